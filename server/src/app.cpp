@@ -1,0 +1,77 @@
+#include "app.hpp"
+
+#include "db/migrations.hpp"
+#include "http/server.hpp"
+#include "routes.hpp"
+
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+namespace zelko {
+
+std::unique_ptr<db::Database> open_database(const Settings& settings) {
+  auto connection = std::make_unique<db::Connection>(settings.data_dir / "zelko.db");
+  db::migrate(*connection, db::schema_migrations());
+  return std::make_unique<db::Database>(std::move(connection));
+}
+
+int serve(const Settings& settings) {
+  if (auto writable = ensure_writable_dir(settings.data_dir); !writable) {
+    std::cerr << "zelko-server : " << writable.error().message << '\n';
+    return 2;
+  }
+  if (settings.web_root && !std::filesystem::is_regular_file(*settings.web_root / "index.html")) {
+    std::cerr << "zelko-server : le client web est introuvable dans " << settings.web_root->string() << '\n';
+    return 2;
+  }
+
+  // Block the stop signals before any thread starts, so only the waiter below receives them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<db::Database> database;
+  try {
+    database = open_database(settings);
+  } catch (const std::exception& e) {
+    std::cerr << "zelko-server : base de données locale inutilisable : " << e.what() << '\n';
+    return 3;
+  }
+
+  http::Router router(*database);
+  register_routes(router);
+
+  httplib::Server server;
+  http::ServerOptions options;
+  options.port = settings.port;
+  options.web_root = settings.web_root;
+  http::configure(server, router, options);
+
+  if (!server.bind_to_port("127.0.0.1", settings.port)) {
+    std::cerr << "zelko-server : le port 127.0.0.1:" << settings.port
+              << " est déjà utilisé ou n'est pas disponible.\n";
+    return 4;
+  }
+
+  std::thread waiter([&server, stop_signals] {
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    server.stop();
+  });
+
+  std::cout << "zelko-server à l'écoute sur http://127.0.0.1:" << settings.port << "/ (données : "
+            << settings.data_dir.string() << ")" << std::endl;
+  const bool clean = server.listen_after_bind();
+
+  // listen_after_bind also ends on its own errors: wake the waiter so it can be joined.
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  return clean ? 0 : 5;
+}
+
+}  // namespace zelko

@@ -1,0 +1,70 @@
+#include "core/settings.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zelko {
+
+namespace {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::filesystem::path xdg_dir(const char* variable, const char* fallback) {
+  std::string base = env(variable);
+  if (base.empty()) {
+    std::string home = env("HOME");
+    base = (home.empty() ? std::string("/") : home) + "/" + fallback;
+  }
+  return std::filesystem::path(base) / "com.zelko.caisse";
+}
+
+}  // namespace
+
+std::optional<int> parse_port(const std::string& text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > 65535) return std::nullopt;
+  return value;
+}
+
+std::filesystem::path app_data_dir() { return xdg_dir("XDG_DATA_HOME", ".local/share"); }
+std::filesystem::path app_config_dir() { return xdg_dir("XDG_CONFIG_HOME", ".config"); }
+
+Result<Settings> settings_from_environment() {
+  Settings s;
+  if (const auto port = env("ZELKO_LOCAL_PORT"); !port.empty()) {
+    auto parsed = parse_port(port);
+    if (!parsed) return Error::bad_input("ZELKO_LOCAL_PORT n'est pas un numéro de port valide : " + port);
+    s.port = *parsed;
+  }
+  const auto data = env("ZELKO_DATA_DIR");
+  s.data_dir = data.empty() ? app_data_dir() / "local-server" : std::filesystem::path(data);
+  if (const auto web = env("ZELKO_WEB_ROOT"); !web.empty()) s.web_root = web;
+  return s;
+}
+
+Status ensure_writable_dir(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return Error::bad_input("le dossier de données " + dir.string() + " ne peut pas être créé : " + ec.message());
+  const auto probe = dir / ".zelko-write-test";
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return Error::bad_input("le dossier de données " + dir.string() +
+                            " n'est pas accessible en écriture : " + std::strerror(errno));
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return ok_status();
+}
+
+}  // namespace zelko

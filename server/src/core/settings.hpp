@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/result.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zelko {
+
+// What the server reads from its environment at start.
+struct Settings {
+  int port = 8765;
+  std::filesystem::path data_dir;
+  std::optional<std::filesystem::path> web_root;
+};
+
+// "8765" → 8765; nullopt for anything that is not a port number.
+std::optional<int> parse_port(const std::string& text);
+
+// The application's local data folder: $XDG_DATA_HOME (or ~/.local/share) + /com.zelko.caisse.
+std::filesystem::path app_data_dir();
+// The application's configuration folder: $XDG_CONFIG_HOME (or ~/.config) + /com.zelko.caisse.
+std::filesystem::path app_config_dir();
+
+// ZELKO_LOCAL_PORT, ZELKO_DATA_DIR and ZELKO_WEB_ROOT, with their defaults.
+Result<Settings> settings_from_environment();
+
+// Creates the folder when missing and proves it can be written; the error names the folder.
+Status ensure_writable_dir(const std::filesystem::path& dir);
+
+}  // namespace zelko

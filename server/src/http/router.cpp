@@ -1,0 +1,186 @@
+#include "http/router.hpp"
+
+#include <iostream>
+#include <sstream>
+
+namespace zelko::http {
+
+namespace {
+
+std::vector<std::string> split_path(std::string_view path) {
+  std::vector<std::string> out;
+  std::size_t start = 1;
+  while (start <= path.size()) {
+    const auto end = path.find('/', start);
+    const auto stop = end == std::string_view::npos ? path.size() : end;
+    out.emplace_back(path.substr(start, stop - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<Method> parse_method(std::string_view text) {
+  if (text == "GET" || text == "HEAD") return Method::Get;
+  if (text == "POST") return Method::Post;
+  if (text == "PUT") return Method::Put;
+  if (text == "PATCH") return Method::Patch;
+  if (text == "DELETE") return Method::Delete;
+  return std::nullopt;
+}
+
+bool is_write(Method method) { return method != Method::Get; }
+
+std::string Request::param(const std::string& name) const {
+  auto it = params.find(name);
+  return it == params.end() ? std::string{} : it->second;
+}
+
+std::optional<std::string> Request::query(const std::string& name) const {
+  if (!raw.has_param(name.c_str())) return std::nullopt;
+  return raw.get_param_value(name.c_str());
+}
+
+std::string Request::header(const std::string& name) const {
+  return raw.get_header_value(name.c_str());
+}
+
+bool Router::is_api_path(std::string_view path) {
+  return path == "/api" || path.starts_with("/api/");
+}
+
+std::string Router::normalize(std::string_view path) {
+  std::string out(path);
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+void Router::add(Route route) {
+  route.pattern = normalize(route.pattern);
+  auto segments = split_path(route.pattern);
+  routes_.push_back({std::move(route), std::move(segments)});
+}
+
+const Router::Compiled* Router::match(Method method, const std::string& path,
+                                      std::map<std::string, std::string>& params,
+                                      bool& path_known) const {
+  const auto segments = split_path(path);
+  path_known = false;
+  // A literal segment beats a "{param}" one, so "/customers/search" is not taken for an id.
+  const Compiled* best = nullptr;
+  int best_literals = -1;
+  std::map<std::string, std::string> best_params;
+  for (const auto& c : routes_) {
+    if (c.segments.size() != segments.size()) continue;
+    std::map<std::string, std::string> found;
+    int literals = 0;
+    bool ok = true;
+    for (std::size_t i = 0; i < segments.size() && ok; ++i) {
+      const auto& want = c.segments[i];
+      if (want.size() > 2 && want.front() == '{' && want.back() == '}') {
+        if (segments[i].empty()) ok = false;
+        else found[want.substr(1, want.size() - 2)] = httplib::detail::decode_url(segments[i], false);
+      } else if (want == segments[i]) {
+        ++literals;
+      } else {
+        ok = false;
+      }
+    }
+    if (!ok) continue;
+    path_known = true;
+    if (c.route.method != method) continue;
+    if (literals > best_literals) {
+      best = &c;
+      best_literals = literals;
+      best_params = std::move(found);
+    }
+  }
+  if (best) params = std::move(best_params);
+  return best;
+}
+
+void write_error(httplib::Response& res, const Error& error) {
+  res.status = http_status(error.kind);
+  res.set_content(error.body().dump(), "application/json; charset=utf-8");
+}
+
+void write_reply(httplib::Response& res, const Reply& reply) {
+  res.status = reply.status;
+  for (const auto& [k, v] : reply.headers) res.set_header(k.c_str(), v.c_str());
+  if (reply.bytes) {
+    res.set_content(*reply.bytes, reply.content_type.c_str());
+  } else if (reply.status != 204) {
+    const auto& body = reply.body.is_null() ? nlohmann::json::object() : reply.body;
+    res.set_content(body.dump(), "application/json; charset=utf-8");
+  }
+}
+
+void Router::dispatch(const httplib::Request& raw, httplib::Response& res) {
+  const auto method = parse_method(raw.method);
+  if (!method) {
+    write_error(res, {ErrorKind::BadInput, "Méthode non prise en charge."});
+    res.status = 405;
+    return;
+  }
+  const std::string path = normalize(raw.path);
+  std::map<std::string, std::string> params;
+  bool path_known = false;
+  const Compiled* route = match(*method, path, params, path_known);
+  if (!route) {
+    if (path_known) {
+      write_error(res, {ErrorKind::BadInput, "Méthode non autorisée pour cette adresse."});
+      res.status = 405;
+    } else {
+      write_error(res, Error::not_found("Ressource introuvable."));
+    }
+    return;
+  }
+
+  nlohmann::json body;
+  if (!raw.body.empty()) {
+    body = nlohmann::json::parse(raw.body, nullptr, false);
+    if (body.is_discarded()) {
+      write_error(res, Error::bad_input("Le corps de la requête n'est pas un JSON valide."));
+      return;
+    }
+  }
+
+  auto lease = database_.lease();
+  db::Connection& connection = *lease;
+
+  std::optional<Principal> principal;
+  if (route->route.access.kind != Access::Kind::Public || !raw.get_header_value("Authorization").empty()) {
+    if (!guard_) {
+      if (route->route.access.kind != Access::Kind::Public) {
+        write_error(res, Error::unauthenticated("Session absente ou expirée."));
+        return;
+      }
+    } else {
+      auto who = guard_(raw, route->route.access, connection);
+      if (who) principal = std::move(who.value());
+      else if (route->route.access.kind != Access::Kind::Public) {
+        write_error(res, who.error());
+        return;
+      }
+    }
+  }
+
+  Request request{raw, *method, path, std::move(params), std::move(body), std::move(principal), connection};
+  if (!is_write(*method)) {
+    auto result = route->route.handler(request);
+    if (result) write_reply(res, result.value());
+    else write_error(res, result.error());
+    return;
+  }
+  // A write runs in one transaction: a refused call changes nothing.
+  db::Transaction tx(connection);
+  auto result = route->route.handler(request);
+  const bool succeeded = result && result.value().status < 400;
+  if (succeeded || request.keep_changes_on_error) tx.commit();
+  if (result) write_reply(res, result.value());
+  else write_error(res, result.error());
+}
+
+}  // namespace zelko::http

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "http/router.hpp"
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zelko::http {
+
+struct ServerOptions {
+  int port = 8765;
+  // The built web client, served at "/" in browser mode; empty when the shell serves it.
+  std::optional<std::filesystem::path> web_root;
+  bool log_requests = true;
+};
+
+// Origins allowed to call the API from a page: the shell's and the server's own.
+bool is_allowed_origin(std::string_view origin, int port);
+
+// Media type by file extension; JavaScript modules must get a JavaScript type.
+std::string media_type_for(const std::filesystem::path& file);
+
+// Resolves a URL path inside the web root; nullopt when it would leave it.
+std::optional<std::filesystem::path> resolve_static(const std::filesystem::path& root, std::string_view url_path);
+
+// Wires the router, CORS, static files and the request log into an httplib server.
+void configure(httplib::Server& server, Router& router, const ServerOptions& options);
+
+}  // namespace zelko::http

@@ -1,0 +1,86 @@
+// Starts the real zelko-server on a free port with a fresh data folder.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createConnection, createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+export const REPO = resolve(import.meta.dirname, '../../..');
+export const SERVER_EXE = process.env.ZELKO_SERVER_EXE ?? join(REPO, 'build/server/zelko-server');
+export const WEB_DIST = join(REPO, 'web/dist');
+
+export interface TestServer {
+  port: number;
+  origin: string;
+  dataDir: string;
+  home: string;
+  output: () => string;
+  stop: () => Promise<void>;
+}
+
+export function freePort(): Promise<number> {
+  return new Promise((done, fail) => {
+    const srv = createServer();
+    srv.unref();
+    srv.on('error', fail);
+    srv.listen(0, '127.0.0.1', () => {
+      const address = srv.address();
+      const port = typeof address === 'object' && address ? address.port : 0;
+      srv.close(() => done(port));
+    });
+  });
+}
+
+function portOpen(port: number): Promise<boolean> {
+  return new Promise((done) => {
+    const socket = createConnection({ host: '127.0.0.1', port });
+    socket.once('connect', () => {
+      socket.destroy();
+      done(true);
+    });
+    socket.once('error', () => done(false));
+  });
+}
+
+export async function startServer(options: { env?: Record<string, string>; args?: string[] } = {}): Promise<TestServer> {
+  const home = mkdtempSync(join(tmpdir(), 'zelko-e2e-'));
+  const dataDir = join(home, 'data');
+  const port = await freePort();
+  let log = '';
+  const child: ChildProcess = spawn(SERVER_EXE, ['--web-root', WEB_DIST, ...(options.args ?? [])], {
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, 'config'),
+      XDG_DATA_HOME: join(home, 'share'),
+      ZELKO_DATA_DIR: dataDir,
+      ZELKO_LOCAL_PORT: String(port),
+      ...options.env,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  child.stdout?.on('data', (d: Buffer) => (log += d.toString()));
+  child.stderr?.on('data', (d: Buffer) => (log += d.toString()));
+  const exited = new Promise<void>((done) => child.once('exit', () => done()));
+
+  const deadline = Date.now() + 20_000;
+  while (!(await portOpen(port))) {
+    if (child.exitCode !== null) throw new Error(`zelko-server s'est arrêté : ${log}`);
+    if (Date.now() > deadline) throw new Error(`zelko-server ne répond pas : ${log}`);
+    await new Promise((r) => setTimeout(r, 25));
+  }
+  return {
+    port,
+    origin: `http://127.0.0.1:${port}`,
+    dataDir,
+    home,
+    output: () => log,
+    stop: async () => {
+      if (child.exitCode === null) {
+        child.kill('SIGTERM');
+        await exited;
+      }
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}

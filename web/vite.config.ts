@@ -1,0 +1,41 @@
+import { execSync } from 'node:child_process';
+import { resolve } from 'node:path';
+import { defineConfig } from 'vite';
+
+const webDir = import.meta.dirname;
+
+function shortCommit(): string {
+  try {
+    return execSync('git rev-parse --short HEAD', { cwd: webDir, stdio: ['ignore', 'pipe', 'ignore'] })
+      .toString()
+      .trim();
+  } catch {
+    return 'inconnu';
+  }
+}
+
+// The three pages live in web/public; files under web/public/static are copied as they are
+// (brand images, favicon) so their addresses stay fixed.
+export default defineConfig({
+  root: resolve(webDir, 'public'),
+  publicDir: resolve(webDir, 'public/static'),
+  base: '/',
+  define: {
+    APP_VERSION: JSON.stringify('0.7.0'),
+    BUILD_COMMIT: JSON.stringify(shortCommit()),
+    BUILD_TIME: JSON.stringify(new Date().toISOString()),
+  },
+  server: { fs: { allow: [resolve(webDir, '..')] } },
+  build: {
+    outDir: resolve(webDir, 'dist'),
+    emptyOutDir: true,
+    chunkSizeWarningLimit: 2000,
+    rollupOptions: {
+      input: {
+        index: resolve(webDir, 'public/index.html'),
+        splash: resolve(webDir, 'public/splash.html'),
+        ticket: resolve(webDir, 'public/ticket.html'),
+      },
+    },
+  },
+});

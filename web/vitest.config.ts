@@ -1,0 +1,18 @@
+import { resolve } from 'node:path';
+import { defineConfig } from 'vitest/config';
+
+const webDir = import.meta.dirname;
+
+export default defineConfig({
+  define: {
+    APP_VERSION: JSON.stringify('0.7.0'),
+    BUILD_COMMIT: JSON.stringify('test'),
+    BUILD_TIME: JSON.stringify('2026-01-01T00:00:00.000Z'),
+  },
+  test: {
+    root: webDir,
+    include: ['**/*.test.ts', '**/*.test.tsx'],
+    exclude: ['dist/**', 'node_modules/**'],
+    environment: 'jsdom',
+  },
+});
