@@ -1,11 +1,15 @@
-import { BUILD } from './build';
+import { BrowserRouter } from 'react-router-dom';
+import { AuthProvider, AutoLock } from './auth';
+import { AppRoutes } from './routes';
 
-// The application frame; the signed-in layout and the route table mount here.
+// The idle lock sits beside the routes, so it runs on every signed-in screen whatever the role.
 export function App() {
   return (
-    <main className="zelko-app">
-      <h1>ZELKO Caisse</h1>
-      <p>Version {BUILD.version}</p>
-    </main>
+    <BrowserRouter>
+      <AuthProvider>
+        <AppRoutes />
+        <AutoLock />
+      </AuthProvider>
+    </BrowserRouter>
   );
 }
