@@ -1,11 +1,13 @@
 // The signed-in frame around every screen but the field agent's: top bar, side menu, page area and
 // footer, with the quick actions floating over the page.
-import { useEffect, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, type ReactNode } from 'react';
 import { Link, useLocation } from 'react-router-dom';
 import { useAuthedBlobUrl } from '../api';
 import { useAuth } from '../auth';
 import { PRODUCT } from '../brand';
+import { ShortcutCodeContext } from '../components';
 import { GlobalSearch } from '../GlobalSearch';
+import { shortcutCodeOf, userShortcuts } from '../menus';
 import { NotificationsBell } from '../notifications/NotificationsBell';
 import { QuickActions } from '../QuickActions';
 import { AppVersion } from './AppVersion';
@@ -29,6 +31,9 @@ export function MainLayout({ children }: { children: ReactNode }) {
   useEffect(() => {
     closeSidebarOverlay();
   }, [pathname]);
+
+  const shortcuts = useMemo(() => userShortcuts(user), [user]);
+  const codeOf = useCallback((path: string) => shortcutCodeOf(shortcuts, path), [shortcuts]);
 
   if (!user) return null;
 
@@ -95,7 +100,7 @@ export function MainLayout({ children }: { children: ReactNode }) {
         <div className="page-content">
           <div className="container-fluid">
             {/* The offline and update banners come with the offline sales and the update check. */}
-            {children}
+            <ShortcutCodeContext.Provider value={codeOf}>{children}</ShortcutCodeContext.Provider>
           </div>
         </div>
         <footer className="footer">
