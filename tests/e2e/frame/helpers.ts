@@ -1,5 +1,6 @@
 // Signed-in pages of the frame, and a log of the history entries the client pushes or replaces.
 import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { expect } from 'vitest';
 import { newContext } from '../support/browser';
 import { signIn, useSession, type Account, type Session } from '../support/fixtures';
 import type { TestServer } from '../support/server';
@@ -100,4 +101,9 @@ export async function sideMenuLines(page: Page): Promise<string[]> {
     }
     return lines;
   });
+}
+
+// Pages load and restore their session in a few seconds when several suites run at once.
+export function poll<T>(fn: () => T | Promise<T>) {
+  return expect.poll(fn, { timeout: 15_000, interval: 100 });
 }

@@ -1,21 +1,25 @@
 // The signed-in frame in a browser, and with a stand-in for the shell's bridge: top bar, user
 // menu, About and device settings, theme and side-menu size.
 import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser } from '../support/browser';
 import { staffOfEveryRole, startProvisionedServer, type ProvisionedServer, type Role, type Session } from '../support/fixtures';
-import { framePage, navLog, pathOf, sessionOf, type PageOptions } from './helpers';
+import { framePage, navLog, pathOf, sessionOf, type PageOptions, poll } from './helpers';
 
 describe('the signed-in frame', () => {
   let server: ProvisionedServer;
   let browser: Browser;
   const sessions = {} as Record<Role, Session>;
+  const pages: Page[] = [];
 
   beforeAll(async () => {
     server = await startProvisionedServer();
     browser = await launchBrowser();
     const crew = await staffOfEveryRole(server);
     for (const role of ['admin', 'manager', 'cashier'] as const) sessions[role] = await sessionOf(server, crew[role]);
+  });
+  afterEach(async () => {
+    await Promise.all(pages.splice(0).map((p) => p.context().close()));
   });
   afterAll(async () => {
     await browser?.close();
@@ -24,6 +28,7 @@ describe('the signed-in frame', () => {
 
   async function open(role: Role, path = '/', options: PageOptions = {}) {
     const { page, context } = await framePage(browser, server, sessions[role], path, options);
+    pages.push(page);
     await page.getByTestId('side-menu').waitFor();
     return { page, context };
   }
@@ -92,7 +97,7 @@ describe('the signed-in frame', () => {
     it('signs out to /login, replacing the history entry', async () => {
       const { page } = await open('cashier', '/pos');
       await (await userMenu(page)).getByRole('menuitem', { name: 'Deconnexion' }).click();
-      await expect.poll(() => pathOf(page)).toBe('/login');
+      await poll(() => pathOf(page)).toBe('/login');
       expect(await navLog(page)).toContainEqual({ how: 'replace', path: '/login' });
       expect(await stored(page, 'durnam_access')).toBeNull();
     });
@@ -188,11 +193,11 @@ describe('the signed-in frame', () => {
       expect(await overlay()).toBe(true);
       expect(await html(page, 'data-sidebar-size')).toBe('lg');
       expect(JSON.parse((await stored(page, 'durnam_layout'))!).sidebarSize).toBe('lg');
-      await page.locator('.vertical-overlay').click({ force: true });
+      await page.locator('.vertical-overlay').dispatchEvent('click');
       expect(await overlay()).toBe(false);
       await page.getByRole('button', { name: 'Menu' }).click();
       expect(await overlay()).toBe(true);
-      await page.getByTestId('side-menu').getByRole('link', { name: /Rapports/ }).click({ force: true });
+      await page.getByTestId('side-menu').getByRole('link', { name: /Rapports/ }).dispatchEvent('click');
       expect(await overlay()).toBe(false);
     });
 

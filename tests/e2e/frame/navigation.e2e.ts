@@ -1,9 +1,9 @@
 // Menus, two-letter codes, quick actions and the route table, for each role, against the real server.
 import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser } from '../support/browser';
 import { staffOfEveryRole, startProvisionedServer, type ProvisionedServer, type Role, type Session } from '../support/fixtures';
-import { clearNavLog, framePage, navLog, pathOf, sessionOf, sideMenuLines, type PageOptions } from './helpers';
+import { clearNavLog, framePage, navLog, pathOf, sessionOf, sideMenuLines, type PageOptions, poll } from './helpers';
 
 const CASHIER_MENU = ['# Ventes', 'Caisse ca', 'Historique des ventes hi', 'Clients cl'];
 
@@ -77,6 +77,9 @@ describe('navigation of the signed-in frame', () => {
     const crew = await staffOfEveryRole(server);
     for (const role of ['admin', 'manager', 'cashier', 'agent'] as const) sessions[role] = await sessionOf(server, crew[role]);
   });
+  afterEach(async () => {
+    await Promise.all(pages.splice(0).map((p) => p.context().close()));
+  });
   afterAll(async () => {
     await browser?.close();
     await server?.stop();
@@ -131,7 +134,7 @@ describe('navigation of the signed-in frame', () => {
     async function typeCode(page: Page, code: string) {
       const panel = await quickPanel(page);
       const box = panel.getByLabel('Code raccourci');
-      await expect.poll(() => box.evaluate((el) => el === document.activeElement)).toBe(true);
+      await poll(() => box.evaluate((el) => el === document.activeElement)).toBe(true);
       await clearNavLog(page);
       await page.keyboard.type(code);
       return panel;
@@ -144,14 +147,14 @@ describe('navigation of the signed-in frame', () => {
     ])('takes the cashier from %j to %s', async (code, to) => {
       const page = await open('cashier', '/pos');
       const panel = await typeCode(page, code);
-      await expect.poll(() => navLog(page)).toContainEqual({ how: 'push', path: to });
+      await poll(() => navLog(page)).toContainEqual({ how: 'push', path: to });
       await panel.waitFor({ state: 'detached' });
     });
 
     it('refuses a code of another profile and lower-cases what is typed', async () => {
       const page = await open('cashier', '/pos');
       const panel = await typeCode(page, 'TD');
-      await expect.poll(() => panel.textContent()).toContain('Code inconnu pour votre profil');
+      await poll(() => panel.textContent()).toContain('Code inconnu pour votre profil');
       expect(await panel.getByLabel('Code raccourci').inputValue()).toBe('td');
       expect(await navLog(page)).toEqual([]);
     });
@@ -159,7 +162,7 @@ describe('navigation of the signed-in frame', () => {
     it('leads a group code to its first child in a browser', async () => {
       const page = await open('manager', '/');
       await typeCode(page, 've');
-      await expect.poll(() => navLog(page)).toContainEqual({ how: 'push', path: '/sales/new' });
+      await poll(() => navLog(page)).toContainEqual({ how: 'push', path: '/sales/new' });
     });
   });
 
@@ -232,11 +235,11 @@ describe('navigation of the signed-in frame', () => {
     ])('replaces %s by %s, so Back returns to the page before', async (from, to) => {
       const page = await open('manager', '/v/jeton-inconnu');
       await page.goto(server.origin + from);
-      await expect.poll(() => navLog(page)).toContainEqual({ how: 'replace', path: to });
+      await poll(() => navLog(page)).toContainEqual({ how: 'replace', path: to });
       await page.getByTestId('side-menu').waitFor();
       expect((await navLog(page)).filter((s) => s.how === 'push')).toEqual([]);
       await page.goBack();
-      await expect.poll(() => pathOf(page)).toBe('/v/jeton-inconnu');
+      await poll(() => pathOf(page)).toBe('/v/jeton-inconnu');
     });
 
     it.each([
@@ -249,13 +252,13 @@ describe('navigation of the signed-in frame', () => {
       [null, '/pos/history', '/login'],
     ] as const)('brings %s from %s to %s', async (role, from, to) => {
       const page = await open(role, from);
-      await expect.poll(() => pathOf(page)).toBe(to);
+      await poll(() => pathOf(page)).toBe(to);
       expect(await navLog(page)).toContainEqual({ how: 'replace', path: to });
     });
 
     it('gives the field agent no frame', async () => {
       const page = await open('agent', '/dispatch');
-      await expect.poll(() => pathOf(page)).toBe('/dispatch');
+      await poll(() => pathOf(page)).toBe('/dispatch');
       await page.waitForLoadState('networkidle');
       expect(await page.locator('#page-topbar, [data-testid="side-menu"]').count()).toBe(0);
     });
@@ -281,18 +284,18 @@ describe('navigation of the signed-in frame', () => {
       expect(pathOf(page)).toBe('/login');
       expect(await navLog(page)).toEqual([]);
       release();
-      await expect.poll(() => pathOf(page)).toBe('/pos');
+      await poll(() => pathOf(page)).toBe('/pos');
     });
 
     it('forgets the asked path at sign-in: a cashier signing in from /pos/history lands on /pos', async () => {
       const crewCashier = sessions.cashier.user;
       const page = await open(null, '/pos/history');
-      await expect.poll(() => pathOf(page)).toBe('/login');
+      await poll(() => pathOf(page)).toBe('/login');
       await page.getByLabel('Telephone').fill(crewCashier.phone);
       await page.getByLabel('Mot de passe', { exact: true }).fill('cashier-mot-de-passe');
       await clearNavLog(page);
       await page.getByRole('button', { name: 'Se connecter' }).click();
-      await expect.poll(() => pathOf(page)).toBe('/pos');
+      await poll(() => pathOf(page)).toBe('/pos');
       expect(await navLog(page)).toEqual([
         { how: 'replace', path: '/' },
         { how: 'replace', path: '/pos' },
