@@ -69,6 +69,7 @@ type ScreenModule = Record<string, unknown>;
 // The module of each screen that exists, loaded the first time one of its routes is shown. A screen
 // that is not listed here is not routed yet: its paths fall through to the catch-all of their set.
 const SCREEN_MODULES: Partial<Record<ScreenName, () => Promise<ScreenModule>>> = {
+  VerifyPage: () => import('./VerifyPage'),
 };
 
 export type RouteEntry = { path: string; screen: ScreenName } | { path: string; redirect: string };

@@ -12,6 +12,8 @@ export interface PageOptions {
   bridge?: boolean;
   width?: number;
   clock?: boolean;
+  // Runs on the context before the first page opens (routes that hold or watch requests).
+  prepare?: (context: BrowserContext) => Promise<void>;
 }
 
 export interface NavStep {
@@ -55,6 +57,7 @@ export async function framePage(
     },
     [options.storage ?? {}, !!options.bridge] as const,
   );
+  await options.prepare?.(context);
   const page = await context.newPage();
   if (options.clock) await page.clock.install();
   await page.setViewportSize({ width: options.width ?? 1400, height: 900 });

@@ -271,15 +271,15 @@ describe('navigation of the signed-in frame', () => {
     });
 
     it('shows "Chargement..." and matches no route while the session is restored', async () => {
-      const { page, context } = await framePage(browser, server, sessions.cashier, '/login', {});
-      pages.push(page);
       let release!: () => void;
       const held = new Promise<void>((done) => (release = done));
-      await context.route(/\/api\/v1\/auth\/me/, async (route) => {
-        await held;
-        await route.continue();
+      const page = await open('cashier', '/login', {
+        prepare: (context) =>
+          context.route(/\/api\/v1\/auth\/me/, async (route) => {
+            await held;
+            await route.continue();
+          }),
       });
-      await page.reload();
       await page.getByText('Chargement...').waitFor();
       expect(pathOf(page)).toBe('/login');
       expect(await navLog(page)).toEqual([]);
