@@ -13,7 +13,7 @@ export interface PageOptions {
   width?: number;
   clock?: boolean;
   // Runs on the context before the first page opens (routes that hold or watch requests).
-  prepare?: (context: BrowserContext) => Promise<void>;
+  prepare?: (context: BrowserContext) => Promise<unknown>;
 }
 
 export interface NavStep {
