@@ -277,7 +277,7 @@ describe('navigation of the signed-in frame', () => {
         prepare: (context) =>
           context.route(/\/api\/v1\/auth\/me/, async (route) => {
             await held;
-            await route.continue();
+            await route.fallback();
           }),
       });
       await page.getByText('Chargement...').waitFor();
