@@ -71,6 +71,17 @@ function showViewer(url: string): void {
     release();
     URL.revokeObjectURL(url);
   }
+  // Once the frame has the focus (after Imprimer or a click in it) its keys stay in its own
+  // document; Escape is handed to the page so the overlays and dialogs close as usual.
+  frame.addEventListener('load', () => {
+    try {
+      frame.contentWindow?.addEventListener('keydown', (event) => {
+        if (event.key === 'Escape') document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+      });
+    } catch {
+      // A frame of another origin keeps its keys.
+    }
+  });
   function print() {
     const win = frame.contentWindow;
     if (!win) return;
