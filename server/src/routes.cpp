@@ -2,6 +2,7 @@
 
 #include "auth/routes.hpp"
 #include "auth/session.hpp"
+#include "local/pin_routes.hpp"
 #include "stores/routes.hpp"
 
 namespace zelko {
@@ -10,6 +11,7 @@ void register_routes(http::Router& router) {
   router.set_guard(auth::guard);
   router.add(auth::routes());
   router.add(stores::routes());
+  router.add(local::pin_routes());
 }
 
 }  // namespace zelko
