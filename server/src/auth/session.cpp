@@ -13,6 +13,7 @@ namespace {
 
 std::atomic<std::int64_t> g_access_seconds{8 * 3600};
 std::atomic<std::int64_t> g_refresh_seconds{30 * 24 * 3600};
+std::atomic<std::int64_t> g_activation_seconds{600};
 
 const char* kNoSession = "Session absente ou expirée. Veuillez vous reconnecter.";
 
@@ -26,7 +27,10 @@ bool restricted_path_allowed(const std::string& path) {
 void configure_sessions(const Settings& settings) {
   g_access_seconds = settings.access_token_seconds;
   g_refresh_seconds = settings.refresh_token_seconds;
+  g_activation_seconds = settings.activation_seconds;
 }
+
+std::int64_t activation_lifetime() { return g_activation_seconds; }
 
 IssuedTokens issue_session(db::Connection& db, std::int64_t user_id, bool restricted) {
   const auto now = now_seconds();

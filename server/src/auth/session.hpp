@@ -10,6 +10,8 @@ namespace zelko::auth {
 
 // Lifetimes of the tokens, from the settings; called once at start.
 void configure_sessions(const Settings& settings);
+// Lifetime of the store question of a terminal activation.
+std::int64_t activation_lifetime();
 
 struct IssuedTokens {
   std::int64_t session_id;

@@ -52,7 +52,8 @@ Result<Settings> settings_from_environment() {
   if (const auto web = env("ZELKO_WEB_ROOT"); !web.empty()) s.web_root = web;
   s.config_dir = app_config_dir();
   for (auto [name, target] : {std::pair{"ZELKO_ACCESS_TOKEN_SECONDS", &s.access_token_seconds},
-                              std::pair{"ZELKO_REFRESH_TOKEN_SECONDS", &s.refresh_token_seconds}}) {
+                              std::pair{"ZELKO_REFRESH_TOKEN_SECONDS", &s.refresh_token_seconds},
+                              std::pair{"ZELKO_ACTIVATION_SECONDS", &s.activation_seconds}}) {
     const auto text = env(name);
     if (text.empty()) continue;
     std::int64_t value = 0;
