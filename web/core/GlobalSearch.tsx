@@ -100,7 +100,7 @@ export function GlobalSearch() {
         <span className="mdi mdi-magnify search-widget-icon" />
       </div>
       {open && query.length >= 2 && (
-        <div className="dropdown-menu dropdown-menu-lg show global-search-results" data-testid="global-search-results">
+        <div className="dropdown-menu show global-search-results" data-bs-popper="static" data-testid="global-search-results">
           {waiting ? (
             <div className="px-3 py-2 text-muted">Recherche...</div>
           ) : noHit ? (

@@ -97,9 +97,9 @@ export async function sideMenuLines(page: Page): Promise<string[]> {
         continue;
       }
       const top = li.querySelector(':scope > a')!;
-      lines.push(`${top.querySelector('span.flex-grow-1')!.textContent} ${top.querySelector('.shortcut-code')!.textContent}`);
+      lines.push(`${top.querySelector('.menu-label')!.textContent} ${top.querySelector('.shortcut-code')!.textContent}`);
       for (const child of Array.from(li.querySelectorAll(':scope ul a'))) {
-        lines.push(`  ${child.querySelector('span.flex-grow-1')!.textContent} ${child.querySelector('.shortcut-code')!.textContent}`);
+        lines.push(`  ${child.querySelector('.menu-label')!.textContent} ${child.querySelector('.shortcut-code')!.textContent}`);
       }
     }
     return lines;

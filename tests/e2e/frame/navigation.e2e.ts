@@ -119,7 +119,7 @@ describe('navigation of the signed-in frame', () => {
 
     it('open by themselves only the group holding the current path', async () => {
       const openGroups = async (page: Page) =>
-        page.getByTestId('side-menu').locator('a.menu-link[aria-expanded="true"] span.flex-grow-1').allTextContents();
+        page.getByTestId('side-menu').locator('a.menu-link[aria-expanded="true"] .menu-label').allTextContents();
       // /production/boms has `end`: an edit path below it opens nothing; the plan opens Production.
       const edit = await open('manager', '/production/boms/4/edit');
       expect(await openGroups(edit)).toEqual([]);

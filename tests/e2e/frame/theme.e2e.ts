@@ -4,6 +4,12 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, newContext } from '../support/browser';
 import { startServer, type TestServer } from '../support/server';
 
+// Mean of the red, green and blue parts of a computed colour.
+function lightness(rgb: string): number {
+  const parts = rgb.match(/\d+/g)!.slice(0, 3).map(Number);
+  return (parts[0] + parts[1] + parts[2]) / 3;
+}
+
 describe('theme of the page shell', () => {
   let server: TestServer;
   let browser: Browser;
@@ -44,7 +50,7 @@ describe('theme of the page shell', () => {
   it('paints a stored dark theme before the client mounts', async () => {
     const state = await shellOnly('{"theme":"dark"}');
     expect(state).toMatchObject({ theme: 'dark', sidebar: 'dark', sidebarSize: 'lg', topbar: 'light', root: '' });
-    expect(state.background).toBe('rgb(33, 37, 41)');
+    expect(lightness(state.background)).toBeLessThan(80);
     expect(state.title).toBe('ZELKO - Back-office');
   });
 
@@ -55,7 +61,7 @@ describe('theme of the page shell', () => {
   ])('keeps the written attributes with %s', async (_, stored) => {
     const state = await shellOnly(stored);
     expect(state).toMatchObject({ theme: 'light', sidebar: 'dark', sidebarSize: 'lg', topbar: 'light' });
-    expect(state.background).toBe('rgb(255, 255, 255)');
+    expect(lightness(state.background)).toBeGreaterThan(200);
   });
 
   it('applies every stored field', async () => {

@@ -43,7 +43,7 @@ export function MainLayout({ children }: { children: ReactNode }) {
         <div className="layout-width">
           <div className="navbar-header">
             <div className="d-flex align-items-center">
-              <Link to="/" className="topbar-logo me-3">
+              <Link to="/" className="navbar-brand-box-topbar me-2">
                 <img src="/brand/logo/zelko-logo.svg" alt="ZELKO" height={28} />
               </Link>
               {tenantName && (

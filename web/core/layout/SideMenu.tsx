@@ -60,7 +60,7 @@ export function SideMenu({ user }: { user: User }) {
                   <li key={item.to} className="nav-item">
                     <NavLink to={item.to} end={item.end} className="nav-link menu-link" onClick={closeSidebarOverlay}>
                       <i className={item.icon} />
-                      <span className="flex-grow-1">{item.label}</span>
+                      <span className="menu-label">{item.label}</span>
                       <span className="shortcut-code">{item.code}</span>
                     </NavLink>
                   </li>
@@ -71,7 +71,7 @@ export function SideMenu({ user }: { user: User }) {
                 <li key={item.key} className="nav-item">
                   <a
                     href={`#sidebar-${item.key}`}
-                    className={`nav-link menu-link${open ? '' : ' collapsed'}`}
+                    className={`nav-link menu-link menu-group${open ? '' : ' collapsed'}`}
                     aria-expanded={open}
                     onClick={(e) => {
                       e.preventDefault();
@@ -79,7 +79,7 @@ export function SideMenu({ user }: { user: User }) {
                     }}
                   >
                     <i className={item.icon} />
-                    <span className="flex-grow-1">{item.label}</span>
+                    <span className="menu-label">{item.label}</span>
                     <span className="shortcut-code">{item.code}</span>
                   </a>
                   {open && (
@@ -94,7 +94,7 @@ export function SideMenu({ user }: { user: User }) {
                               title={child.hint}
                               onClick={closeSidebarOverlay}
                             >
-                              <span className="flex-grow-1">{child.label}</span>
+                              <span className="menu-label">{child.label}</span>
                               <span className="shortcut-code">{child.code}</span>
                             </NavLink>
                           </li>

@@ -52,17 +52,17 @@ export function UserMenu({ user }: { user: User }) {
         onClick={() => setOpen((o) => !o)}
       >
         <span className="d-flex align-items-center">
-          <span className="avatar-xs rounded-circle bg-primary text-white d-inline-flex align-items-center justify-content-center fw-semibold user-avatar">
+          <span className="header-profile-user avatar-title rounded-circle">
             {userInitials(user.full_name)}
           </span>
-          <span className="text-start ms-xl-2">
-            <span className="d-none d-xl-inline-block ms-1 fw-medium user-name-text">{user.full_name}</span>
-            <span className="d-none d-xl-block ms-1 fs-12 text-muted user-name-sub-text">{user.role}</span>
+          <span className="text-start ms-xl-2 d-none d-xl-block">
+            <span className="user-name-text">{user.full_name}</span>
+            <span className="user-name-sub-text">{user.role}</span>
           </span>
         </span>
       </button>
       {open && (
-        <div className="dropdown-menu dropdown-menu-end show" role="menu" data-testid="user-menu">
+        <div className="dropdown-menu dropdown-menu-end show" data-bs-popper="static" role="menu" data-testid="user-menu">
           <h6 className="dropdown-header">Bienvenue {user.full_name} !</h6>
           <button type="button" className="dropdown-item" role="menuitem" onClick={pick(() => setDialog('profile'))}>
             <i className="ri-account-circle-line text-muted fs-16 align-middle me-1" />

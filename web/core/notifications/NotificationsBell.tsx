@@ -58,7 +58,7 @@ export function NotificationsBell() {
         )}
       </button>
       {open && (
-        <div className="dropdown-menu dropdown-menu-end show p-0 notifications-dropdown" data-testid="notifications-dropdown">
+        <div className="dropdown-menu dropdown-menu-end show p-0 notifications-dropdown" data-bs-popper="static" data-testid="notifications-dropdown">
           <h6 className="m-0 px-3 py-2 border-bottom">Alertes ({items.length})</h6>
           <div className="notifications-list">
             {items.length === 0 ? (
