@@ -1,6 +1,6 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { NotificationsDialog } from './NotificationsDialog';
 import type { Notification } from './notifications';
 
@@ -29,6 +29,8 @@ function renderDialog(items = ITEMS, onClose = vi.fn()) {
   const titles = () => within(body).queryAllByTestId('notification-row').map((row) => row.querySelector('.fw-semibold')!.firstChild!.nextSibling!.textContent);
   return { body, titles, onClose };
 }
+
+afterEach(cleanup);
 
 describe('NotificationsDialog', () => {
   it('counts each urgency and filters by urgency, type and text', () => {
