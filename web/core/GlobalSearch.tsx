@@ -94,7 +94,11 @@ export function GlobalSearch() {
           placeholder="Rechercher un produit, un client..."
           autoComplete="off"
           value={text}
-          onChange={(e) => setText(e.target.value)}
+          onChange={(e) => {
+            setText(e.target.value);
+            // Waiting shows with the very text typed, never a stale "no result" first.
+            if (e.target.value.trim().length >= 2) setWaiting(true);
+          }}
           onFocus={() => setOpen(true)}
         />
         <span className="mdi mdi-magnify search-widget-icon" />
