@@ -72,7 +72,7 @@ const SIGN_IN = `${WAIT}
   const login = await (await post('/auth/login', { phone: ${JSON.stringify(PHONE)}, password: ${JSON.stringify(PASSWORD)} })).json();
   localStorage.setItem('durnam_access', login.access_token);
   localStorage.setItem('durnam_refresh', login.refresh_token);
-  return { activated: activated.status };
+  return { activated: activated.status, ...(activated.ok ? {} : { body: await activated.text() }) };
 `;
 
 const READ_FRAME = `${WAIT}
