@@ -118,8 +118,10 @@ describe('navigation of the signed-in frame', () => {
     });
 
     it('open by themselves only the group holding the current path', async () => {
-      const openGroups = async (page: Page) =>
-        page.getByTestId('side-menu').locator('a.menu-link[aria-expanded="true"] .menu-label').allTextContents();
+      const openGroups = async (page: Page) => {
+        await page.getByTestId('side-menu').waitFor();
+        return page.getByTestId('side-menu').locator('a.menu-link[aria-expanded="true"] .menu-label').allTextContents();
+      };
       // /production/boms has `end`: an edit path below it opens nothing; the plan opens Production.
       const edit = await open('manager', '/production/boms/4/edit');
       expect(await openGroups(edit)).toEqual([]);
