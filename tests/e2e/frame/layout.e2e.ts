@@ -100,6 +100,7 @@ describe('the signed-in frame', () => {
       await poll(() => pathOf(page)).toBe('/login');
       expect(await navLog(page)).toContainEqual({ how: 'replace', path: '/login' });
       expect(await stored(page, 'durnam_access')).toBeNull();
+      expect(await page.title()).toBe('ZELKO - Back-office');
     });
   });
 

@@ -27,6 +27,8 @@ export function MainLayout({ children }: { children: ReactNode }) {
   useEffect(() => {
     document.title = tenantName ? `${tenantName} — ZELKO` : DEFAULT_DOCUMENT_TITLE;
   }, [tenantName]);
+  // Signed out, the sign-in page no longer names the company.
+  useEffect(() => () => void (document.title = DEFAULT_DOCUMENT_TITLE), []);
 
   useEffect(() => {
     closeSidebarOverlay();
