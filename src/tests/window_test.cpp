@@ -248,6 +248,26 @@ TEST_F(ShellWindows, APageOfAnotherOriginGetsNoBridgeAndIsRefused) {
   expect_clean_exit(shell, 128 + SIGINT);
 }
 
+TEST_F(ShellWindows, WebStorageOutlivesARun) {
+  auto folders = std::make_shared<TempDir>();
+  {
+    ShellProcess first(folders);
+    first.env["ZELKO_SPLASH_MS"] = "0";
+    first.env["ZELKO_TEST_EVAL"] = "localStorage.setItem('durnam_theme', 'dark'); return localStorage.length;";
+    first.env["ZELKO_TEST_CLOSE_MAIN"] = "1";
+    first.start();
+    EXPECT_EQ(eval_result(first), 1);
+    expect_clean_exit(first, 0);
+  }
+  ShellProcess second(folders);
+  second.env["ZELKO_SPLASH_MS"] = "0";
+  second.env["ZELKO_TEST_EVAL"] = "return localStorage.getItem('durnam_theme');";
+  second.env["ZELKO_TEST_CLOSE_MAIN"] = "1";
+  second.start();
+  EXPECT_EQ(eval_result(second), "dark");
+  expect_clean_exit(second, 0);
+}
+
 TEST_F(ShellWindows, LaunchInstallerStartsTheInstallerAndExitsZero) {
   ShellProcess shell;
   const fs::path marker = shell.root.path / "installer-ran";

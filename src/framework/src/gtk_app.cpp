@@ -446,6 +446,18 @@ App AppBuilder::build(AppContext context) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "zelko");
   webkit_web_context_register_uri_scheme(gui->web_context.get(), "zelko", on_asset_request, gui, nullptr);
 
+  if (!core->context.window_icon_png.empty()) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    const auto& png = core->context.window_icon_png;
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(icon);
+    } else {
+      gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+  }
+
   core->gui = gui;
   return App(core);
 }

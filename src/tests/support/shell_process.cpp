@@ -68,7 +68,7 @@ WindowManager::~WindowManager() {
   system("xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null");
 }
 
-ShellProcess::ShellProcess() : exe_(ZELKO_TESTABLE_SHELL) {
+ShellProcess::ShellProcess(std::shared_ptr<TempDir> shared) : folders(std::move(shared)), root(*folders), exe_(ZELKO_TESTABLE_SHELL) {
   for (const char* d : {"home", "data", "config", "cache", "run"}) fs::create_directories(root.path / d);
   fs::permissions(root.path / "run", fs::perms::owner_all);
 }

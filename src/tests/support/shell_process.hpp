@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,10 +31,12 @@ class WindowManager {
 
 class ShellProcess {
  public:
-  ShellProcess();
+  // A second run may share the folders of a first one.
+  explicit ShellProcess(std::shared_ptr<TempDir> folders = std::make_shared<TempDir>());
   ~ShellProcess();
 
-  TempDir root;
+  std::shared_ptr<TempDir> folders;
+  const TempDir& root;
   std::map<std::string, std::string> env;  // on top of the temporary folders
 
   std::filesystem::path runtime_dir() const { return root.path / "run"; }
