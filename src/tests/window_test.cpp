@@ -83,8 +83,12 @@ TEST_F(ShellWindows, SplashFirstThenMainMaximizedAfterTheMinimum) {
   EXPECT_EQ(field(*splash, "resizable"), "0");
   EXPECT_EQ(number(*splash, "width"), 520);
   EXPECT_EQ(number(*splash, "height"), 400);
-  EXPECT_NEAR(number(*splash, "x"), (1600 - 520) / 2, 2);  // centred on the 1600 × 1000 screen
-  EXPECT_NEAR(number(*splash, "y"), (1000 - 400) / 2, 2);
+  // Centred on the screen.
+  const auto screen = field(*splash, "screen");
+  const long long screen_w = std::stoll(screen.substr(0, screen.find('x')));
+  const long long screen_h = std::stoll(screen.substr(screen.find('x') + 1));
+  EXPECT_NEAR(number(*splash, "x"), (screen_w - 520) / 2, 2);
+  EXPECT_NEAR(number(*splash, "y"), (screen_h - 400) / 2, 2);
 
   const auto closed = shell.line("closed splash");
   const auto mapped = shell.line("mapped main");
@@ -99,7 +103,7 @@ TEST_F(ShellWindows, SplashFirstThenMainMaximizedAfterTheMinimum) {
   EXPECT_EQ(field(*main, "maximized"), "1");
   EXPECT_EQ(field(*main, "above"), "0");
   EXPECT_EQ(field(*main, "decorated"), "1");
-  EXPECT_EQ(number(*main, "width"), 1600);
+  EXPECT_EQ(number(*main, "width"), screen_w);
 
   // Restored and asked for 600 × 400, main keeps its minimum of 1024 × 700.
   const auto restored = shell.line("restored main");

@@ -206,9 +206,12 @@ void send_reply(PendingReply* pending, bool ok, const std::string& payload) {
     wrapped["error"] = payload;
   }
   const std::string text = wrapped.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  JSCValue* value = jsc_value_new_from_json(pending->context, text.c_str());
-  webkit_script_message_reply_return_value(pending->reply, value);
-  g_object_unref(value);
+  if (JSCValue* value = jsc_value_new_from_json(pending->context, text.c_str())) {
+    webkit_script_message_reply_return_value(pending->reply, value);
+    g_object_unref(value);
+  } else {
+    webkit_script_message_reply_return_error_message(pending->reply, "Réponse illisible de l'application.");
+  }
   webkit_script_message_reply_unref(pending->reply);
   g_object_unref(pending->context);
   delete pending;
@@ -464,6 +467,8 @@ App AppBuilder::build(AppContext context) {
 
 int App::run(RunEventCallback on_event) {
   core_->on_event = std::move(on_event);
+  // A closed standard output (a terminal gone, a reader that stopped) must not end the application.
+  std::signal(SIGPIPE, SIG_IGN);
   Gui* gui = core_->gui;
   g_idle_add_full(
       G_PRIORITY_DEFAULT, on_ready, new std::weak_ptr<AppCore>(core_),
