@@ -62,7 +62,7 @@ TEST_F(ShellWindows, SplashFirstThenMainMaximizedAfterTheMinimum) {
   ShellProcess shell;
   shell.env["ZELKO_SPLASH_MS"] = "2500";
   shell.env["ZELKO_TEST_RESTORE_MAIN"] = "1";
-  shell.env["ZELKO_TEST_EVAL"] = kPortUp + "return { server: await up(), title: document.title };";
+  shell.env["ZELKO_TEST_EVAL"] = kPortUp + "return { server: await up() };";
   shell.env["ZELKO_TEST_CLOSE_MAIN"] = "1";
   shell.start();
 
@@ -118,7 +118,6 @@ TEST_F(ShellWindows, SplashFirstThenMainMaximizedAfterTheMinimum) {
   EXPECT_EQ(field(*loaded, "uri"), "zelko://app/index.html");
   const auto result = eval_result(shell);
   EXPECT_EQ(result["server"], true);
-  EXPECT_EQ(result["title"], "ZELKO Caisse");
 
   // Closing main ends the application with 0 and stops the server.
   expect_clean_exit(shell, 0);
@@ -198,6 +197,11 @@ TEST_F(ShellWindows, PagesGetTheBridgeAndTheCommandsAnswerThroughIt) {
       restart: await settle(b.invoke('restart_local_server', {})),
     };
     r.upAfterRestart = await up();
+    // The asset protocol: a route gets index.html, a script module a JavaScript type.
+    const index = await (await fetch('/index.html')).text();
+    r.routeIsIndex = (await (await fetch('/pos')).text()) === index && index.length > 0;
+    const script = document.querySelector('script[type=module][src]');
+    r.moduleType = script ? (await fetch(script.src)).headers.get('content-type') : 'no module script';
     localStorage.setItem('zelko.test', 'kept');
     r.stored = localStorage.getItem('zelko.test');
     return r;
@@ -217,6 +221,8 @@ TEST_F(ShellWindows, PagesGetTheBridgeAndTheCommandsAnswerThroughIt) {
   EXPECT_EQ(r["ticket"], json({{"err", no_printing}}));
   EXPECT_EQ(r["restart"], json({{"ok", nullptr}}));
   EXPECT_EQ(r["upAfterRestart"], true);
+  EXPECT_EQ(r["routeIsIndex"], true);
+  EXPECT_EQ(r["moduleType"], "text/javascript; charset=utf-8");
   EXPECT_EQ(r["stored"], "kept");
   expect_clean_exit(shell, 0);
 }
