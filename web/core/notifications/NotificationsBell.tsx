@@ -12,9 +12,6 @@ import {
 
 export function NotificationsBell() {
   const [items, setItems] = useState<Notification[]>([]);
-  const [open, setOpen] = useState(false);
-  const [dialogOpen, setDialogOpen] = useState(false);
-  const boxRef = useRef<HTMLDivElement>(null);
 
   const load = useCallback(async () => {
     try {
@@ -30,6 +27,15 @@ export function NotificationsBell() {
     const timer = window.setInterval(() => void load(), NOTIFICATIONS_POLL_MS);
     return () => window.clearInterval(timer);
   }, [load]);
+
+  return <BellMenu items={items} onRefresh={load} />;
+}
+
+// The bell, its drop-down and the dialog, for a given list of alerts.
+export function BellMenu({ items, onRefresh }: { items: Notification[]; onRefresh: () => Promise<void> }) {
+  const [open, setOpen] = useState(false);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const boxRef = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     if (!open) return;
@@ -99,7 +105,7 @@ export function NotificationsBell() {
           </div>
         </div>
       )}
-      <NotificationsDialog open={dialogOpen} onClose={() => setDialogOpen(false)} items={items} onRefresh={load} />
+      <NotificationsDialog open={dialogOpen} onClose={() => setDialogOpen(false)} items={items} onRefresh={onRefresh} />
     </div>
   );
 }
