@@ -10,7 +10,7 @@ export interface ProductSearchHit {
   category: string | null;
 }
 
-interface CustomerHit {
+export interface CustomerHit {
   id: string;
   full_name: string;
   phone: string;
@@ -83,8 +83,6 @@ export function GlobalSearch() {
     navigate(to);
   };
 
-  const noHit = products.length === 0 && customers.length === 0;
-
   return (
     <div className="app-search d-none d-md-block position-relative" ref={boxRef} data-testid="global-search">
       <div className="position-relative">
@@ -104,40 +102,55 @@ export function GlobalSearch() {
         <span className="mdi mdi-magnify search-widget-icon" />
       </div>
       {open && query.length >= 2 && (
-        <div className="dropdown-menu show global-search-results" data-bs-popper="static" data-testid="global-search-results">
-          {waiting ? (
-            <div className="px-3 py-2 text-muted">Recherche...</div>
-          ) : noHit ? (
-            <div className="px-3 py-2 text-muted">Aucun résultat pour « {query} ».</div>
-          ) : (
+        <SearchResults query={query} waiting={waiting} products={products} customers={customers} onChoose={choose} />
+      )}
+    </div>
+  );
+}
+
+interface ResultsProps {
+  query: string;
+  waiting: boolean;
+  products: ProductSearchHit[];
+  customers: CustomerHit[];
+  onChoose: (to: string) => void;
+}
+
+export function SearchResults({ query, waiting, products, customers, onChoose }: ResultsProps) {
+  const noHit = products.length === 0 && customers.length === 0;
+  return (
+    <div className="dropdown-menu show global-search-results" data-bs-popper="static" data-testid="global-search-results">
+      {waiting ? (
+        <div className="px-3 py-2 text-muted">Recherche...</div>
+      ) : noHit ? (
+        <div className="px-3 py-2 text-muted">Aucun résultat pour « {query} ».</div>
+      ) : (
+        <>
+          {products.length > 0 && (
             <>
-              {products.length > 0 && (
-                <>
-                  <h6 className="dropdown-header">Produits</h6>
-                  {products.map((hit) => (
-                    <button key={hit.id} type="button" className="dropdown-item" onClick={() => choose(`/products/${hit.id}`)}>
-                      <i className="ri-box-3-line me-2" />
-                      {hit.name}
-                      {hit.category && <small className="text-muted"> — {hit.category}</small>}
-                    </button>
-                  ))}
-                </>
-              )}
-              {customers.length > 0 && (
-                <>
-                  <h6 className="dropdown-header">Clients</h6>
-                  {customers.map((hit) => (
-                    <button key={hit.id} type="button" className="dropdown-item" onClick={() => choose(`/customers/${hit.id}`)}>
-                      <i className="ri-user-3-line me-2" />
-                      {hit.full_name}
-                      <small className="text-muted"> — {hit.phone}</small>
-                    </button>
-                  ))}
-                </>
-              )}
+              <h6 className="dropdown-header">Produits</h6>
+              {products.map((hit) => (
+                <button key={hit.id} type="button" className="dropdown-item" onClick={() => onChoose(`/products/${hit.id}`)}>
+                  <i className="ri-box-3-line me-2" />
+                  {hit.name}
+                  {hit.category && <small className="text-muted"> — {hit.category}</small>}
+                </button>
+              ))}
             </>
           )}
-        </div>
+          {customers.length > 0 && (
+            <>
+              <h6 className="dropdown-header">Clients</h6>
+              {customers.map((hit) => (
+                <button key={hit.id} type="button" className="dropdown-item" onClick={() => onChoose(`/customers/${hit.id}`)}>
+                  <i className="ri-user-3-line me-2" />
+                  {hit.full_name}
+                  <small className="text-muted"> — {hit.phone}</small>
+                </button>
+              ))}
+            </>
+          )}
+        </>
       )}
     </div>
   );
