@@ -51,6 +51,9 @@ TEST(Verify, AnswersAKnownDocumentMaskedAndItsCurrentStatus) {
   a = p.api().get("/api/v1/public/verify/" + token);
   EXPECT_EQ(a.body["status"], "Annulée");
   EXPECT_EQ(a.body["tone"], "danger");
+  p.server().stop();
+  EXPECT_EQ(p.server().output().find(token), std::string::npos);
+  EXPECT_NE(p.server().output().find("GET /api/v1/public/verify/… 200"), std::string::npos) << p.server().output();
 }
 
 TEST(Verify, UnknownTokensAre404AndOneClientAskingTooOftenIs429) {

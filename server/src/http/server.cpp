@@ -69,6 +69,13 @@ void serve_static(const std::filesystem::path& root, const httplib::Request& req
 
 }  // namespace
 
+std::string loggable_path(const std::string& path) {
+  // A verification token in the address opens a document's data: it stays out of the log.
+  constexpr std::string_view kVerify = "/api/v1/public/verify/";
+  if (path.starts_with(kVerify)) return std::string(kVerify) + "…";
+  return path;
+}
+
 bool is_allowed_origin(std::string_view origin, int port) {
   const std::string p = std::to_string(port);
   return origin == "zelko://app" || origin == "http://127.0.0.1:" + p || origin == "http://localhost:" + p;
@@ -157,7 +164,7 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
   if (options.log_requests) {
     // Path only: no query, no body, no header can carry a secret into the log.
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-      std::cout << utc_now() << ' ' << req.method << ' ' << req.path << ' ' << res.status << std::endl;
+      std::cout << utc_now() << ' ' << req.method << ' ' << loggable_path(req.path) << ' ' << res.status << std::endl;
     });
   }
 }
