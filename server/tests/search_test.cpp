@@ -31,9 +31,10 @@ std::vector<std::string> names(const nlohmann::json& hits, const char* field) {
 
 TEST(SearchQuery, EachWordBecomesAQuotedPrefix) {
   EXPECT_EQ(zelko::search::fts_prefix_query("ciment port"), "\"ciment\"* \"port\"*");
-  EXPECT_EQ(zelko::search::fts_prefix_query("\"ci* OR -x"), "\"ci\"* \"OR\"* \"x\"*");
+  EXPECT_EQ(zelko::search::fts_prefix_query("\"ci* OR -x"), "\"ci\"* \"OR\"* \"x\"");
   EXPECT_EQ(zelko::search::fts_prefix_query("crème"), "\"crème\"*");
   EXPECT_EQ(zelko::search::fts_prefix_query(" *-\" "), "");
+  EXPECT_EQ(zelko::search::fts_prefix_query("vis 8 é"), "\"vis\"* \"8\" \"é\"");
 }
 
 TEST(Search, FindsProductsByNameWordsAndCodes) {
@@ -55,6 +56,7 @@ TEST(Search, FindsProductsByNameWordsAndCodes) {
       {"q=creme", {"Crème hydratante"}},
       {"q=6111000000012", {"Ciment Portland 50 kg"}},
       {"q=cl-8", {"Clou acier 8 cm"}},
+      {"q=clou%208", {"Clou acier 8 cm"}},
       {"q=c", {}},
       {"q=%22ci*", {"Ciment Portland 50 kg"}},
       {"q=zzz", {}},

@@ -41,8 +41,9 @@ Result<Reply> products(Request& req) {
   // read only until the page is full, so a common prefix costs no more than a rare one.
   db::Statement exact(req.db,
                       "SELECT p.id, p.name, COALESCE(p.category, '') FROM variants v JOIN products p ON p.id = v.product_id"
-                      " WHERE (v.barcode = ?1 OR v.sku = ?1 COLLATE NOCASE) AND v.is_active = 1 AND p.is_active = 1"
-                      " ORDER BY v.id LIMIT ?2");
+                      " WHERE v.id IN (SELECT id FROM variants WHERE barcode = ?1"
+                      "                UNION SELECT id FROM variants WHERE sku = ?1 COLLATE NOCASE)"
+                      " AND v.is_active = 1 AND p.is_active = 1 ORDER BY v.id LIMIT ?2");
   exact.bind_all(q, limit);
   add(exact);
   const auto match = fts_prefix_query(q);
@@ -65,7 +66,11 @@ std::string fts_prefix_query(std::string_view text) {
   auto flush = [&] {
     if (word.empty()) return;
     if (!out.empty()) out += ' ';
-    out += '"' + word + "\"*";
+    // A one-letter word is taken whole ("vis 8" finds "8 cm", not every number starting with 8):
+    // as a prefix it would match most of the catalogue and cost a scan of it.
+    std::size_t letters = 0;
+    for (char c : word) letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    out += '"' + word + (letters > 1 ? "\"*" : "\"");
     word.clear();
   };
   for (char c : text) {
