@@ -128,7 +128,16 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
   });
   server.set_payload_max_length(64u * 1024 * 1024);
 
-  auto api = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
+  auto api = [&router, port](const httplib::Request& req, httplib::Response& res) {
+    // A page of another origin can still send a "simple" POST (no preflight): refuse it before it
+    // counts a PIN try, throttles a sign-in or activates the terminal.
+    const auto origin = req.get_header_value("Origin");
+    if (!origin.empty() && !is_allowed_origin(origin, port)) {
+      write_error(res, Error::forbidden("Origine non autorisée."));
+      return;
+    }
+    router.dispatch(req, res);
+  };
   auto get = [&router, root = options.web_root](const httplib::Request& req, httplib::Response& res) {
     if (Router::is_api_path(req.path) || !root) router.dispatch(req, res);
     else serve_static(*root, req, res);
