@@ -52,12 +52,15 @@ describe('sign-in in a browser', () => {
   ] as const)('%s lands on %s with both tokens stored', async (role, landing) => {
     const page = await loginPage();
     const account = crew[role];
+    // A lock left by an earlier session on this device does not survive a new sign-in.
+    await page.evaluate((id) => window.localStorage.setItem('zelko.autoLock.lockedUser', id), account.id);
     await fillSignIn(page, `  ${account.phone} `, account.password);
     await expect.poll(() => new URL(page.url()).pathname).toBe(landing);
     await expect.poll(() => page.getByText(account.fullName).first().isVisible()).toBe(true);
     expect(await stored(page, 'durnam_access')).toBeTruthy();
     expect(await stored(page, 'durnam_refresh')).toBeTruthy();
     expect(Number(await stored(page, 'zelko.autoLock.lastActivity'))).toBeGreaterThan(Date.now() - 60_000);
+    expect(await stored(page, 'zelko.autoLock.lockedUser')).toBeNull();
     // A reload restores the same session.
     await page.reload();
     await expect.poll(() => page.getByText(account.fullName).first().isVisible()).toBe(true);
