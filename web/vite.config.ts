@@ -14,7 +14,7 @@ function shortCommit(): string {
   }
 }
 
-// The three pages live in web/public; files under web/public/static are copied as they are
+// The pages live in web/public (pdf.html is the document viewer's renderer); files under web/public/static are copied as they are
 // (brand images, favicon) so their addresses stay fixed.
 export default defineConfig({
   root: resolve(webDir, 'public'),
@@ -35,6 +35,7 @@ export default defineConfig({
         index: resolve(webDir, 'public/index.html'),
         splash: resolve(webDir, 'public/splash.html'),
         ticket: resolve(webDir, 'public/ticket.html'),
+        pdf: resolve(webDir, 'public/pdf.html'),
       },
     },
   },

@@ -1,5 +1,8 @@
 #include "app.hpp"
 
+#include "auth/session.hpp"
+#include "core/crypto.hpp"
+#include "db/key_file.hpp"
 #include "db/migrations.hpp"
 #include "http/server.hpp"
 #include "routes.hpp"
@@ -11,10 +14,26 @@
 
 namespace zelko {
 
-std::unique_ptr<db::Database> open_database(const Settings& settings) {
-  auto connection = std::make_unique<db::Connection>(settings.data_dir / "zelko.db");
+std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
+  const auto file = settings.data_dir / "zelko.db";
+  auto key = db::load_or_create_key(settings.config_dir, file);
+  if (!key) throw db::DatabaseError(key.error().message);
+  std::unique_ptr<db::Connection> connection;
+  try {
+    connection = std::make_unique<db::Connection>(file, key.value());
+  } catch (const db::DatabaseError& e) {
+    // A wrong key and a foreign or damaged file look alike to SQLite; neither is ever overwritten.
+    throw db::DatabaseError("la base " + file.string() + " ne s'ouvre pas avec la clé " +
+                            db::key_file_path(settings.config_dir).string() +
+                            " (clé d'une autre installation, ou fichier endommagé) ; elle n'a pas été modifiée (" +
+                            e.what() + ")");
+  }
   db::migrate(*connection, db::schema_migrations());
-  return std::make_unique<db::Database>(std::move(connection));
+  return connection;
+}
+
+std::unique_ptr<db::Database> open_database(const Settings& settings) {
+  return std::make_unique<db::Database>(open_connection(settings));
 }
 
 int serve(const Settings& settings) {
@@ -43,6 +62,7 @@ int serve(const Settings& settings) {
     return 3;
   }
 
+  auth::configure_sessions(settings);
   http::Router router(*database);
   register_routes(router);
 

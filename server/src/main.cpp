@@ -1,4 +1,6 @@
 #include "app.hpp"
+#include "core/crypto.hpp"
+#include "provision.hpp"
 
 #include <cstring>
 #include <iostream>
@@ -6,16 +8,25 @@
 namespace {
 
 void usage() {
-  std::cerr << "usage : zelko-server [--web-root DOSSIER]\n";
+  std::cerr << "usage : zelko-server [--web-root DOSSIER]\n"
+               "        zelko-server provision --admin-phone TEL [options] (zelko-server provision --help)\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!zelko::crypto::init()) {
+    std::cerr << "zelko-server : libsodium ne démarre pas\n";
+    return 3;
+  }
   auto settings = zelko::settings_from_environment();
   if (!settings) {
     std::cerr << "zelko-server : " << settings.error().message << '\n';
     return 2;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "provision") == 0) {
+    std::vector<std::string> args(argv + 2, argv + argc);
+    return zelko::provision_command(settings.value(), args, std::cin, std::cout, std::cerr);
   }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--web-root") == 0 && i + 1 < argc) {

@@ -50,6 +50,19 @@ Result<Settings> settings_from_environment() {
   const auto data = env("ZELKO_DATA_DIR");
   s.data_dir = data.empty() ? app_data_dir() / "local-server" : std::filesystem::path(data);
   if (const auto web = env("ZELKO_WEB_ROOT"); !web.empty()) s.web_root = web;
+  s.config_dir = app_config_dir();
+  for (auto [name, target] : {std::pair{"ZELKO_ACCESS_TOKEN_SECONDS", &s.access_token_seconds},
+                              std::pair{"ZELKO_REFRESH_TOKEN_SECONDS", &s.refresh_token_seconds},
+                              std::pair{"ZELKO_ACTIVATION_SECONDS", &s.activation_seconds}}) {
+    const auto text = env(name);
+    if (text.empty()) continue;
+    std::int64_t value = 0;
+    bool ok = text.size() <= 9;
+    for (char c : text) ok = ok && c >= '0' && c <= '9';
+    if (ok) for (char c : text) value = value * 10 + (c - '0');
+    if (!ok || value < 1) return Error::bad_input(std::string(name) + " n'est pas une durée valide en secondes : " + text);
+    *target = value;
+  }
   return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/result.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,13 @@ struct Settings {
   int port = 8765;
   std::filesystem::path data_dir;
   std::optional<std::filesystem::path> web_root;
+  // Where the database key is kept: outside the data folder.
+  std::filesystem::path config_dir;
+  // Session lifetimes; ZELKO_ACCESS_TOKEN_SECONDS and ZELKO_REFRESH_TOKEN_SECONDS change them.
+  std::int64_t access_token_seconds = 8 * 3600;
+  std::int64_t refresh_token_seconds = 30 * 24 * 3600;
+  // How long the store question of an activation stays open (ZELKO_ACTIVATION_SECONDS).
+  std::int64_t activation_seconds = 600;
 };
 
 // "8765" → 8765; nullopt for anything that is not a port number.

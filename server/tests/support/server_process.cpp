@@ -107,17 +107,23 @@ int free_port() {
 
 ServerProcess::ServerProcess() : ServerProcess(Options{}) {}
 
+std::map<std::string, std::string> server_env(const std::filesystem::path& home, int port) {
+  std::map<std::string, std::string> env = {
+      {"ZELKO_DATA_DIR", (home / "data").string()},
+      {"HOME", home.string()},
+      {"XDG_CONFIG_HOME", (home / "config").string()},
+      {"XDG_DATA_HOME", (home / "share").string()},
+  };
+  if (port > 0) env["ZELKO_LOCAL_PORT"] = std::to_string(port);
+  return env;
+}
+
 ServerProcess::ServerProcess(Options options) {
-  data_dir_ = home_.path() / "data";
+  home_path_ = options.home.empty() ? home_.path() : options.home;
+  data_dir_ = home_path_ / "data";
   log_ = home_.path() / "server.log";
   port_ = free_port();
-  std::map<std::string, std::string> env = {
-      {"ZELKO_DATA_DIR", data_dir_.string()},
-      {"ZELKO_LOCAL_PORT", std::to_string(port_)},
-      {"HOME", home_.path().string()},
-      {"XDG_CONFIG_HOME", (home_.path() / "config").string()},
-      {"XDG_DATA_HOME", (home_.path() / "share").string()},
-  };
+  auto env = server_env(home_path_, port_);
   for (const auto& [k, v] : options.env) env[k] = v;
   if (env.count("ZELKO_LOCAL_PORT")) {
     if (auto p = std::atoi(env["ZELKO_LOCAL_PORT"].c_str()); p > 0) port_ = p;

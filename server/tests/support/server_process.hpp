@@ -34,6 +34,8 @@ class ServerProcess {
     std::map<std::string, std::string> env;  // extra environment (overrides the defaults)
     std::vector<std::string> args;
     bool wait_ready = true;
+    // A home folder (data, configuration and key) shared with earlier runs; a fresh one when empty.
+    std::filesystem::path home;
   };
   ServerProcess();
   explicit ServerProcess(Options options);
@@ -42,6 +44,7 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   int port() const { return port_; }
+  const std::filesystem::path& home() const { return home_path_; }
   const std::filesystem::path& data_dir() const { return data_dir_; }
   std::unique_ptr<httplib::Client> client() const;
 
@@ -53,6 +56,7 @@ class ServerProcess {
 
  private:
   TempDir home_;
+  std::filesystem::path home_path_;
   std::filesystem::path data_dir_;
   std::filesystem::path log_;
   int port_ = 0;
@@ -64,6 +68,9 @@ struct RunResult {
   int exit_code;
   std::string output;
 };
+// The environment the server gets for a home folder (data folder, configuration folder, port).
+std::map<std::string, std::string> server_env(const std::filesystem::path& home, int port = 0);
+
 RunResult run_server_command(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                              const std::string& stdin_text = {});
 

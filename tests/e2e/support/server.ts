@@ -18,6 +18,30 @@ export interface TestServer {
   stop: () => Promise<void>;
 }
 
+export interface StartOptions {
+  env?: Record<string, string>;
+  args?: string[];
+  // An existing home folder (data, configuration and key) prepared before the start, for example by
+  // `zelko-server provision`; a fresh one when absent. It is removed by stop() either way.
+  home?: string;
+}
+
+// The environment zelko-server gets for a home folder: data and configuration stay inside it.
+export function serverEnv(home: string, port?: number): NodeJS.ProcessEnv {
+  return {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_DATA_HOME: join(home, 'share'),
+    ZELKO_DATA_DIR: join(home, 'data'),
+    ...(port ? { ZELKO_LOCAL_PORT: String(port) } : {}),
+  };
+}
+
+export function newHome(): string {
+  return mkdtempSync(join(tmpdir(), 'zelko-e2e-'));
+}
+
 export function freePort(): Promise<number> {
   return new Promise((done, fail) => {
     const srv = createServer();
@@ -42,21 +66,13 @@ function portOpen(port: number): Promise<boolean> {
   });
 }
 
-export async function startServer(options: { env?: Record<string, string>; args?: string[] } = {}): Promise<TestServer> {
-  const home = mkdtempSync(join(tmpdir(), 'zelko-e2e-'));
+export async function startServer(options: StartOptions = {}): Promise<TestServer> {
+  const home = options.home ?? newHome();
   const dataDir = join(home, 'data');
   const port = await freePort();
   let log = '';
   const child: ChildProcess = spawn(SERVER_EXE, ['--web-root', WEB_DIST, ...(options.args ?? [])], {
-    env: {
-      ...process.env,
-      HOME: home,
-      XDG_CONFIG_HOME: join(home, 'config'),
-      XDG_DATA_HOME: join(home, 'share'),
-      ZELKO_DATA_DIR: dataDir,
-      ZELKO_LOCAL_PORT: String(port),
-      ...options.env,
-    },
+    env: { ...serverEnv(home, port), ...options.env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   child.stdout?.on('data', (d: Buffer) => (log += d.toString()));

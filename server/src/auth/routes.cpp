@@ -1,0 +1,167 @@
+#include "auth/routes.hpp"
+
+#include "auth/roles.hpp"
+#include "auth/session.hpp"
+#include "auth/throttle.hpp"
+#include "core/crypto.hpp"
+#include "http/body.hpp"
+
+namespace zelko::auth {
+
+namespace {
+
+using http::Access;
+using http::Method;
+using http::Reply;
+using http::Request;
+
+const char* kStaffOnly = "Accès réservé au personnel autorisé.";
+const char* kBadCredentials = "Téléphone ou mot de passe incorrect.";
+const char* kTooManyLogins = "Trop de tentatives de connexion. Réessayez dans quelques minutes.";
+
+Throttle& login_throttle() {
+  static Throttle t(10, std::chrono::minutes(5));
+  return t;
+}
+Throttle& address_throttle() {
+  static Throttle t(50, std::chrono::minutes(5));
+  return t;
+}
+Throttle& password_throttle() {
+  static Throttle t(10, std::chrono::minutes(5));
+  return t;
+}
+
+Result<Reply> login(Request& req) {
+  const auto phone_text = http::trimmed_field(req.body, "phone");
+  const auto password = http::text_field(req.body, "password");
+  if (!phone_text || phone_text->empty() || !password || password->empty())
+    return Error::bad_input("Le téléphone et le mot de passe sont obligatoires.");
+  const auto phone = normalize_phone(*phone_text).value_or(*phone_text);
+  const std::string key = "phone:" + phone;
+  const std::string address = "addr:" + req.client_address();
+  if (login_throttle().blocked(key) || address_throttle().blocked(address)) return Error::throttled(kTooManyLogins);
+
+  auto user = find_user_by_phone(req.db, phone);
+  const bool ok = user ? crypto::verify_secret(user->password_hash, *password)
+                       : (crypto::burn_verification(*password), false);
+  if (!ok) {
+    login_throttle().record(key);
+    address_throttle().record(address);
+    return Error::bad_input(kBadCredentials);
+  }
+  if (!is_staff_role(user->role)) return Error::forbidden(kStaffOnly);
+  if (!user->is_active) return Error::forbidden("Ce compte est désactivé. Adressez-vous à votre responsable.");
+  login_throttle().clear(key);
+
+  // A password sign-in re-activates a PIN blocked by wrong tries.
+  db::Statement(req.db, "UPDATE local_pins SET failed_tries = 0, blocked = 0 WHERE user_id = ?").bind(1, user->id).run();
+  const auto tokens = issue_session(req.db, user->id, user->must_change_password);
+  return Reply::json(login_result(req.db, *user, tokens, user->must_change_password));
+}
+
+Result<Reply> refresh(Request& req) {
+  std::string token = bearer_token(req.header("Authorization"));
+  if (token.empty()) token = http::text_field(req.body, "refresh_token").value_or("");
+  auto access = refresh_access(req.db, token);
+  if (!access) return access.error();
+  return Reply::json({{"access_token", access.value()}, {"token_type", "bearer"}});
+}
+
+Result<Reply> me(Request& req) {
+  auto user = load_user(req.db, principal_user_id(req));
+  if (!user) return Error::unauthenticated("Session absente ou expirée. Veuillez vous reconnecter.");
+  return Reply::json(session_user_json(req.db, *user));
+}
+
+Result<Reply> change_password(Request& req) {
+  const auto current = http::text_field(req.body, "current_password");
+  const auto next = http::text_field(req.body, "new_password");
+  if (!current || current->empty() || !next)
+    return Error::bad_input("Le mot de passe actuel et le nouveau mot de passe sont obligatoires.");
+  auto user = load_user(req.db, principal_user_id(req));
+  if (!user) return Error::unauthenticated("Session absente ou expirée. Veuillez vous reconnecter.");
+  const std::string key = "user:" + std::to_string(user->id);
+  if (password_throttle().blocked(key)) return Error::throttled(kTooManyLogins);
+  if (!crypto::verify_secret(user->password_hash, *current)) {
+    password_throttle().record(key);
+    return Error::bad_input("Mot de passe actuel incorrect.");
+  }
+  if (next->size() < kMinPasswordLength)
+    return Error::bad_input("Le nouveau mot de passe doit contenir au moins 8 caractères.");
+  if (*next == *current) return Error::bad_input("Le nouveau mot de passe doit être différent de l'actuel.");
+  if (!is_staff_role(user->role)) return Error::forbidden(kStaffOnly);
+  password_throttle().clear(key);
+
+  db::Statement(req.db, "UPDATE users SET password_hash = ?, must_change_password = 0 WHERE id = ?")
+      .bind_all(crypto::hash_secret(*next), user->id)
+      .run();
+  user->must_change_password = false;
+  // Every other session of the account ends with the old password.
+  end_sessions(req.db, user->id);
+  const auto tokens = issue_session(req.db, user->id, false);
+  return Reply::json(login_result(req.db, *user, tokens, false));
+}
+
+Result<Reply> list_users(Request& req) {
+  db::Statement q(req.db, "SELECT id FROM users ORDER BY full_name COLLATE NOCASE, id");
+  nlohmann::json out = nlohmann::json::array();
+  while (q.step())
+    if (auto u = load_user(req.db, q.get_int(0))) out.push_back(user_json(*u));
+  return Reply::json(out);
+}
+
+Result<Reply> create_user_route(Request& req) {
+  if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
+  NewUser u;
+  u.full_name = http::text_field(req.body, "full_name").value_or("");
+  u.phone = http::text_field(req.body, "phone").value_or("");
+  u.password = http::text_field(req.body, "password").value_or("");
+  u.role = http::text_field(req.body, "role").value_or("");
+  if (req.body.contains("store_id") && !req.body["store_id"].is_null()) {
+    u.store_id = http::id_field(req.body, "store_id");
+    if (!u.store_id) return Error::bad_input("Magasin introuvable.").field("store_id", "Magasin introuvable.");
+  }
+  if (auto pin = http::text_field(req.body, "pin"); pin && !pin->empty()) u.pin = *pin;
+  // Nobody but an admin gives a role at or above their own.
+  if (req.principal->role != "admin" && role_rank(u.role) >= role_rank(req.principal->role))
+    return Error::forbidden("Vous ne pouvez pas créer un compte de ce rôle.");
+  auto id = create_user(req.db, u);
+  if (!id) return id.error();
+  return Reply::json(user_json(*load_user(req.db, id.value())), 201);
+}
+
+Result<Reply> reset_password(Request& req) {
+  const auto id = http::parse_id(req.param("id"));
+  auto target = id ? load_user(req.db, *id) : std::nullopt;
+  if (!target) return Error::not_found("Utilisateur introuvable.");
+  const auto actor_id = principal_user_id(req);
+  const bool allowed = actor_id != target->id &&
+                       (req.principal->role == "admin" || role_rank(req.principal->role) > role_rank(target->role));
+  if (!allowed) return Error::forbidden("Vous ne pouvez pas réinitialiser le mot de passe de ce compte.");
+  // Ten characters of an alphabet without look-alikes (no 0/O, 1/l/I), easy to read out loud.
+  static constexpr std::string_view kAlphabet = "abcdefghijkmnpqrstuvwxyz23456789";
+  std::string temporary;
+  for (int i = 0; i < 10; ++i) temporary += kAlphabet[crypto::random_below(kAlphabet.size())];
+  db::Statement(req.db, "UPDATE users SET password_hash = ?, must_change_password = 1 WHERE id = ?")
+      .bind_all(crypto::hash_secret(temporary), target->id)
+      .run();
+  end_sessions(req.db, target->id);
+  return Reply::json({{"temporary_password", temporary}});
+}
+
+}  // namespace
+
+std::vector<http::Route> routes() {
+  return {
+      {Method::Post, "/api/v1/auth/login", login, Access::public_route()},
+      {Method::Post, "/api/v1/auth/refresh", refresh, Access::public_route()},
+      {Method::Get, "/api/v1/auth/me", me, Access::signed_in()},
+      {Method::Post, "/api/v1/auth/change-password", change_password, Access::signed_in()},
+      {Method::Get, "/api/v1/auth/users", list_users, Access::role("manager")},
+      {Method::Post, "/api/v1/auth/users", create_user_route, Access::permission("users.manage")},
+      {Method::Post, "/api/v1/auth/users/{id}/reset-password", reset_password, Access::role("manager")},
+  };
+}
+
+}  // namespace zelko::auth

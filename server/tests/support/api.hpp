@@ -1,0 +1,68 @@
+#pragma once
+
+#include "support/server_process.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelko::test {
+
+struct Answer {
+  int status = 0;
+  nlohmann::json body;
+  std::string message() const { return body.is_object() ? body.value("message", "") : ""; }
+};
+
+// JSON calls to a server; the token, when given, goes as a bearer token.
+class Api {
+ public:
+  explicit Api(const ServerProcess& server) : client_(server.client()) {}
+  Answer get(const std::string& path, const std::string& token = {});
+  Answer post(const std::string& path, const nlohmann::json& body, const std::string& token = {});
+  Answer put(const std::string& path, const nlohmann::json& body, const std::string& token = {});
+  Answer patch(const std::string& path, const nlohmann::json& body, const std::string& token = {});
+  Answer del(const std::string& path, const std::string& token = {});
+
+ private:
+  std::unique_ptr<httplib::Client> client_;
+};
+
+struct Account {
+  std::string id;
+  std::string phone;
+  std::string password;
+  std::string access;
+  std::string refresh;
+};
+
+// A provisioned server: a company with its stores and a signed-in admin, made through the
+// `provision` command and the API like any installation.
+class Provisioned {
+ public:
+  explicit Provisioned(std::vector<std::string> stores = {"Magasin Centre"},
+                       std::map<std::string, std::string> env = {});
+  ServerProcess& server() { return *server_; }
+  Api& api() { return *api_; }
+  const std::filesystem::path& home() const { return home_.path(); }
+  std::map<std::string, std::string> env() const;
+  Account& admin() { return admin_; }
+  const std::vector<std::string>& store_ids() const { return store_ids_; }
+
+  // An account of that role made by the admin, then signed in (except "client", which cannot).
+  Account user(const std::string& role, const std::string& phone, std::optional<std::string> pin = std::nullopt);
+  Answer sign_in(const std::string& phone, const std::string& password);
+
+ private:
+  TempDir home_;
+  std::map<std::string, std::string> extra_env_;
+  std::unique_ptr<ServerProcess> server_;
+  std::unique_ptr<Api> api_;
+  Account admin_;
+  std::vector<std::string> store_ids_;
+};
+
+}  // namespace zelko::test

@@ -1,0 +1,218 @@
+// Test fixtures built the way an installation is: the `provision` command, then the API.
+//
+//   const srv = await startProvisionedServer({ stores: ['Magasin Centre', 'Dépôt Matoto'] });
+//   srv.admin                      // { id, phone, password, fullName, role: 'admin' }, already provisioned
+//   srv.stores                     // [{ id, name, ... }] as GET /stores/ lists them
+//   const s = await signIn(srv, srv.admin.phone, srv.admin.password)   // { user, accessToken, refreshToken }
+//   const cashier = await createUser(srv, s.accessToken, { role: 'cashier', pin: '1234' })
+//   const crew = await staffOfEveryRole(srv)   // { admin, manager, cashier, agent, client }, each with password
+//   await addStore(srv, s.accessToken, { name: 'Dépôt Kaloum' })
+//   await useSession(context, s)   // the browser context starts signed in (durnam_access / durnam_refresh)
+//   await apiCall(srv, 'GET', '/auth/me', undefined, s.accessToken)     // { status, body }
+//   await srv.stop()
+//
+// Every account made here gets a password (and a PIN when asked); "client" accounts exist but cannot
+// sign in. startProvisionedServer takes the same env/args as startServer.
+import { spawnSync } from 'node:child_process';
+import type { BrowserContext } from 'playwright-core';
+import { newHome, SERVER_EXE, serverEnv, startServer, type TestServer } from './server';
+
+export type Role = 'client' | 'agent' | 'cashier' | 'manager' | 'admin';
+
+export interface Account {
+  id: string;
+  fullName: string;
+  phone: string;
+  password: string;
+  role: Role;
+  pin?: string;
+}
+
+export interface StoreRecord {
+  id: string;
+  name: string;
+  address: string | null;
+  city: string | null;
+  phone: string | null;
+  is_active: boolean;
+}
+
+export interface SessionUser {
+  id: string;
+  full_name: string;
+  phone: string;
+  role: Role;
+  store_id: string | null;
+  permissions: string[];
+  tenant_name: string | null;
+  tenant_logo_url: string | null;
+  attribute_labels: { first: string; second: string };
+}
+
+export interface Session {
+  user: SessionUser;
+  accessToken: string;
+  refreshToken: string;
+  passwordChangeRequired: boolean;
+}
+
+export interface ProvisionedServer extends TestServer {
+  tenantName: string;
+  admin: Account;
+  stores: StoreRecord[];
+}
+
+export interface ProvisionOptions {
+  tenant?: string;
+  stores?: string[];
+  adminName?: string;
+  adminPhone?: string;
+  adminPassword?: string;
+  env?: Record<string, string>;
+  args?: string[];
+}
+
+export interface ApiAnswer<T = unknown> {
+  status: number;
+  body: T;
+}
+
+export async function apiCall<T = unknown>(
+  server: TestServer,
+  method: string,
+  path: string,
+  body?: unknown,
+  token?: string,
+): Promise<ApiAnswer<T>> {
+  const headers: Record<string, string> = {};
+  if (body !== undefined) headers['Content-Type'] = 'application/json';
+  if (token) headers.Authorization = `Bearer ${token}`;
+  const res = await fetch(`${server.origin}/api/v1${path}`, {
+    method,
+    headers,
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await res.text();
+  return { status: res.status, body: (text ? JSON.parse(text) : null) as T };
+}
+
+async function expectOk<T>(answer: Promise<ApiAnswer<T>>, what: string): Promise<T> {
+  const a = await answer;
+  if (a.status < 200 || a.status >= 300) throw new Error(`${what} : ${a.status} ${JSON.stringify(a.body)}`);
+  return a.body;
+}
+
+// Runs `zelko-server provision` on a fresh home, then starts the server on it.
+export async function startProvisionedServer(options: ProvisionOptions = {}): Promise<ProvisionedServer> {
+  const tenantName = options.tenant ?? 'Boutique Témoin';
+  const stores = options.stores ?? ['Magasin Centre'];
+  const admin: Account = {
+    id: '',
+    fullName: options.adminName ?? 'Awa Camara',
+    phone: options.adminPhone ?? '+224620000001',
+    password: options.adminPassword ?? 'admin-mot-de-passe',
+    role: 'admin',
+  };
+  const home = newHome();
+  const args = ['provision', '--tenant', tenantName, '--admin-name', admin.fullName, '--admin-phone', admin.phone];
+  for (const s of stores) args.push('--store', s);
+  args.push('--password-stdin');
+  const run = spawnSync(SERVER_EXE, args, {
+    env: { ...serverEnv(home), ...options.env },
+    input: `${admin.password}\n`,
+    encoding: 'utf8',
+  });
+  if (run.status !== 0) throw new Error(`zelko-server provision : ${run.stdout}${run.stderr}`);
+
+  const server = await startServer({ home, env: options.env, args: options.args });
+  const session = await signIn(server, admin.phone, admin.password);
+  admin.id = session.user.id;
+  const list = await expectOk(apiCall<StoreRecord[]>(server, 'GET', '/stores/', undefined, session.accessToken), 'magasins');
+  return Object.assign(server, { tenantName, admin, stores: list });
+}
+
+export async function signIn(server: TestServer, phone: string, password: string): Promise<Session> {
+  const body = await expectOk(
+    apiCall<{ user: SessionUser; access_token: string; refresh_token: string; password_change_required: boolean }>(
+      server,
+      'POST',
+      '/auth/login',
+      { phone, password },
+    ),
+    `connexion de ${phone}`,
+  );
+  return {
+    user: body.user,
+    accessToken: body.access_token,
+    refreshToken: body.refresh_token,
+    passwordChangeRequired: body.password_change_required,
+  };
+}
+
+let phoneCounter = 100;
+
+// A new account of that role, made by a signed-in admin (POST /auth/users).
+export async function createUser(
+  server: TestServer,
+  adminToken: string,
+  options: { role: Role; phone?: string; password?: string; pin?: string; fullName?: string; storeId?: string | null },
+): Promise<Account> {
+  const account: Account = {
+    id: '',
+    role: options.role,
+    fullName: options.fullName ?? `Test ${options.role}`,
+    phone: options.phone ?? `+224621${String(phoneCounter++).padStart(6, '0')}`,
+    password: options.password ?? `${options.role}-mot-de-passe`,
+    pin: options.pin,
+  };
+  const body: Record<string, unknown> = {
+    full_name: account.fullName,
+    phone: account.phone,
+    password: account.password,
+    role: account.role,
+  };
+  if (options.storeId) body.store_id = options.storeId;
+  if (options.pin) body.pin = options.pin;
+  const created = await expectOk(apiCall<{ id: string }>(server, 'POST', '/auth/users', body, adminToken), 'compte');
+  account.id = created.id;
+  return account;
+}
+
+// One account of each role; the admin is the provisioned one.
+export async function staffOfEveryRole(
+  server: ProvisionedServer,
+  options: { pin?: string } = {},
+): Promise<Record<Role, Account>> {
+  const session = await signIn(server, server.admin.phone, server.admin.password);
+  const storeId = server.stores[0]?.id ?? null;
+  const make = (role: Role) => createUser(server, session.accessToken, { role, pin: options.pin, storeId });
+  return {
+    admin: server.admin,
+    manager: await make('manager'),
+    cashier: await make('cashier'),
+    agent: await make('agent'),
+    client: await make('client'),
+  };
+}
+
+export async function addStore(
+  server: TestServer,
+  token: string,
+  store: { name: string; address?: string; city?: string; phone?: string },
+): Promise<StoreRecord> {
+  return expectOk(apiCall<StoreRecord>(server, 'POST', '/stores/', store, token), 'magasin');
+}
+
+// The browser context opens its first page already signed in with this session (a later sign-out
+// stays signed out: the tokens are written once per origin).
+export async function useSession(context: BrowserContext, session: Session): Promise<void> {
+  await context.addInitScript(
+    ([access, refresh]) => {
+      if (window.localStorage.getItem('zelko.e2e.session') === access) return;
+      window.localStorage.setItem('zelko.e2e.session', access);
+      window.localStorage.setItem('durnam_access', access);
+      window.localStorage.setItem('durnam_refresh', refresh);
+    },
+    [session.accessToken, session.refreshToken] as const,
+  );
+}

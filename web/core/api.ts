@@ -1,0 +1,253 @@
+// The one HTTP client of the local server: bearer token, single-flight renewal on 401,
+// French error texts, and protected files turned into object URLs.
+import axios, { type AxiosError, type AxiosInstance, type InternalAxiosRequestConfig } from 'axios';
+import { useEffect, useState } from 'react';
+
+const DEFAULT_ORIGIN = 'http://127.0.0.1:8765';
+
+export function normalizeOrigin(raw: string): string {
+  return raw.replace(/\/+$/, '');
+}
+
+export const API_ORIGIN: string = normalizeOrigin(import.meta.env.VITE_API_ORIGIN ?? DEFAULT_ORIGIN);
+export const API_BASE: string = API_ORIGIN + '/api/v1';
+
+// ---- tokens -------------------------------------------------------------------------------
+
+export const ACCESS_KEY = 'durnam_access';
+export const REFRESH_KEY = 'durnam_refresh';
+
+function readKey(key: string): string | null {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+export function getAccessToken(): string | null {
+  return readKey(ACCESS_KEY);
+}
+
+export function getRefreshToken(): string | null {
+  return readKey(REFRESH_KEY);
+}
+
+export function setTokens(access: string, refresh?: string | null): void {
+  localStorage.setItem(ACCESS_KEY, access);
+  if (refresh) localStorage.setItem(REFRESH_KEY, refresh);
+}
+
+export function clearTokens(): void {
+  localStorage.removeItem(ACCESS_KEY);
+  localStorage.removeItem(REFRESH_KEY);
+}
+
+// ---- error bodies -------------------------------------------------------------------------
+
+export type FieldMessages = string | FieldMessages[] | { [field: string]: FieldMessages };
+
+export interface ApiErrorBody {
+  message?: string;
+  errors?: { json?: string | Record<string, FieldMessages> };
+}
+
+export function isNetworkError(error: unknown): boolean {
+  return axios.isAxiosError(error) && !error.response && !axios.isCancel(error);
+}
+
+// ---- the client ---------------------------------------------------------------------------
+
+interface RetryConfig extends InternalAxiosRequestConfig {
+  _retry?: boolean;
+}
+
+export interface ApiClient {
+  api: AxiosInstance;
+  refreshAccessToken: () => Promise<string | null>;
+}
+
+export function createApiClient(baseURL: string): ApiClient {
+  const api = axios.create({ baseURL, headers: { 'Content-Type': 'application/json' } });
+  let refreshing: Promise<string | null> | null = null;
+
+  async function refreshAccessToken(): Promise<string | null> {
+    const refresh = getRefreshToken();
+    if (!refresh) return null;
+    try {
+      const reply = await axios.post<{ access_token?: unknown }>(
+        baseURL + '/auth/refresh',
+        {},
+        { headers: { Authorization: 'Bearer ' + refresh } },
+      );
+      const token = reply.data?.access_token;
+      if (typeof token !== 'string' || token === '') return null;
+      setTokens(token);
+      return token;
+    } catch (error) {
+      const status = axios.isAxiosError(error) ? error.response?.status : undefined;
+      if (status === 401 || status === 403 || status === 422) clearTokens();
+      return null;
+    }
+  }
+
+  api.interceptors.request.use((config) => {
+    const token = getAccessToken();
+    if (token) config.headers.set('Authorization', 'Bearer ' + token);
+    else config.headers.delete('Authorization');
+    return config;
+  });
+
+  api.interceptors.response.use(undefined, async (error: unknown) => {
+    if (!axios.isAxiosError(error)) throw error;
+    const config = error.config as RetryConfig | undefined;
+    if (error.response?.status !== 401 || !config || config._retry) throw error;
+    config._retry = true;
+
+    // Every 401 of a burst joins the one refresh in flight.
+    if (!refreshing) refreshing = refreshAccessToken();
+    const pending = refreshing;
+    let token: string | null;
+    try {
+      token = await pending;
+    } finally {
+      if (refreshing === pending) refreshing = null;
+    }
+    if (!token) throw error;
+    config.headers.set('Authorization', 'Bearer ' + token);
+    return api.request(config);
+  });
+
+  return { api, refreshAccessToken };
+}
+
+const client = createApiClient(API_BASE);
+export const api: AxiosInstance = client.api;
+export const refreshAccessToken: () => Promise<string | null> = client.refreshAccessToken;
+
+// ---- plain fetch of "/api/..." ------------------------------------------------------------
+
+const REWRITTEN = Symbol.for('zelko.fetchRewritten');
+
+interface FetchHost {
+  fetch: typeof fetch;
+  [REWRITTEN]?: boolean;
+}
+
+// Pages fetch documents with "/api/v1/..." paths; those go to the local server, anything else
+// reaches the page's own fetch exactly as given.
+export function installFetchRewrite(host: FetchHost, origin: string): void {
+  if (!origin || host[REWRITTEN]) return;
+  const own = host.fetch.bind(host);
+  host.fetch = ((input: RequestInfo | URL, ...rest: [RequestInit?]) =>
+    typeof input === 'string' && input.startsWith('/api/')
+      ? own(origin + input, ...rest)
+      : own(input, ...rest)) as typeof fetch;
+  host[REWRITTEN] = true;
+}
+
+if (typeof window !== 'undefined' && typeof window.fetch === 'function') {
+  installFetchRewrite(window as unknown as FetchHost, API_ORIGIN);
+}
+
+// ---- error texts --------------------------------------------------------------------------
+
+const STATUS_TEXTS: Record<number, string> = {
+  502: 'Le serveur est temporairement indisponible (502/503/504). Réessayez dans un instant.',
+  503: 'Le serveur est temporairement indisponible (502/503/504). Réessayez dans un instant.',
+  504: 'Le serveur est temporairement indisponible (502/503/504). Réessayez dans un instant.',
+  500: "Erreur serveur (500) sans détail disponible — probable panne d'infrastructure. Réessayez, et si ça persiste signalez-le avec l'heure exacte.",
+  403: 'Accès refusé (403).',
+  404: 'Ressource introuvable (404).',
+  401: 'Session expirée. Veuillez vous reconnecter.',
+};
+
+export const NO_REPLY_TEXT = 'Serveur inaccessible. Vérifiez votre connexion.';
+
+function isPlainObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+export function flattenMessages(value: unknown): string {
+  if (typeof value === 'string') return value;
+  if (Array.isArray(value)) return value.map(flattenMessages).join(', ');
+  if (isPlainObject(value)) {
+    return Object.entries(value)
+      .map(([key, inner]) => key + ': ' + flattenMessages(inner))
+      .join(', ');
+  }
+  return String(value);
+}
+
+// A binary (blob) body holds nothing readable here.
+function bodyOf(error: AxiosError): ApiErrorBody | null {
+  const data: unknown = error.response?.data;
+  if (!isPlainObject(data)) return null;
+  if (typeof Blob !== 'undefined' && data instanceof Blob) return null;
+  if (typeof ArrayBuffer !== 'undefined' && data instanceof ArrayBuffer) return null;
+  return data as ApiErrorBody;
+}
+
+export function errorMessage(error: unknown): string {
+  if (axios.isAxiosError(error)) {
+    const body = bodyOf(error);
+    if (body) {
+      if (typeof body.message === 'string' && body.message !== '') return body.message;
+      const json: unknown = isPlainObject(body.errors) ? body.errors.json : undefined;
+      if (typeof json === 'string' && json !== '') return json;
+      if (isPlainObject(json) && Object.keys(json).length > 0) {
+        return Object.entries(json)
+          .map(([field, messages]) => field + ': ' + flattenMessages(messages))
+          .join(' | ');
+      }
+    }
+    if (error.response) return STATUS_TEXTS[error.response.status] ?? error.message;
+    return NO_REPLY_TEXT;
+  }
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+// ---- protected files ----------------------------------------------------------------------
+
+// Only paths of the local server get the session's token: "/..." (not "//host" nor "/\host",
+// which browsers read as another host) or an absolute address on the server's own origin.
+export function apiPathOf(address: string | null | undefined, origin: string = API_ORIGIN): string | null {
+  if (!address) return null;
+  if (address.startsWith('/')) {
+    return address.startsWith('//') || address.startsWith('/\\') ? null : address;
+  }
+  if (origin && address.startsWith(origin + '/')) return address.slice(origin.length);
+  return null;
+}
+
+export function useAuthedBlobUrl(address: string | null | undefined): string | null {
+  const [held, setHeld] = useState<{ address: string; url: string } | null>(null);
+
+  useEffect(() => {
+    const path = apiPathOf(address);
+    if (!address || !path) return;
+    let live = true;
+    let made: string | null = null;
+    api.get<Blob>(path, { baseURL: API_ORIGIN, responseType: 'blob' }).then(
+      (reply) => {
+        if (!live) return;
+        made = URL.createObjectURL(reply.data);
+        setHeld({ address, url: made });
+      },
+      () => {
+        if (live) setHeld(null);
+      },
+    );
+    return () => {
+      live = false;
+      if (made) {
+        const revoked = made;
+        URL.revokeObjectURL(revoked);
+        setHeld((current) => (current?.url === revoked ? null : current));
+      }
+    };
+  }, [address]);
+
+  return held && held.address === address ? held.url : null;
+}

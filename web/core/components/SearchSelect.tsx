@@ -1,0 +1,199 @@
+import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+
+export interface SearchSelectOption {
+  value: string;
+  label: string;
+  hint?: string;
+}
+
+export interface SearchSelectProps {
+  value: string;
+  onChange: (value: string) => void;
+  options: SearchSelectOption[];
+  placeholder?: string;
+  disabled?: boolean;
+  clearable?: boolean;
+  id?: string;
+  className?: string;
+  size?: 'sm';
+  autoFocus?: boolean;
+}
+
+// "eleve" finds "Élevé": base letters, no combining accents, lower case.
+export function fold(text: string): string {
+  return text.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase();
+}
+
+export function filterOptions(options: SearchSelectOption[], query: string): SearchSelectOption[] {
+  if (query === '') return options;
+  const q = fold(query);
+  return options.filter((o) => fold(o.label).includes(q) || (o.hint !== undefined && fold(o.hint).includes(q)));
+}
+
+export function SearchSelect({
+  value,
+  onChange,
+  options,
+  placeholder = '— choisir —',
+  disabled = false,
+  clearable = false,
+  id,
+  className = '',
+  size,
+  autoFocus = false,
+}: SearchSelectProps) {
+  const generated = useId();
+  const inputId = id ?? 'search-select-' + generated.replace(/:/g, '');
+  const listId = inputId + '-list';
+  const [open, setOpen] = useState(false);
+  const [query, setQuery] = useState('');
+  const [highlight, setHighlight] = useState(0);
+  const rootRef = useRef<HTMLDivElement>(null);
+  const inputRef = useRef<HTMLInputElement>(null);
+  const listRef = useRef<HTMLUListElement>(null);
+
+  const chosen = options.find((o) => o.value === value);
+  const shown = useMemo(() => filterOptions(options, query), [options, query]);
+
+  function openList() {
+    if (open || disabled) return;
+    const at = shown.findIndex((o) => o.value === value);
+    setHighlight(at >= 0 ? at : 0);
+    setOpen(true);
+  }
+
+  function closeList() {
+    setOpen(false);
+    setQuery('');
+  }
+
+  function choose(option: SearchSelectOption) {
+    onChange(option.value);
+    closeList();
+    inputRef.current?.blur();
+  }
+
+  useEffect(() => {
+    if (!open) return;
+    const onPress = (event: MouseEvent) => {
+      if (!rootRef.current?.contains(event.target as Node)) closeList();
+    };
+    document.addEventListener('mousedown', onPress);
+    return () => document.removeEventListener('mousedown', onPress);
+  }, [open]);
+
+  useEffect(() => {
+    if (!open) return;
+    const item = listRef.current?.children[highlight] as HTMLElement | undefined;
+    item?.scrollIntoView?.({ block: 'nearest' });
+  }, [open, highlight]);
+
+  function onKeyDown(event: KeyboardEvent<HTMLInputElement>) {
+    if (disabled) return;
+    if (!open) {
+      if (event.key === 'ArrowDown' || event.key === 'Enter') {
+        event.preventDefault();
+        openList();
+      }
+      return;
+    }
+    if (event.key === 'ArrowDown') {
+      event.preventDefault();
+      setHighlight((h) => Math.min(h + 1, Math.max(shown.length - 1, 0)));
+    } else if (event.key === 'ArrowUp') {
+      event.preventDefault();
+      setHighlight((h) => Math.max(h - 1, 0));
+    } else if (event.key === 'Enter') {
+      event.preventDefault();
+      const option = shown[highlight];
+      if (option) choose(option);
+    } else if (event.key === 'Escape') {
+      closeList();
+    }
+  }
+
+  const inputClass = 'form-control' + (size === 'sm' ? ' form-control-sm' : '') + (className ? ' ' + className : '');
+  const showClear = clearable && value !== '' && !disabled;
+
+  return (
+    <div ref={rootRef} className="position-relative search-select">
+      <input
+        ref={inputRef}
+        id={inputId}
+        type="text"
+        role="combobox"
+        aria-expanded={open}
+        aria-controls={listId}
+        aria-autocomplete="list"
+        autoComplete="off"
+        className={inputClass}
+        style={showClear ? { paddingRight: '2rem' } : undefined}
+        value={open ? query : (chosen?.label ?? '')}
+        title={open ? undefined : chosen?.label}
+        placeholder={chosen && !open ? undefined : placeholder}
+        disabled={disabled}
+        autoFocus={autoFocus}
+        onFocus={openList}
+        onClick={openList}
+        onKeyDown={onKeyDown}
+        onChange={(event) => {
+          setQuery(event.target.value);
+          setHighlight(0);
+          if (!open) setOpen(true);
+        }}
+      />
+      {showClear && (
+        <button
+          type="button"
+          className="btn btn-link btn-sm position-absolute top-50 end-0 translate-middle-y text-muted px-2"
+          aria-label="Effacer"
+          tabIndex={-1}
+          onMouseDown={(event) => event.preventDefault()}
+          onClick={() => {
+            onChange('');
+            closeList();
+          }}
+        >
+          <i className="ri-close-line" />
+        </button>
+      )}
+      {open && (
+        <ul
+          ref={listRef}
+          id={listId}
+          role="listbox"
+          className="list-group position-absolute w-100 shadow mt-1"
+          style={{ maxHeight: 260, overflowY: 'auto', zIndex: 1056 }}
+        >
+          {shown.length === 0 ? (
+            <li className="list-group-item text-muted small">Aucun résultat</li>
+          ) : (
+            shown.map((option, index) => {
+              const active = index === highlight;
+              return (
+                <li
+                  key={option.value}
+                  role="option"
+                  aria-selected={option.value === value}
+                  className={
+                    'list-group-item list-group-item-action d-flex align-items-center gap-2' +
+                    (active ? ' active' : '') +
+                    (option.value === value ? ' fw-semibold' : '')
+                  }
+                  style={{ cursor: 'pointer' }}
+                  title={option.hint ? option.label + ' · ' + option.hint : option.label}
+                  onMouseEnter={() => setHighlight(index)}
+                  onMouseDown={(event) => event.preventDefault()}
+                  onClick={() => choose(option)}
+                >
+                  <span className="text-truncate flex-grow-1">{option.label}</span>
+                  {option.hint && <small className={active ? '' : 'text-muted'}>{option.hint}</small>}
+                </li>
+              );
+            })
+          )}
+        </ul>
+      )}
+    </div>
+  );
+}

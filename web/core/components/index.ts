@@ -1,0 +1,11 @@
+export { Modal, type ModalProps } from './Modal';
+export { Alert, type AlertProps } from './Alert';
+export { Card, type CardProps } from './Card';
+export { Field, type FieldProps } from './Field';
+export { PageTitle, ShortcutCodeContext, type PageTitleProps, type ShortcutCodeResolver } from './PageTitle';
+export { RowActions, RowActionItem, type RowActionsProps, type RowActionItemProps } from './RowActions';
+export { PhotoUpload, type PhotoUploadProps } from './PhotoUpload';
+export { OutAmount, type OutAmountProps } from './OutAmount';
+export { DataTable, type DataTableColumn, type DataTableProps } from './DataTable';
+export { SearchSelect, type SearchSelectOption, type SearchSelectProps } from './SearchSelect';
+export { AmountInput, type AmountInputProps } from './AmountInput';

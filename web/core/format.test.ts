@@ -1,0 +1,84 @@
+import { describe, expect, it } from 'vitest';
+import { amountDecimals, formatDateTime, formatGnf, formatMoney, formatQty, round3 } from './format';
+
+// The platform's fr-FR groups use a narrow or plain no-break space; compare with plain spaces.
+const plain = (text: string) => text.replace(/[\u00a0\u202f]/g, ' ');
+
+describe('number formatting', () => {
+  it.each([
+    [1234567, '1 234 567 GNF'],
+    [12.5, '12,5 GNF'],
+    [12.567, '12,57 GNF'],
+    ['2500.00', '2 500 GNF'],
+    [-1500, '-1 500 GNF'],
+    [0.005, '0,01 GNF'],
+    [-0.005, '-0,01 GNF'],
+    [0, '0 GNF'],
+  ])('formatGnf(%s) = %s', (amount, text) => {
+    expect(plain(formatGnf(amount))).toBe(text);
+  });
+
+  it.each([
+    [12, 'USD', '12,00 USD'],
+    [12, 'eur', '12,00 eur'],
+    [12.345, 'USD', '12,35 USD'],
+    [12, 'GNF', '12 GNF'],
+    [12.5, 'XOF', '12,5 XOF'],
+    [12, undefined, '12'],
+    ['1500.5', undefined, '1 500,5'],
+    ['abc', 'USD', ''],
+    ['', undefined, ''],
+    [Number.POSITIVE_INFINITY, undefined, ''],
+  ])('formatMoney(%s, %s) = "%s"', (amount, currency, text) => {
+    expect(plain(formatMoney(amount, currency))).toBe(text);
+  });
+
+  it.each([
+    [1.23456, 'kg', '1,235 kg'],
+    [2, undefined, '2'],
+    ['1250.5', 'L', '1 250,5 L'],
+    [0.0005, undefined, '0,001'],
+  ])('formatQty(%s, %s) = %s', (qty, unit, text) => {
+    expect(plain(formatQty(qty, unit))).toBe(text);
+  });
+
+  it('amountDecimals is 2 for every currency', () => {
+    expect([amountDecimals(), amountDecimals('GNF'), amountDecimals('USD')]).toEqual([2, 2, 2]);
+  });
+});
+
+describe('round3', () => {
+  it.each([
+    [2.0004, 2],
+    [1.0005, 1.001],
+    [2.5, 2.5],
+    [-1.2345, -1.234],
+    [Number.NaN, 0],
+    [Number.POSITIVE_INFINITY, 0],
+    ['1.5', 0],
+    [null, 0],
+  ])('round3(%s) = %s', (x, out) => {
+    expect(round3(x)).toBe(out);
+  });
+
+  it('gives negative zero for -0.0005 (halves go up)', () => {
+    expect(Object.is(round3(-0.0005), -0)).toBe(true);
+  });
+});
+
+describe('formatDateTime', () => {
+  it('reads dd/mm/yyyy hh:mm in local time', () => {
+    const iso = '2026-03-07T09:05:00';
+    expect(plain(formatDateTime(iso))).toBe('07/03/2026 09:05');
+    const utc = new Date('2026-12-31T23:59:00Z');
+    const local = formatDateTime(utc.toISOString());
+    const pad = (n: number) => String(n).padStart(2, '0');
+    expect(local).toBe(
+      `${pad(utc.getDate())}/${pad(utc.getMonth() + 1)}/${utc.getFullYear()} ${pad(utc.getHours())}:${pad(utc.getMinutes())}`,
+    );
+  });
+
+  it.each([[''], [null], [undefined], ['pas une date']])('%s gives "-"', (value) => {
+    expect(formatDateTime(value)).toBe('-');
+  });
+});
