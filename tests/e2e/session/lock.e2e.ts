@@ -113,7 +113,14 @@ describe('auto-lock and lock screen', () => {
     const page = await signedIn(manager);
     const access = await stored(page, 'durnam_access');
     const refresh = await stored(page, 'durnam_refresh');
+    // A dialog open in the page body, outside the root, is out of reach under the lock too.
+    await page.getByTestId('user-menu-button').click();
+    await page.getByRole('menuitem', { name: 'Mon profil' }).click();
+    const inDialog = page.getByPlaceholder('Mot de passe actuel');
+    const dialogInert = () => inDialog.evaluate((el) => el.closest('[inert]') !== null);
+    expect(await dialogInert()).toBe(false);
     await lockNow(page);
+    await expect.poll(dialogInert).toBe(true);
     const lock = page.getByTestId('lock-screen');
     await lock.getByRole('button', { name: 'Utiliser le mot de passe' }).click();
     const field = lock.getByPlaceholder('Mot de passe');
@@ -125,6 +132,7 @@ describe('auto-lock and lock screen', () => {
     await field.fill(manager.password);
     await lock.getByRole('button', { name: 'Déverrouiller' }).click();
     await expect.poll(() => lock.count()).toBe(0);
+    expect(await dialogInert()).toBe(false);
     expect(await stored(page, 'durnam_access')).toBe(access);
     expect(await stored(page, 'durnam_refresh')).toBe(refresh);
     await page.context().close();

@@ -79,13 +79,26 @@ export function AutoLock() {
     };
   }, [active, locked, lock]);
 
-  // Nothing under the lock screen can be reached while it shows.
+  // Nothing under the lock screen can be reached while it shows: the root, and also whatever else
+  // sits in the body (dialogs and the document viewer are placed there, outside the root).
   useEffect(() => {
+    if (!active || !locked) return;
+    const marked = new Set<Element>();
+    const mark = (node: Node) => {
+      if (!(node instanceof HTMLElement) || node.dataset.testid === 'lock-screen') return;
+      if (node.tagName === 'SCRIPT' || node.hasAttribute('inert')) return;
+      node.setAttribute('inert', '');
+      marked.add(node);
+    };
     const root = document.getElementById('root');
-    if (!root) return;
-    if (active && locked) root.setAttribute('inert', '');
-    else root.removeAttribute('inert');
-    return () => root.removeAttribute('inert');
+    if (root) mark(root);
+    Array.from(document.body.children).forEach(mark);
+    const observer = new MutationObserver((changes) => changes.forEach((c) => c.addedNodes.forEach(mark)));
+    observer.observe(document.body, { childList: true });
+    return () => {
+      observer.disconnect();
+      marked.forEach((el) => el.removeAttribute('inert'));
+    };
   }, [active, locked]);
 
   if (!active || !locked || !user) return null;
