@@ -1,0 +1,192 @@
+// Our desktop web-view framework: an application builder with one invoke handler, one set-up hook and a
+// run-event callback; windows created from the configuration; managed state looked up by type; the
+// bridge by which a page of zelko://app invokes a command. No GTK or WebKit type appears here.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "zelko/framework/assets.hpp"
+#include "zelko/framework/tasks.hpp"
+
+namespace zelko::framework {
+
+inline constexpr const char* kAppOrigin = "zelko://app";
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+struct WindowConfig {
+  std::string label;
+  std::string page;  // path within the embedded assets, "index.html"
+  std::string title;
+  Size size;
+  std::optional<Size> min_size;
+  std::optional<Size> max_size;
+  bool create_at_start = true;
+  bool visible = true;
+  bool maximized = false;
+  bool centered = false;
+  bool resizable = true;
+  bool decorations = true;
+  bool always_on_top = false;
+  bool focus = true;
+};
+
+struct PackageInfo {
+  std::string name;
+  std::string version;
+  std::string authors;
+  std::string description;
+  std::string package_name;
+};
+
+struct AppContext {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  PackageInfo package;
+  std::string frontend_dist;
+  std::string dev_url;  // used only when ZELKO_DEV is set at run time
+  std::vector<std::string> icons;
+  std::vector<WindowConfig> windows;  // in creation order
+  AssetTable assets;
+  // Built-in framework commands granted to pages, resolved at build time from the capabilities.
+  std::vector<std::string> allowed_commands;
+};
+
+enum class RunEventKind { ready, exit_requested, exit };
+
+struct RunEvent {
+  RunEventKind kind;
+  int exit_code = 0;  // for exit_requested and exit
+};
+
+struct AppCore;
+
+class Window {
+ public:
+  const std::string& label() const { return label_; }
+  // Marshalled to the main loop; false when the request could not be posted.
+  bool show() const;
+  bool focus() const;
+  bool close() const;
+
+ private:
+  friend class AppHandle;
+  Window(std::weak_ptr<AppCore> core, std::string label) : core_(std::move(core)), label_(std::move(label)) {}
+  std::weak_ptr<AppCore> core_;
+  std::string label_;
+};
+
+// Cheap, cloneable, usable from any thread.
+class AppHandle {
+ public:
+  explicit AppHandle(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
+
+  // An application with no display: managed state, folders, tasks; no windows. For tools and tests.
+  static AppHandle headless(AppContext context);
+
+  const AppContext& context() const;
+  const PackageInfo& package_info() const { return context().package; }
+
+  std::optional<Window> window(const std::string& label) const;
+  std::vector<std::string> window_labels() const;
+
+  // Asks the event loop to end with `code`; false when the request cannot reach it.
+  bool exit(int code) const;
+
+  std::optional<std::filesystem::path> resource_dir() const;
+  std::optional<std::filesystem::path> local_data_dir() const;
+
+  TaskRuntime& tasks() const;
+
+  template <class T>
+  void manage(std::shared_ptr<T> state) const {
+    manage_any(typeid(T), std::move(state));
+  }
+  template <class T>
+  std::shared_ptr<T> state() const {
+    return std::static_pointer_cast<T>(find_any(typeid(T)));
+  }
+
+  const std::shared_ptr<AppCore>& core() const { return core_; }
+
+ private:
+  void manage_any(std::type_index type, std::shared_ptr<void> state) const;
+  std::shared_ptr<void> find_any(std::type_index type) const;
+  std::shared_ptr<AppCore> core_;
+};
+
+// Sends exactly one reply to the page: a JSON value, or a French text that rejects its promise. A
+// responder dropped without a reply answers with an error, so no page waits for ever.
+class Responder {
+ public:
+  using Sink = std::function<void(bool ok, const std::string& payload)>;  // payload: JSON text or message
+  explicit Responder(Sink sink);
+  void resolve(const nlohmann::json& value) const;
+  void reject(const std::string& message) const;
+  bool replied() const;
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+};
+
+struct Invocation {
+  std::string command;
+  nlohmann::json args;  // a JSON object, or whatever the page sent
+  std::string window_label;
+  Responder responder;
+  AppHandle app;
+};
+
+// True when handled; false leaves the reply to the framework (command not found).
+using InvokeHandler = std::function<bool(Invocation&)>;
+using SetupHook = std::function<void(const AppHandle&)>;
+using RunEventCallback = std::function<void(const AppHandle&, const RunEvent&)>;
+
+// Runs the handler as the framework does for each invocation: an ArgumentError thrown by it rejects
+// the invocation with its text, a name it does not handle with the not-found text.
+void dispatch_invocation(const InvokeHandler& handler, Invocation& invocation);
+
+class App;
+
+class AppBuilder {
+ public:
+  AppBuilder& invoke_handler(InvokeHandler handler);
+  AppBuilder& setup(SetupHook hook);
+  // Sets up the display, the web context and the asset protocol; throws std::runtime_error on failure.
+  App build(AppContext context);
+
+ private:
+  InvokeHandler handler_;
+  SetupHook setup_;
+};
+
+class App {
+ public:
+  // Runs the event loop on this thread until the application exits; returns the exit code.
+  int run(RunEventCallback on_event);
+  AppHandle handle() const { return AppHandle(core_); }
+
+ private:
+  friend class AppBuilder;
+  explicit App(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
+  std::shared_ptr<AppCore> core_;
+};
+
+}  // namespace zelko::framework

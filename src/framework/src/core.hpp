@@ -1,0 +1,44 @@
+// What the framework keeps for one application. Shared by the handle (any thread) and the GTK side
+// (main thread only).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "zelko/framework/app.hpp"
+
+namespace zelko::framework {
+
+struct Gui;  // GTK and WebKit objects, main thread only (gtk_app.cpp)
+
+struct AppCore {
+  AppContext context;
+  InvokeHandler handler;
+  SetupHook setup;
+  RunEventCallback on_event;
+  TaskRuntime tasks;
+
+  std::mutex state_mutex;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states;
+
+  // Labels of the live windows, for lookups from any thread.
+  std::mutex windows_mutex;
+  std::vector<std::string> window_labels;
+
+  std::atomic<bool> loop_running{false};
+  std::atomic<bool> loop_ended{false};
+  Gui* gui = nullptr;  // null for a headless application
+};
+
+enum class WindowOp { show, focus, close };
+
+// gtk_app.cpp: marshal to the main loop.
+bool post_window_op(const std::shared_ptr<AppCore>& core, const std::string& label, WindowOp op);
+bool post_exit(const std::shared_ptr<AppCore>& core, int code);
+
+}  // namespace zelko::framework

@@ -1,0 +1,470 @@
+// The GTK3 + WebKitGTK side of the framework: main loop, windows, web views, the zelko:// asset
+// protocol and the bridge. Everything here runs on the main thread; other threads come in through
+// post_window_op and post_exit.
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <sys/random.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "core.hpp"
+#include "gtk_compat.hpp"
+#include "hooks.hpp"
+#include "zelko/framework/folders.hpp"
+
+namespace zelko::framework {
+
+namespace detail {
+TestHooks*& test_hooks() {
+  static TestHooks* hooks = nullptr;
+  return hooks;
+}
+}  // namespace detail
+
+namespace {
+
+constexpr const char* kBridgeHandler = "zelkoBridge";
+constexpr const char* kRefused = "Appel refusé : cette page n'a pas accès aux commandes du bureau.";
+
+template <class T>
+struct GObjectPtr {
+  T* ptr = nullptr;
+  GObjectPtr() = default;
+  explicit GObjectPtr(T* p) : ptr(p) {}
+  GObjectPtr(const GObjectPtr&) = delete;
+  GObjectPtr& operator=(const GObjectPtr&) = delete;
+  ~GObjectPtr() {
+    if (ptr) g_object_unref(ptr);
+  }
+  T* get() const { return ptr; }
+};
+
+struct GuiWindow {
+  std::string label;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
+}  // namespace
+
+struct Gui {
+  std::weak_ptr<AppCore> core;
+  GMainLoop* loop = nullptr;
+  GObjectPtr<WebKitWebContext> web_context;
+  std::string bridge_token;
+  std::string bridge_script;
+  std::map<std::string, GuiWindow> windows;
+  std::map<std::string, std::string> decompressed;  // asset cache
+  bool exiting = false;
+  int exit_code = 0;
+};
+
+namespace {
+
+// Runs `job` on the main loop. The closure owns the job and frees it through its destroy notify.
+bool post_to_main(std::function<void()> job) {
+  auto* boxed = new std::function<void()>(std::move(job));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  return true;
+}
+
+std::string random_token() {
+  unsigned char bytes[16];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n <= 0) throw std::runtime_error("aucune source d'aléa");
+    got += static_cast<std::size_t>(n);
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out.push_back(hex[b >> 4]);
+    out.push_back(hex[b & 15]);
+  }
+  return out;
+}
+
+std::string make_bridge_script(const std::string& token) {
+  // Defined only in the top frame of a page of our own origin; the token, kept in this closure, is
+  // what the native side checks, so a frame of another origin cannot post commands itself.
+  return R"JS((() => {
+  if (window.top !== window || location.origin !== "zelko://app") return;
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zelkoBridge;
+  if (!handler) return;
+  const token = ")JS" + token + R"JS(";
+  const invoke = (command, args) =>
+    Promise.resolve()
+      .then(() => handler.postMessage({ token, command: String(command), args: args === undefined ? {} : args }))
+      .then((reply) => (reply && reply.ok ? reply.value : Promise.reject(reply ? reply.error : "Réponse invalide de l'application.")));
+  Object.defineProperty(window, "__ZELKO_BRIDGE__", {
+    value: Object.freeze({ invoke }),
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+})();)JS";
+}
+
+bool is_app_uri(const char* uri) {
+  if (!uri) return false;
+  const std::string_view u(uri);
+  const std::string_view origin = kAppOrigin;
+  return u.substr(0, origin.size()) == origin && (u.size() == origin.size() || u[origin.size()] == '/');
+}
+
+void emit(const std::shared_ptr<AppCore>& core, RunEvent event) {
+  if (core->on_event) core->on_event(AppHandle(core), event);
+}
+
+void request_exit(const std::shared_ptr<AppCore>& core, int code) {
+  Gui* gui = core->gui;
+  if (!gui || gui->exiting) return;
+  gui->exiting = true;
+  gui->exit_code = code;
+  emit(core, {RunEventKind::exit_requested, code});
+  std::vector<GtkWindow*> open;
+  for (auto& [label, w] : gui->windows) open.push_back(w.window);
+  for (GtkWindow* w : open) gtk_widget_destroy(GTK_WIDGET(w));
+  g_main_loop_quit(gui->loop);
+}
+
+// --- asset protocol -------------------------------------------------------------------------------
+
+void finish_with_error(WebKitURISchemeRequest* request, const std::string& message) {
+  GError* error = g_error_new_literal(g_quark_from_static_string("zelko-assets"), 404, message.c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* gui = static_cast<Gui*>(data);
+  auto core = gui->core.lock();
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!core || !is_app_uri(uri)) {
+    finish_with_error(request, std::string("Adresse inconnue : ") + (uri ? uri : ""));
+    return;
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const Asset* asset = resolve_asset(core->context.assets, path ? path : "");
+  if (!asset) {
+    finish_with_error(request, std::string("Ressource introuvable : ") + (path ? path : ""));
+    return;
+  }
+  auto cached = gui->decompressed.find(std::string(asset->key));
+  if (cached == gui->decompressed.end()) {
+    auto bytes = decompress_asset(*asset);
+    if (!bytes) {
+      finish_with_error(request, "Ressource illisible : " + std::string(asset->key));
+      return;
+    }
+    cached = gui->decompressed.emplace(std::string(asset->key), std::move(*bytes)).first;
+  }
+  const std::string& body = cached->second;
+  GBytes* bytes = g_bytes_new_static(body.data(), body.size());  // the cache outlives the request
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+  g_object_unref(stream);
+  const std::string type = media_type_for(asset->key, body);
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+// --- bridge ---------------------------------------------------------------------------------------
+
+struct BridgeClosure {
+  std::weak_ptr<AppCore> core;
+  std::string label;
+  WebKitWebView* view;  // not owned: the closure dies with the view's content manager
+};
+
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+void send_reply(PendingReply* pending, bool ok, const std::string& payload) {
+  nlohmann::json wrapped = {{"ok", ok}};
+  if (ok) {
+    wrapped["value"] = nlohmann::json::parse(payload, nullptr, false);
+  } else {
+    wrapped["error"] = payload;
+  }
+  const std::string text = wrapped.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  JSCValue* value = jsc_value_new_from_json(pending->context, text.c_str());
+  webkit_script_message_reply_return_value(pending->reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(pending->reply);
+  g_object_unref(pending->context);
+  delete pending;
+}
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  auto* closure = static_cast<BridgeClosure*>(data);
+  auto core = closure->core.lock();
+  // The page's origin before anything else.
+  if (!core || !is_app_uri(webkit_web_view_get_uri(closure->view))) {
+    webkit_script_message_reply_return_error_message(reply, kRefused);
+    return TRUE;
+  }
+  char* json_text = jsc_value_to_json(value, 0);
+  nlohmann::json message = nlohmann::json::parse(json_text ? json_text : "", nullptr, false);
+  g_free(json_text);
+  if (!message.is_object() || !message.contains("token") || !message["token"].is_string() ||
+      message["token"].get<std::string>() != core->gui->bridge_token || !message.contains("command") ||
+      !message["command"].is_string()) {
+    webkit_script_message_reply_return_error_message(reply, kRefused);
+    return TRUE;
+  }
+
+  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
+                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+  Responder responder([pending](bool ok, const std::string& payload) {
+    // Replies may come from any thread; WebKit is answered on the main thread.
+    post_to_main([pending, ok, payload] { send_reply(pending, ok, payload); });
+  });
+  Invocation invocation{message["command"].get<std::string>(),
+                        message.contains("args") ? message["args"] : nlohmann::json::object(), closure->label,
+                        std::move(responder), AppHandle(core)};
+  dispatch_invocation(core->handler, invocation);
+  return TRUE;
+}
+
+// --- windows --------------------------------------------------------------------------------------
+
+void forget_window(const std::shared_ptr<AppCore>& core, const std::string& label) {
+  {
+    std::lock_guard lock(core->windows_mutex);
+    std::erase(core->window_labels, label);
+  }
+  core->gui->windows.erase(label);
+  if (auto* hooks = detail::test_hooks()) hooks->window_destroyed(label);
+}
+
+struct WindowClosure {
+  std::weak_ptr<AppCore> core;
+  std::string label;
+};
+
+void on_window_destroy(GtkWidget*, gpointer data) {
+  auto* closure = static_cast<WindowClosure*>(data);
+  auto core = closure->core.lock();
+  if (!core || !core->gui) return;
+  forget_window(core, closure->label);
+  if (core->gui->windows.empty()) request_exit(core, 0);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* closure = static_cast<WindowClosure*>(data);
+  auto core = closure->core.lock();
+  if (!core || !core->gui) return;
+  const auto it = core->gui->windows.find(closure->label);
+  if (it == core->gui->windows.end()) return;
+  if (auto* hooks = detail::test_hooks()) hooks->load_finished(closure->label, it->second.window, view);
+}
+
+void create_window(const std::shared_ptr<AppCore>& core, const WindowConfig& config) {
+  Gui* gui = core->gui;
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* script =
+      webkit_user_script_new(gui->bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, nullptr);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", gui->web_context.get(),
+                                            "user-content-manager", content, nullptr));
+  g_object_unref(content);  // the view holds it
+  compat::configure_settings(view);
+
+  auto* bridge = new BridgeClosure{core, config.label, view};
+  g_signal_connect_data(content, "script-message-with-reply-received::zelkoBridge", G_CALLBACK(on_bridge_message),
+                        bridge, [](gpointer d, GClosure*) { delete static_cast<BridgeClosure*>(d); },
+                        GConnectFlags(0));
+
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window, config.title.c_str());
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  if (config.resizable) {
+    gtk_window_set_default_size(window, config.size.width, config.size.height);
+  } else {
+    compat::set_fixed_size(window, GTK_WIDGET(view), config.size.width, config.size.height);
+  }
+  if (config.min_size || config.max_size) {
+    GdkGeometry hints{};
+    int mask = 0;
+    if (config.min_size) {
+      hints.min_width = config.min_size->width;
+      hints.min_height = config.min_size->height;
+      mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (config.max_size) {
+      hints.max_width = config.max_size->width;
+      hints.max_height = config.max_size->height;
+      mask |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(mask));
+  }
+  gtk_window_set_decorated(window, config.decorations);
+  gtk_window_set_keep_above(window, config.always_on_top);
+  if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (config.maximized) gtk_window_maximize(window);
+  gtk_window_set_focus_on_map(window, config.focus);
+  gtk_window_set_accept_focus(window, TRUE);
+
+  g_signal_connect_data(window, "destroy", G_CALLBACK(on_window_destroy), new WindowClosure{core, config.label},
+                        [](gpointer d, GClosure*) { delete static_cast<WindowClosure*>(d); }, GConnectFlags(0));
+  g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), new WindowClosure{core, config.label},
+                        [](gpointer d, GClosure*) { delete static_cast<WindowClosure*>(d); }, GConnectFlags(0));
+
+  gui->windows[config.label] = GuiWindow{config.label, window, view};
+  {
+    std::lock_guard lock(core->windows_mutex);
+    core->window_labels.push_back(config.label);
+  }
+
+  gtk_widget_show(GTK_WIDGET(view));
+  if (config.visible) gtk_widget_show(GTK_WIDGET(window));
+  if (auto* hooks = detail::test_hooks()) hooks->window_created(config.label, window, view);
+
+  const std::string page = config.page.empty() ? "index.html" : config.page;
+  const std::string uri = std::string(kAppOrigin) + "/" + (page.front() == '/' ? page.substr(1) : page);
+  webkit_web_view_load_uri(view, uri.c_str());
+}
+
+gboolean on_ready(gpointer data) {
+  auto core = static_cast<std::weak_ptr<AppCore>*>(data)->lock();
+  if (!core) return G_SOURCE_REMOVE;
+  for (const auto& config : core->context.windows) {
+    if (config.create_at_start) create_window(core, config);
+  }
+  if (auto* hooks = detail::test_hooks()) hooks->before_setup();
+  if (core->setup) core->setup(AppHandle(core));
+  emit(core, {RunEventKind::ready, 0});
+  return G_SOURCE_REMOVE;
+}
+
+struct SignalClosure {
+  std::weak_ptr<AppCore> core;
+  int signo;
+};
+
+gboolean on_signal(gpointer data) {
+  auto* closure = static_cast<SignalClosure*>(data);
+  if (auto core = closure->core.lock()) request_exit(core, 128 + closure->signo);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+bool post_window_op(const std::shared_ptr<AppCore>& core, const std::string& label, WindowOp op) {
+  if (!core->gui || core->loop_ended) return false;
+  std::weak_ptr<AppCore> weak = core;
+  return post_to_main([weak, label, op] {
+    auto c = weak.lock();
+    if (!c || !c->gui) return;
+    const auto it = c->gui->windows.find(label);
+    if (it == c->gui->windows.end()) return;
+    GtkWindow* window = it->second.window;
+    switch (op) {
+      case WindowOp::show:
+        gtk_widget_show(GTK_WIDGET(window));
+        break;
+      case WindowOp::focus:
+        gtk_window_present(window);
+        break;
+      case WindowOp::close:
+        gtk_window_close(window);
+        break;
+    }
+  });
+}
+
+bool post_exit(const std::shared_ptr<AppCore>& core, int code) {
+  if (!core->gui || core->loop_ended) return false;
+  std::weak_ptr<AppCore> weak = core;
+  return post_to_main([weak, code] {
+    if (auto c = weak.lock()) request_exit(c, code);
+  });
+}
+
+AppBuilder& AppBuilder::invoke_handler(InvokeHandler handler) {
+  handler_ = std::move(handler);
+  return *this;
+}
+
+AppBuilder& AppBuilder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+App AppBuilder::build(AppContext context) {
+  if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("impossible d'ouvrir l'affichage");
+  if (context.assets.empty()) throw std::runtime_error("la table des ressources embarquées est vide");
+
+  auto core = std::make_shared<AppCore>();
+  core->context = std::move(context);
+  core->handler = std::move(handler_);
+  core->setup = std::move(setup_);
+
+  auto* gui = new Gui;  // lives as long as the process: GLib callbacks may still point at it
+  gui->core = core;
+  gui->loop = g_main_loop_new(nullptr, FALSE);
+  gui->bridge_token = random_token();
+  gui->bridge_script = make_bridge_script(gui->bridge_token);
+
+  const auto data = local_data_folder(core->context.identifier);
+  if (!data) throw std::runtime_error("aucun dossier de données local (HOME n'est pas défini)");
+  const std::string web_data = (*data / "webview").string();
+  const std::string web_cache = (*data / "webview-cache").string();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
+  gui->web_context.ptr = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(gui->web_context.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, "zelko");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "zelko");
+  webkit_web_context_register_uri_scheme(gui->web_context.get(), "zelko", on_asset_request, gui, nullptr);
+
+  core->gui = gui;
+  return App(core);
+}
+
+int App::run(RunEventCallback on_event) {
+  core_->on_event = std::move(on_event);
+  Gui* gui = core_->gui;
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT, on_ready, new std::weak_ptr<AppCore>(core_),
+      [](gpointer d) { delete static_cast<std::weak_ptr<AppCore>*>(d); });
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    g_unix_signal_add_full(G_PRIORITY_DEFAULT, signo, on_signal, new SignalClosure{core_, signo},
+                           [](gpointer d) { delete static_cast<SignalClosure*>(d); });
+  }
+  core_->loop_running = true;
+  g_main_loop_run(gui->loop);
+  core_->loop_ended = true;
+  emit(core_, {RunEventKind::exit, gui->exit_code});
+  return gui->exit_code;
+}
+
+}  // namespace zelko::framework

@@ -1,0 +1,23 @@
+// Every GTK / WebKitGTK version difference and workaround lives here.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace zelko::framework::compat {
+
+// A window that the user cannot resize sizes itself from its content, not from its default size, and a
+// web view asks for almost nothing: the size is asked of the view instead.
+inline void set_fixed_size(GtkWindow* window, GtkWidget* view, int width, int height) {
+  gtk_window_set_resizable(window, FALSE);
+  gtk_widget_set_size_request(view, width, height);
+}
+
+// Software rendering: no GPU here, and Xvfb has no GL worth using.
+inline void configure_settings(WebKitWebView* view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+}
+
+}  // namespace zelko::framework::compat

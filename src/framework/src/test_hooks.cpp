@@ -1,0 +1,191 @@
+// Linked into the test build of the shell only (zelko-caisse-testable): prints what the windows do as
+// "ZELKO-TEST ..." lines on the standard output, and, when asked through the environment, runs a
+// script in "main" and closes it.
+//   ZELKO_TEST_LOAD=URI         load URI in "main" before the script
+//   ZELKO_TEST_EVAL=BODY        body of an async function run in "main" once it is shown and loaded
+//   ZELKO_TEST_RESTORE_MAIN=1   un-maximize "main" and ask it for 600 × 400
+//   ZELKO_TEST_CLOSE_MAIN=1     close "main" at the end, as its close button does
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "hooks.hpp"
+
+namespace zelko::framework::detail {
+namespace {
+
+const gint64 kStart = g_get_monotonic_time();
+
+long long elapsed_ms() { return (g_get_monotonic_time() - kStart) / 1000; }
+
+void say(const std::string& line) {
+  std::printf("ZELKO-TEST %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+struct Tracked {
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool mapped = false;
+  bool reported = false;
+  bool loaded = false;
+};
+
+class ShellTestHooks;
+using LabelData = std::pair<ShellTestHooks*, std::string>;
+gboolean on_map(GtkWidget*, GdkEvent*, gpointer d);
+void free_label(gpointer d, GClosure*) { delete static_cast<LabelData*>(d); }
+
+class ShellTestHooks final : public TestHooks {
+ public:
+  ShellTestHooks() { test_hooks() = this; }
+
+  void window_created(const std::string& label, GtkWindow* window, WebKitWebView* view) override {
+    windows_[label] = Tracked{window, view};
+    say("created " + label + " visible=" + std::to_string(gtk_widget_get_visible(GTK_WIDGET(window))) +
+        " t=" + std::to_string(elapsed_ms()));
+    auto* data = new std::pair<ShellTestHooks*, std::string>(this, label);
+    g_signal_connect_data(window, "map-event", G_CALLBACK(on_map), data, free_label, GConnectFlags(0));
+  }
+
+  void before_setup() override {
+    std::string labels;
+    for (const auto& [label, t] : windows_) labels += (labels.empty() ? "" : ",") + label;
+    say("setup windows=" + labels);
+  }
+
+  void load_finished(const std::string& label, GtkWindow*, WebKitWebView* view) override {
+    auto& t = windows_[label];
+    say("loaded " + label + " uri=" + (webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : ""));
+    if (label != "main") return;
+    if (const auto uri = env("ZELKO_TEST_LOAD"); !uri.empty() && !custom_loaded_) {
+      custom_loaded_ = true;
+      webkit_web_view_load_uri(view, uri.c_str());
+      return;
+    }
+    t.loaded = true;
+    maybe_run_script();
+  }
+
+  void window_destroyed(const std::string& label) override {
+    windows_.erase(label);
+    say("closed " + label + " t=" + std::to_string(elapsed_ms()));
+  }
+
+ public:
+  void mapped(const std::string& label) {
+    auto it = windows_.find(label);
+    if (it == windows_.end() || it->second.mapped) return;
+    it->second.mapped = true;
+    say("mapped " + label + " t=" + std::to_string(elapsed_ms()));
+    // Let the window manager settle its states before reading them.
+    auto* data = new std::pair<ShellTestHooks*, std::string>(this, label);
+    g_timeout_add_full(G_PRIORITY_DEFAULT, 800, +[](gpointer d) -> gboolean {
+                         auto* p = static_cast<std::pair<ShellTestHooks*, std::string>*>(d);
+                         p->first->report(p->second, "state");
+                         return G_SOURCE_REMOVE;
+                       },
+                       data, [](gpointer d) { delete static_cast<std::pair<ShellTestHooks*, std::string>*>(d); });
+  }
+
+  void report(const std::string& label, const std::string& what) {
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    GtkWindow* w = it->second.window;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
+    const GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
+    int width = 0, height = 0;
+    gtk_window_get_size(w, &width, &height);
+    GdkRectangle screen{};
+    if (GdkMonitor* m = gdk ? gdk_display_get_monitor_at_window(gdk_display_get_default(), gdk) : nullptr)
+      gdk_monitor_get_geometry(m, &screen);
+    int x = 0, y = 0;
+    gtk_window_get_position(w, &x, &y);
+    say(what + " " + label + " visible=" + std::to_string(gtk_widget_get_visible(GTK_WIDGET(w))) +
+        " maximized=" + std::to_string((state & GDK_WINDOW_STATE_MAXIMIZED) != 0) +
+        " above=" + std::to_string((state & GDK_WINDOW_STATE_ABOVE) != 0) +
+        " decorated=" + std::to_string(gtk_window_get_decorated(w)) +
+        " resizable=" + std::to_string(gtk_window_get_resizable(w)) + " width=" + std::to_string(width) +
+        " height=" + std::to_string(height) + " x=" + std::to_string(x) + " y=" + std::to_string(y) +
+        " screen=" + std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+        " t=" + std::to_string(elapsed_ms()));
+    if (what == "state") {
+      it->second.reported = true;
+      if (label == "main" && env("ZELKO_TEST_RESTORE_MAIN") == "1") {
+        gtk_window_unmaximize(w);
+        gtk_window_resize(w, 600, 400);
+        auto* data = new std::pair<ShellTestHooks*, std::string>(this, label);
+        g_timeout_add_full(G_PRIORITY_DEFAULT, 800, +[](gpointer d) -> gboolean {
+                             auto* p = static_cast<std::pair<ShellTestHooks*, std::string>*>(d);
+                             p->first->report(p->second, "restored");
+                             p->first->restore_done_ = true;
+                             p->first->maybe_run_script();
+                             return G_SOURCE_REMOVE;
+                           },
+                           data, [](gpointer d) { delete static_cast<std::pair<ShellTestHooks*, std::string>*>(d); });
+        return;
+      }
+      if (label == "main") maybe_run_script();
+    }
+  }
+
+  void maybe_run_script() {
+    auto it = windows_.find("main");
+    if (it == windows_.end() || script_started_) return;
+    if (!it->second.loaded || !it->second.reported) return;
+    if (env("ZELKO_TEST_RESTORE_MAIN") == "1" && !restore_done_) return;
+    script_started_ = true;
+    const auto body = env("ZELKO_TEST_EVAL");
+    if (body.empty()) {
+      finish();
+      return;
+    }
+    webkit_web_view_call_async_javascript_function(
+        it->second.view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer d) {
+          auto* self = static_cast<ShellTestHooks*>(d);
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (!value) {
+            say(std::string("eval-error ") + (error ? error->message : "?"));
+            if (error) g_error_free(error);
+          } else {
+            char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+            say(std::string("eval ") + (json ? json : "null"));
+            g_free(json);
+            g_object_unref(value);
+          }
+          self->finish();
+        },
+        this);
+  }
+
+  void finish() {
+    if (env("ZELKO_TEST_CLOSE_MAIN") != "1") return;
+    auto it = windows_.find("main");
+    if (it != windows_.end()) gtk_window_close(it->second.window);
+  }
+
+  std::map<std::string, Tracked> windows_;
+  bool custom_loaded_ = false;
+  bool script_started_ = false;
+  bool restore_done_ = false;
+};
+
+gboolean on_map(GtkWidget*, GdkEvent*, gpointer d) {
+  auto* p = static_cast<LabelData*>(d);
+  p->first->mapped(p->second);
+  return FALSE;
+}
+
+ShellTestHooks instance;
+
+}  // namespace
+}  // namespace zelko::framework::detail

@@ -1,0 +1,14 @@
+// What the build step compiles in from web/dist and config/.
+#pragma once
+
+#include <cstddef>
+
+#include "zelko/framework/assets.hpp"
+
+namespace zelko::generated {
+extern const zelko::framework::Asset kAssets[];
+extern const std::size_t kAssetCount;
+extern const char kAppConfigJson[];
+extern const char* const kAllowedCommands[];
+extern const std::size_t kAllowedCommandCount;
+}  // namespace zelko::generated

@@ -1,0 +1,236 @@
+#include "local_server.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <thread>
+
+#include "zelko/framework/process.hpp"
+
+namespace zelko::shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SteadyClock final : public Clock {
+ public:
+  Instant now() override { return std::chrono::steady_clock::now(); }
+  void sleep_for(std::chrono::nanoseconds d) override { std::this_thread::sleep_for(d); }
+};
+
+class ServerProcess final : public ChildProcess {
+ public:
+  explicit ServerProcess(std::unique_ptr<framework::Process> p) : process_(std::move(p)) {}
+  void kill() override { process_->kill(); }
+  void wait() override { process_->wait(); }
+  Poll poll() override {
+    switch (process_->poll()) {
+      case framework::Process::State::running:
+        return Poll::running;
+      case framework::Process::State::ended:
+        return Poll::ended;
+      case framework::Process::State::unknown:
+        break;
+    }
+    return Poll::failed;
+  }
+
+ private:
+  std::unique_ptr<framework::Process> process_;
+};
+
+}  // namespace
+
+Clock& steady_clock() {
+  static SteadyClock clock;
+  return clock;
+}
+
+std::uint64_t splash_min_duration(const char* value) {
+  if (!value) return SPLASH_MIN_DURATION;
+  std::string_view text(value);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return SPLASH_MIN_DURATION;
+  std::uint64_t result = 0;
+  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+  for (char c : text) {
+    if (c < '0' || c > '9') return SPLASH_MIN_DURATION;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (result > (kMax - digit) / 10) return SPLASH_MIN_DURATION;
+    result = result * 10 + digit;
+  }
+  return result;
+}
+
+bool RestartHistory::admit(Clock::Instant now) {
+  std::erase_if(instants_, [&](Clock::Instant t) {
+    return std::chrono::duration_cast<std::chrono::seconds>(now - t) >= RESTART_WINDOW;
+  });
+  if (instants_.size() >= MAX_RESTARTS_PER_WINDOW) return false;
+  instants_.push_back(now);
+  return true;
+}
+
+void stop_child(ChildProcess& child) {
+  child.kill();
+  child.wait();
+}
+
+void store_child(LocalServerState& state, Child child) {
+  Child released;
+  {
+    std::lock_guard lock(state.mutex);
+    // `exiting` is read under the lock: the exit sets it before taking the lock, so a server stored
+    // after the exit emptied the slot would outlive the application.
+    if (state.exiting.load() || (state.child && state.child->poll() != ChildProcess::Poll::ended)) {
+      released = std::move(child);  // keep the one already running
+    } else {
+      released = std::move(state.child);
+      state.child = std::move(child);
+    }
+  }
+  if (released && released->poll() != ChildProcess::Poll::ended) stop_child(*released);
+}
+
+void watch_local_server(const LifeCycle& life) {
+  RestartHistory history;
+  for (;;) {
+    life.clock->sleep_for(WATCHDOG_INTERVAL);
+    const auto state = life.state();
+    if (!state) continue;
+    if (state->exiting.load()) return;
+    {
+      std::lock_guard lock(state->mutex);
+      if (!state->child) continue;
+      if (state->child->poll() != ChildProcess::Poll::ended) continue;
+    }
+    if (!history.admit(life.clock->now())) return;  // given up for good
+    Child fresh = life.start_server();
+    if (state->exiting.load()) {
+      if (fresh) stop_child(*fresh);
+      return;
+    }
+    store_child(*state, std::move(fresh));
+  }
+}
+
+std::optional<std::string> restart_local_server_blocking(const LifeCycle& life) {
+  const auto state = life.state();
+  if (!state) return std::string(kNoLocalServerState);
+  {
+    std::lock_guard lock(state->mutex);
+    Child old = std::move(state->child);
+    if (old) stop_child(*old);
+  }
+  Child fresh = life.start_server();
+  const bool started = fresh != nullptr;
+  if (state->exiting.load()) {
+    if (fresh) stop_child(*fresh);
+  } else {
+    store_child(*state, std::move(fresh));
+  }
+  if (!started) return std::string(kLocalServerMissing);
+  return std::nullopt;
+}
+
+void stop_at_exit(LocalServerState* state) {
+  if (!state) return;
+  state->exiting.exchange(true, std::memory_order_seq_cst);
+  std::lock_guard lock(state->mutex);
+  Child child = std::move(state->child);
+  if (child) stop_child(*child);
+}
+
+bool wait_for_port(Clock& clock, const std::function<bool()>& connect, std::chrono::nanoseconds timeout,
+                   std::chrono::nanoseconds interval) {
+  const auto deadline = clock.now() + timeout;
+  for (;;) {
+    if (clock.now() >= deadline) return false;
+    if (connect()) return true;
+    clock.sleep_for(interval);
+  }
+}
+
+bool connect_loopback(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+Child start_local_server(const framework::AppHandle& app) {
+  const auto resources = app.resource_dir();
+  if (!resources) return nullptr;
+  const fs::path exe = *resources / "zelko-server" / "zelko-server";
+  std::error_code ec;
+  if (const auto st = fs::status(exe, ec); ec || !fs::exists(st)) return nullptr;
+  const auto local = app.local_data_dir();
+  if (!local) return nullptr;
+  const fs::path data = fs::absolute(*local / "local-server", ec);
+  if (ec) return nullptr;
+  fs::create_directories(data, ec);
+  if (ec) return nullptr;
+
+  framework::SpawnOptions options;
+  options.program = exe;
+  options.extra_env = {{"ZELKO_DATA_DIR", data.string()}, {"ZELKO_LOCAL_PORT", std::to_string(LOCAL_SERVER_PORT)}};
+  options.working_dir = exe.parent_path();
+  int err = 0;
+  auto process = framework::Process::spawn(options, err);
+  if (!process) return nullptr;
+
+  // A time-out is no failure: the web client does its own waiting.
+  wait_for_port(steady_clock(), [] { return connect_loopback(LOCAL_SERVER_PORT); }, LOCAL_SERVER_READY_TIMEOUT,
+                LOCAL_SERVER_POLL_INTERVAL);
+  return std::make_unique<ServerProcess>(std::move(process));
+}
+
+LifeCycle app_life_cycle(const framework::AppHandle& app) {
+  LifeCycle life;
+  life.state = [app] { return app.state<LocalServerState>(); };
+  life.start_server = [app] { return start_local_server(app); };
+  life.clock = &steady_clock();
+  return life;
+}
+
+void run_startup_sequence(framework::AppHandle app) {
+  Clock& clock = steady_clock();
+  const auto started = clock.now();
+  const LifeCycle life = app_life_cycle(app);
+
+  Child child = start_local_server(app);
+  if (const auto state = life.state()) store_child(*state, std::move(child));
+
+  try {
+    std::thread([life] { watch_local_server(life); }).detach();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zelko-caisse : surveillance du serveur local impossible : %s\n", e.what());
+  }
+
+  const std::uint64_t minimum_ms = splash_min_duration(std::getenv("ZELKO_SPLASH_MS"));
+  const auto cap = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::hours(24 * 365 * 100));
+  const auto minimum = minimum_ms > static_cast<std::uint64_t>(cap.count()) ? cap
+                                                                             : std::chrono::milliseconds(minimum_ms);
+  const auto elapsed = clock.now() - started;
+  if (elapsed < minimum) clock.sleep_for(minimum - elapsed);
+
+  if (const auto splash = app.window("splash")) splash->close();
+  if (const auto main = app.window("main")) {
+    main->show();
+    main->focus();
+  }
+}
+
+}  // namespace zelko::shell

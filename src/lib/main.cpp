@@ -1,0 +1,3 @@
+#include "shell.hpp"
+
+int main() { return zelko::shell::run(); }
