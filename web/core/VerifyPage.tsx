@@ -118,7 +118,7 @@ export function VerifyPage() {
   );
 }
 
-function VerifiedCard({ doc }: { doc: VerifiedDocument }) {
+export function VerifiedCard({ doc }: { doc: VerifiedDocument }) {
   const badge = VERIFY_TONE_BADGES[doc.tone] ?? VERIFY_TONE_BADGES.neutral;
   const lines = Array.isArray(doc.lines) ? doc.lines : [];
   return (
