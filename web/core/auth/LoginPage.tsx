@@ -7,7 +7,7 @@ import { isTerminalActivated, readLocalSyncState, type LocalState } from './acti
 import { useAuth } from './AuthProvider';
 import { QuickPinLogin } from './QuickPinLogin';
 import { TerminalActivation, type Credentials } from './TerminalActivation';
-import { AppVersion } from '../layout/AppVersion';
+import { BUILD } from '../build';
 
 export const LOCAL_SERVER_PROBES = 90;
 const PROBE_PAUSE_MS = 1000;
@@ -331,8 +331,8 @@ export function LoginPage() {
         <footer className="text-center text-white-50 small mt-4">
           <p className="mb-1">
             {new Date().getFullYear()} © {PRODUCT.name} — {PRODUCT.tagline}{' '}
-            <span className="badge bg-light text-dark">
-              <AppVersion />
+            <span className="badge bg-light text-dark" data-testid="login-version">
+              v{BUILD.version} · {BUILD.commit}
             </span>
           </p>
           <p className="mb-0">
