@@ -9,6 +9,8 @@ namespace zelko::generated {
 extern const zelko::framework::Asset kAssets[];
 extern const std::size_t kAssetCount;
 extern const char kAppConfigJson[];
+extern const unsigned char kWindowIcon[];  // PNG
+extern const std::size_t kWindowIconSize;
 extern const char* const kAllowedCommands[];
 extern const std::size_t kAllowedCommandCount;
 }  // namespace zelko::generated

@@ -112,13 +112,32 @@ void watch_local_server(const LifeCycle& life) {
       if (state->child->poll() != ChildProcess::Poll::ended) continue;
     }
     if (!history.admit(life.clock->now())) return;  // given up for good
-    Child fresh = life.start_server();
-    if (state->exiting.load()) {
-      if (fresh) stop_child(*fresh);
-      return;
-    }
-    store_child(*state, std::move(fresh));
+    start_and_store(life, *state);
+    if (state->exiting.load()) return;
   }
+}
+
+bool start_and_store(const LifeCycle& life, LocalServerState& state) {
+  {
+    // Checked under this mutex, which the exit takes only after setting `exiting`: either the exit
+    // waits for this start, or this start sees the exit and does not begin.
+    std::lock_guard lock(state.starts_mutex);
+    if (state.exiting.load()) return false;
+    ++state.starts;
+  }
+  Child fresh = life.start_server();
+  const bool started = fresh != nullptr;
+  if (state.exiting.load()) {
+    if (fresh) stop_child(*fresh);
+  } else {
+    store_child(state, std::move(fresh));
+  }
+  {
+    std::lock_guard lock(state.starts_mutex);
+    --state.starts;
+  }
+  state.starts_done.notify_all();
+  return started;
 }
 
 std::optional<std::string> restart_local_server_blocking(const LifeCycle& life) {
@@ -129,30 +148,29 @@ std::optional<std::string> restart_local_server_blocking(const LifeCycle& life) 
     Child old = std::move(state->child);
     if (old) stop_child(*old);
   }
-  Child fresh = life.start_server();
-  const bool started = fresh != nullptr;
-  if (state->exiting.load()) {
-    if (fresh) stop_child(*fresh);
-  } else {
-    store_child(*state, std::move(fresh));
-  }
-  if (!started) return std::string(kLocalServerMissing);
+  if (!start_and_store(life, *state)) return std::string(kLocalServerMissing);
   return std::nullopt;
 }
 
 void stop_at_exit(LocalServerState* state) {
   if (!state) return;
   state->exiting.exchange(true, std::memory_order_seq_cst);
-  std::lock_guard lock(state->mutex);
-  Child child = std::move(state->child);
-  if (child) stop_child(*child);
+  {
+    std::lock_guard lock(state->mutex);
+    Child child = std::move(state->child);
+    if (child) stop_child(*child);
+  }
+  // A start under way sees `exiting` when it returns and stops its server itself; its readiness wait
+  // gives up at once, so this is short.
+  std::unique_lock lock(state->starts_mutex);
+  state->starts_done.wait_for(lock, 30s, [&] { return state->starts == 0; });
 }
 
 bool wait_for_port(Clock& clock, const std::function<bool()>& connect, std::chrono::nanoseconds timeout,
-                   std::chrono::nanoseconds interval) {
+                   std::chrono::nanoseconds interval, const std::function<bool()>& abandon) {
   const auto deadline = clock.now() + timeout;
   for (;;) {
-    if (clock.now() >= deadline) return false;
+    if (clock.now() >= deadline || abandon()) return false;
     if (connect()) return true;
     clock.sleep_for(interval);
   }
@@ -170,7 +188,7 @@ bool connect_loopback(std::uint16_t port) {
   return ok;
 }
 
-Child start_local_server(const framework::AppHandle& app) {
+Child start_local_server(const framework::AppHandle& app, const std::function<bool()>& abandon) {
   const auto resources = app.resource_dir();
   if (!resources) return nullptr;
   const fs::path exe = *resources / "zelko-server" / "zelko-server";
@@ -193,14 +211,17 @@ Child start_local_server(const framework::AppHandle& app) {
 
   // A time-out is no failure: the web client does its own waiting.
   wait_for_port(steady_clock(), [] { return connect_loopback(LOCAL_SERVER_PORT); }, LOCAL_SERVER_READY_TIMEOUT,
-                LOCAL_SERVER_POLL_INTERVAL);
+                LOCAL_SERVER_POLL_INTERVAL, abandon);
   return std::make_unique<ServerProcess>(std::move(process));
 }
 
 LifeCycle app_life_cycle(const framework::AppHandle& app) {
   LifeCycle life;
   life.state = [app] { return app.state<LocalServerState>(); };
-  life.start_server = [app] { return start_local_server(app); };
+  life.start_server = [app] {
+    const auto state = app.state<LocalServerState>();
+    return start_local_server(app, [state] { return state && state->exiting.load(); });
+  };
   life.clock = &steady_clock();
   return life;
 }
@@ -210,8 +231,9 @@ void run_startup_sequence(framework::AppHandle app) {
   const auto started = clock.now();
   const LifeCycle life = app_life_cycle(app);
 
-  Child child = start_local_server(app);
-  if (const auto state = life.state()) store_child(*state, std::move(child));
+  if (const auto state = life.state()) {
+    start_and_store(life, *state);
+  }
 
   try {
     std::thread([life] { watch_local_server(life); }).detach();

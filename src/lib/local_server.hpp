@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +45,12 @@ struct LocalServerState {
   std::mutex mutex;
   Child child;  // guarded by mutex
   std::atomic<bool> exiting{false};
+
+  // Starts under way (start-up thread, watchdog, restart command). The exit waits for them to end,
+  // since a server started but not yet stored would otherwise outlive the application.
+  std::mutex starts_mutex;
+  std::condition_variable starts_done;
+  int starts = 0;
 };
 
 class Clock {
@@ -92,13 +99,18 @@ std::optional<std::string> restart_local_server_blocking(const LifeCycle& life);
 // The Exit event: set `exiting`, then take, kill and wait for the stored process.
 void stop_at_exit(LocalServerState* state);
 
-// Tries `connect` until it succeeds, pausing `interval` after each failure, for at most `timeout`.
+// Tries `connect` until it succeeds, pausing `interval` after each failure, for at most `timeout`,
+// and no longer once `abandon` is true.
 bool wait_for_port(Clock& clock, const std::function<bool()>& connect, std::chrono::nanoseconds timeout,
-                   std::chrono::nanoseconds interval);
+                   std::chrono::nanoseconds interval, const std::function<bool()>& abandon = [] { return false; });
 bool connect_loopback(std::uint16_t port);
 
-// The real thing, through the framework.
-Child start_local_server(const framework::AppHandle& app);
+// Starts a server and either stores it or, when the application is exiting, stops it; counted in
+// `starts` all along. nullopt when nothing was started.
+bool start_and_store(const LifeCycle& life, LocalServerState& state);
+
+// The real thing, through the framework. The readiness wait is given up as soon as `abandon` is true.
+Child start_local_server(const framework::AppHandle& app, const std::function<bool()>& abandon = [] { return false; });
 LifeCycle app_life_cycle(const framework::AppHandle& app);
 void run_startup_sequence(framework::AppHandle app);
 

@@ -26,6 +26,8 @@ TEST(AppContext, CarriesTheProductIdentityAndPackage) {
   // The capability grants the framework's defaults, which hold no command a page could reach.
   EXPECT_TRUE(ctx.allowed_commands.empty());
   EXPECT_EQ(ctx.assets.size(), generated::kAssetCount);
+  ASSERT_GT(ctx.window_icon_png.size(), 8u);
+  EXPECT_EQ(ctx.window_icon_png.substr(0, 8), std::string_view("\x89PNG\r\n\x1a\n", 8));
 }
 
 TEST(AppContext, DefinesMainThenSplash) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -247,4 +248,38 @@ TEST(ReadinessWait, PollsEvery200msForAtMost20s) {
   attempts = 0;
   EXPECT_TRUE(wait_for_port(quick, [&] { return ++attempts == 3; }, 20s, 200ms));
   EXPECT_EQ(quick.sleeps.size(), 2u);
+}
+
+TEST(StopAtExit, WaitsForAStartUnderWayToStopItsServer) {
+  for (int round = 0; round < 20; ++round) {
+    Rig rig;
+    rig.ends_after_polls = -1;
+    std::promise<void> begun;
+    rig.during_start = [&] {
+      begun.set_value();
+      std::this_thread::sleep_for(20ms);  // the process is being created
+    };
+    std::thread restart([&] { restart_local_server_blocking(rig.life()); });
+    begun.get_future().wait();
+    stop_at_exit(rig.state.get());
+    // Checked before joining: the exit itself waited until the new server was stopped.
+    ASSERT_EQ(rig.started.size(), 1u);
+    EXPECT_TRUE(rig.started[0]->killed && rig.started[0]->waited);
+    restart.join();
+    EXPECT_EQ(rig.state->child, nullptr);
+  }
+}
+
+TEST(StopAtExit, NoStartBeginsOnceTheExitHasBegun) {
+  Rig rig;
+  stop_at_exit(rig.state.get());
+  EXPECT_FALSE(start_and_store(rig.life(), *rig.state));
+  EXPECT_TRUE(rig.started.empty());
+}
+
+TEST(ReadinessWait, GivesUpWhenAbandoned) {
+  FakeClock clock;
+  int attempts = 0;
+  EXPECT_FALSE(wait_for_port(clock, [&] { ++attempts; return false; }, 20s, 200ms, [&] { return attempts == 4; }));
+  EXPECT_EQ(attempts, 4);
 }

@@ -5,9 +5,13 @@ import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, newContext } from './support/browser';
+import { signIn, startProvisionedServer, useSession, type ProvisionedServer } from './support/fixtures';
 import { startServer, type TestServer } from './support/server';
 
 // The test-only page of tests/e2e/pages, built over the production client into a folder of this run.
+// Chromium renders PDFs and fonts here; on a loaded machine that takes a while.
+const SLOW = 120_000;
+
 describe('core components in Chromium', () => {
   let outDir: string;
   let server: TestServer;
@@ -82,7 +86,7 @@ describe('core components in Chromium', () => {
       await expect.poll(() => rows.count()).toBe(30);
       expect(await page.getByRole('button', { name: 'Suivant' }).count()).toBe(0);
       await page.context().close();
-    });
+    }, SLOW);
 
     it('a row menu near the bottom opens upwards and a scroll closes it', async () => {
       const page = await open('table');
@@ -100,7 +104,7 @@ describe('core components in Chromium', () => {
       await page.mouse.wheel(0, -200);
       await expect.poll(() => menu.count()).toBe(0);
       await page.context().close();
-    });
+    }, SLOW);
   });
 
   describe('document viewer', () => {
@@ -132,7 +136,7 @@ describe('core components in Chromium', () => {
       await page.mouse.wheel(0, 300);
       await expect.poll(() => page.evaluate(() => window.scrollY)).toBeGreaterThan(400);
       await page.context().close();
-    });
+    }, SLOW);
 
     it('Imprimer prints the frame; a dialog under an overlay gets its state back with one Escape', async () => {
       const page = await open('viewer', shell);
@@ -164,7 +168,7 @@ describe('core components in Chromium', () => {
         '',
       ]);
       await page.context().close();
-    });
+    }, SLOW);
 
     it('in a browser: a new tab with the document', async () => {
       const page = await open('viewer');
@@ -172,7 +176,7 @@ describe('core components in Chromium', () => {
       expect(tab.url()).toMatch(/^blob:http:\/\/127\.0\.0\.1:\d+\//);
       expect(await page.getByRole('dialog').count()).toBe(0);
       await page.context().close();
-    });
+    }, SLOW);
   });
 
   describe('useAuthedBlobUrl', () => {
@@ -202,6 +206,56 @@ describe('core components in Chromium', () => {
       await page.waitForTimeout(300);
       expect(seen.filter((s) => s.url.includes('autre.example'))).toEqual([]);
       await page.context().close();
+    }, SLOW);
+  });
+
+  describe('api against the real server', () => {
+    let real: ProvisionedServer;
+    beforeAll(async () => {
+      real = await startProvisionedServer({ env: { ZELKO_ACCESS_TOKEN_SECONDS: '1' }, args: ['--web-root', outDir] });
+    }, 60_000);
+    afterAll(async () => {
+      await real?.stop();
     });
+
+    it('renews an expired access token once for a burst and replays every call', async () => {
+      const session = await signIn(real, real.admin.phone, real.admin.password);
+      const context = await newContext(browser, real);
+      await useSession(context, session);
+      const page = await context.newPage();
+      await page.goto(`${real.origin}/e2e.html?view=blob`);
+      const refreshes: string[] = [];
+      page.on('request', (r) => {
+        if (r.method() === 'POST' && r.url().endsWith('/api/v1/auth/refresh')) refreshes.push(r.url());
+      });
+      await page.waitForTimeout(2100); // the access token has expired
+
+      type Zelko = { api: { get: (p: string) => Promise<{ data: { full_name: string } }> }; errorMessage: (e: unknown) => string };
+      const names = await page.evaluate(async () => {
+        const { api } = (window as unknown as { zelko: Zelko }).zelko;
+        const replies = await Promise.all(['/auth/me', '/auth/me', '/auth/me'].map((p) => api.get(p)));
+        return replies.map((r) => r.data.full_name);
+      });
+      expect(names).toEqual([real.admin.fullName, real.admin.fullName, real.admin.fullName]);
+      expect(refreshes).toHaveLength(1);
+      const stored = await page.evaluate(() => [localStorage.getItem('durnam_access'), localStorage.getItem('durnam_refresh')]);
+      expect(stored[0]).not.toBe(session.accessToken);
+      expect(stored[1]).toBe(session.refreshToken);
+
+      // A refresh token the server refuses: both tokens go, the caller gets a French text.
+      await page.evaluate(() => localStorage.setItem('durnam_refresh', 'inconnu'));
+      await page.waitForTimeout(2100);
+      const text = await page.evaluate(async () => {
+        const { api, errorMessage } = (window as unknown as { zelko: Zelko }).zelko;
+        return api.get('/auth/me').then(() => 'ok', errorMessage);
+      });
+      expect(text).not.toBe('ok');
+      expect(text.length).toBeGreaterThan(0);
+      expect(await page.evaluate(() => [localStorage.getItem('durnam_access'), localStorage.getItem('durnam_refresh')])).toEqual([
+        null,
+        null,
+      ]);
+      await context.close();
+    }, SLOW);
   });
 });

@@ -14,6 +14,8 @@ describe('number formatting', () => {
     [0.005, '0,01 GNF'],
     [-0.005, '-0,01 GNF'],
     [0, '0 GNF'],
+    [-0, '0 GNF'],
+    [-0.004, '0 GNF'],
   ])('formatGnf(%s) = %s', (amount, text) => {
     expect(plain(formatGnf(amount))).toBe(text);
   });
@@ -38,6 +40,8 @@ describe('number formatting', () => {
     [2, undefined, '2'],
     ['1250.5', 'L', '1 250,5 L'],
     [0.0005, undefined, '0,001'],
+    [-0.0005, undefined, '-0,001'],
+    [-0, 'kg', '0 kg'],
   ])('formatQty(%s, %s) = %s', (qty, unit, text) => {
     expect(plain(formatQty(qty, unit))).toBe(text);
   });

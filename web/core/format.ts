@@ -13,6 +13,8 @@ function numberFormat(min: number, max: number): Intl.NumberFormat {
       minimumFractionDigits: min,
       maximumFractionDigits: max,
       roundingMode: 'halfExpand',
+      // No "-0" for a value that rounds to zero (round3 gives -0 for -0.0005).
+      signDisplay: 'negative',
     } as Intl.NumberFormatOptions);
     formatters.set(key, found);
   }

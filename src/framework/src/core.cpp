@@ -72,7 +72,9 @@ struct Responder::Shared {
 Responder::Responder(Sink sink) : shared_(std::make_shared<Shared>()) { shared_->sink = std::move(sink); }
 
 void Responder::resolve(const nlohmann::json& value) const {
-  if (shared_ && !shared_->done.exchange(true)) shared_->sink(true, value.dump());
+  if (shared_ && !shared_->done.exchange(true)) {
+    shared_->sink(true, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
 }
 
 void Responder::reject(const std::string& message) const {

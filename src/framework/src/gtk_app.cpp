@@ -181,6 +181,11 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   const std::string type = media_type_for(asset->key, body);
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  // Without headers of its own the page's fetch sees no media type; the response takes ownership.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", type.c_str());
+  soup_message_headers_replace(headers, "Content-Length", std::to_string(body.size()).c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
 }
@@ -206,9 +211,12 @@ void send_reply(PendingReply* pending, bool ok, const std::string& payload) {
     wrapped["error"] = payload;
   }
   const std::string text = wrapped.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  JSCValue* value = jsc_value_new_from_json(pending->context, text.c_str());
-  webkit_script_message_reply_return_value(pending->reply, value);
-  g_object_unref(value);
+  if (JSCValue* value = jsc_value_new_from_json(pending->context, text.c_str())) {
+    webkit_script_message_reply_return_value(pending->reply, value);
+    g_object_unref(value);
+  } else {
+    webkit_script_message_reply_return_error_message(pending->reply, "Réponse illisible de l'application.");
+  }
   webkit_script_message_reply_unref(pending->reply);
   g_object_unref(pending->context);
   delete pending;
@@ -446,12 +454,26 @@ App AppBuilder::build(AppContext context) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "zelko");
   webkit_web_context_register_uri_scheme(gui->web_context.get(), "zelko", on_asset_request, gui, nullptr);
 
+  if (!core->context.window_icon_png.empty()) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    const auto& png = core->context.window_icon_png;
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(icon);
+    } else {
+      gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+  }
+
   core->gui = gui;
   return App(core);
 }
 
 int App::run(RunEventCallback on_event) {
   core_->on_event = std::move(on_event);
+  // A closed standard output (a terminal gone, a reader that stopped) must not end the application.
+  std::signal(SIGPIPE, SIG_IGN);
   Gui* gui = core_->gui;
   g_idle_add_full(
       G_PRIORITY_DEFAULT, on_ready, new std::weak_ptr<AppCore>(core_),

@@ -156,6 +156,14 @@ int main(int argc, char** argv) {
     for (const auto& row : rows) src << "  " << row << ",\n";
     src << "};\nextern const std::size_t kAssetCount = " << rows.size() << ";\n";
     src << "extern const char kAppConfigJson[] = " << cpp_string(app_text) << ";\n";
+    // The window icon: the 128 × 128 bundle icon, when the configuration names one.
+    std::string icon;
+    for (const auto& name : app.at("bundle").at("icons")) {
+      if (name.get<std::string>() == "icons/128x128.png") icon = read_file(config_dir / "icons" / "128x128.png");
+    }
+    src << "extern const unsigned char kWindowIcon[] = {";
+    write_bytes(src, icon);
+    src << "0};\nextern const std::size_t kWindowIconSize = " << icon.size() << ";\n";
     src << "extern const char* const kAllowedCommands[] = {";
     for (const auto& c : grants) src << cpp_string(c) << ", ";
     src << "nullptr};\nextern const std::size_t kAllowedCommandCount = " << grants.size() << ";\n";

@@ -3,7 +3,7 @@ import { StrictMode, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router-dom';
 import '../../../web/theme';
-import { useAuthedBlobUrl } from '../../../web/core/api';
+import { api, errorMessage, useAuthedBlobUrl } from '../../../web/core/api';
 import { Alert, Card, DataTable, Modal, PageTitle, RowActionItem, RowActions, type DataTableColumn } from '../../../web/core/components';
 import { openDocumentBlob } from '../../../web/core/documents';
 import { formatGnf } from '../../../web/core/format';
@@ -211,6 +211,9 @@ function FrameView() {
     </div>
   );
 }
+
+// The real client, for the tests that drive it against the real server.
+Object.assign(window, { zelko: { api, errorMessage } });
 
 const VIEWS = { table: TableView, viewer: ViewerView, blob: BlobView, frame: FrameView };
 const name = (new URLSearchParams(location.search).get('view') ?? 'table') as keyof typeof VIEWS;

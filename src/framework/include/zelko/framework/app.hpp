@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -62,6 +63,7 @@ struct AppContext {
   std::string frontend_dist;
   std::string dev_url;  // used only when ZELKO_DEV is set at run time
   std::vector<std::string> icons;
+  std::string_view window_icon_png;   // PNG bytes, or empty
   std::vector<WindowConfig> windows;  // in creation order
   AssetTable assets;
   // Built-in framework commands granted to pages, resolved at build time from the capabilities.
