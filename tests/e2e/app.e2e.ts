@@ -17,8 +17,10 @@ describe('the built web client, served by zelko-server', () => {
 
   it('renders the application page in Chromium', async () => {
     const page = await openPage(browser, server, '/');
-    await expect.poll(() => page.locator('h1').textContent()).toBe('ZELKO Caisse');
-    expect(await page.title()).toBe('ZELKO Caisse');
+    // Nobody is signed in on a fresh server: the client shows its sign-in page.
+    await expect.poll(() => page.locator('h5').first().textContent()).toBe('Bon retour !');
+    expect(new URL(page.url()).pathname).toBe('/login');
+    expect(await page.title()).toBe('ZELKO - Back-office');
   });
 
   it('serves a client route and the brand files', async () => {

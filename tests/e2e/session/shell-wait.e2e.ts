@@ -1,0 +1,85 @@
+// The sign-in page inside the shell while its local server stays silent.
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, newContext } from '../support/browser';
+import { startServer, type TestServer } from '../support/server';
+import { bridgeCalls, injectBridge } from './bridge';
+
+describe('sign-in page in the shell, local server silent', () => {
+  let server: TestServer;
+  let browser: Browser;
+  beforeAll(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  async function silentShell(restartReply: string): Promise<{ context: BrowserContext; page: Page; probes: () => number }> {
+    const context = await newContext(browser, server);
+    await injectBridge(context, restartReply);
+    let probes = 0;
+    await context.route('**/api/v1/local/sync/state', (route) => {
+      probes += 1;
+      return route.abort('connectionrefused');
+    });
+    const page = await context.newPage();
+    await page.clock.install();
+    await page.goto(server.origin + '/login');
+    return { context, page, probes: () => probes };
+  }
+
+  async function waitOut(page: Page) {
+    const notice = page.getByTestId('local-server-silent');
+    for (let i = 0; i < 400 && !(await notice.isVisible()); i++) await page.clock.runFor(500);
+  }
+
+  it('waits for 90 probes, then shows the form with the notice; the restart reloads the page', async () => {
+    const { context, page, probes } = await silentShell('ok');
+    await expect.poll(() => page.getByTestId('login-waiting').innerText()).toContain('Démarrage du serveur local…');
+    expect(await page.getByTestId('login-form').count()).toBe(0);
+    await waitOut(page);
+    expect(probes()).toBe(90);
+    expect(await page.getByTestId('login-form').isVisible()).toBe(true);
+    expect(await page.getByTestId('local-server-silent').innerText()).toContain(
+      'Le serveur local de ce poste ne répond pas. Vos données sont conservées sur ce poste.',
+    );
+    expect(await page.getByTestId('local-server-silent').innerText()).toContain(
+      'Si cela persiste, contactez ZELKO (support@zelko.gn).',
+    );
+    expect(await page.getByRole('link', { name: "Télécharger l'appli de bureau (Windows)" }).count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'Premier lancement ? Activer ce poste avec votre serveur ZELKO' }).isVisible()).toBe(true);
+
+    await page.evaluate(() => ((window as unknown as Record<string, unknown>).__beforeReload = true));
+    await Promise.all([page.waitForEvent('load'), page.getByRole('button', { name: 'Relancer le serveur local' }).click()]);
+    expect(await page.evaluate(() => (window as unknown as Record<string, unknown>).__beforeReload)).toBeUndefined();
+    expect(probes()).toBeGreaterThan(90);
+    await context.close();
+  });
+
+  it('shows the shell text when the restart fails, and the button comes back', async () => {
+    const { context, page } = await silentShell('Cette version n\'embarque pas de serveur local.');
+    await waitOut(page);
+    await page.getByRole('button', { name: 'Relancer le serveur local' }).click();
+    await expect
+      .poll(() => page.getByTestId('login-form').getByRole('alert').innerText())
+      .toBe("Cette version n'embarque pas de serveur local.");
+    expect(await bridgeCalls(page)).toEqual(['restart_local_server']);
+    expect(await page.getByRole('button', { name: 'Relancer le serveur local' }).isEnabled()).toBe(true);
+    await context.close();
+  });
+
+  it('in a plain browser shows the form at once with the download link', async () => {
+    const context = await newContext(browser, server);
+    const page = await context.newPage();
+    await page.goto(server.origin + '/login');
+    await expect.poll(() => page.getByTestId('login-form').isVisible()).toBe(true);
+    const link = page.getByRole('link', { name: "Télécharger l'appli de bureau (Windows)" });
+    expect(await link.getAttribute('href')).toBe('/app/ZELKO-Caisse-setup.exe');
+    expect(await page.getByTestId('local-server-silent').count()).toBe(0);
+    expect(await page.getByText('Connexion gerant / administrateur').isVisible()).toBe(true);
+    await context.close();
+  });
+});
