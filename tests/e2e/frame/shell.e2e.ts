@@ -1,12 +1,13 @@
 // The frame inside the real desktop shell (WebKitGTK under Xvfb): the About dialog's shell rows,
 // the desktop edition and the shell-only entries. The shell's server takes the fixed port 8765
-// that the embedded client calls, so this file waits for the port to be free.
+// that the embedded client calls, so this file takes its turn with the other shell checks.
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import { createConnection } from 'node:net';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { newHome, REPO, SERVER_EXE } from '../support/server';
+import { acquireShellPort } from '../support/shellPort';
 
 const SHELL = process.env.ZELKO_TESTABLE_SHELL ?? join(REPO, 'build/src/zelko-caisse-testable');
 const PHONE = '+224620000001';
@@ -21,31 +22,6 @@ function portAnswers(port: number): Promise<boolean> {
     });
     socket.once('error', () => done(false));
   });
-}
-
-// Other runs of the shell on this machine (other suites' shell checks) need the same port.
-function otherShellRunning(): boolean {
-  for (const pid of readdirSync('/proc')) {
-    if (!/^\d+$/.test(pid)) continue;
-    try {
-      if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('zelko-caisse')) return true;
-    } catch {
-      // The process ended meanwhile.
-    }
-  }
-  return false;
-}
-
-// Waits until the port and the shell have been free for three seconds in a row.
-async function waitForOurTurn(limitMs: number): Promise<boolean> {
-  const end = Date.now() + limitMs;
-  let quiet = 0;
-  while (Date.now() < end) {
-    quiet = otherShellRunning() || (await portAnswers(8765)) ? 0 : quiet + 1;
-    if (quiet >= 3) return true;
-    await new Promise((r) => setTimeout(r, 1000));
-  }
-  return false;
 }
 
 // Runs the shell once with a script in its main window and gives back what the script returned.
@@ -125,10 +101,12 @@ const READ_FRAME = `${WAIT}
 describe('the frame inside the desktop shell', () => {
   let home: string;
   let env: NodeJS.ProcessEnv;
+  let releasePort: (() => void) | undefined;
 
   beforeAll(async () => {
     expect(existsSync(SHELL), `${SHELL} manque : construisez le projet`).toBe(true);
-    expect(await waitForOurTurn(280_000), 'le port 8765 ou une autre application de bureau reste occupé').toBe(true);
+    releasePort = await acquireShellPort();
+    expect(await portAnswers(8765), 'le port 8765 est pris par un autre programme').toBe(false);
     home = newHome();
     env = {
       ...process.env,
@@ -153,6 +131,7 @@ describe('the frame inside the desktop shell', () => {
     expect(provision.status, provision.stdout + provision.stderr).toBe(0);
   }, 300_000);
   afterAll(() => {
+    releasePort?.();
     if (home) rmSync(home, { recursive: true, force: true });
   });
 
