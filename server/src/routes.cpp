@@ -2,9 +2,14 @@
 
 #include "auth/routes.hpp"
 #include "auth/session.hpp"
+#include "customers/routes.hpp"
+#include "files/routes.hpp"
 #include "local/pin_routes.hpp"
 #include "local/sync_routes.hpp"
+#include "notifications/routes.hpp"
+#include "search/routes.hpp"
 #include "stores/routes.hpp"
+#include "verify/verification.hpp"
 
 namespace zelko {
 
@@ -14,6 +19,11 @@ void register_routes(http::Router& router) {
   router.add(stores::routes());
   router.add(local::pin_routes());
   router.add(local::sync_routes());
+  router.add(verify::routes());
+  router.add(search::routes());
+  router.add(customers::routes());
+  router.add(notifications::routes());
+  router.add(files::routes());
 }
 
 }  // namespace zelko

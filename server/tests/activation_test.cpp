@@ -116,3 +116,30 @@ TEST(Activation, RefusalsLeaveTheTerminalNotActivated) {
   auto status = p.api().get("/api/v1/local/sync/status", p.admin().access);
   EXPECT_EQ(status.body["activated"], false);
 }
+
+TEST(Activation, TheQuickPinListKeepsTheStaffOfTheTerminalsStore) {
+  Provisioned p({"Magasin Centre", "Dépôt Matoto"});
+  auto make = [&](const std::string& phone, const nlohmann::json& store) {
+    nlohmann::json body = {{"full_name", "Caissier " + phone.substr(phone.size() - 2)}, {"phone", phone},
+                           {"password", "12345678"}, {"role", "cashier"}, {"pin", "1234"}, {"store_id", store}};
+    auto a = p.api().post("/api/v1/auth/users", body, p.admin().access);
+    EXPECT_EQ(a.status, 201) << a.body.dump();
+    return a.body["full_name"].get<std::string>();
+  };
+  const auto centre = make("+224620000011", p.store_ids()[0]);
+  const auto depot = make("+224620000012", p.store_ids()[1]);
+  const auto roaming = make("+224620000013", nullptr);
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& u : p.api().get("/api/v1/local/account/pin/users").body) out.push_back(u["full_name"]);
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{centre, depot, roaming}));
+  auto question = p.api().post("/api/v1/local/sync/activate", first_step(p.admin().phone, p.admin().password));
+  ASSERT_EQ(p.api().post("/api/v1/local/sync/activate", {{"central_url", "https://zelko.example"},
+                                                          {"activation", question.body["activation"]},
+                                                          {"store_id", p.store_ids()[1]}})
+                .status,
+            200);
+  EXPECT_EQ(names(), (std::vector<std::string>{depot, roaming}));
+}

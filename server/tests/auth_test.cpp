@@ -85,8 +85,8 @@ TEST(Auth, RefreshTwiceWithTheSameRefreshTokenAndBadTokensAre401) {
 }
 
 TEST(Auth, AnExpiredAccessTokenIs401AndTheRefreshTokenRenewsIt) {
-  Provisioned p({"Magasin Centre"}, {{"ZELKO_ACCESS_TOKEN_SECONDS", "1"}});
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  Provisioned p({"Magasin Centre"}, {{"ZELKO_ACCESS_TOKEN_SECONDS", "3"}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
   EXPECT_EQ(p.api().get("/api/v1/auth/me", p.admin().access).status, 401);
   auto r = p.api().post("/api/v1/auth/refresh", nlohmann::json::object(), p.admin().refresh);
   ASSERT_EQ(r.status, 200);

@@ -131,3 +131,21 @@ TEST(Pin, WrongPinsFromOneAddressAcrossAccountsAreThrottled) {
     }
   EXPECT_EQ(throttled, 4);  // 24 tries, 20 allowed per minute
 }
+
+TEST(Pin, WritesFromAnotherOriginAreRefusedAndCountNothing) {
+  Provisioned p;
+  auto cashier = p.user("cashier", "+224620000003", "1357");
+  auto client = p.server().client();
+  const std::string body = nlohmann::json{{"user_id", cashier.id}, {"pin", "0000"}}.dump();
+  for (int i = 0; i < 6; ++i) {
+    auto res = client->Post("/api/v1/local/account/pin/login", {{"Origin", "http://evil.example"}}, body, "text/plain");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 403);
+  }
+  // From the application's own origin the PIN still works: nothing was counted.
+  const std::string own = "http://127.0.0.1:" + std::to_string(p.server().port());
+  auto ok = client->Post("/api/v1/local/account/pin/login", {{"Origin", own}},
+                         nlohmann::json{{"user_id", cashier.id}, {"pin", "1357"}}.dump(), "application/json");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200);
+}

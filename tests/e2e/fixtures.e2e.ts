@@ -1,7 +1,10 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, newContext } from './support/browser';
 import {
+  activateTerminal,
   addStore,
+  createUser,
+  resetPassword,
   apiCall,
   signIn,
   staffOfEveryRole,
@@ -42,6 +45,18 @@ describe('fixtures: a provisioned server and its accounts', () => {
     });
     expect(refused.status).toBe(403);
     expect(refused.body.message).toBe('Accès réservé au personnel autorisé.');
+  });
+
+  it('gives a temporary password and activates the terminal on a chosen store', async () => {
+    const admin = await signIn(server, server.admin.phone, server.admin.password);
+    const cashier = await createUser(server, admin.accessToken, { role: 'cashier' });
+    const temporary = await resetPassword(server, admin.accessToken, cashier.id);
+    expect((await signIn(server, cashier.phone, temporary)).passwordChangeRequired).toBe(true);
+
+    const code = await activateTerminal(server, server.admin, { storeId: server.stores[1].id });
+    expect(code).toBe('POSTE-02-01');
+    const state = await apiCall<{ activated: boolean; terminal_code: string }>(server, 'GET', '/local/sync/state');
+    expect(state.body).toMatchObject({ activated: true, terminal_code: 'POSTE-02-01' });
   });
 
   it('seeds a browser context with a session', async () => {

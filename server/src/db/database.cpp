@@ -34,6 +34,8 @@ void Connection::configure() {
   exec("PRAGMA journal_mode = WAL");
   exec("PRAGMA foreign_keys = ON");
   exec("PRAGMA synchronous = NORMAL");
+  // Encrypted pages are decrypted on every read from the file: keep a good share of them in memory.
+  exec("PRAGMA cache_size = -65536");
 }
 
 Connection::~Connection() {

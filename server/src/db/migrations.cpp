@@ -133,7 +133,8 @@ constexpr Migration kMigrations[] = {
       CREATE INDEX variants_barcode ON variants(barcode) WHERE barcode IS NOT NULL;
       -- One row per variant, rowid = variant id: product name, variant name, codes and category.
       CREATE VIRTUAL TABLE variant_search USING fts5(
-        text, tokenize = 'unicode61 remove_diacritics 2', content = '', contentless_delete = 1);
+        text, tokenize = 'unicode61 remove_diacritics 2', prefix = '2 3 4 5 6', content = '',
+        contentless_delete = 1);
       CREATE TRIGGER variants_search_insert AFTER INSERT ON variants BEGIN
         INSERT INTO variant_search(rowid, text)
         SELECT new.id, concat_ws(' ', p.name, new.name, new.sku, new.barcode, p.category, p.brand)

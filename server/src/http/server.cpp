@@ -69,6 +69,13 @@ void serve_static(const std::filesystem::path& root, const httplib::Request& req
 
 }  // namespace
 
+std::string loggable_path(const std::string& path) {
+  // A verification token in the address opens a document's data: it stays out of the log.
+  constexpr std::string_view kVerify = "/api/v1/public/verify/";
+  if (path.starts_with(kVerify)) return std::string(kVerify) + "…";
+  return path;
+}
+
 bool is_allowed_origin(std::string_view origin, int port) {
   const std::string p = std::to_string(port);
   return origin == "zelko://app" || origin == "http://127.0.0.1:" + p || origin == "http://localhost:" + p;
@@ -121,7 +128,16 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
   });
   server.set_payload_max_length(64u * 1024 * 1024);
 
-  auto api = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
+  auto api = [&router, port](const httplib::Request& req, httplib::Response& res) {
+    // A page of another origin can still send a "simple" POST (no preflight): refuse it before it
+    // counts a PIN try, throttles a sign-in or activates the terminal.
+    const auto origin = req.get_header_value("Origin");
+    if (!origin.empty() && !is_allowed_origin(origin, port)) {
+      write_error(res, Error::forbidden("Origine non autorisée."));
+      return;
+    }
+    router.dispatch(req, res);
+  };
   auto get = [&router, root = options.web_root](const httplib::Request& req, httplib::Response& res) {
     if (Router::is_api_path(req.path) || !root) router.dispatch(req, res);
     else serve_static(*root, req, res);
@@ -157,7 +173,7 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
   if (options.log_requests) {
     // Path only: no query, no body, no header can carry a secret into the log.
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-      std::cout << utc_now() << ' ' << req.method << ' ' << req.path << ' ' << res.status << std::endl;
+      std::cout << utc_now() << ' ' << req.method << ' ' << loggable_path(req.path) << ' ' << res.status << std::endl;
     });
   }
 }

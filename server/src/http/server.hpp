@@ -20,6 +20,9 @@ struct ServerOptions {
 // Origins allowed to call the API from a page: the shell's and the server's own.
 bool is_allowed_origin(std::string_view origin, int port);
 
+// The request path as the log writes it, without the tokens some addresses carry.
+std::string loggable_path(const std::string& path);
+
 // Media type by file extension; JavaScript modules must get a JavaScript type.
 std::string media_type_for(const std::filesystem::path& file);
 

@@ -1,5 +1,8 @@
 #include "support/api.hpp"
 
+#include "app.hpp"
+#include "core/crypto.hpp"
+
 #include <stdexcept>
 
 namespace zelko::test {
@@ -70,6 +73,26 @@ std::map<std::string, std::string> Provisioned::env() const {
 
 Answer Provisioned::sign_in(const std::string& phone, const std::string& password) {
   return api_->post("/api/v1/auth/login", {{"phone", phone}, {"password", password}});
+}
+
+void Provisioned::seed(const std::function<void(db::Connection&)>& write) {
+  server_->stop();
+  {
+    crypto::init();
+    Settings settings;
+    settings.data_dir = home_.path() / "data";
+    settings.config_dir = home_.path() / "config" / "com.zelko.caisse";
+    auto db = open_connection(settings);
+    db::Transaction tx(*db);
+    write(*db);
+    tx.commit();
+  }
+  ServerProcess::Options options;
+  options.home = home_.path();
+  options.env = extra_env_;
+  api_.reset();
+  server_ = std::make_unique<ServerProcess>(options);
+  api_ = std::make_unique<Api>(*server_);
 }
 
 Account Provisioned::user(const std::string& role, const std::string& phone, std::optional<std::string> pin) {

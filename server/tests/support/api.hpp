@@ -1,6 +1,9 @@
 #pragma once
 
+#include "db/database.hpp"
 #include "support/server_process.hpp"
+
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +58,10 @@ class Provisioned {
   // An account of that role made by the admin, then signed in (except "client", which cannot).
   Account user(const std::string& role, const std::string& phone, std::optional<std::string> pin = std::nullopt);
   Answer sign_in(const std::string& phone, const std::string& password);
+
+  // Stops the server, writes into its database the way a family's own code would (for records whose
+  // creation calls belong to later families), then starts it again on the same folders.
+  void seed(const std::function<void(db::Connection&)>& write);
 
  private:
   TempDir home_;

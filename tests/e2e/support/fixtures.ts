@@ -9,6 +9,8 @@
 //   await addStore(srv, s.accessToken, { name: 'Dépôt Kaloum' })
 //   await useSession(context, s)   // the browser context starts signed in (durnam_access / durnam_refresh)
 //   await apiCall(srv, 'GET', '/auth/me', undefined, s.accessToken)     // { status, body }
+//   const temporary = await resetPassword(srv, s.accessToken, cashier.id)   // next sign-in must change it
+//   await activateTerminal(srv, srv.admin)  // terminal activated (first store, or the one given)
 //   await srv.stop()
 //
 // Every account made here gets a password (and a PIN when asked); "client" accounts exist but cannot
@@ -193,6 +195,47 @@ export async function staffOfEveryRole(
     agent: await make('agent'),
     client: await make('client'),
   };
+}
+
+// A temporary password for the account: its sign-in answers password_change_required.
+export async function resetPassword(server: TestServer, token: string, userId: string): Promise<string> {
+  const body = await expectOk(
+    apiCall<{ temporary_password: string }>(server, 'POST', `/auth/users/${userId}/reset-password`, undefined, token),
+    'mot de passe temporaire',
+  );
+  return body.temporary_password;
+}
+
+// Activates the terminal with a manager's or admin's credentials; with several stores, on the
+// given store (the first one by default). Returns the terminal code.
+export async function activateTerminal(
+  server: ProvisionedServer,
+  who: { phone: string; password: string },
+  options: { storeId?: string; centralUrl?: string; name?: string } = {},
+): Promise<string> {
+  const central_url = options.centralUrl ?? 'https://zelko.example';
+  const name = options.name ?? 'Poste de caisse';
+  let reply = await expectOk(
+    apiCall<{ needs_store?: boolean; activation?: string; terminal_code?: string }>(server, 'POST', '/local/sync/activate', {
+      central_url,
+      phone: who.phone,
+      password: who.password,
+      name,
+    }),
+    'activation',
+  );
+  if (reply.needs_store) {
+    reply = await expectOk(
+      apiCall<{ terminal_code?: string }>(server, 'POST', '/local/sync/activate', {
+        central_url,
+        name,
+        activation: reply.activation,
+        store_id: options.storeId ?? server.stores[0].id,
+      }),
+      'activation (magasin)',
+    );
+  }
+  return reply.terminal_code ?? '';
 }
 
 export async function addStore(

@@ -1,0 +1,152 @@
+// Round trips to the real zelko-server over one kept-alive connection: a trivial endpoint (the
+// baseline), sign-in, /auth/me, and the product search over 50 000 variants. Each benchmark reports
+// its p50 and p99 latency in microseconds. Run: build/bench/zelko_server_bench
+#include "app.hpp"
+#include "core/crypto.hpp"
+#include "support/server_process.hpp"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zelko::test::ServerProcess;
+
+constexpr int kProducts = 25'000;
+constexpr int kVariantsPerProduct = 2;
+const char* kPhone = "+224620000001";
+const char* kPassword = "mot-de-passe-bench";
+
+struct World {
+  zelko::test::TempDir home;
+  std::unique_ptr<ServerProcess> server;
+  std::string token;
+};
+
+void seed_catalogue(const std::filesystem::path& home) {
+  zelko::Settings settings;
+  settings.data_dir = home / "data";
+  settings.config_dir = home / "config" / "com.zelko.caisse";
+  auto db = zelko::open_connection(settings);
+  static const char* kinds[] = {"Ciment", "Clou", "Peinture", "Vis", "Tuyau", "Câble", "Robinet", "Carrelage",
+                                "Savon", "Huile", "Riz", "Sucre", "Lait", "Biscuit", "Pneu", "Batterie"};
+  static const char* brands[] = {"Sika", "Dangote", "Bolloré", "Kaloum", "Matoto", "Dixinn", "Ratoma", "Soguipah"};
+  static const char* sizes[] = {"5 kg", "10 kg", "25 kg", "50 kg", "1 L", "5 L", "8 cm", "12 mm"};
+  zelko::db::Transaction tx(*db);
+  zelko::db::Statement product(*db,
+                               "INSERT INTO products (name, category, brand, created_at) VALUES (?, ?, ?, 'now')");
+  zelko::db::Statement variant(*db,
+                               "INSERT INTO variants (product_id, name, sku, barcode, display_price)"
+                               " VALUES (?, ?, ?, ?, 150000)");
+  for (int i = 0; i < kProducts; ++i) {
+    const std::string kind = kinds[i % 16];
+    const std::string name = kind + " " + brands[(i / 16) % 8] + " " + sizes[(i / 128) % 8] + " n" + std::to_string(i);
+    product.bind_all(name, kind, std::string(brands[(i / 16) % 8]));
+    product.run();
+    product.reset();
+    const auto id = db->last_insert_id();
+    for (int v = 0; v < kVariantsPerProduct; ++v) {
+      const auto n = i * kVariantsPerProduct + v;
+      variant.bind_all(id, std::string(v == 0 ? "Standard" : "Grand"), "SKU-" + std::to_string(n),
+                       "611" + std::to_string(1000000000 + n));
+      variant.run();
+      variant.reset();
+    }
+  }
+  tx.commit();
+}
+
+World& world() {
+  static World* w = [] {
+    auto* w = new World;
+    zelko::crypto::init();
+    const auto env = zelko::test::server_env(w->home.path());
+    auto run = zelko::test::run_server_command(
+        {"provision", "--admin-phone", kPhone, "--tenant", "Banc d'essai", "--password-stdin"}, env,
+        std::string(kPassword) + "\n");
+    if (run.exit_code != 0) throw std::runtime_error(run.output);
+    seed_catalogue(w->home.path());
+    ServerProcess::Options options;
+    options.home = w->home.path();
+    w->server = std::make_unique<ServerProcess>(options);
+    auto c = w->server->client();
+    auto login = c->Post("/api/v1/auth/login", nlohmann::json{{"phone", kPhone}, {"password", kPassword}}.dump(),
+                         "application/json");
+    if (!login || login->status != 200) throw std::runtime_error("connexion impossible");
+    w->token = nlohmann::json::parse(login->body)["access_token"];
+    return w;
+  }();
+  return *w;
+}
+
+// Times each call and reports the percentiles; the benchmark's own time is the mean.
+template <class Call>
+void run_timed(benchmark::State& state, Call call) {
+  std::vector<double> micros;
+  micros.reserve(100000);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const int status = call();
+    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    if (status != 200) {
+      state.SkipWithError("réponse inattendue");
+      return;
+    }
+  }
+  std::sort(micros.begin(), micros.end());
+  auto at = [&](double q) { return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))]; };
+  state.counters["p50_us"] = at(0.50);
+  state.counters["p99_us"] = at(0.99);
+}
+
+void BM_Trivial(benchmark::State& state) {
+  auto c = world().server->client();
+  c->set_keep_alive(true);
+  run_timed(state, [&] { return c->Get("/api/v1/local/sync/state")->status; });
+}
+
+void BM_AuthMe(benchmark::State& state) {
+  auto c = world().server->client();
+  c->set_keep_alive(true);
+  const httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
+  run_timed(state, [&] { return c->Get("/api/v1/auth/me", h)->status; });
+}
+
+void BM_SignIn(benchmark::State& state) {
+  auto c = world().server->client();
+  c->set_keep_alive(true);
+  const auto body = nlohmann::json{{"phone", kPhone}, {"password", kPassword}}.dump();
+  run_timed(state, [&] { return c->Post("/api/v1/auth/login", body, "application/json")->status; });
+}
+
+void BM_SearchProducts(benchmark::State& state) {
+  auto c = world().server->client();
+  c->set_keep_alive(true);
+  const httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
+  // Common and rare prefixes, several words, an exact barcode, and a text nothing matches.
+  const std::vector<std::string> queries = {
+      "ci", "cim", "ciment", "peinture sika", "vis 8", "câble kaloum 5", "6111000024999", "SKU-31337",
+      "ri", "huile dan", "zzzz", "pneu n2499",
+  };
+  std::size_t i = 0;
+  run_timed(state, [&] {
+    const auto path = "/api/v1/search/products?limit=6&q=" + httplib::detail::encode_query_param(queries[i++ % queries.size()]);
+    return c->Get(path.c_str(), h)->status;
+  });
+}
+
+}  // namespace
+
+BENCHMARK(BM_Trivial)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AuthMe)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchProducts)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SignIn)->Iterations(100)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "http/router.hpp"
+
+#include <vector>
+
+namespace zelko::customers {
+
+// /customers: the company's customers (the list and its search).
+std::vector<http::Route> routes();
+
+}  // namespace zelko::customers
