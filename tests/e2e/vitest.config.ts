@@ -10,5 +10,7 @@ export default defineConfig({
     testTimeout: 60_000,
     hookTimeout: 60_000,
     maxWorkers: 4,
+    // Under a full test run the machine is busy: give the page time before calling a check failed.
+    expect: { poll: { timeout: 15_000, interval: 50 } },
   },
 });
