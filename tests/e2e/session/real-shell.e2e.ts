@@ -1,7 +1,8 @@
 // The real desktop shell under Xvfb (WebKitGTK), with its own local server on the fixed port 8765:
-// the sign-in page's wait and restart button without a server, the splash page's steps, and the
-// idle lock after one minute with its unlock. The checks run as scripts inside the shell's main
-// window (the test build of the shell runs ZELKO_TEST_EVAL there and prints its result).
+// the sign-in page's wait and restart button without a server, the splash page's steps, the idle
+// lock after one minute with its unlock, and a lock that outlives a restart. The checks run as
+// scripts inside the shell's main window (the test build of the shell runs ZELKO_TEST_EVAL there
+// and prints its result).
 import { spawn, spawnSync } from 'node:child_process';
 import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { createConnection } from 'node:net';
@@ -217,4 +218,32 @@ describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
       rmSync(f.root, { recursive: true, force: true });
     }
   }, 240_000);
+
+  it('a locked session is locked again after the application restarts', async (ctx) => {
+    if (await portAnswers(8765)) ctx.skip();
+    const f = folders();
+    provision(f.env, f.localServerData);
+    const first = `${PAGE_HELPERS}
+      await until(() => document.querySelector('[data-testid="terminal-activation"]'), 40000);
+      type(field('Adresse du serveur ZELKO'), 'https://central.zelko.gn');
+      type(field('Téléphone'), ${JSON.stringify(ADMIN.phone)});
+      type(field('Mot de passe'), ${JSON.stringify(ADMIN.password)});
+      byText('button', 'Activer ce poste').click();
+      const signedIn = await until(() => location.pathname === '/' && document.body.textContent.includes(${JSON.stringify(ADMIN.name)}), 40000);
+      window.dispatchEvent(new Event('zelko:lock-now'));
+      const lock = await until(() => document.querySelector('[data-testid="lock-screen"]'), 15000);
+      return { signedIn: !!signedIn, locked: !!lock };`;
+    const again = `${PAGE_HELPERS}
+      const lock = await until(() => document.querySelector('[data-testid="lock-screen"]'), 40000);
+      return { locked: !!lock, name: lock && lock.textContent.includes(${JSON.stringify(ADMIN.name)}),
+               inert: document.getElementById('root').hasAttribute('inert'), path: location.pathname };`;
+    try {
+      const one = (await runShell(SHELL, f.env, first, 150_000)).result as Record<string, unknown>;
+      expect(one).toEqual({ signedIn: true, locked: true });
+      const two = (await runShell(SHELL, f.env, again, 120_000)).result as Record<string, unknown>;
+      expect(two).toEqual({ locked: true, name: true, inert: true, path: '/' });
+    } finally {
+      rmSync(f.root, { recursive: true, force: true });
+    }
+  }, 300_000);
 });
