@@ -20,7 +20,7 @@ describe('the built web client, served by zelko-server', () => {
     // Nobody is signed in on a fresh server: the client shows its sign-in page.
     await expect.poll(() => page.locator('h5').first().textContent()).toBe('Bon retour !');
     expect(new URL(page.url()).pathname).toBe('/login');
-    expect(await page.title()).toBe('ZELKO Caisse');
+    expect(await page.title()).toBe('ZELKO - Back-office');
   });
 
   it('serves a client route and the brand files', async () => {

@@ -1,0 +1,62 @@
+// "Réglages du poste": the settings of this device, whoever is signed in.
+import { useEffect, useState } from 'react';
+import { AUTO_LOCK_CHOICES, autoLockLabel, getAutoLockMinutes, setAutoLockMinutes } from '../auth';
+import { Modal } from '../components';
+import { isDesktopShell } from '../desktop';
+
+export function DeviceSettingsDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
+  const [minutes, setMinutes] = useState(getAutoLockMinutes);
+
+  useEffect(() => {
+    if (open) setMinutes(getAutoLockMinutes());
+  }, [open]);
+
+  return (
+    <Modal
+      open={open}
+      onClose={onClose}
+      title="Réglages du poste"
+      footer={
+        <button type="button" className="btn btn-light" onClick={onClose}>
+          Fermer
+        </button>
+      }
+    >
+      <div className="modal-body" data-testid="poste-settings">
+        <p className="text-muted">Ces réglages valent pour cet appareil, quelle que soit la personne connectée.</p>
+        {/* The ticket printer's panel comes here with the ticket printing. */}
+        {isDesktopShell() && (
+          <div className="border rounded p-3 mt-3" data-testid="lock-settings">
+            <h6 className="mb-2">
+              <i className="ri-lock-2-line me-1" />
+              Verrouillage automatique
+            </h6>
+            <p className="text-muted small">
+              Après ce temps sans utilisation, l'écran se verrouille et le mot de passe (ou le code PIN) est demandé
+              pour reprendre. Le travail en cours est conservé. Le verrouillage ne peut pas être désactivé.
+            </p>
+            <label htmlFor="auto-lock-minutes" className="form-label">
+              Verrouiller après
+            </label>
+            <select
+              id="auto-lock-minutes"
+              className="form-select"
+              value={minutes}
+              onChange={(e) => {
+                const value = Number(e.target.value);
+                setMinutes(value);
+                setAutoLockMinutes(value);
+              }}
+            >
+              {AUTO_LOCK_CHOICES.map((choice) => (
+                <option key={choice} value={choice}>
+                  {autoLockLabel(choice)}
+                </option>
+              ))}
+            </select>
+          </div>
+        )}
+      </div>
+    </Modal>
+  );
+}

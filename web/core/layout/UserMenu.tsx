@@ -1,0 +1,113 @@
+// The user menu of the top bar: profile, device settings, lock, sign-out and About.
+import { useEffect, useRef, useState } from 'react';
+import { useNavigate } from 'react-router-dom';
+import { ProfileDialog, useAuth } from '../auth';
+import { isDesktopShell } from '../desktop';
+import type { User } from '../records';
+import { AboutDialog } from './AboutDialog';
+import { AppVersion } from './AppVersion';
+import { DeviceSettingsDialog } from './DeviceSettingsDialog';
+
+export function userInitials(fullName: string | null | undefined): string {
+  const words = (fullName ?? '').trim().split(/\s+/).filter(Boolean);
+  const initials = words
+    .slice(0, 2)
+    .map((w) => w[0])
+    .join('')
+    .toUpperCase();
+  return initials || '?';
+}
+
+type Dialog = 'profile' | 'device' | 'about' | null;
+
+export function UserMenu({ user }: { user: User }) {
+  const { logout } = useAuth();
+  const navigate = useNavigate();
+  const [open, setOpen] = useState(false);
+  const [dialog, setDialog] = useState<Dialog>(null);
+  const boxRef = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    const onPress = (e: MouseEvent) => {
+      if (!boxRef.current?.contains(e.target as Node)) setOpen(false);
+    };
+    document.addEventListener('mousedown', onPress);
+    return () => document.removeEventListener('mousedown', onPress);
+  }, [open]);
+
+  const pick = (action: () => void) => () => {
+    setOpen(false);
+    action();
+  };
+
+  return (
+    <div className="dropdown ms-sm-3 header-item topbar-user" ref={boxRef}>
+      <button
+        type="button"
+        className="btn"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        data-testid="user-menu-button"
+        onClick={() => setOpen((o) => !o)}
+      >
+        <span className="d-flex align-items-center">
+          <span className="header-profile-user avatar-title rounded-circle">
+            {userInitials(user.full_name)}
+          </span>
+          <span className="text-start ms-xl-2 d-none d-xl-block">
+            <span className="user-name-text">{user.full_name}</span>
+            <span className="user-name-sub-text">{user.role}</span>
+          </span>
+        </span>
+      </button>
+      {open && (
+        <div className="dropdown-menu dropdown-menu-end show" data-bs-popper="static" role="menu" data-testid="user-menu">
+          <h6 className="dropdown-header">Bienvenue {user.full_name} !</h6>
+          <button type="button" className="dropdown-item" role="menuitem" onClick={pick(() => setDialog('profile'))}>
+            <i className="ri-account-circle-line text-muted fs-16 align-middle me-1" />
+            Mon profil
+          </button>
+          <button type="button" className="dropdown-item" role="menuitem" onClick={pick(() => setDialog('device'))}>
+            <i className="ri-computer-line text-muted fs-16 align-middle me-1" />
+            Réglages du poste
+          </button>
+          {isDesktopShell() && (
+            <button
+              type="button"
+              className="dropdown-item"
+              role="menuitem"
+              onClick={pick(() => window.dispatchEvent(new Event('zelko:lock-now')))}
+            >
+              <i className="ri-lock-2-line text-muted fs-16 align-middle me-1" />
+              Verrouiller
+            </button>
+          )}
+          <button
+            type="button"
+            className="dropdown-item"
+            role="menuitem"
+            onClick={pick(() => {
+              logout();
+              navigate('/login', { replace: true });
+            })}
+          >
+            <i className="ri-logout-box-r-line text-muted fs-16 align-middle me-1" />
+            Deconnexion
+          </button>
+          <div className="dropdown-divider" />
+          <button type="button" className="dropdown-item" role="menuitem" onClick={pick(() => setDialog('about'))}>
+            <i className="ri-information-line text-muted fs-16 align-middle me-1" />
+            À propos
+            <small className="d-block text-muted">
+              <AppVersion />
+            </small>
+          </button>
+        </div>
+      )}
+      <ProfileDialog open={dialog === 'profile'} onClose={() => setDialog(null)} />
+      <DeviceSettingsDialog open={dialog === 'device'} onClose={() => setDialog(null)} />
+      <AboutDialog open={dialog === 'about'} onClose={() => setDialog(null)} />
+    </div>
+  );
+}
