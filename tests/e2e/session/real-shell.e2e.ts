@@ -4,7 +4,7 @@
 // scripts inside the shell's main window (the test build of the shell runs ZELKO_TEST_EVAL there
 // and prints its result).
 import { spawn, spawnSync } from 'node:child_process';
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createConnection } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -22,6 +22,31 @@ function portAnswers(port: number): Promise<boolean> {
     });
     s.once('error', () => done(false));
   });
+}
+
+// Other runs of the shell on this machine (other suites' shell checks) need the same port.
+function otherShellRunning(): boolean {
+  for (const pid of readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('zelko-caisse')) return true;
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return false;
+}
+
+// Waits until the port and the shell have been free for five seconds in a row.
+async function ourTurn(limitMs = 240_000): Promise<boolean> {
+  const end = Date.now() + limitMs;
+  let quiet = 0;
+  while (Date.now() < end) {
+    quiet = otherShellRunning() || (await portAnswers(8765)) ? 0 : quiet + 1;
+    if (quiet >= 5) return true;
+    await new Promise((r) => setTimeout(r, 1000));
+  }
+  return false;
 }
 
 const canRun =
@@ -117,8 +142,8 @@ function provision(env: Record<string, string>, dataDir: string) {
 
 describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
   it('without a local server: waits for 90 probes, then the restart button shows the shell\'s answer', async (ctx) => {
-    // Another program holding the shell's fixed port on this machine makes the run meaningless.
-    if (await portAnswers(8765)) ctx.skip();
+    // Another program holding the shell's fixed port all along makes the run meaningless.
+    if (!(await ourTurn())) ctx.skip();
     const f = folders();
     // A resource folder without any server beside the shell.
     const app = join(f.root, 'app');
@@ -150,10 +175,10 @@ describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
     } finally {
       rmSync(f.root, { recursive: true, force: true });
     }
-  }, 240_000);
+  }, 500_000);
 
   it('the splash page fills its three steps from the local server', async (ctx) => {
-    if (await portAnswers(8765)) ctx.skip();
+    if (!(await ourTurn())) ctx.skip();
     const f = folders();
     provision(f.env, f.localServerData);
     const script = `${PAGE_HELPERS}
@@ -173,10 +198,10 @@ describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
     } finally {
       rmSync(f.root, { recursive: true, force: true });
     }
-  }, 150_000);
+  }, 400_000);
 
   it('activates, signs in, locks after one minute without use and opens again with the password', async (ctx) => {
-    if (await portAnswers(8765)) ctx.skip();
+    if (!(await ourTurn())) ctx.skip();
     const f = folders();
     provision(f.env, f.localServerData);
     const script = `${PAGE_HELPERS}
@@ -217,10 +242,10 @@ describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
     } finally {
       rmSync(f.root, { recursive: true, force: true });
     }
-  }, 240_000);
+  }, 500_000);
 
   it('a locked session is locked again after the application restarts', async (ctx) => {
-    if (await portAnswers(8765)) ctx.skip();
+    if (!(await ourTurn())) ctx.skip();
     const f = folders();
     provision(f.env, f.localServerData);
     const first = `${PAGE_HELPERS}
@@ -245,5 +270,5 @@ describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
     } finally {
       rmSync(f.root, { recursive: true, force: true });
     }
-  }, 300_000);
+  }, 560_000);
 });
