@@ -255,6 +255,7 @@ describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
       type(field('Mot de passe'), ${JSON.stringify(ADMIN.password)});
       byText('button', 'Activer ce poste').click();
       const signedIn = await until(() => location.pathname === '/' && document.body.textContent.includes(${JSON.stringify(ADMIN.name)}), 40000);
+      await sleep(1000);
       window.dispatchEvent(new Event('zelko:lock-now'));
       const lock = await until(() => document.querySelector('[data-testid="lock-screen"]'), 15000);
       return { signedIn: !!signedIn, locked: !!lock };`;
