@@ -1,9 +1,10 @@
 // The real desktop shell under Xvfb (WebKitGTK), with its own local server on the fixed port 8765:
-// the sign-in page's wait and restart button without a server, the splash page's steps, and the
-// idle lock after one minute with its unlock. The checks run as scripts inside the shell's main
-// window (the test build of the shell runs ZELKO_TEST_EVAL there and prints its result).
+// the sign-in page's wait and restart button without a server, the splash page's steps, the idle
+// lock after one minute with its unlock, and a lock that outlives a restart. The checks run as
+// scripts inside the shell's main window (the test build of the shell runs ZELKO_TEST_EVAL there
+// and prints its result).
 import { spawn, spawnSync } from 'node:child_process';
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createConnection } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -21,6 +22,31 @@ function portAnswers(port: number): Promise<boolean> {
     });
     s.once('error', () => done(false));
   });
+}
+
+// Other runs of the shell on this machine (other suites' shell checks) need the same port.
+function otherShellRunning(): boolean {
+  for (const pid of readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('zelko-caisse')) return true;
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return false;
+}
+
+// Waits until the port and the shell have been free for five seconds in a row.
+async function ourTurn(limitMs = 240_000): Promise<boolean> {
+  const end = Date.now() + limitMs;
+  let quiet = 0;
+  while (Date.now() < end) {
+    quiet = otherShellRunning() || (await portAnswers(8765)) ? 0 : quiet + 1;
+    if (quiet >= 5) return true;
+    await new Promise((r) => setTimeout(r, 1000));
+  }
+  return false;
 }
 
 const canRun =
@@ -116,8 +142,8 @@ function provision(env: Record<string, string>, dataDir: string) {
 
 describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
   it('without a local server: waits for 90 probes, then the restart button shows the shell\'s answer', async (ctx) => {
-    // Another program holding the shell's fixed port on this machine makes the run meaningless.
-    if (await portAnswers(8765)) ctx.skip();
+    // Another program holding the shell's fixed port all along makes the run meaningless.
+    if (!(await ourTurn())) ctx.skip();
     const f = folders();
     // A resource folder without any server beside the shell.
     const app = join(f.root, 'app');
@@ -149,10 +175,10 @@ describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
     } finally {
       rmSync(f.root, { recursive: true, force: true });
     }
-  }, 240_000);
+  }, 500_000);
 
   it('the splash page fills its three steps from the local server', async (ctx) => {
-    if (await portAnswers(8765)) ctx.skip();
+    if (!(await ourTurn())) ctx.skip();
     const f = folders();
     provision(f.env, f.localServerData);
     const script = `${PAGE_HELPERS}
@@ -172,10 +198,10 @@ describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
     } finally {
       rmSync(f.root, { recursive: true, force: true });
     }
-  }, 150_000);
+  }, 400_000);
 
   it('activates, signs in, locks after one minute without use and opens again with the password', async (ctx) => {
-    if (await portAnswers(8765)) ctx.skip();
+    if (!(await ourTurn())) ctx.skip();
     const f = folders();
     provision(f.env, f.localServerData);
     const script = `${PAGE_HELPERS}
@@ -216,5 +242,34 @@ describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
     } finally {
       rmSync(f.root, { recursive: true, force: true });
     }
-  }, 240_000);
+  }, 500_000);
+
+  it('a locked session is locked again after the application restarts', async (ctx) => {
+    if (!(await ourTurn())) ctx.skip();
+    const f = folders();
+    provision(f.env, f.localServerData);
+    const first = `${PAGE_HELPERS}
+      await until(() => document.querySelector('[data-testid="terminal-activation"]'), 40000);
+      type(field('Adresse du serveur ZELKO'), 'https://central.zelko.gn');
+      type(field('Téléphone'), ${JSON.stringify(ADMIN.phone)});
+      type(field('Mot de passe'), ${JSON.stringify(ADMIN.password)});
+      byText('button', 'Activer ce poste').click();
+      const signedIn = await until(() => location.pathname === '/' && document.body.textContent.includes(${JSON.stringify(ADMIN.name)}), 40000);
+      await sleep(1000);
+      window.dispatchEvent(new Event('zelko:lock-now'));
+      const lock = await until(() => document.querySelector('[data-testid="lock-screen"]'), 15000);
+      return { signedIn: !!signedIn, locked: !!lock };`;
+    const again = `${PAGE_HELPERS}
+      const lock = await until(() => document.querySelector('[data-testid="lock-screen"]'), 40000);
+      return { locked: !!lock, name: lock && lock.textContent.includes(${JSON.stringify(ADMIN.name)}),
+               inert: document.getElementById('root').hasAttribute('inert'), path: location.pathname };`;
+    try {
+      const one = (await runShell(SHELL, f.env, first, 150_000)).result as Record<string, unknown>;
+      expect(one).toEqual({ signedIn: true, locked: true });
+      const two = (await runShell(SHELL, f.env, again, 120_000)).result as Record<string, unknown>;
+      expect(two).toEqual({ locked: true, name: true, inert: true, path: '/' });
+    } finally {
+      rmSync(f.root, { recursive: true, force: true });
+    }
+  }, 560_000);
 });

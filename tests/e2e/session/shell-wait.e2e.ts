@@ -55,7 +55,8 @@ describe('sign-in page in the shell, local server silent', () => {
     await page.evaluate(() => ((window as unknown as Record<string, unknown>).__beforeReload = true));
     await Promise.all([page.waitForEvent('load'), page.getByRole('button', { name: 'Relancer le serveur local' }).click()]);
     expect(await page.evaluate(() => (window as unknown as Record<string, unknown>).__beforeReload)).toBeUndefined();
-    expect(probes()).toBeGreaterThan(90);
+    // The new page waits for the local server again.
+    await expect.poll(() => probes()).toBeGreaterThan(90);
     await context.close();
   });
 

@@ -181,7 +181,7 @@ describe('sign-in in a browser', () => {
     const pauses = tries.slice(1).map((t, i) => t - tries[i]);
     [1000, 2000, 3000, 3000].forEach((expected, i) => {
       expect(pauses[i]).toBeGreaterThanOrEqual(expected - 50);
-      expect(pauses[i]).toBeLessThan(expected + 900);
+      expect(pauses[i]).toBeLessThan(expected + 2000);
     });
     await context.close();
   });

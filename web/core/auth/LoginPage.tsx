@@ -7,7 +7,7 @@ import { isTerminalActivated, readLocalSyncState, type LocalState } from './acti
 import { useAuth } from './AuthProvider';
 import { QuickPinLogin } from './QuickPinLogin';
 import { TerminalActivation, type Credentials } from './TerminalActivation';
-import { BUILD } from '../build';
+import { AppVersion } from '../layout/AppVersion';
 
 export const LOCAL_SERVER_PROBES = 90;
 const PROBE_PAUSE_MS = 1000;
@@ -331,9 +331,7 @@ export function LoginPage() {
         <footer className="text-center text-white-50 small mt-4">
           <p className="mb-1">
             {new Date().getFullYear()} © {PRODUCT.name} — {PRODUCT.tagline}{' '}
-            <span className="badge bg-light text-dark" data-testid="login-version">
-              v{BUILD.version} · {BUILD.commit}
-            </span>
+            <AppVersion className="badge bg-light text-dark" />
           </p>
           <p className="mb-0">
             {COMPANY.site} · {COMPANY.email}
