@@ -4,12 +4,13 @@
 // scripts inside the shell's main window (the test build of the shell runs ZELKO_TEST_EVAL there
 // and prints its result).
 import { spawn, spawnSync } from 'node:child_process';
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { createConnection } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { REPO, SERVER_EXE } from '../support/server';
+import { acquireShellPort } from '../support/shellPort';
 
 const SHELL = join(REPO, 'build/src/zelko-caisse-testable');
 
@@ -22,31 +23,6 @@ function portAnswers(port: number): Promise<boolean> {
     });
     s.once('error', () => done(false));
   });
-}
-
-// Other runs of the shell on this machine (other suites' shell checks) need the same port.
-function otherShellRunning(): boolean {
-  for (const pid of readdirSync('/proc')) {
-    if (!/^\d+$/.test(pid)) continue;
-    try {
-      if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('zelko-caisse')) return true;
-    } catch {
-      // The process ended meanwhile.
-    }
-  }
-  return false;
-}
-
-// Waits until the port and the shell have been free for five seconds in a row.
-async function ourTurn(limitMs = 240_000): Promise<boolean> {
-  const end = Date.now() + limitMs;
-  let quiet = 0;
-  while (Date.now() < end) {
-    quiet = otherShellRunning() || (await portAnswers(8765)) ? 0 : quiet + 1;
-    if (quiet >= 5) return true;
-    await new Promise((r) => setTimeout(r, 1000));
-  }
-  return false;
 }
 
 const canRun =
@@ -141,9 +117,14 @@ function provision(env: Record<string, string>, dataDir: string) {
 }
 
 describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
-  it('without a local server: waits for 90 probes, then the restart button shows the shell\'s answer', async (ctx) => {
-    // Another program holding the shell's fixed port all along makes the run meaningless.
-    if (!(await ourTurn())) ctx.skip();
+  let releasePort: (() => void) | undefined;
+  beforeAll(async () => {
+    releasePort = await acquireShellPort();
+    expect(await portAnswers(8765), 'le port 8765 est pris par un autre programme').toBe(false);
+  }, 700_000);
+  afterAll(() => releasePort?.());
+
+  it('without a local server: waits for 90 probes, then the restart button shows the shell\'s answer', async () => {
     const f = folders();
     // A resource folder without any server beside the shell.
     const app = join(f.root, 'app');
@@ -165,7 +146,7 @@ describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
     try {
       const { result } = await runShell(join(app, 'zelko-caisse'), f.env, script, 200_000);
       const r = result as Record<string, unknown>;
-      if (r.foreign) ctx.skip();
+      expect(r.foreign, 'un autre programme a répondu sur le port 8765').toBeUndefined();
       expect(r.bridge).toBe('object');
       expect(r.waiting).toContain('Démarrage du serveur local…');
       expect(r.waited).toBeGreaterThan(80_000);
@@ -177,8 +158,7 @@ describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
     }
   }, 500_000);
 
-  it('the splash page fills its three steps from the local server', async (ctx) => {
-    if (!(await ourTurn())) ctx.skip();
+  it('the splash page fills its three steps from the local server', async () => {
     const f = folders();
     provision(f.env, f.localServerData);
     const script = `${PAGE_HELPERS}
@@ -200,8 +180,7 @@ describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
     }
   }, 400_000);
 
-  it('activates, signs in, locks after one minute without use and opens again with the password', async (ctx) => {
-    if (!(await ourTurn())) ctx.skip();
+  it('activates, signs in, locks after one minute without use and opens again with the password', async () => {
     const f = folders();
     provision(f.env, f.localServerData);
     const script = `${PAGE_HELPERS}
@@ -244,8 +223,7 @@ describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
     }
   }, 500_000);
 
-  it('a locked session is locked again after the application restarts', async (ctx) => {
-    if (!(await ourTurn())) ctx.skip();
+  it('a locked session is locked again after the application restarts', async () => {
     const f = folders();
     provision(f.env, f.localServerData);
     const first = `${PAGE_HELPERS}
