@@ -159,7 +159,9 @@ TEST(Auth, TemporaryPasswordOpensOnlyThePasswordChange) {
   for (const auto& c : cases) {
     auto a = p.api().post("/api/v1/auth/change-password", c.body, restricted);
     EXPECT_EQ(a.status, c.status) << a.body.dump();
-    if (!c.message.empty()) EXPECT_EQ(a.message(), c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(a.message(), c.message);
+    }
     if (a.status == 200) {
       EXPECT_EQ(a.body["password_change_required"], false);
       EXPECT_EQ(a.body["user"]["role"], "cashier");

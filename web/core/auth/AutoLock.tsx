@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useNavigate } from 'react-router-dom';
 import { isDesktopShell } from '../desktop';
@@ -80,8 +80,9 @@ export function AutoLock() {
   }, [active, locked, lock]);
 
   // Nothing under the lock screen can be reached while it shows: the root, and also whatever else
-  // sits in the body (dialogs and the document viewer are placed there, outside the root).
-  useEffect(() => {
+  // sits in the body (dialogs and the document viewer are placed there, outside the root). A layout
+  // effect, so the page is never reachable for a frame after the lock screen appears.
+  useLayoutEffect(() => {
     if (!active || !locked) return;
     const marked = new Set<Element>();
     const mark = (node: Node) => {
