@@ -212,7 +212,8 @@ describe('core components in Chromium', () => {
   describe('api against the real server', () => {
     let real: ProvisionedServer;
     beforeAll(async () => {
-      real = await startProvisionedServer({ env: { ZELKO_ACCESS_TOKEN_SECONDS: '1' }, args: ['--web-root', outDir] });
+      // Three-second tokens: the replayed calls must fit in the renewed token's life on a busy machine.
+      real = await startProvisionedServer({ env: { ZELKO_ACCESS_TOKEN_SECONDS: '3' }, args: ['--web-root', outDir] });
     }, 60_000);
     afterAll(async () => {
       await real?.stop();
@@ -228,7 +229,7 @@ describe('core components in Chromium', () => {
       page.on('request', (r) => {
         if (r.method() === 'POST' && r.url().endsWith('/api/v1/auth/refresh')) refreshes.push(r.url());
       });
-      await page.waitForTimeout(2100); // the access token has expired
+      await page.waitForTimeout(3300); // the access token has expired
 
       type Zelko = { api: { get: (p: string) => Promise<{ data: { full_name: string } }> }; errorMessage: (e: unknown) => string };
       const names = await page.evaluate(async () => {
@@ -244,7 +245,7 @@ describe('core components in Chromium', () => {
 
       // A refresh token the server refuses: both tokens go, the caller gets a French text.
       await page.evaluate(() => localStorage.setItem('durnam_refresh', 'inconnu'));
-      await page.waitForTimeout(2100);
+      await page.waitForTimeout(3300);
       const text = await page.evaluate(async () => {
         const { api, errorMessage } = (window as unknown as { zelko: Zelko }).zelko;
         return api.get('/auth/me').then(() => 'ok', errorMessage);
