@@ -1,4 +1,5 @@
 import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { usePressOutside } from './usePressOutside';
 
 export interface SearchSelectOption {
   value: string;
@@ -73,14 +74,7 @@ export function SearchSelect({
     inputRef.current?.blur();
   }
 
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (event: MouseEvent) => {
-      if (!rootRef.current?.contains(event.target as Node)) closeList();
-    };
-    document.addEventListener('mousedown', onPress);
-    return () => document.removeEventListener('mousedown', onPress);
-  }, [open]);
+  usePressOutside(rootRef, open, closeList);
 
   useEffect(() => {
     if (!open) return;

@@ -1,5 +1,5 @@
 // The user menu of the top bar: profile, device settings, lock, sign-out and About.
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { ProfileDialog, useAuth } from '../auth';
 import { isDesktopShell } from '../desktop';
@@ -7,6 +7,7 @@ import type { User } from '../records';
 import { AboutDialog } from './AboutDialog';
 import { AppVersion } from './AppVersion';
 import { DeviceSettingsDialog } from './DeviceSettingsDialog';
+import { usePressOutside } from '../components/usePressOutside';
 
 export function userInitials(fullName: string | null | undefined): string {
   const words = (fullName ?? '').trim().split(/\s+/).filter(Boolean);
@@ -27,14 +28,7 @@ export function UserMenu({ user }: { user: User }) {
   const [dialog, setDialog] = useState<Dialog>(null);
   const boxRef = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (e: MouseEvent) => {
-      if (!boxRef.current?.contains(e.target as Node)) setOpen(false);
-    };
-    document.addEventListener('mousedown', onPress);
-    return () => document.removeEventListener('mousedown', onPress);
-  }, [open]);
+  usePressOutside(boxRef, open, () => setOpen(false));
 
   const pick = (action: () => void) => () => {
     setOpen(false);

@@ -2,6 +2,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { api } from '../api';
 import { NotificationsDialog } from './NotificationsDialog';
+import { usePressOutside } from '../components/usePressOutside';
 import {
   NOTIFICATION_LEVELS,
   NOTIFICATIONS_POLL_MS,
@@ -37,14 +38,7 @@ export function BellMenu({ items, onRefresh }: { items: Notification[]; onRefres
   const [dialogOpen, setDialogOpen] = useState(false);
   const boxRef = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (e: MouseEvent) => {
-      if (!boxRef.current?.contains(e.target as Node)) setOpen(false);
-    };
-    document.addEventListener('mousedown', onPress);
-    return () => document.removeEventListener('mousedown', onPress);
-  }, [open]);
+  usePressOutside(boxRef, open, () => setOpen(false));
 
   return (
     <div className="dropdown topbar-head-dropdown ms-1 header-item" ref={boxRef}>
