@@ -1,0 +1,130 @@
+#include "pos/rules.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zelko::pos {
+namespace {
+
+Money gnf(std::int64_t units) { return Money::from_units(units); }
+
+TEST(PosTotals, DiscountBalanceAndFloorAtZero) {
+  struct Case {
+    std::vector<Money> lines;
+    std::optional<Money> manual;
+    std::int64_t rate;
+    std::vector<Money> paid;
+    Money subtotal, discount, total, balance;
+  };
+  const std::vector<Case> cases = {
+      {{gnf(1000), gnf(2500)}, std::nullopt, 0, {}, gnf(3500), gnf(0), gnf(3500), gnf(3500)},
+      {{gnf(1000), gnf(2500)}, gnf(500), 0, {gnf(1000)}, gnf(3500), gnf(500), gnf(3000), gnf(2000)},
+      // A discount left above a subtotal that shrank: the total stops at 0.
+      {{gnf(300)}, gnf(500), 0, {}, gnf(300), gnf(500), gnf(0), gnf(0)},
+      // Paid above the total (cash with change): nothing due, never negative.
+      {{gnf(15000)}, std::nullopt, 0, {gnf(20000)}, gnf(15000), gnf(0), gnf(15000), gnf(0)},
+      // A professional customer's 12.5 % on 3333 GNF: 416.625 → 416.63.
+      {{gnf(3333)}, std::nullopt, 1250, {}, gnf(3333), Money::from_cents(41663), Money::from_cents(291637),
+       Money::from_cents(291637)},
+      // The cashier's discount replaces the customer's rate.
+      {{gnf(10000)}, gnf(100), 1000, {}, gnf(10000), gnf(100), gnf(9900), gnf(9900)},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    const auto t = compute_totals(c.lines, c.manual, c.rate, c.paid);
+    EXPECT_EQ(t.subtotal, c.subtotal) << i;
+    EXPECT_EQ(t.discount, c.discount) << i;
+    EXPECT_EQ(t.total, c.total) << i;
+    EXPECT_EQ(t.balance_due, c.balance) << i;
+  }
+}
+
+TEST(PosPayments, AcceptanceAndChange) {
+  struct Case {
+    const char* name;
+    PaymentAsk ask;
+    bool accepted;
+    Money change;
+  };
+  const std::vector<Case> cases = {
+      {"cash exact", {"cash", gnf(15000), gnf(15000)}, true, gnf(0)},
+      {"cash above gives change", {"cash", gnf(20000), gnf(15000)}, true, gnf(5000)},
+      {"orange money part", {"orange_money", gnf(5000), gnf(15000)}, true, gnf(0)},
+      {"card above balance", {"card", gnf(15001), gnf(15000)}, false, gnf(0)},
+      {"zero", {"cash", gnf(0), gnf(15000)}, false, gnf(0)},
+      {"negative", {"cash", gnf(-5), gnf(15000)}, false, gnf(0)},
+      {"nothing due", {"cash", gnf(100), gnf(0)}, false, gnf(0)},
+      {"unknown method", {"cheque", gnf(100), gnf(100)}, false, gnf(0)},
+      {"credit without customer", {"credit", gnf(100), gnf(100), false}, false, gnf(0)},
+      {"credit with customer", {"credit", gnf(100), gnf(100), true}, true, gnf(0)},
+      {"credit above balance", {"credit", gnf(101), gnf(100), true}, false, gnf(0)},
+      {"credit note within its balance", {"credit_note", gnf(3000), gnf(10000), true, gnf(3000), true}, true, gnf(0)},
+      {"credit note above its balance", {"credit_note", gnf(3001), gnf(10000), true, gnf(3000), true}, false, gnf(0)},
+      {"credit note of another customer", {"credit_note", gnf(100), gnf(10000), true, gnf(3000), false}, false,
+       gnf(0)},
+      {"credit note unknown", {"credit_note", gnf(100), gnf(10000), true, std::nullopt, false}, false, gnf(0)},
+  };
+  for (const auto& c : cases) {
+    const auto r = accept_payment(c.ask);
+    EXPECT_EQ(r.ok(), c.accepted) << c.name;
+    if (r.ok()) {
+      EXPECT_EQ(r->change, c.change) << c.name;
+      EXPECT_EQ(r->collected, c.ask.amount - c.change) << c.name;
+    } else {
+      EXPECT_FALSE(r.error().message.empty()) << c.name;
+      EXPECT_LT(http_status(r.error().kind), 500) << c.name;
+    }
+  }
+}
+
+TEST(PosLoyalty, OnePointPerWholeStep) {
+  EXPECT_EQ(loyalty_points(gnf(15999), gnf(1000)), 15);
+  EXPECT_EQ(loyalty_points(gnf(999), gnf(1000)), 0);
+  EXPECT_EQ(loyalty_points(gnf(5000), gnf(0)), 0);
+  EXPECT_EQ(loyalty_points(Money::from_cents(100050), gnf(500)), 2);
+}
+
+TEST(PosReceipt, NumbersPerStore) {
+  EXPECT_EQ(receipt_number(1, 42), "1-000042");
+  EXPECT_EQ(receipt_number(12, 1234567), "12-1234567");
+}
+
+TEST(PosStock, PackagingFactor) {
+  EXPECT_EQ(stock_units(Quantity::from_units(3), Quantity::from_units(12)), Quantity::from_units(36));
+  EXPECT_EQ(stock_units(Quantity::from_milli(1500), Quantity::from_milli(250)), Quantity::from_milli(375));
+}
+
+TEST(PosZReport, CashNetOfChangeAndPaidOut) {
+  const std::vector<ZSale> sales = {
+      {"pos_cashier", gnf(15000), gnf(0), Quantity::from_units(2)},
+      {"pos_cashier", gnf(9000), gnf(1000), Quantity::from_milli(1500)},
+      {"pos_agent", gnf(1), gnf(0), Quantity::from_units(1)},
+  };
+  const std::vector<ZPayment> payments = {
+      {"cash", gnf(20000), gnf(5000)},
+      {"orange_money", gnf(4000), gnf(0)},
+      {"cash", gnf(5000), gnf(0)},
+      {"cash", gnf(1), gnf(0)},
+  };
+  const auto z = z_figures(sales, payments, gnf(50000), gnf(2000), gnf(67000));
+  EXPECT_EQ(z.sales_count, 3);
+  EXPECT_EQ(z.items_sold, Quantity::from_milli(4500));
+  EXPECT_EQ(z.total_sales, gnf(24001));
+  EXPECT_EQ(z.total_discount, gnf(1000));
+  EXPECT_EQ(z.average_basket, Money::from_cents(800033));
+  EXPECT_EQ(z.by_method.at("cash"), gnf(20001));
+  EXPECT_EQ(z.by_method.at("orange_money"), gnf(4000));
+  EXPECT_EQ(z.by_channel.at("pos_cashier"), gnf(24000));
+  // 50 000 float + 15 000 + 5 000 + 1 cash kept − 2 000 paid out.
+  EXPECT_EQ(z.expected_cash, gnf(68001));
+  EXPECT_EQ(z.cash_variance, gnf(-1001));
+
+  const auto empty = z_figures({}, {}, gnf(10000), gnf(0), std::nullopt);
+  EXPECT_EQ(empty.sales_count, 0);
+  EXPECT_TRUE(empty.by_method.empty());
+  EXPECT_EQ(empty.average_basket, gnf(0));
+  EXPECT_EQ(empty.expected_cash, gnf(10000));
+  EXPECT_FALSE(empty.cash_variance.has_value());
+}
+
+}  // namespace
+}  // namespace zelko::pos
