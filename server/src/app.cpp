@@ -64,7 +64,7 @@ int serve(const Settings& settings) {
 
   auth::configure_sessions(settings);
   http::Router router(*database);
-  register_routes(router);
+  register_routes(router, settings.test_controls);
 
   httplib::Server server;
   http::ServerOptions options;

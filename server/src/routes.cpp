@@ -2,18 +2,22 @@
 
 #include "auth/routes.hpp"
 #include "auth/session.hpp"
+#include "catalogue/routes.hpp"
 #include "customers/routes.hpp"
+#include "expenses/routes.hpp"
 #include "files/routes.hpp"
 #include "local/pin_routes.hpp"
 #include "local/sync_routes.hpp"
 #include "notifications/routes.hpp"
 #include "search/routes.hpp"
+#include "stock/routes.hpp"
 #include "stores/routes.hpp"
+#include "treasury/routes.hpp"
 #include "verify/verification.hpp"
 
 namespace zelko {
 
-void register_routes(http::Router& router) {
+void register_routes(http::Router& router, bool test_controls) {
   router.set_guard(auth::guard);
   router.add(auth::routes());
   router.add(stores::routes());
@@ -24,6 +28,12 @@ void register_routes(http::Router& router) {
   router.add(customers::routes());
   router.add(notifications::routes());
   router.add(files::routes());
+  router.add(catalogue::routes());
+  router.add(catalogue::promotion_routes());
+  router.add(stock::routes());
+  router.add(treasury::routes());
+  router.add(expenses::routes());
+  if (test_controls) router.add(catalogue::test_routes());
 }
 
 }  // namespace zelko

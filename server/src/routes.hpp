@@ -5,6 +5,7 @@
 namespace zelko {
 
 // Every API family's routes, in one explicit list: nothing registers itself.
-void register_routes(http::Router& router);
+// `test_controls` adds the calls only tests make (zelko-server --test-controls).
+void register_routes(http::Router& router, bool test_controls = false);
 
 }  // namespace zelko

@@ -24,6 +24,7 @@ const std::vector<PermissionInfo>& permission_catalog() {
       {"settings.manage", "Profil et réglages de l'entreprise"},
       {"users.manage", "Utilisateurs et droits"},
       {"stores.manage", "Magasins et dépôts"},
+      {"pos.discount", "Modifier le prix d'une ligne en caisse"},
   };
   return catalog;
 }
@@ -34,7 +35,7 @@ std::vector<std::string> role_default_permissions(std::string_view role) {
     for (const auto& p : permission_catalog()) all.emplace_back(p.name);
     return all;
   }
-  if (role == "manager") return {"stores.manage"};
+  if (role == "manager") return {"stores.manage", "pos.discount"};
   return {};
 }
 

@@ -195,6 +195,149 @@ constexpr Migration kMigrations[] = {
         created_at    TEXT NOT NULL
       ) STRICT;
     )sql"},
+    {7, "catalogue: packagings, tiers, packs, reference lists, vehicles, promotions", R"sql(
+      -- Quantities (factor, min_quantity) in thousandths; money in hundredths of GNF.
+      CREATE TABLE packagings (
+        id             INTEGER PRIMARY KEY,
+        variant_id     INTEGER NOT NULL REFERENCES variants(id) ON DELETE CASCADE,
+        position       INTEGER NOT NULL,
+        name           TEXT NOT NULL,
+        unit_label     TEXT NOT NULL,
+        factor         INTEGER NOT NULL CHECK (factor > 0),
+        is_base        INTEGER NOT NULL DEFAULT 0,
+        barcode        TEXT,
+        display_price  INTEGER,
+        floor_price    INTEGER,
+        cost_price     INTEGER
+      ) STRICT;
+      CREATE INDEX packagings_variant ON packagings(variant_id, position);
+      CREATE TABLE price_tiers (
+        id            INTEGER PRIMARY KEY,
+        variant_id    INTEGER NOT NULL REFERENCES variants(id) ON DELETE CASCADE,
+        min_quantity  INTEGER NOT NULL CHECK (min_quantity >= 0),
+        unit_price    INTEGER NOT NULL CHECK (unit_price >= 0),
+        UNIQUE (variant_id, min_quantity)
+      ) STRICT;
+      CREATE TABLE bundle_items (
+        id                    INTEGER PRIMARY KEY,
+        bundle_variant_id     INTEGER NOT NULL REFERENCES variants(id) ON DELETE CASCADE,
+        component_variant_id  INTEGER NOT NULL REFERENCES variants(id),
+        quantity              INTEGER NOT NULL CHECK (quantity >= 1),
+        UNIQUE (bundle_variant_id, component_variant_id)
+      ) STRICT;
+      CREATE INDEX bundle_items_component ON bundle_items(component_variant_id);
+      CREATE TABLE catalogue_refs (
+        id           INTEGER PRIMARY KEY,
+        list         TEXT NOT NULL CHECK (list IN ('categories', 'families', 'brands', 'units', 'collections')),
+        name         TEXT NOT NULL CHECK (name <> ''),
+        description  TEXT
+      ) STRICT;
+      CREATE UNIQUE INDEX catalogue_refs_name ON catalogue_refs(list, name COLLATE NOCASE);
+      CREATE TABLE vehicles (
+        id         INTEGER PRIMARY KEY,
+        make       TEXT NOT NULL CHECK (make <> ''),
+        model      TEXT NOT NULL CHECK (model <> ''),
+        year_from  INTEGER,
+        year_to    INTEGER,
+        trim       TEXT,
+        is_active  INTEGER NOT NULL DEFAULT 1
+      ) STRICT;
+      CREATE TABLE fitments (
+        id          INTEGER PRIMARY KEY,
+        variant_id  INTEGER NOT NULL REFERENCES variants(id) ON DELETE CASCADE,
+        vehicle_id  INTEGER NOT NULL REFERENCES vehicles(id),
+        note        TEXT,
+        UNIQUE (variant_id, vehicle_id)
+      ) STRICT;
+      CREATE INDEX fitments_vehicle ON fitments(vehicle_id);
+      -- A percentage is kept in hundredths of a per cent, a fixed amount in hundredths of GNF.
+      CREATE TABLE promotions (
+        id             INTEGER PRIMARY KEY,
+        name           TEXT NOT NULL CHECK (name <> ''),
+        discount_type  TEXT NOT NULL CHECK (discount_type IN ('percentage', 'fixed')),
+        value          INTEGER NOT NULL CHECK (value >= 0),
+        scope          TEXT NOT NULL CHECK (scope IN ('all', 'category', 'family', 'brand')),
+        scope_value    TEXT,
+        valid_from     TEXT,
+        valid_until    TEXT,
+        is_active      INTEGER NOT NULL DEFAULT 1,
+        created_at     TEXT NOT NULL
+      ) STRICT;
+      CREATE TABLE promo_codes (
+        id             INTEGER PRIMARY KEY,
+        code           TEXT NOT NULL UNIQUE,
+        discount_type  TEXT NOT NULL CHECK (discount_type IN ('percentage', 'fixed')),
+        value          INTEGER NOT NULL CHECK (value >= 0),
+        min_amount     INTEGER NOT NULL DEFAULT 0,
+        max_uses       INTEGER,
+        used_count     INTEGER NOT NULL DEFAULT 0,
+        valid_from     TEXT,
+        valid_until    TEXT,
+        description    TEXT,
+        is_active      INTEGER NOT NULL DEFAULT 1,
+        created_at     TEXT NOT NULL
+      ) STRICT;
+      -- Rates in GNF for 1 unit of the currency, in millionths (a unit may be worth less than 1 GNF).
+      CREATE TABLE currency_rates (
+        id             INTEGER PRIMARY KEY,
+        currency_code  TEXT NOT NULL UNIQUE,
+        buy_rate       INTEGER,
+        sell_rate      INTEGER,
+        rate_to_base   INTEGER NOT NULL,
+        rate_date      TEXT
+      ) STRICT;
+      CREATE INDEX variants_product_active ON variants(product_id, is_active, id);
+    )sql"},
+    {8, "stock levels and movements, treasury accounts, expense categories", R"sql(
+      CREATE TABLE stock_levels (
+        id          INTEGER PRIMARY KEY,
+        store_id    INTEGER NOT NULL REFERENCES stores(id),
+        variant_id  INTEGER NOT NULL REFERENCES variants(id),
+        quantity    INTEGER NOT NULL DEFAULT 0,  -- thousandths of the stock unit
+        threshold   INTEGER NOT NULL DEFAULT 0,  -- thousandths
+        UNIQUE (store_id, variant_id)
+      ) STRICT;
+      CREATE INDEX stock_levels_variant ON stock_levels(variant_id);
+      -- Every change of a stock level. A sale's movements carry its id in `reference`; the
+      -- register's popularity counts them.
+      CREATE TABLE stock_movements (
+        id          INTEGER PRIMARY KEY,
+        store_id    INTEGER NOT NULL REFERENCES stores(id),
+        variant_id  INTEGER NOT NULL REFERENCES variants(id),
+        kind        TEXT NOT NULL CHECK (kind IN ('restock', 'inventory', 'transfer_in', 'transfer_out', 'loss',
+                                                 'sale', 'return', 'merge_in', 'merge_out')),
+        quantity    INTEGER NOT NULL,  -- signed thousandths
+        unit_cost   INTEGER,           -- hundredths of GNF per stock unit
+        reference   TEXT,
+        note        TEXT,
+        user_id     INTEGER REFERENCES users(id),
+        created_at  TEXT NOT NULL
+      ) STRICT;
+      CREATE INDEX stock_movements_variant ON stock_movements(variant_id);
+      CREATE INDEX stock_movements_sales ON stock_movements(store_id, kind, variant_id);
+      CREATE TABLE treasury_accounts (
+        id                  INTEGER PRIMARY KEY,
+        name                TEXT NOT NULL CHECK (name <> ''),
+        kind                TEXT NOT NULL CHECK (kind IN ('cash', 'mobile_money', 'bank', 'fx_vault', 'other')),
+        currency_code       TEXT NOT NULL DEFAULT 'GNF',
+        opening_balance     INTEGER NOT NULL DEFAULT 0,  -- hundredths of the account's currency
+        current_balance     INTEGER NOT NULL DEFAULT 0,
+        payment_method_key  TEXT CHECK (payment_method_key IN ('cash', 'orange_money', 'mtn_momo', 'card')),
+        note                TEXT,
+        is_active           INTEGER NOT NULL DEFAULT 1,
+        created_at          TEXT NOT NULL
+      ) STRICT;
+      -- One account collects each payment method of the register.
+      CREATE UNIQUE INDEX treasury_accounts_method ON treasury_accounts(payment_method_key)
+        WHERE payment_method_key IS NOT NULL;
+      CREATE TABLE expense_categories (
+        id                 INTEGER PRIMARY KEY,
+        name               TEXT NOT NULL CHECK (name <> ''),
+        syscohada_account  TEXT,
+        is_active          INTEGER NOT NULL DEFAULT 1
+      ) STRICT;
+      CREATE UNIQUE INDEX expense_categories_name ON expense_categories(name COLLATE NOCASE);
+    )sql"},
 };
 
 }  // namespace

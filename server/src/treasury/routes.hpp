@@ -1,0 +1,12 @@
+#pragma once
+
+#include "http/router.hpp"
+
+#include <vector>
+
+namespace zelko::treasury {
+
+// /treasury/accounts: the money accounts, each register payment method collected by one of them.
+std::vector<http::Route> routes();
+
+}  // namespace zelko::treasury
