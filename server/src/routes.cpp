@@ -9,6 +9,7 @@
 #include "local/pin_routes.hpp"
 #include "local/sync_routes.hpp"
 #include "notifications/routes.hpp"
+#include "pos/routes.hpp"
 #include "search/routes.hpp"
 #include "stock/routes.hpp"
 #include "stores/routes.hpp"
@@ -33,6 +34,7 @@ void register_routes(http::Router& router, bool test_controls) {
   router.add(stock::routes());
   router.add(treasury::routes());
   router.add(expenses::routes());
+  router.add(pos::routes());
   if (test_controls) router.add(catalogue::test_routes());
 }
 

@@ -95,6 +95,16 @@ void Provisioned::seed(const std::function<void(db::Connection&)>& write) {
   api_ = std::make_unique<Api>(*server_);
 }
 
+void Provisioned::crash_and_restart() {
+  server_->kill_now();
+  ServerProcess::Options options;
+  options.home = home_.path();
+  options.env = extra_env_;
+  api_.reset();
+  server_ = std::make_unique<ServerProcess>(options);
+  api_ = std::make_unique<Api>(*server_);
+}
+
 Account Provisioned::user(const std::string& role, const std::string& phone, std::optional<std::string> pin) {
   Account a;
   a.phone = phone;

@@ -53,6 +53,8 @@ class ServerProcess {
   // What the process wrote on stdout and stderr so far.
   std::string output() const;
   void stop();
+  // SIGKILL, as a power cut or a crash would end it; nothing of its own runs after.
+  void kill_now();
 
  private:
   TempDir home_;

@@ -1,0 +1,306 @@
+#include "pos/documents.hpp"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelko::pos {
+
+namespace {
+
+const char* method_label(const std::string& m) {
+  if (m == "cash") return "Espèces";
+  if (m == "orange_money") return "Orange Money";
+  if (m == "mtn_momo") return "MTN MoMo";
+  if (m == "credit") return "Crédit";
+  if (m == "card") return "Carte";
+  if (m == "credit_note") return "Avoir";
+  return m.c_str();
+}
+
+// "1 500 GNF", "12 345,50 GNF": spaces between thousands, a comma before hundredths.
+std::string gnf(Money m) {
+  const bool negative = m.is_negative();
+  const std::int64_t cents = negative ? -m.cents() : m.cents();
+  std::string whole = std::to_string(cents / 100);
+  std::string grouped;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ' ';
+    grouped += whole[i];
+  }
+  if (cents % 100 != 0) {
+    char frac[8];
+    std::snprintf(frac, sizeof frac, ",%02lld", static_cast<long long>(cents % 100));
+    grouped += frac;
+  }
+  return (negative ? "-" : "") + grouped + " GNF";
+}
+
+std::string qty_text(Quantity q) {
+  auto s = q.to_string();
+  for (auto& c : s)
+    if (c == '.') c = ',';
+  return s;
+}
+
+// "2026-12-15T08:30:05Z" → "15/12/2026 08:30".
+std::string date_text(const std::string& iso) {
+  if (iso.size() < 16) return iso;
+  return iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4) + " " + iso.substr(11, 5);
+}
+
+struct Header {
+  std::string business, legal_name, store, address, phone;
+};
+
+Header header_of(db::Connection& db, std::int64_t store_id) {
+  Header h;
+  {
+    db::Statement q(db, "SELECT name, COALESCE(legal_name, name) FROM tenant WHERE id = 1");
+    if (q.step()) {
+      h.business = q.get_text(0);
+      h.legal_name = q.get_text(1);
+    }
+  }
+  db::Statement q(db, "SELECT name, concat_ws(', ', address, city), COALESCE(phone, '') FROM stores WHERE id = ?");
+  q.bind(1, store_id);
+  if (q.step()) {
+    h.store = q.get_text(0);
+    h.address = q.get_text(1);
+    h.phone = q.get_text(2);
+  }
+  return h;
+}
+
+std::optional<std::string> customer_name(db::Connection& db, const SaleRow& s) {
+  if (!s.customer_id) return std::nullopt;
+  db::Statement q(db, "SELECT full_name FROM customers WHERE id = ?");
+  q.bind(1, *s.customer_id);
+  if (!q.step()) return std::nullopt;
+  return q.get_text(0);
+}
+
+struct Total {
+  std::string label;
+  Money amount;
+  bool strong = false;
+};
+
+std::vector<Total> totals_of(const SaleRow& s, const std::vector<PaymentRow>& payments) {
+  std::vector<Total> t;
+  if (s.discount > Money()) {
+    t.push_back({"Sous-total", s.subtotal});
+    t.push_back({"Remise", -s.discount});
+  }
+  t.push_back({"Total", s.total, true});
+  Money change;
+  for (const auto& p : payments) {
+    t.push_back({method_label(p.method), p.amount});
+    change += p.change;
+  }
+  if (change > Money()) t.push_back({"Monnaie rendue", change});
+  if (s.balance_due() > Money()) t.push_back({"Reste à payer", s.balance_due(), true});
+  return t;
+}
+
+// Width counted in characters, not bytes, so accents keep the columns straight.
+std::size_t width(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string pad_between(const std::string& left, const std::string& right, std::size_t cols) {
+  const auto used = width(left) + width(right);
+  if (used + 1 > cols) return left + "\n" + std::string(cols > width(right) ? cols - width(right) : 0, ' ') + right;
+  return left + std::string(cols - used, ' ') + right;
+}
+
+std::string centred(const std::string& s, std::size_t cols) {
+  const auto w = width(s);
+  return w >= cols ? s : std::string((cols - w) / 2, ' ') + s;
+}
+
+}  // namespace
+
+nlohmann::json receipt_json(db::Connection& db, const SaleRow& s) {
+  constexpr std::size_t kCols = 42;
+  const auto h = header_of(db, s.store_id);
+  const auto items = load_items(db, s.id);
+  const auto payments = load_payments(db, s.id);
+  const auto customer = customer_name(db, s);
+  const std::string number = s.receipt_number.value_or("brouillon");
+  const std::string when = date_text(s.paid_at.value_or(s.created_at));
+
+  nlohmann::json info = nlohmann::json::array({{{"label", "Ticket"}, {"value", number}}, {{"label", "Date"}, {"value", when}}});
+  if (customer) info.push_back({{"label", "Client"}, {"value", *customer}});
+  nlohmann::json lines = nlohmann::json::array();
+  for (const auto& i : items)
+    lines.push_back({{"label", i.label},
+                     {"quantity", qty_text(i.quantity)},
+                     {"unit_price", gnf(i.unit_price)},
+                     {"line_total", gnf(i.line_total)}});
+  nlohmann::json totals = nlohmann::json::array();
+  const auto t = totals_of(s, payments);
+  for (const auto& x : t) {
+    nlohmann::json row = {{"label", x.label}, {"amount", gnf(x.amount)}};
+    if (x.strong) row["strong"] = true;
+    totals.push_back(row);
+  }
+  nlohmann::json footer = nlohmann::json::array();
+  if (customer && s.loyalty_points_earned > 0)
+    footer.push_back("Points fidélité gagnés : " + std::to_string(s.loyalty_points_earned));
+  if (s.stock_mode == "on_delivery") footer.push_back("Marchandise à retirer ou à livrer.");
+  footer.push_back("Merci de votre visite !");
+
+  nlohmann::json data = {{"business", h.business}, {"store", h.store}, {"title", "Ticket de caisse"},
+                         {"info", info},           {"items", lines},   {"totals", totals},
+                         {"footer", footer}};
+  if (!h.address.empty()) data["address"] = h.address;
+  if (!h.phone.empty()) data["phone"] = h.phone;
+
+  std::string text;
+  const std::string rule(kCols, '-');
+  auto add = [&](const std::string& line) { text += line + "\n"; };
+  if (!h.business.empty()) add(centred(h.business, kCols));
+  if (!h.store.empty()) add(centred(h.store, kCols));
+  if (!h.address.empty()) add(centred(h.address, kCols));
+  if (!h.phone.empty()) add(centred(h.phone, kCols));
+  add(rule);
+  add(centred("Ticket de caisse", kCols));
+  for (const auto& row : info) add(pad_between(row["label"].get<std::string>(), row["value"].get<std::string>(), kCols));
+  add(rule);
+  for (const auto& i : items) {
+    add(i.label);
+    add(pad_between("  " + qty_text(i.quantity) + " x " + gnf(i.unit_price), gnf(i.line_total), kCols));
+  }
+  add(rule);
+  for (const auto& x : t) add(pad_between(x.strong ? x.label + " :" : x.label, gnf(x.amount), kCols));
+  add(rule);
+  for (const auto& f : footer) add(centred(f.get<std::string>(), kCols));
+  return {{"data", data}, {"text", text}};
+}
+
+namespace {
+
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+std::string escape_markup(const std::string& s) {
+  std::unique_ptr<char, decltype(&g_free)> e(g_markup_escape_text(s.c_str(), -1), &g_free);
+  return e.get();
+}
+
+class Page {
+ public:
+  explicit Page(cairo_t* cr) : cr_(cr), layout_(pango_cairo_create_layout(cr)) {}
+  ~Page() { g_object_unref(layout_); }
+
+  // Draws markup at (x, y) in a box `w` wide; returns its height. `align` 0 left, 1 centre, 2 right.
+  double text(double x, double y, double w, const std::string& markup, double size = 10, int align = 0) {
+    auto* font = pango_font_description_from_string("Sans");
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout_, font);
+    pango_font_description_free(font);
+    pango_layout_set_width(layout_, static_cast<int>(w * PANGO_SCALE));
+    pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(layout_, align == 1 ? PANGO_ALIGN_CENTER : align == 2 ? PANGO_ALIGN_RIGHT
+                                                                                      : PANGO_ALIGN_LEFT);
+    pango_layout_set_markup(layout_, markup.c_str(), -1);
+    cairo_move_to(cr_, x, y);
+    pango_cairo_show_layout(cr_, layout_);
+    int pw = 0, ph = 0;
+    pango_layout_get_size(layout_, &pw, &ph);
+    return static_cast<double>(ph) / PANGO_SCALE;
+  }
+  void rule(double x1, double x2, double y) {
+    cairo_set_line_width(cr_, 0.6);
+    cairo_move_to(cr_, x1, y);
+    cairo_line_to(cr_, x2, y);
+    cairo_stroke(cr_);
+  }
+
+ private:
+  cairo_t* cr_;
+  PangoLayout* layout_;
+};
+
+}  // namespace
+
+std::string invoice_pdf(db::Connection& db, const SaleRow& s) {
+  constexpr double kWidth = 595.28, kHeight = 841.89, kMargin = 48;
+  const auto h = header_of(db, s.store_id);
+  const auto items = load_items(db, s.id);
+  const auto payments = load_payments(db, s.id);
+  const auto customer = customer_name(db, s);
+  const std::string number = s.invoice_number.value_or(s.receipt_number.value_or(std::to_string(s.id)));
+
+  std::string out;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &out, kWidth, kHeight);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, ("Facture " + number).c_str());
+  cairo_t* cr = cairo_create(surface);
+  {
+    Page page(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    const double inner = kWidth - 2 * kMargin;
+    double y = kMargin;
+    y += page.text(kMargin, y, inner / 2, "<b>" + escape_markup(h.legal_name) + "</b>", 14);
+    std::string lines = escape_markup(h.store);
+    if (!h.address.empty()) lines += "\n" + escape_markup(h.address);
+    if (!h.phone.empty()) lines += "\nTél. " + escape_markup(h.phone);
+    y += page.text(kMargin, y, inner / 2, lines, 9);
+    double ry = kMargin;
+    ry += page.text(kMargin + inner / 2, ry, inner / 2, "<b>FACTURE</b>", 18, 2);
+    ry += page.text(kMargin + inner / 2, ry, inner / 2,
+                    "N° " + escape_markup(number) + "\nDate : " + escape_markup(date_text(s.paid_at.value_or(s.created_at))),
+                    10, 2);
+    y = std::max(y, ry) + 18;
+    y += page.text(kMargin, y, inner, "<b>Client :</b> " + escape_markup(customer.value_or("Client comptant")), 10) + 14;
+
+    const double cQty = kMargin + inner * 0.55, cUnit = kMargin + inner * 0.68, cTotal = kMargin + inner * 0.84;
+    page.rule(kMargin, kWidth - kMargin, y);
+    y += 4;
+    page.text(kMargin, y, inner * 0.55, "<b>Désignation</b>", 9);
+    page.text(cQty, y, inner * 0.12, "<b>Qté</b>", 9, 2);
+    page.text(cUnit, y, inner * 0.16, "<b>Prix unitaire</b>", 9, 2);
+    y += page.text(cTotal, y, inner * 0.16, "<b>Montant</b>", 9, 2) + 4;
+    page.rule(kMargin, kWidth - kMargin, y);
+    y += 4;
+    for (const auto& i : items) {
+      if (y > kHeight - 160) {
+        cairo_show_page(cr);
+        y = kMargin;
+      }
+      const double used = page.text(kMargin, y, inner * 0.54, escape_markup(i.label), 9);
+      page.text(cQty, y, inner * 0.12, escape_markup(qty_text(i.quantity)), 9, 2);
+      page.text(cUnit, y, inner * 0.16, escape_markup(gnf(i.unit_price)), 9, 2);
+      page.text(cTotal, y, inner * 0.16, escape_markup(gnf(i.line_total)), 9, 2);
+      y += used + 4;
+    }
+    page.rule(kMargin, kWidth - kMargin, y);
+    y += 8;
+    for (const auto& t : totals_of(s, payments)) {
+      const std::string label = t.strong ? "<b>" + escape_markup(t.label) + "</b>" : escape_markup(t.label);
+      const std::string amount = t.strong ? "<b>" + escape_markup(gnf(t.amount)) + "</b>" : escape_markup(gnf(t.amount));
+      page.text(cUnit - inner * 0.2, y, inner * 0.36, label, 10);
+      y += page.text(cTotal - inner * 0.04, y, inner * 0.2, amount, 10, 2) + 2;
+    }
+    y += 24;
+    page.text(kMargin, y, inner, "Arrêtée la présente facture à la somme de " + escape_markup(gnf(s.total)) + ".", 9);
+    page.text(kMargin, kHeight - kMargin - 12, inner, escape_markup(h.legal_name) + " — merci de votre confiance.", 8,
+              1);
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+}  // namespace zelko::pos

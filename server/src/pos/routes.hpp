@@ -1,0 +1,12 @@
+#pragma once
+
+#include "http/router.hpp"
+
+#include <vector>
+
+namespace zelko::pos {
+
+// /pos: sales, lines, payments, checkout, hand-over, receipts, invoices and cash sessions.
+std::vector<http::Route> routes();
+
+}  // namespace zelko::pos
