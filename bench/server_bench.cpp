@@ -4,6 +4,7 @@
 // its p50 and p99 latency in microseconds. Run: build/bench/zelko_server_bench
 #include "app.hpp"
 #include "core/crypto.hpp"
+#include "db/database.hpp"
 #include "support/server_process.hpp"
 
 #include <benchmark/benchmark.h>
@@ -195,6 +196,115 @@ void BM_PriceLine(benchmark::State& state) {
   run_timed(state, [&] { return c->Post("/api/v1/test/price-line", h, lines[i++ % lines.size()], "application/json")->status; });
 }
 
+// ---- sales ---------------------------------------------------------------------------------------
+
+using nlohmann::json;
+
+template <class F>
+double time_us(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+void report(benchmark::State& state, std::vector<double>& micros) {
+  std::sort(micros.begin(), micros.end());
+  auto at = [&](double q) { return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))]; };
+  state.counters["p50_us"] = at(0.50);
+  state.counters["p99_us"] = at(0.99);
+}
+
+struct Till {
+  std::unique_ptr<httplib::Client> c = world().server->client();
+  httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
+  std::string store = world().seed["stores"][0].get<std::string>();
+  int key = 0;
+  // Keys stay unique across the benchmarks that share the server.
+  std::string prefix = "bench-" + zelko::crypto::random_hex(6) + "-";
+  Till() {
+    c->set_keep_alive(true);
+    c->set_tcp_nodelay(true);
+  }
+  json post(const std::string& path, const json& body) {
+    auto r = c->Post(path.c_str(), h, body.dump(), "application/json");
+    if (!r || r->status >= 300) throw std::runtime_error(path + " : " + (r ? r->body : std::string("sans réponse")));
+    return json::parse(r->body);
+  }
+  std::string sale() { return post("/api/v1/pos/sales", {{"store_id", store}, {"channel", "pos_cashier"}})["id"]; }
+  // The bulk catalogue's variants are 1..50 000; each call picks another one.
+  std::string variant(std::int64_t i) { return std::to_string(1 + (i * 7919) % (kProducts * kVariantsPerProduct)); }
+  void whole_sale() {
+    const auto id = sale();
+    json last;
+    for (int l = 0; l < 5; ++l)
+      last = post("/api/v1/pos/sales/" + id + "/items", {{"variant_id", variant(key * 5 + l)}, {"quantity", 1}});
+    post("/api/v1/pos/sales/" + id + "/payments",
+         {{"method", "cash"}, {"amount", last["total_amount"]}, {"idempotency_key", prefix + std::to_string(++key)}});
+    post("/api/v1/pos/sales/" + id + "/checkout", {{"delivery", "now"}});
+  }
+};
+
+// One SQLite commit of one small row, synchronous=FULL, on a file of its own: the floor under any write.
+void BM_RawCommit(benchmark::State& state) {
+  zelko::test::TempDir dir;
+  zelko::db::Connection db(dir.path() / "raw.db");
+  db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
+  std::vector<double> micros;
+  for (auto _ : state) {
+    micros.push_back(time_us([&] {
+      zelko::db::Transaction tx(db);
+      zelko::db::Statement(db, "INSERT INTO t (v) VALUES ('x')").run();
+      tx.commit();
+    }));
+  }
+  report(state, micros);
+}
+
+// One line added to an open sale (a new sale every 10 lines, outside the timing), at 50 000 variants.
+void BM_AddLine(benchmark::State& state) {
+  Till t;
+  std::vector<double> micros;
+  std::string sale;
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    if (i % 10 == 0) sale = t.sale();
+    const auto body = json{{"variant_id", t.variant(i++)}, {"quantity", 1}, {"packaging_id", nullptr}};
+    micros.push_back(time_us([&] { t.post("/api/v1/pos/sales/" + sale + "/items", body); }));
+  }
+  report(state, micros);
+}
+
+// A whole sale: create, 5 lines, pay, checkout; sales/s sustained over the run.
+void BM_WholeSale(benchmark::State& state) {
+  Till t;
+  std::vector<double> micros;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) micros.push_back(time_us([&] { t.whole_sale(); }));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["sales_per_s"] = static_cast<double>(micros.size()) / seconds;
+  report(state, micros);
+}
+
+// The Z report of a session holding 2 000 sales.
+void BM_ZReport(benchmark::State& state) {
+  Till t;
+  const std::string session =
+      t.post("/api/v1/pos/cash-sessions", {{"store_id", t.store}, {"opening_float", "100000"}})["id"];
+  for (int i = 0; i < 2000; ++i) t.whole_sale();
+  const auto path = "/api/v1/pos/cash-sessions/" + session + "/zreport";
+  std::vector<double> micros;
+  std::string sales;
+  for (auto _ : state) {
+    micros.push_back(time_us([&] {
+      auto r = t.c->Get(path.c_str(), t.h);
+      if (!r || r->status != 200) throw std::runtime_error("rapport Z");
+      sales = r->body;
+    }));
+  }
+  state.counters["sales_count"] = json::parse(sales)["sales_count"].get<double>();
+  report(state, micros);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Trivial)->Iterations(5000)->Unit(benchmark::kMicrosecond);
@@ -202,6 +312,10 @@ BENCHMARK(BM_AuthMe)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchProducts)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProductList)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PriceLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawCommit)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeSale)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZReport)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SignIn)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
