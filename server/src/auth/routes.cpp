@@ -68,6 +68,13 @@ Result<Reply> refresh(Request& req) {
   return Reply::json({{"access_token", access.value()}, {"token_type", "bearer"}});
 }
 
+// Ends the session of the token sent, refresh token included. The lock screen checks a password by
+// signing in, and closes at once the session that check opened.
+Result<Reply> logout(Request& req) {
+  end_session(req.db, std::stoll(req.principal->session_id));
+  return Reply::no_content();
+}
+
 Result<Reply> me(Request& req) {
   auto user = load_user(req.db, principal_user_id(req));
   if (!user) return Error::unauthenticated("Session absente ou expirée. Veuillez vous reconnecter.");
@@ -156,6 +163,7 @@ std::vector<http::Route> routes() {
   return {
       {Method::Post, "/api/v1/auth/login", login, Access::public_route()},
       {Method::Post, "/api/v1/auth/refresh", refresh, Access::public_route()},
+      {Method::Post, "/api/v1/auth/logout", logout, Access::signed_in()},
       {Method::Get, "/api/v1/auth/me", me, Access::signed_in()},
       {Method::Post, "/api/v1/auth/change-password", change_password, Access::signed_in()},
       {Method::Get, "/api/v1/auth/users", list_users, Access::role("manager")},

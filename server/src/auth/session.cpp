@@ -19,7 +19,7 @@ const char* kNoSession = "Session absente ou expirée. Veuillez vous reconnecter
 
 bool restricted_path_allowed(const std::string& path) {
   const auto p = http::Router::normalize(path);
-  return p == "/api/v1/auth/me" || p == "/api/v1/auth/change-password";
+  return p == "/api/v1/auth/me" || p == "/api/v1/auth/change-password" || p == "/api/v1/auth/logout";
 }
 
 }  // namespace
@@ -115,6 +115,10 @@ Result<http::Principal> guard(const httplib::Request& raw, const http::Access& a
 
 void end_sessions(db::Connection& db, std::int64_t user_id) {
   db::Statement(db, "DELETE FROM sessions WHERE user_id = ?").bind(1, user_id).run();
+}
+
+void end_session(db::Connection& db, std::int64_t session_id) {
+  db::Statement(db, "DELETE FROM sessions WHERE id = ?").bind(1, session_id).run();
 }
 
 std::int64_t principal_user_id(const http::Request& request) {

@@ -36,6 +36,8 @@ Result<http::Principal> guard(const httplib::Request& raw, const http::Access& a
 
 // Signs the user out everywhere (after a password change).
 void end_sessions(db::Connection& db, std::int64_t user_id);
+// Ends one session: its access and refresh tokens stop working.
+void end_session(db::Connection& db, std::int64_t session_id);
 
 std::int64_t principal_user_id(const http::Request& request);
 

@@ -117,7 +117,7 @@ export function LockScreen({ name, phone, onUnlock, onSwitch }: Props) {
               ref={field}
               type="password"
               inputMode="numeric"
-              className="form-control text-center fs-3 mb-2"
+              className="form-control text-center fs-3 mb-2 lock-pin-input"
               placeholder="Code PIN"
               aria-label="Code PIN"
               maxLength={6}
