@@ -121,6 +121,18 @@ export function createApiClient(baseURL: string): ApiClient {
   return { api, refreshAccessToken };
 }
 
+// Ends the server session of the given access token (its refresh token with it). Sent through the
+// bare HTTP client: `api` would put the stored session's token on it, and its renewal on 401 would
+// replay the call with that session's new token, ending the session the page lives on.
+export async function closeSession(accessToken: string): Promise<boolean> {
+  try {
+    await axios.post(API_BASE + '/auth/logout', {}, { headers: { Authorization: 'Bearer ' + accessToken } });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 const client = createApiClient(API_BASE);
 export const api: AxiosInstance = client.api;
 export const refreshAccessToken: () => Promise<string | null> = client.refreshAccessToken;

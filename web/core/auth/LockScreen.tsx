@@ -1,6 +1,6 @@
 import { isAxiosError } from 'axios';
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { api } from '../api';
+import { api, closeSession } from '../api';
 import { pinDigits } from './digits';
 import type { LocalPinState } from './ProfileDialog';
 
@@ -68,8 +68,11 @@ export function LockScreen({ name, phone, onUnlock, onSwitch }: Props) {
       if (mode === 'pin') {
         await api.post('/local/account/pin/verify', { pin });
       } else {
-        // Only the check matters: the session keeps its own tokens.
-        await api.post('/auth/login', { phone, password });
+        // Only the check matters: the session keeps its own tokens, and the one this sign-in
+        // opened is closed at once rather than left alive on the server for 30 days.
+        const reply = await api.post<{ access_token?: unknown }>('/auth/login', { phone, password });
+        const opened = reply.data?.access_token;
+        if (typeof opened === 'string' && opened) await closeSession(opened);
       }
       onUnlock();
       return;
