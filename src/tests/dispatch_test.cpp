@@ -101,7 +101,7 @@ TEST_F(Dispatch, LaunchInstallerRefusalsKeepTheApplicationRunning) {
   const auto foreign = invoke(app, "launch_installer", {{"path", "/bin/sh"}});
   if (saved) setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
   EXPECT_FALSE(missing.ok);
-  EXPECT_EQ(missing.payload, "Installeur introuvable : No such file or directory (os error 2)");
+  EXPECT_EQ(missing.payload, "Installeur introuvable : Fichier ou dossier introuvable (erreur système 2)");
   EXPECT_FALSE(foreign.ok);
   EXPECT_EQ(foreign.payload, "Fichier d'installation non reconnu.");
 }

@@ -14,8 +14,39 @@ extern char** environ;
 
 namespace zelko::framework {
 
+namespace {
+
+// The reasons a user meets, in the user's language; the C library gives them in English only.
+const char* french_reason(int errnum) {
+  switch (errnum) {
+    case ENOENT: return "Fichier ou dossier introuvable";
+    case ENOTDIR: return "Un élément du chemin n'est pas un dossier";
+    case EISDIR: return "C'est un dossier, pas un fichier";
+    case EACCES:
+    case EPERM: return "Permission refusée";
+    case EROFS: return "Support en lecture seule";
+    case EBUSY: return "Ressource occupée";
+    case ETXTBSY: return "Fichier occupé par un programme en cours";
+    case EAGAIN: return "Ressource momentanément indisponible, réessayez";
+    case ENOSPC: return "Plus d'espace libre sur le disque";
+    case EDQUOT: return "Quota d'espace disque dépassé";
+    case ENOEXEC: return "Ce fichier n'est pas un programme exécutable";
+    case ENOMEM: return "Mémoire insuffisante";
+    case EEXIST: return "Le fichier existe déjà";
+    case ENAMETOOLONG: return "Nom de fichier trop long";
+    case EMFILE:
+    case ENFILE: return "Trop de fichiers ouverts";
+    case EIO: return "Erreur d'entrée-sortie sur le disque";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 std::string system_error_text(int errnum) {
-  return std::string(std::strerror(errnum)) + " (os error " + std::to_string(errnum) + ")";
+  // The number stays for support; a rare reason keeps the system's own words.
+  const char* reason = french_reason(errnum);
+  return std::string(reason ? reason : std::strerror(errnum)) + " (erreur système " + std::to_string(errnum) + ")";
 }
 
 std::string system_error_text(const std::error_code& ec) {
