@@ -1,8 +1,7 @@
 import { isAxiosError } from 'axios';
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { api } from '../api';
+import { fetchPinState, postLogin, verifyPin } from './api';
 import { pinDigits } from './digits';
-import type { LocalPinState } from './ProfileDialog';
 
 type Mode = 'checking' | 'pin' | 'password';
 
@@ -39,10 +38,9 @@ export function LockScreen({ name, phone, onUnlock, onSwitch }: Props) {
 
   useEffect(() => {
     let gone = false;
-    api
-      .get<LocalPinState>('/local/account/pin')
-      .then((reply) => {
-        if (!gone) setMode(reply.data?.has_pin && !reply.data.blocked ? 'pin' : 'password');
+    fetchPinState()
+      .then((state) => {
+        if (!gone) setMode(state?.has_pin && !state.blocked ? 'pin' : 'password');
       })
       .catch(() => {
         if (!gone) setMode('password');
@@ -66,10 +64,10 @@ export function LockScreen({ name, phone, onUnlock, onSwitch }: Props) {
     setError('');
     try {
       if (mode === 'pin') {
-        await api.post('/local/account/pin/verify', { pin });
+        await verifyPin(pin);
       } else {
         // Only the check matters: the session keeps its own tokens.
-        await api.post('/auth/login', { phone, password });
+        await postLogin(phone, password);
       }
       onUnlock();
       return;
