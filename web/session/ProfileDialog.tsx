@@ -1,15 +1,11 @@
 import { useEffect, useState, type FormEvent } from 'react';
-import { api, errorMessage } from '../api';
-import { Alert, Modal } from '../components';
-import { isDesktopShell } from '../desktop';
-import { useAuth } from './AuthProvider';
+import { errorMessage } from '../core/api';
+import { labelOf, ROLE_LABELS, useAuth } from '../core/auth';
+import { Alert, Field, Modal } from '../core/components';
+import { isDesktopShell } from '../core/desktop';
+import { deletePin, fetchPinState, savePin } from './api';
 import { pinDigits } from './digits';
-import { labelOf, ROLE_LABELS } from './roles';
-
-export interface LocalPinState {
-  has_pin: boolean;
-  blocked: boolean;
-}
+import type { LocalPinState } from './records';
 
 interface Props {
   open: boolean;
@@ -137,10 +133,9 @@ function TerminalPinSection() {
 
   useEffect(() => {
     let gone = false;
-    api
-      .get<LocalPinState>('/local/account/pin')
-      .then((reply) => {
-        if (!gone) setState(reply.data);
+    fetchPinState()
+      .then((found) => {
+        if (!gone) setState(found);
       })
       .catch(() => {
         // Without an answer the section stays hidden.
@@ -158,8 +153,7 @@ function TerminalPinSection() {
     setBusy(true);
     setError('');
     try {
-      const reply = await api.put<LocalPinState>('/local/account/pin', { password, pin });
-      setState(reply.data);
+      setState(await savePin(password, pin));
       setEditing(false);
       setPassword('');
       setPin('');
@@ -175,8 +169,7 @@ function TerminalPinSection() {
     setBusy(true);
     setError('');
     try {
-      const reply = await api.delete<LocalPinState>('/local/account/pin');
-      setState(reply.data);
+      setState(await deletePin());
     } catch (err) {
       setError(errorMessage(err));
     } finally {
@@ -201,10 +194,7 @@ function TerminalPinSection() {
       )}
       {editing ? (
         <form onSubmit={save}>
-          <div className="mb-2">
-            <label className="form-label" htmlFor="profile-pin-password">
-              Votre mot de passe
-            </label>
+          <Field label="Votre mot de passe" htmlFor="profile-pin-password">
             <input
               id="profile-pin-password"
               type="password"
@@ -213,11 +203,8 @@ function TerminalPinSection() {
               value={password}
               onChange={(e) => setPassword(e.target.value)}
             />
-          </div>
-          <div className="mb-2">
-            <label className="form-label" htmlFor="profile-pin-code">
-              Nouveau code PIN
-            </label>
+          </Field>
+          <Field label="Nouveau code PIN" htmlFor="profile-pin-code">
             <input
               id="profile-pin-code"
               type="password"
@@ -228,7 +215,7 @@ function TerminalPinSection() {
               value={pin}
               onChange={(e) => setPin(pinDigits(e.target.value))}
             />
-          </div>
+          </Field>
           <button type="submit" className="btn btn-primary me-2" disabled={busy || !password || pin.length < 4}>
             Enregistrer
           </button>

@@ -5,8 +5,8 @@ import {
   readQuickActionChoice,
   saveQuickActionChoice,
   visibleQuickActions,
-} from './QuickActions';
-import type { User } from './records';
+} from './quickActions';
+import type { User } from '../core/records';
 
 const user = (role: string) => ({ id: '1', full_name: 'Awa', phone: '', role, permissions: [] }) as unknown as User;
 

@@ -1,9 +1,10 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { api, errorMessage } from '../api';
-import { useAuth, type PinUser } from './AuthProvider';
+import { errorMessage } from '../core/api';
+import { labelOf, PIN_ROLE_LABELS, useAuth } from '../core/auth';
+import { fetchPinUsers } from './api';
 import { pinDigits } from './digits';
-import { labelOf, PIN_ROLE_LABELS } from './roles';
+import type { PinUser } from './records';
 
 // The staff of this terminal sign in with their personal PIN.
 export function QuickPinLogin() {
@@ -18,10 +19,9 @@ export function QuickPinLogin() {
 
   useEffect(() => {
     let gone = false;
-    api
-      .get<PinUser[]>('/local/account/pin/users')
-      .then((reply) => {
-        if (!gone) setPeople(Array.isArray(reply.data) ? reply.data : []);
+    fetchPinUsers()
+      .then((found) => {
+        if (!gone) setPeople(found);
       })
       .catch(() => {
         if (!gone) setPeople([]);

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import type { User } from '../records';
-import { hasPermission, restorePause } from './AuthProvider';
+import { hasPermission, isStaffRole, labelOf, PIN_ROLE_LABELS, ROLE_LABELS } from '../core/auth';
+import type { User } from '../core/records';
+import { restorePause } from './AuthProvider';
 import { pinDigits } from './digits';
-import { isStaffRole, labelOf, PIN_ROLE_LABELS, ROLE_LABELS } from './roles';
 
 const user = (role: string, permissions?: string[]): User => ({
   id: '1',

@@ -1,17 +1,17 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useNavigate } from 'react-router-dom';
-import { isDesktopShell } from '../desktop';
-import { useAuth } from './AuthProvider';
 import {
   AUTO_LOCK_CHANGED_EVENT,
   clearLockedUser,
   getAutoLockMinutes,
   LOCK_NOW_EVENT,
   shouldLockAtStart,
+  useAuth,
   writeLastActivity,
   writeLockedUser,
-} from './autoLock';
+} from '../core/auth';
+import { isDesktopShell } from '../core/desktop';
 import { LockScreen } from './LockScreen';
 
 export const AUTO_LOCK_CHECK_MS = 5000;

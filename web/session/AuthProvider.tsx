@@ -1,47 +1,16 @@
-import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
-import { api, clearTokens, getAccessToken, setTokens } from '../api';
-import type { User } from '../records';
-import { resetAutoLockStamps } from './autoLock';
-import { isStaffRole, STAFF_ONLY_MESSAGE } from './roles';
-
-export interface LoginResult {
-  user: User;
-  access_token: string;
-  refresh_token: string;
-  password_change_required?: boolean;
-}
-
-export interface PinUser {
-  id: string;
-  full_name: string;
-  role: string;
-}
-
-export interface Session {
-  user: User | null;
-  loading: boolean;
-  pendingPasswordChange: boolean;
-  login: (phone: string, password: string) => Promise<boolean>;
-  logout: () => void;
-  refreshUser: () => Promise<void>;
-  completePasswordChange: (currentPassword: string, newPassword: string) => Promise<void>;
-  changePassword: (currentPassword: string, newPassword: string) => Promise<void>;
-  loginWithPin: (userId: string, pin: string) => Promise<void>;
-}
-
-const SessionContext = createContext<Session | null>(null);
+// Holds who is signed in for the whole client: restores the session at start, signs in and out.
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { clearTokens, getAccessToken, setTokens } from '../core/api';
+import { SessionContext, isStaffRole, resetAutoLockStamps, STAFF_ONLY_MESSAGE, type Session } from '../core/auth';
+import type { User } from '../core/records';
+import { fetchMe, postChangePassword, postLogin, postPinLogin } from './api';
+import type { LoginResult } from './records';
 
 export const RESTORE_TRIES = 45;
 
 // Pause after the n-th failed restore: 1 s, 2 s, then 3 s.
 export function restorePause(n: number): number {
   return Math.min(1000 * n, 3000);
-}
-
-export function hasPermission(user: User | null | undefined, permission: string): boolean {
-  if (!user) return false;
-  if (user.role === 'admin') return true;
-  return (user.permissions ?? []).includes(permission);
 }
 
 function sleep(ms: number): Promise<void> {
@@ -63,10 +32,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       }
       for (let n = 1; n <= RESTORE_TRIES && !gone; n++) {
         try {
-          const reply = await api.get<User>('/auth/me');
+          const me = await fetchMe();
           if (gone) return;
-          if (isStaffRole(reply.data?.role)) {
-            setUser(reply.data);
+          if (isStaffRole(me?.role)) {
+            setUser(me);
           } else {
             clearTokens();
           }
@@ -92,7 +61,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   const login = useCallback(
     async (phone: string, password: string): Promise<boolean> => {
-      const { data } = await api.post<LoginResult>('/auth/login', { phone, password });
+      const data = await postLogin(phone, password);
       if (data.password_change_required) {
         // The earlier user's refresh token must not outlive this sign-in: a refresh during the
         // change would otherwise mint a token for that other person.
@@ -110,10 +79,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   const completePasswordChange = useCallback(
     async (currentPassword: string, newPassword: string) => {
-      const { data } = await api.post<LoginResult>('/auth/change-password', {
-        current_password: currentPassword,
-        new_password: newPassword,
-      });
+      const data = await postChangePassword(currentPassword, newPassword);
       setPendingPasswordChange(false);
       if (!isStaffRole(data.user?.role)) {
         clearTokens();
@@ -125,17 +91,14 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   );
 
   const changePassword = useCallback(async (currentPassword: string, newPassword: string) => {
-    const { data } = await api.post<LoginResult>('/auth/change-password', {
-      current_password: currentPassword,
-      new_password: newPassword,
-    });
+    const data = await postChangePassword(currentPassword, newPassword);
     setTokens(data.access_token, data.refresh_token);
     setUser(data.user);
   }, []);
 
   const loginWithPin = useCallback(
     async (userId: string, pin: string) => {
-      const { data } = await api.post<LoginResult>('/local/account/pin/login', { user_id: userId, pin });
+      const data = await postPinLogin(userId, pin);
       if (!isStaffRole(data.user?.role)) throw new Error(STAFF_ONLY_MESSAGE);
       signIn(data);
     },
@@ -150,7 +113,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   const refreshUser = useCallback(async () => {
     if (!getAccessToken()) return;
-    const { data } = await api.get<User>('/auth/me');
+    const data = await fetchMe();
     if (isStaffRole(data?.role)) {
       setUser(data);
     } else {
@@ -175,10 +138,4 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   );
 
   return <SessionContext.Provider value={value}>{children}</SessionContext.Provider>;
-}
-
-export function useAuth(): Session {
-  const session = useContext(SessionContext);
-  if (!session) throw new Error('useAuth doit être utilisé dans AuthProvider');
-  return session;
 }

@@ -1,11 +1,7 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import {
-  DEFAULT_CENTRAL_URL,
-  DEFAULT_TERMINAL_NAME,
-  explainActivationError,
-  isStoreQuestion,
-  postLocalSync,
-} from './activation';
+import { Field } from '../core/components';
+import { DEFAULT_CENTRAL_URL, DEFAULT_TERMINAL_NAME, explainActivationError, isStoreQuestion } from './activation';
+import { postActivation } from './api';
 
 export interface Credentials {
   phone: string;
@@ -54,7 +50,7 @@ export function TerminalActivation({ initial, onDone }: Props) {
       ? { central_url: address, name: terminalName(name), activation: storeStep.activation, store_id: storeStep.storeId }
       : { central_url: address, phone: phone.trim(), password, name: terminalName(name) };
     try {
-      const reply = await postLocalSync('activate', body);
+      const reply = await postActivation(body);
       if (isStoreQuestion(reply)) {
         const stores = Array.isArray(reply.stores) ? reply.stores : [];
         setStoreStep({ stores, activation: reply.activation, storeId: stores[0]?.id ?? '' });
@@ -91,10 +87,7 @@ export function TerminalActivation({ initial, onDone }: Props) {
         </div>
       )}
       {storeStep ? (
-        <div className="mb-3">
-          <label className="form-label" htmlFor="activation-store">
-            Magasin de ce poste
-          </label>
+        <Field label="Magasin de ce poste" htmlFor="activation-store">
           <select
             id="activation-store"
             className="form-select"
@@ -108,13 +101,10 @@ export function TerminalActivation({ initial, onDone }: Props) {
               </option>
             ))}
           </select>
-        </div>
+        </Field>
       ) : (
         <>
-          <div className="mb-3">
-            <label className="form-label" htmlFor="activation-central">
-              Adresse du serveur ZELKO
-            </label>
+          <Field label="Adresse du serveur ZELKO" htmlFor="activation-central">
             <input
               id="activation-central"
               type="url"
@@ -125,11 +115,8 @@ export function TerminalActivation({ initial, onDone }: Props) {
               value={centralUrl}
               onChange={(e) => setCentralUrl(e.target.value)}
             />
-          </div>
-          <div className="mb-3">
-            <label className="form-label" htmlFor="activation-phone">
-              Téléphone
-            </label>
+          </Field>
+          <Field label="Téléphone" htmlFor="activation-phone">
             <input
               id="activation-phone"
               type="tel"
@@ -141,11 +128,8 @@ export function TerminalActivation({ initial, onDone }: Props) {
               value={phone}
               onChange={(e) => setPhone(e.target.value)}
             />
-          </div>
-          <div className="mb-3">
-            <label className="form-label" htmlFor="activation-password">
-              Mot de passe
-            </label>
+          </Field>
+          <Field label="Mot de passe" htmlFor="activation-password">
             <input
               id="activation-password"
               type="password"
@@ -156,11 +140,8 @@ export function TerminalActivation({ initial, onDone }: Props) {
               value={password}
               onChange={(e) => setPassword(e.target.value)}
             />
-          </div>
-          <div className="mb-3">
-            <label className="form-label" htmlFor="activation-name">
-              Nom du poste
-            </label>
+          </Field>
+          <Field label="Nom du poste" htmlFor="activation-name">
             <input
               id="activation-name"
               type="text"
@@ -170,7 +151,7 @@ export function TerminalActivation({ initial, onDone }: Props) {
               value={name}
               onChange={(e) => setName(e.target.value)}
             />
-          </div>
+          </Field>
         </>
       )}
       <button type="submit" className="btn btn-success w-100" disabled={busy}>

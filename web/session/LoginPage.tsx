@@ -1,13 +1,14 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { errorMessage } from '../api';
-import { COMPANY, PRODUCT } from '../brand';
-import { isDesktopShell, restartLocalServer } from '../desktop';
+import { errorMessage } from '../core/api';
+import { useAuth } from '../core/auth';
+import { COMPANY, PRODUCT } from '../core/brand';
+import { Field } from '../core/components';
+import { isDesktopShell, restartLocalServer } from '../core/desktop';
+import { AppVersion } from '../core/layout/AppVersion';
 import { isTerminalActivated, readLocalSyncState, type LocalState } from './activation';
-import { useAuth } from './AuthProvider';
 import { QuickPinLogin } from './QuickPinLogin';
 import { TerminalActivation, type Credentials } from './TerminalActivation';
-import { AppVersion } from '../layout/AppVersion';
 
 export const LOCAL_SERVER_PROBES = 90;
 const PROBE_PAUSE_MS = 1000;
@@ -201,10 +202,7 @@ export function LoginPage() {
                     {error}
                   </div>
                 )}
-                <div className="mb-3">
-                  <label className="form-label" htmlFor="login-new-password">
-                    Nouveau mot de passe
-                  </label>
+                <Field label="Nouveau mot de passe" htmlFor="login-new-password">
                   <input
                     id="login-new-password"
                     type="password"
@@ -213,11 +211,8 @@ export function LoginPage() {
                     value={newPassword}
                     onChange={(e) => setNewPassword(e.target.value)}
                   />
-                </div>
-                <div className="mb-3">
-                  <label className="form-label" htmlFor="login-confirm-password">
-                    Confirmer
-                  </label>
+                </Field>
+                <Field label="Confirmer" htmlFor="login-confirm-password">
                   <input
                     id="login-confirm-password"
                     type="password"
@@ -226,7 +221,7 @@ export function LoginPage() {
                     value={confirm}
                     onChange={(e) => setConfirm(e.target.value)}
                   />
-                </div>
+                </Field>
                 <button type="submit" className="btn btn-success w-100" disabled={busy}>
                   {busy ? 'Enregistrement...' : 'Enregistrer le mot de passe'}
                 </button>
@@ -240,10 +235,7 @@ export function LoginPage() {
                     {error}
                   </div>
                 )}
-                <div className="mb-3">
-                  <label className="form-label" htmlFor="login-phone">
-                    Telephone
-                  </label>
+                <Field label="Telephone" htmlFor="login-phone">
                   <input
                     id="login-phone"
                     type="tel"
@@ -253,11 +245,8 @@ export function LoginPage() {
                     value={phone}
                     onChange={(e) => setPhone(e.target.value)}
                   />
-                </div>
-                <div className="mb-3">
-                  <label className="form-label" htmlFor="login-password">
-                    Mot de passe
-                  </label>
+                </Field>
+                <Field label="Mot de passe" htmlFor="login-password">
                   <div className="input-group">
                     <input
                       id="login-password"
@@ -277,7 +266,7 @@ export function LoginPage() {
                       <i className={showPassword ? 'ri-eye-off-fill' : 'ri-eye-fill'} aria-hidden="true" />
                     </button>
                   </div>
-                </div>
+                </Field>
                 <button type="submit" className="btn btn-success w-100" disabled={busy}>
                   {busy ? 'Connexion...' : 'Se connecter'}
                 </button>

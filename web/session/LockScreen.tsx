@@ -1,8 +1,8 @@
 import { isAxiosError } from 'axios';
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { api, closeSession } from '../api';
+import { closeSession } from '../core/api';
+import { fetchPinState, postLogin, verifyPin } from './api';
 import { pinDigits } from './digits';
-import type { LocalPinState } from './ProfileDialog';
 
 type Mode = 'checking' | 'pin' | 'password';
 
@@ -39,10 +39,9 @@ export function LockScreen({ name, phone, onUnlock, onSwitch }: Props) {
 
   useEffect(() => {
     let gone = false;
-    api
-      .get<LocalPinState>('/local/account/pin')
-      .then((reply) => {
-        if (!gone) setMode(reply.data?.has_pin && !reply.data.blocked ? 'pin' : 'password');
+    fetchPinState()
+      .then((state) => {
+        if (!gone) setMode(state?.has_pin && !state.blocked ? 'pin' : 'password');
       })
       .catch(() => {
         if (!gone) setMode('password');
@@ -66,12 +65,11 @@ export function LockScreen({ name, phone, onUnlock, onSwitch }: Props) {
     setError('');
     try {
       if (mode === 'pin') {
-        await api.post('/local/account/pin/verify', { pin });
+        await verifyPin(pin);
       } else {
         // Only the check matters: the session keeps its own tokens, and the one this sign-in
         // opened is closed at once rather than left alive on the server for 30 days.
-        const reply = await api.post<{ access_token?: unknown }>('/auth/login', { phone, password });
-        const opened = reply.data?.access_token;
+        const opened = (await postLogin(phone, password)).access_token;
         if (typeof opened === 'string' && opened) await closeSession(opened);
       }
       onUnlock();

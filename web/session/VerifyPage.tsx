@@ -1,8 +1,10 @@
-import axios, { isAxiosError } from 'axios';
+import { isAxiosError } from 'axios';
 import { useEffect, useState } from 'react';
 import { useParams } from 'react-router-dom';
+import { fetchVerifiedDocument } from './api';
+import type { VerifiedDocument, VerifyTone } from './records';
 
-export type VerifyTone = 'success' | 'warning' | 'danger' | 'neutral';
+export type { VerifiedDocument, VerifiedLine, VerifyTone } from './records';
 
 export const VERIFY_TONE_BADGES: Record<VerifyTone, string> = {
   success: 'bg-success-subtle text-success',
@@ -10,25 +12,6 @@ export const VERIFY_TONE_BADGES: Record<VerifyTone, string> = {
   danger: 'bg-danger-subtle text-danger',
   neutral: 'bg-secondary-subtle text-secondary',
 };
-
-export interface VerifiedLine {
-  label: string;
-  quantity: number | string;
-  amount: number | string | null;
-}
-
-export interface VerifiedDocument {
-  issuer?: string;
-  kind_label: string;
-  number?: string;
-  date?: string;
-  party?: string;
-  amount: number | string | null;
-  currency?: string;
-  status: string;
-  tone: VerifyTone;
-  lines: VerifiedLine[];
-}
 
 const GENERIC_FAILURE = "Ce document est introuvable ou n'est pas authentique.";
 
@@ -76,11 +59,9 @@ export function VerifyPage() {
   useEffect(() => {
     let gone = false;
     setState({ kind: 'loading' });
-    // Same origin as the page: the public page works wherever one server serves both.
-    axios
-      .get<VerifiedDocument>(`${window.location.origin}/api/v1/public/verify/${encodeURIComponent(token)}`)
-      .then((reply) => {
-        if (!gone) setState({ kind: 'found', doc: reply.data });
+    fetchVerifiedDocument(token)
+      .then((doc) => {
+        if (!gone) setState({ kind: 'found', doc });
       })
       .catch((error: unknown) => {
         if (!gone) setState({ kind: 'failed', reason: verifyFailureText(error) });

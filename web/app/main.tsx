@@ -2,7 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../theme';
 import 'simplebar-react/dist/simplebar.min.css';
-import './layout/frame.css';
+import '../core/layout/frame.css';
 import { App } from './App';
 
 const root = document.getElementById('root');

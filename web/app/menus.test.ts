@@ -7,10 +7,9 @@ import {
   isPathInGroup,
   shortcutCodeOf,
   userShortcuts,
-  type MenuGroup,
-  type MenuItem,
 } from './menus';
-import type { User } from './records';
+import type { MenuGroup, MenuItem } from '../core/menus';
+import type { User } from '../core/records';
 
 function user(role: string, permissions: string[] = []): User {
   return { id: '1', full_name: 'Awa Camara', phone: '+224600000000', role, permissions } as unknown as User;

@@ -1,5 +1,5 @@
 import { BrowserRouter } from 'react-router-dom';
-import { AuthProvider, AutoLock } from './auth';
+import { AuthProvider, AutoLock } from '../session';
 import { AppRoutes } from './routes';
 
 // The idle lock sits beside the routes, so it runs on every signed-in screen whatever the role.
