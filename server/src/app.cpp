@@ -14,13 +14,21 @@
 
 namespace zelko {
 
-std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
+namespace {
+
+// Readers serve the read routes side by side; more than the cores would only queue in SQLite.
+constexpr int kReaders = 4;
+// Page cache per connection, in KiB: five connections of 8 MiB keep the server well under 60 MB
+// at rest (bench/README.md).
+constexpr int kCacheKib = 8192;
+
+std::unique_ptr<db::Connection> open_file(const Settings& settings) {
   const auto file = settings.data_dir / "zelko.db";
   auto key = db::load_or_create_key(settings.config_dir, file);
   if (!key) throw db::DatabaseError(key.error().message);
   std::unique_ptr<db::Connection> connection;
   try {
-    connection = std::make_unique<db::Connection>(file, key.value());
+    connection = std::make_unique<db::Connection>(file, key.value(), kCacheKib);
   } catch (const db::DatabaseError& e) {
     // A wrong key and a foreign or damaged file look alike to SQLite; neither is ever overwritten.
     throw db::DatabaseError("la base " + file.string() + " ne s'ouvre pas avec la clé " +
@@ -28,12 +36,22 @@ std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
                             " (clé d'une autre installation, ou fichier endommagé) ; elle n'a pas été modifiée (" +
                             e.what() + ")");
   }
+  return connection;
+}
+
+}  // namespace
+
+std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
+  auto connection = open_file(settings);
   db::migrate(*connection, schema_migrations());
   return connection;
 }
 
 std::unique_ptr<db::Database> open_database(const Settings& settings) {
-  return std::make_unique<db::Database>(open_connection(settings));
+  auto writer = open_connection(settings);
+  std::vector<std::unique_ptr<db::Connection>> readers;
+  for (int i = 0; i < kReaders; ++i) readers.push_back(open_file(settings));
+  return std::make_unique<db::Database>(std::move(writer), std::move(readers));
 }
 
 int serve(const Settings& settings) {
