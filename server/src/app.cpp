@@ -83,7 +83,7 @@ int serve(const Settings& settings) {
   auth::configure_sessions(settings);
   http::Router router(*database);
   try {
-    register_routes(router);
+    register_routes(router, settings.test_controls);
   } catch (const std::logic_error& e) {
     std::cerr << "zelko-server : table des routes invalide : " << e.what() << '\n';
     return 2;
