@@ -167,6 +167,7 @@ struct Load {
 // `connections` kept-alive clients call `call(client, i)` for `duration`; latencies of every call.
 template <class Call>
 Load run_load(int connections, std::chrono::milliseconds duration, Call call) {
+  world();  // made before the clock starts: seeding takes seconds
   std::vector<Load> per(static_cast<std::size_t>(connections));
   const auto start = std::chrono::steady_clock::now();
   const auto until = start + duration;

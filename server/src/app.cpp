@@ -7,6 +7,7 @@
 #include "http/server.hpp"
 #include "routes.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
@@ -16,11 +17,14 @@ namespace zelko {
 
 namespace {
 
-// Readers serve the read routes side by side; more than the cores would only queue in SQLite.
-constexpr int kReaders = 4;
-// Page cache per connection, in KiB: five connections of 8 MiB keep the server well under 60 MB
-// at rest (bench/README.md).
-constexpr int kCacheKib = 8192;
+// Readers serve the read routes side by side, one per core (2 to 8): more would only wait for a core.
+int reader_count() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)); }
+// Page cache per connection, in KiB: nine connections of 4 MiB keep the server under 60 MB at rest
+// (bench/README.md).
+constexpr int kCacheKib = 4096;
+// Worker threads: a keep-alive connection keeps its worker between its calls, so sixteen busy
+// clients must not take every worker from the till.
+constexpr std::size_t kWorkers = 32;
 
 std::unique_ptr<db::Connection> open_file(const Settings& settings) {
   const auto file = settings.data_dir / "zelko.db";
@@ -50,7 +54,7 @@ std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
 std::unique_ptr<db::Database> open_database(const Settings& settings) {
   auto writer = open_connection(settings);
   std::vector<std::unique_ptr<db::Connection>> readers;
-  for (int i = 0; i < kReaders; ++i) readers.push_back(open_file(settings));
+  for (int i = 0, n = reader_count(); i < n; ++i) readers.push_back(open_file(settings));
   return std::make_unique<db::Database>(std::move(writer), std::move(readers));
 }
 
@@ -90,6 +94,7 @@ int serve(const Settings& settings) {
   }
 
   httplib::Server server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   http::ServerOptions options;
   options.port = settings.port;
   options.web_root = settings.web_root;
