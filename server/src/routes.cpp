@@ -10,6 +10,7 @@
 #include "notifications/routes.hpp"
 #include "search/routes.hpp"
 #include "stores/routes.hpp"
+#include "testing/routes.hpp"
 #include "verify/routes.hpp"
 
 namespace zelko {
@@ -25,7 +26,7 @@ void add(http::Router& router, std::vector<http::Route> table) {
 
 }  // namespace
 
-void register_routes(http::Router& router) {
+void register_routes(http::Router& router, bool test_controls) {
   router.set_guard(auth::guard);
   add(router, auth::routes());
   add(router, stores::routes());
@@ -36,6 +37,7 @@ void register_routes(http::Router& router) {
   add(router, customers::routes());
   add(router, notifications::routes());
   add(router, files::routes());
+  if (test_controls) add(router, testing::routes());
 }
 
 std::vector<db::Migration> schema_migrations() {

@@ -171,10 +171,19 @@ TEST_F(ShellWindows, AKilledServerIsRestartedByTheWatchdog) {
   const auto before = server_pids(shell.server_data_dir());
   ASSERT_EQ(before.size(), 1u);
   ASSERT_EQ(kill(before[0], SIGKILL), 0);
-  EXPECT_EQ(eval_result(shell), "restarted");
-  const auto after = server_pids(shell.server_data_dir());
+  // The server starts again in a few milliseconds (no key stretching), sometimes between two of the
+  // page's probes: the new process is the proof, the page only has to find the port up again.
+  std::vector<pid_t> after;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    after = server_pids(shell.server_data_dir());
+    if (after.size() == 1 && after[0] != before[0]) break;
+    std::this_thread::yield();
+  }
   ASSERT_EQ(after.size(), 1u);
   EXPECT_NE(after[0], before[0]);
+  const auto seen = eval_result(shell);
+  EXPECT_TRUE(seen == "restarted" || seen == "never went down") << seen;
   expect_clean_exit(shell, 0);
 }
 
