@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -63,9 +64,17 @@ void seed_catalogue(const std::filesystem::path& home) {
   tx.commit();
 }
 
+// Made on first use and ended by main: its server stopped, its temporary home removed.
+std::unique_ptr<World>& the_world() {
+  static std::unique_ptr<World> w;
+  return w;
+}
+
 World& world() {
-  static World* w = [] {
-    auto* w = new World;
+  auto& w = the_world();
+  if (w) return *w;
+  w = [] {
+    auto w = std::make_unique<World>();
     zelko::crypto::init();
     const auto env = zelko::test::server_env(w->home.path());
     auto run = zelko::test::run_server_command(
@@ -149,4 +158,17 @@ BENCHMARK(BM_AuthMe)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchProducts)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SignIn)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  int status = 0;
+  try {
+    benchmark::RunSpecifiedBenchmarks();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zelko_server_bench : %s\n", e.what());
+    status = 1;
+  }
+  benchmark::Shutdown();
+  the_world().reset();  // stops the server and removes its home
+  return status;
+}
