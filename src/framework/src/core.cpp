@@ -9,7 +9,24 @@ namespace zelko::framework {
 AppHandle AppHandle::headless(AppContext context) {
   auto core = std::make_shared<AppCore>();
   core->context = std::move(context);
+  mark_start_windows(*core);
   return AppHandle(std::move(core));
+}
+
+void mark_start_windows(AppCore& core) {
+  {
+    std::lock_guard lock(core.windows_mutex);
+    if (core.start_windows_done) return;
+    core.start_windows_done = true;
+    core.start_windows_at = std::chrono::steady_clock::now();
+  }
+  core.start_windows_cv.notify_all();
+}
+
+std::chrono::steady_clock::time_point AppHandle::wait_for_start_windows() const {
+  std::unique_lock lock(core_->windows_mutex);
+  core_->start_windows_cv.wait(lock, [&] { return core_->start_windows_done; });
+  return core_->start_windows_at;
 }
 
 const AppContext& AppHandle::context() const { return core_->context; }

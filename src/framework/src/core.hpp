@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +31,10 @@ struct AppCore {
   // Labels of the live windows, for lookups from any thread.
   std::mutex windows_mutex;
   std::vector<std::string> window_labels;
+  // Set once the windows created at start exist (or the loop has ended); guarded by windows_mutex.
+  std::condition_variable start_windows_cv;
+  bool start_windows_done = false;
+  std::chrono::steady_clock::time_point start_windows_at;
 
   std::atomic<bool> loop_running{false};
   std::atomic<bool> loop_ended{false};
@@ -40,5 +46,7 @@ enum class WindowOp { show, focus, close };
 // gtk_app.cpp: marshal to the main loop.
 bool post_window_op(const std::shared_ptr<AppCore>& core, const std::string& label, WindowOp op);
 bool post_exit(const std::shared_ptr<AppCore>& core, int code);
+// The windows created at start exist now (or never will): wakes wait_for_start_windows.
+void mark_start_windows(AppCore& core);
 
 }  // namespace zelko::framework

@@ -3,10 +3,12 @@
 // post_window_op and post_exit.
 
 #include <glib-unix.h>
+#include <unistd.h>
 #include <gtk/gtk.h>
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -362,13 +364,37 @@ void create_window(const std::shared_ptr<AppCore>& core, const WindowConfig& con
 gboolean on_ready(gpointer data) {
   auto core = static_cast<std::weak_ptr<AppCore>*>(data)->lock();
   if (!core) return G_SOURCE_REMOVE;
+  // The set-up hook first: what it starts (the local server) runs while the web views are made.
+  if (auto* hooks = detail::test_hooks()) hooks->before_setup();
+  if (core->setup) core->setup(AppHandle(core));
   for (const auto& config : core->context.windows) {
     if (config.create_at_start) create_window(core, config);
   }
-  if (auto* hooks = detail::test_hooks()) hooks->before_setup();
-  if (core->setup) core->setup(AppHandle(core));
+  mark_start_windows(*core);
   emit(core, {RunEventKind::ready, 0});
   return G_SOURCE_REMOVE;
+}
+
+// The application whose display connection this process holds.
+std::weak_ptr<AppCore>& display_owner() {
+  static std::weak_ptr<AppCore> owner;
+  return owner;
+}
+
+// The display went away (the X server stopped, the session ended): an exit like any other, so the Exit
+// event stops the local server, and then the end of the process, as nothing can be shown any more.
+void on_display_lost() {
+  static std::atomic<bool> once{false};
+  if (once.exchange(true)) {
+    for (;;) ::pause();  // another thread met it too: the first one ends the process
+  }
+  std::fprintf(stderr, "zelko-caisse : l'affichage a disparu ; arrêt de l'application\n");
+  if (auto core = display_owner().lock()) {
+    core->loop_ended = true;
+    mark_start_windows(*core);
+    emit(core, {RunEventKind::exit, kDisplayLostExit});
+  }
+  ::_exit(kDisplayLostExit);
 }
 
 struct SignalClosure {
@@ -430,6 +456,8 @@ App AppBuilder::build(AppContext context) {
   if (context.assets.empty()) throw std::runtime_error("la table des ressources embarquées est vide");
 
   auto core = std::make_shared<AppCore>();
+  display_owner() = core;
+  compat::on_display_lost(on_display_lost);
   core->context = std::move(context);
   core->handler = std::move(handler_);
   core->setup = std::move(setup_);
@@ -485,6 +513,7 @@ int App::run(RunEventCallback on_event) {
   core_->loop_running = true;
   g_main_loop_run(gui->loop);
   core_->loop_ended = true;
+  mark_start_windows(*core_);
   emit(core_, {RunEventKind::exit, gui->exit_code});
   return gui->exit_code;
 }

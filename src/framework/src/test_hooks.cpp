@@ -2,13 +2,15 @@
 // "ZELKO-TEST ..." lines on the standard output, and, when asked through the environment, runs a
 // script in "main" and closes it.
 //   ZELKO_TEST_LOAD=URI         load URI in "main" before the script
-//   ZELKO_TEST_EVAL=BODY        body of an async function run in "main" once it is shown and loaded
+//   ZELKO_TEST_EVAL=BODY        body of an async function run in "main" once it is shown and its page
+//                               has had its load event
 //   ZELKO_TEST_RESTORE_MAIN=1   un-maximize "main" and ask it for 600 × 400
 //   ZELKO_TEST_CLOSE_MAIN=1     close "main" at the end, as its close button does
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "hooks.hpp"
@@ -62,15 +64,44 @@ class ShellTestHooks final : public TestHooks {
   }
 
   void load_finished(const std::string& label, GtkWindow*, WebKitWebView* view) override {
-    auto& t = windows_[label];
-    say("loaded " + label + " uri=" + (webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : ""));
-    if (label != "main") return;
-    if (const auto uri = env("ZELKO_TEST_LOAD"); !uri.empty() && !custom_loaded_) {
-      custom_loaded_ = true;
-      webkit_web_view_load_uri(view, uri.c_str());
-      return;
+    if (label == "main") {
+      if (const auto uri = env("ZELKO_TEST_LOAD"); !uri.empty() && !custom_loaded_) {
+        custom_loaded_ = true;
+        webkit_web_view_load_uri(view, uri.c_str());
+        return;
+      }
     }
-    t.loaded = true;
+    // WebKit reports the load finished before the page's module scripts have run: the page is ready at
+    // its own load event.
+    auto* data = new LabelData(this, label);
+    webkit_web_view_call_async_javascript_function(
+        view,
+        "if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));"
+        "return location.href;",
+        -1, nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer d) {
+          std::unique_ptr<LabelData> p(static_cast<LabelData*>(d));
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (!value) {
+            // The page was left before its load event: the next load reports.
+            if (error) g_error_free(error);
+            return;
+          }
+          char* href = jsc_value_to_string(value);
+          p->first->page_loaded(p->second, href ? href : "");
+          g_free(href);
+          g_object_unref(value);
+        },
+        data);
+  }
+
+  void page_loaded(const std::string& label, const std::string& href) {
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    say("loaded " + label + " uri=" + href);
+    if (label != "main") return;
+    it->second.loaded = true;
     maybe_run_script();
   }
 

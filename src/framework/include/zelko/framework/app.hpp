@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -72,6 +74,9 @@ struct AppContext {
 
 enum class RunEventKind { ready, exit_requested, exit };
 
+// The exit code when the display goes away under the application.
+inline constexpr int kDisplayLostExit = 1;
+
 struct RunEvent {
   RunEventKind kind;
   int exit_code = 0;  // for exit_requested and exit
@@ -107,6 +112,10 @@ class AppHandle {
 
   std::optional<Window> window(const std::string& label) const;
   std::vector<std::string> window_labels() const;
+  // Blocks until the windows created at start exist, or the event loop has ended; answers the instant
+  // they were created. The set-up hook runs before them, so a thread it starts waits here for them.
+  // At once for a headless application.
+  std::chrono::steady_clock::time_point wait_for_start_windows() const;
 
   // Asks the event loop to end with `code`; false when the request cannot reach it.
   bool exit(int code) const;
