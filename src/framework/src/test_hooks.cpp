@@ -5,6 +5,7 @@
 //   ZELKO_TEST_EVAL=BODY        body of an async function run in "main" once it is shown and loaded
 //   ZELKO_TEST_RESTORE_MAIN=1   un-maximize "main" and ask it for 600 × 400
 //   ZELKO_TEST_CLOSE_MAIN=1     close "main" at the end, as its close button does
+//   ZELKO_TEST_STALL_TICKETS=1  ticket windows never report a finished load (their handlers are blocked)
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,8 +50,17 @@ class ShellTestHooks final : public TestHooks {
 
   void window_created(const std::string& label, GtkWindow* window, WebKitWebView* view) override {
     windows_[label] = Tracked{window, view};
+    int x = 0, y = 0;
+    gtk_window_get_position(window, &x, &y);
     say("created " + label + " visible=" + std::to_string(gtk_widget_get_visible(GTK_WIDGET(window))) +
-        " t=" + std::to_string(elapsed_ms()));
+        " t=" + std::to_string(elapsed_ms()) + " decorated=" + std::to_string(gtk_window_get_decorated(window)) +
+        " taskbar=" + std::to_string(!gtk_window_get_skip_taskbar_hint(window)) +
+        " focus=" + std::to_string(gtk_window_get_accept_focus(window) || gtk_window_get_focus_on_map(window)) +
+        " x=" + std::to_string(x) + " y=" + std::to_string(y));
+    if (label.rfind("ticket-", 0) == 0 && env("ZELKO_TEST_STALL_TICKETS") == "1") {
+      g_signal_handlers_block_matched(view, G_SIGNAL_MATCH_ID, g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW),
+                                      0, nullptr, nullptr, nullptr);
+    }
     auto* data = new std::pair<ShellTestHooks*, std::string>(this, label);
     g_signal_connect_data(window, "map-event", G_CALLBACK(on_map), data, free_label, GConnectFlags(0));
   }
