@@ -113,7 +113,9 @@ PrivateCups::PrivateCups() {
       failure_ = "cupsd ended at start; see " + (d / "log/error_log").string();
       return;
     }
-    if (run("lpstat -r") == 0) return;
+    // lpstat answers 0 either way: its text tells.
+    const auto status = command_output("CUPS_SERVER='" + server() + "' lpstat -r");
+    if (status && status->find("scheduler is running") != std::string::npos) return;
     std::this_thread::sleep_for(100ms);
   }
   failure_ = "cupsd did not answer within 30 s";
