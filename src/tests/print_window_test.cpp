@@ -159,7 +159,7 @@ TEST_F(Printing, APageThatNeverLoadsTimesOutAndLeavesNoWindow) {
       kSettle + "return await settle(b.invoke('print_ticket', { text: 'TOTAL', printer: 'Ticket80' }));";
   shell.start();
   EXPECT_EQ(eval_result(), json({{"err", "Le ticket n'a pas pu être mis en page."}}));
-  EXPECT_EQ(ticket_windows_all_gone(), 1);
+  EXPECT_EQ(ticket_windows_all_gone(), 1) << shell.transcript();
   EXPECT_FALSE(fs::exists(cups.output("Ticket80")));
   EXPECT_EQ(shell.wait_exit(30s), 0);
 }

@@ -58,8 +58,12 @@ class ShellTestHooks final : public TestHooks {
         " focus=" + std::to_string(gtk_window_get_accept_focus(window) || gtk_window_get_focus_on_map(window)) +
         " x=" + std::to_string(x) + " y=" + std::to_string(y));
     if (label.rfind("ticket-", 0) == 0 && env("ZELKO_TEST_STALL_TICKETS") == "1") {
-      g_signal_handlers_block_matched(view, G_SIGNAL_MATCH_ID, g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW),
-                                      0, nullptr, nullptr, nullptr);
+      // The *_matched helpers need a closure, function or data to match; find the handlers one by one.
+      const guint signal = g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW);
+      while (const gulong id = g_signal_handler_find(view, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED),
+                                                     signal, 0, nullptr, nullptr, nullptr)) {
+        g_signal_handler_block(view, id);
+      }
     }
     auto* data = new std::pair<ShellTestHooks*, std::string>(this, label);
     g_signal_connect_data(window, "map-event", G_CALLBACK(on_map), data, free_label, GConnectFlags(0));
