@@ -197,6 +197,7 @@ TEST_F(ShellWindows, AKilledServerIsRestartedByTheWatchdog) {
 TEST_F(ShellWindows, PagesGetTheBridgeAndTheCommandsAnswerThroughIt) {
   ShellProcess shell;
   shell.env["ZELKO_SPLASH_MS"] = "0";
+  shell.env["CUPS_SERVER"] = (shell.root.path / "no-cups.sock").string();
   shell.env["ZELKO_TEST_EVAL"] = kPortUp + R"JS(
     const b = window.__ZELKO_BRIDGE__;
     const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ err: e }));
@@ -225,16 +226,16 @@ TEST_F(ShellWindows, PagesGetTheBridgeAndTheCommandsAnswerThroughIt) {
   shell.env["ZELKO_TEST_CLOSE_MAIN"] = "1";
   shell.start();
   const auto r = eval_result(shell);
-  const std::string no_printing = "L'impression des tickets n'est pas encore disponible dans cette version.";
   EXPECT_EQ(r["origin"], "zelko://app");
   EXPECT_EQ(r["secure"], true);
   EXPECT_EQ(r["frozen"], true);
   EXPECT_EQ(r["unknown"], json({{"err", "Commande inconnue : « list_printer »."}}));
   EXPECT_EQ(r["missing"], json({{"err", "Commande launch_installer : l'argument « path » est obligatoire."}}));
   EXPECT_EQ(r["badType"], json({{"err", "Commande launch_installer : l'argument « path » doit être un texte."}}));
-  EXPECT_EQ(r["printers"], json({{"err", no_printing}}));
-  EXPECT_EQ(r["geometry"], json({{"err", no_printing}}));
-  EXPECT_EQ(r["ticket"], json({{"err", no_printing}}));
+  // No print server at all: each printing command says so in its own words.
+  EXPECT_EQ(r["printers"]["err"].get<std::string>().rfind("Liste des imprimantes : ", 0), 0u) << r["printers"];
+  EXPECT_EQ(r["geometry"], json({{"err", "Aucune imprimante par défaut."}}));
+  EXPECT_EQ(r["ticket"], json({{"err", "Imprimante introuvable : choisissez-en une dans « À propos »."}}));
   EXPECT_EQ(r["restart"], json({{"ok", nullptr}}));
   EXPECT_EQ(r["upAfterRestart"], true);
   EXPECT_EQ(r["routeIsIndex"], true);

@@ -44,6 +44,12 @@ std::vector<std::string> AppHandle::window_labels() const {
   return core_->window_labels;
 }
 
+std::variant<Window, std::string> AppHandle::build_window(WindowConfig config) const {
+  const std::string label = config.label;
+  if (auto error = build_window_on_main(core_, std::move(config))) return *error;
+  return Window(core_, label);
+}
+
 bool AppHandle::exit(int code) const { return post_exit(core_, code); }
 
 std::optional<std::filesystem::path> AppHandle::resource_dir() const { return executable_folder(); }
@@ -76,6 +82,19 @@ bool Window::focus() const {
 bool Window::close() const {
   auto core = core_.lock();
   return core && post_window_op(core, label_, WindowOp::close);
+}
+bool Window::destroy() const {
+  auto core = core_.lock();
+  return core && post_window_op(core, label_, WindowOp::destroy);
+}
+bool Window::place_physical(Position position) const {
+  auto core = core_.lock();
+  return core && post_place_physical(core, label_, position);
+}
+std::optional<std::string> Window::with_webview(std::function<void(void*)> work) const {
+  auto core = core_.lock();
+  if (!core) return "l'application est arrêtée";
+  return post_with_webview(core, label_, std::move(work));
 }
 
 struct Responder::Shared {

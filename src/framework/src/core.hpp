@@ -41,12 +41,17 @@ struct AppCore {
   Gui* gui = nullptr;  // null for a headless application
 };
 
-enum class WindowOp { show, focus, close };
+enum class WindowOp { show, focus, close, destroy };
 
 // gtk_app.cpp: marshal to the main loop.
 bool post_window_op(const std::shared_ptr<AppCore>& core, const std::string& label, WindowOp op);
 bool post_exit(const std::shared_ptr<AppCore>& core, int code);
 // The windows created at start exist now (or never will): wakes wait_for_start_windows.
 void mark_start_windows(AppCore& core);
+bool post_place_physical(const std::shared_ptr<AppCore>& core, const std::string& label, Position position);
+std::optional<std::string> post_with_webview(const std::shared_ptr<AppCore>& core, const std::string& label,
+                                             std::function<void(void*)> work);
+// nullopt once the window exists, else the description of the failure.
+std::optional<std::string> build_window_on_main(const std::shared_ptr<AppCore>& core, WindowConfig config);
 
 }  // namespace zelko::framework

@@ -6,6 +6,7 @@
 //                               has had its load event
 //   ZELKO_TEST_RESTORE_MAIN=1   un-maximize "main" and ask it for 600 × 400
 //   ZELKO_TEST_CLOSE_MAIN=1     close "main" at the end, as its close button does
+//   ZELKO_TEST_STALL_TICKETS=1  ticket windows never report a finished load (their handlers are blocked)
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,8 +52,21 @@ class ShellTestHooks final : public TestHooks {
 
   void window_created(const std::string& label, GtkWindow* window, WebKitWebView* view) override {
     windows_[label] = Tracked{window, view};
+    int x = 0, y = 0;
+    gtk_window_get_position(window, &x, &y);
     say("created " + label + " visible=" + std::to_string(gtk_widget_get_visible(GTK_WIDGET(window))) +
-        " t=" + std::to_string(elapsed_ms()));
+        " t=" + std::to_string(elapsed_ms()) + " decorated=" + std::to_string(gtk_window_get_decorated(window)) +
+        " taskbar=" + std::to_string(!gtk_window_get_skip_taskbar_hint(window)) +
+        " focus=" + std::to_string(gtk_window_get_accept_focus(window) || gtk_window_get_focus_on_map(window)) +
+        " x=" + std::to_string(x) + " y=" + std::to_string(y));
+    if (label.rfind("ticket-", 0) == 0 && env("ZELKO_TEST_STALL_TICKETS") == "1") {
+      // The *_matched helpers need a closure, function or data to match; find the handlers one by one.
+      const guint signal = g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW);
+      while (const gulong id = g_signal_handler_find(view, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED),
+                                                     signal, 0, nullptr, nullptr, nullptr)) {
+        g_signal_handler_block(view, id);
+      }
+    }
     auto* data = new std::pair<ShellTestHooks*, std::string>(this, label);
     g_signal_connect_data(window, "map-event", G_CALLBACK(on_map), data, free_label, GConnectFlags(0));
   }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -32,6 +33,13 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
+struct Position {
+  int x = 0;
+  int y = 0;
+};
+
+enum class PageLoadEvent { started, finished };
+
 struct WindowConfig {
   std::string label;
   std::string page;  // path within the embedded assets, "index.html"
@@ -47,6 +55,12 @@ struct WindowConfig {
   bool decorations = true;
   bool always_on_top = false;
   bool focus = true;
+  // Windows built at run time (AppHandle::build_window) may also ask for these.
+  std::optional<Position> position;  // logical pixels
+  bool skip_taskbar = false;
+  bool bridge = true;       // false: the page gets no bridge and its messages are not heard
+  std::string init_script;  // run in the main frame before the page's own scripts
+  std::function<void(PageLoadEvent)> on_page_load;  // on the main thread; released with the web view
 };
 
 struct PackageInfo {
@@ -91,6 +105,14 @@ class Window {
   bool show() const;
   bool focus() const;
   bool close() const;
+  // Destroyed at once, without a close request.
+  bool destroy() const;
+  // Moved to a position in physical (device) pixels.
+  bool place_physical(Position position) const;
+  // Runs `work` once on the main loop with the window's platform web view (a WebKitWebView*). The
+  // work is dropped unrun when the window is gone by then. The error's description when the request
+  // cannot be posted.
+  std::optional<std::string> with_webview(std::function<void(void* web_view)> work) const;
 
  private:
   friend class AppHandle;
@@ -116,6 +138,9 @@ class AppHandle {
   // they were created. The set-up hook runs before them, so a thread it starts waits here for them.
   // At once for a headless application.
   std::chrono::steady_clock::time_point wait_for_start_windows() const;
+  // Builds a window on the main loop and waits for it (from any thread); the description of the
+  // failure otherwise.
+  std::variant<Window, std::string> build_window(WindowConfig config) const;
 
   // Asks the event loop to end with `code`; false when the request cannot reach it.
   bool exit(int code) const;
