@@ -183,6 +183,8 @@ void BM_ProductList(benchmark::State& state) {
 void BM_PriceLine(benchmark::State& state) {
   auto c = world().server->client();
   c->set_keep_alive(true);
+  // Without it the client sends the body behind the headers and waits for a delayed ACK (~40 ms).
+  c->set_tcp_nodelay(true);
   const httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
   const auto& s = world().seed;
   const std::vector<std::string> lines = {
