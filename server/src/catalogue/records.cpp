@@ -306,7 +306,13 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
   bool has_fitment = fitments.step();
 
   ListWriter w;
-  w.out.reserve(1 << 20);
+  {
+    // About 520 bytes a variant: one allocation instead of a string doubled and copied ten times.
+    db::Statement count(db, "SELECT COUNT(*) FROM variants v JOIN products p ON p.id = v.product_id WHERE v.is_active = 1 AND" + where);
+    bind(count);
+    count.step();
+    w.out.reserve(4096 + static_cast<std::size_t>(count.get_int(0)) * 640);
+  }
   w.raw("[");
   bool first_product = true;
   while (products.step()) {
