@@ -28,7 +28,7 @@ std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
                             " (clé d'une autre installation, ou fichier endommagé) ; elle n'a pas été modifiée (" +
                             e.what() + ")");
   }
-  db::migrate(*connection, db::schema_migrations());
+  db::migrate(*connection, schema_migrations());
   return connection;
 }
 
@@ -64,7 +64,12 @@ int serve(const Settings& settings) {
 
   auth::configure_sessions(settings);
   http::Router router(*database);
-  register_routes(router, settings.test_controls);
+  try {
+    register_routes(router, settings.test_controls);
+  } catch (const std::logic_error& e) {
+    std::cerr << "zelko-server : table des routes invalide : " << e.what() << '\n';
+    return 2;
+  }
 
   httplib::Server server;
   http::ServerOptions options;

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 namespace zelko::http {
 
@@ -58,9 +59,19 @@ std::string Router::normalize(std::string_view path) {
 }
 
 void Router::add(Route route) {
+  // A page of another site may send a GET freely: a GET must never change anything.
+  if (route.method == Method::Get && route.mode == Mode::Write)
+    throw std::logic_error("route GET en écriture : " + route.pattern);
+  if (!route.handler) throw std::logic_error("route sans fonction : " + route.pattern);
   route.pattern = normalize(route.pattern);
   auto segments = split_path(route.pattern);
   routes_.push_back({std::move(route), std::move(segments)});
+}
+
+std::vector<const Route*> Router::routes() const {
+  std::vector<const Route*> out;
+  for (const auto& c : routes_) out.push_back(&c.route);
+  return out;
 }
 
 const Router::Compiled* Router::match(Method method, const std::string& path,
@@ -169,7 +180,7 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res) {
   }
 
   Request request{raw, *method, path, std::move(params), std::move(body), std::move(principal), connection};
-  if (!is_write(*method)) {
+  if (route->route.mode == Mode::Read) {
     auto result = route->route.handler(request);
     if (result) write_reply(res, result.value());
     else write_error(res, result.error());
