@@ -1,5 +1,6 @@
 // Round trips to the real zelko-server over one kept-alive connection: a trivial endpoint (the
-// baseline), sign-in, /auth/me, and the product search over 50 000 variants. Each benchmark reports
+// baseline), sign-in, /auth/me, the product search and the register's product list over 50 000
+// variants, and the price of one sale line. Each benchmark reports
 // its p50 and p99 latency in microseconds. Run: build/bench/zelko_server_bench
 #include "app.hpp"
 #include "core/crypto.hpp"
@@ -32,6 +33,7 @@ struct World {
   zelko::test::TempDir home;
   std::unique_ptr<ServerProcess> server;
   std::string token;
+  nlohmann::json seed;  // ids of the shop made by tests/seed/catalogue.mjs
 };
 
 void seed_catalogue(const std::filesystem::path& home) {
@@ -49,6 +51,9 @@ void seed_catalogue(const std::filesystem::path& home) {
   zelko::db::Statement variant(*db,
                                "INSERT INTO variants (product_id, name, sku, barcode, display_price)"
                                " VALUES (?, ?, ?, ?, 150000)");
+  zelko::db::Statement packaging(*db,
+                                 "INSERT INTO packagings (variant_id, position, name, unit_label, factor)"
+                                 " VALUES (?, 0, ?, ?, ?)");
   for (int i = 0; i < kProducts; ++i) {
     const std::string kind = kinds[i % 16];
     const std::string name = kind + " " + brands[(i / 16) % 8] + " " + sizes[(i / 128) % 8] + " n" + std::to_string(i);
@@ -62,6 +67,12 @@ void seed_catalogue(const std::filesystem::path& home) {
                        "611" + std::to_string(1000000000 + n));
       variant.run();
       variant.reset();
+      // One variant in five is also sold by the carton.
+      if (n % 5 == 0) {
+        packaging.bind_all(db->last_insert_id(), std::string("Carton"), std::string("carton"), std::int64_t{12000});
+        packaging.run();
+        packaging.reset();
+      }
     }
   }
   tx.commit();
@@ -82,12 +93,23 @@ World& world() {
     seed_catalogue(w->home.path());
     ServerProcess::Options options;
     options.home = w->home.path();
+    options.env = {{"ZELKO_TEST_CONTROLS", "1"}};
     w->server = std::make_unique<ServerProcess>(options);
     auto c = w->server->client();
     auto login = c->Post("/api/v1/auth/login", nlohmann::json{{"phone", kPhone}, {"password", kPassword}}.dump(),
                          "application/json");
     if (!login || login->status != 200) throw std::runtime_error("connexion impossible");
     w->token = nlohmann::json::parse(login->body)["access_token"];
+    // The test shop on top of the bulk catalogue, made through the API by the seed script.
+    const std::string command = "node " ZELKO_SOURCE_DIR "/tests/seed/catalogue.mjs http://127.0.0.1:" +
+                                std::to_string(w->server->port()) + " " + w->token;
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+      if (pclose(pipe) != 0) throw std::runtime_error("graine du catalogue : " + out);
+    }
+    w->seed = nlohmann::json::parse(out);
     return w;
   }();
   return *w;
@@ -289,6 +311,36 @@ void BM_SearchBesideWrites(benchmark::State& state) {
     state.counters["trivial_p99_us"] = percentile(run_load(1, std::chrono::milliseconds(1000), trivial_call), 0.99);
   }
   state.counters["rss_mb"] = server_rss_mb();
+// What the register loads when it opens: every finished good with its variants and packagings.
+void BM_ProductList(benchmark::State& state) {
+  auto c = world().server->client();
+  c->set_keep_alive(true);
+  const httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
+  std::size_t bytes = 0;
+  run_timed(state, [&] {
+    auto r = c->Get("/api/v1/catalogue/products?product_type=finished_good", h);
+    bytes = r->body.size();
+    return r->status;
+  });
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// The price of one line: retail, a carton with its own price, wholesale tiers, a weighed product.
+void BM_PriceLine(benchmark::State& state) {
+  auto c = world().server->client();
+  c->set_keep_alive(true);
+  // Without it the client sends the body behind the headers and waits for a delayed ACK (~40 ms).
+  c->set_tcp_nodelay(true);
+  const httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
+  const auto& s = world().seed;
+  const std::vector<std::string> lines = {
+      nlohmann::json{{"variant_id", s["variants"]["water"]}, {"quantity", 3}}.dump(),
+      nlohmann::json{{"variant_id", s["variants"]["water"]}, {"quantity", 2}, {"packaging_id", s["packagings"]["waterCarton"]}}.dump(),
+      nlohmann::json{{"variant_id", s["variants"]["oil"]}, {"quantity", 12}, {"wholesale", true}}.dump(),
+      nlohmann::json{{"variant_id", s["variants"]["rice"]}, {"quantity", "2.5"}}.dump(),
+  };
+  std::size_t i = 0;
+  run_timed(state, [&] { return c->Post("/api/v1/test/price-line", h, lines[i++ % lines.size()], "application/json")->status; });
 }
 
 }  // namespace
@@ -299,6 +351,8 @@ BENCHMARK(BM_SearchBesideWrites)->Iterations(1)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_Trivial)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AuthMe)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchProducts)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProductList)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PriceLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SignIn)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {

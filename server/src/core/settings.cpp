@@ -64,6 +64,7 @@ Result<Settings> settings_from_environment() {
     if (!ok || value < 1) return Error::bad_input(std::string(name) + " n'est pas une durée valide en secondes : " + text);
     *target = value;
   }
+  s.test_controls = env("ZELKO_TEST_CONTROLS") == "1";
   return s;
 }
 

@@ -146,11 +146,12 @@ void write_error(httplib::Response& res, const Error& error) {
   res.set_content(error.body().dump(), "application/json; charset=utf-8");
 }
 
-void write_reply(httplib::Response& res, const Reply& reply) {
+void write_reply(httplib::Response& res, Reply& reply) {
   res.status = reply.status;
   for (const auto& [k, v] : reply.headers) res.set_header(k.c_str(), v.c_str());
   if (reply.bytes) {
-    res.set_content(*reply.bytes, reply.content_type.c_str());
+    res.body = std::move(*reply.bytes);
+    res.set_header("Content-Type", reply.content_type);
   } else if (reply.status != 204) {
     const auto& body = reply.body.is_null() ? nlohmann::json::object() : reply.body;
     res.set_content(body.dump(), "application/json; charset=utf-8");

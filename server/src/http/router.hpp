@@ -205,6 +205,7 @@ class Router {
 };
 
 void write_error(httplib::Response& res, const Error& error);
-void write_reply(httplib::Response& res, const Reply& reply);
+// Moves a byte reply into the response: a large list is not copied on its way out.
+void write_reply(httplib::Response& res, Reply& reply);
 
 }  // namespace zelko::http
