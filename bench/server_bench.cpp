@@ -311,6 +311,8 @@ void BM_SearchBesideWrites(benchmark::State& state) {
     state.counters["trivial_p99_us"] = percentile(run_load(1, std::chrono::milliseconds(1000), trivial_call), 0.99);
   }
   state.counters["rss_mb"] = server_rss_mb();
+}
+
 // What the register loads when it opens: every finished good with its variants and packagings.
 void BM_ProductList(benchmark::State& state) {
   auto c = world().server->client();
