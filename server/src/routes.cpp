@@ -2,40 +2,66 @@
 
 #include "auth/routes.hpp"
 #include "auth/session.hpp"
+#include "catalogue/migrations.hpp"
 #include "catalogue/routes.hpp"
 #include "customers/routes.hpp"
 #include "expenses/routes.hpp"
 #include "files/routes.hpp"
-#include "local/pin_routes.hpp"
-#include "local/sync_routes.hpp"
+#include "local/pin/routes.hpp"
+#include "local/sync/routes.hpp"
 #include "notifications/routes.hpp"
 #include "pos/routes.hpp"
 #include "search/routes.hpp"
 #include "stock/routes.hpp"
 #include "stores/routes.hpp"
+#include "testing/routes.hpp"
 #include "treasury/routes.hpp"
-#include "verify/verification.hpp"
+#include "verify/routes.hpp"
 
 namespace zelko {
 
+namespace {
+
+void add(http::Router& router, std::vector<http::Route> table) {
+  for (auto& route : table) {
+    auth::check_route_access(route);
+    router.add(std::move(route));
+  }
+}
+
+}  // namespace
+
 void register_routes(http::Router& router, bool test_controls) {
   router.set_guard(auth::guard);
-  router.add(auth::routes());
-  router.add(stores::routes());
-  router.add(local::pin_routes());
-  router.add(local::sync_routes());
-  router.add(verify::routes());
-  router.add(search::routes());
-  router.add(customers::routes());
-  router.add(notifications::routes());
-  router.add(files::routes());
-  router.add(catalogue::routes());
-  router.add(catalogue::promotion_routes());
-  router.add(stock::routes());
-  router.add(treasury::routes());
-  router.add(expenses::routes());
-  router.add(pos::routes());
-  if (test_controls) router.add(catalogue::test_routes());
+  add(router, auth::routes());
+  add(router, stores::routes());
+  add(router, local::pin::routes());
+  add(router, local::sync::routes());
+  add(router, verify::routes());
+  add(router, search::routes());
+  add(router, customers::routes());
+  add(router, notifications::routes());
+  add(router, files::routes());
+  if (test_controls) add(router, testing::routes());
+  add(router, catalogue::routes());
+  add(router, catalogue::promotion_routes());
+  add(router, stock::routes());
+  add(router, treasury::routes());
+  add(router, expenses::routes());
+  add(router, pos::routes());
+  if (test_controls) add(router, catalogue::test_routes());
+}
+
+std::vector<db::Migration> schema_migrations() {
+  std::vector<db::Migration> all = db::shared_migrations();
+  for (auto family : {stores::migrations, auth::migrations, local::pin::migrations, local::sync::migrations,
+                      catalogue::migrations, customers::migrations, verify::migrations, files::migrations,
+                      stock::migrations, treasury::migrations, expenses::migrations,
+                      pos::migrations}) {
+    auto list = family();
+    all.insert(all.end(), list.begin(), list.end());
+  }
+  return all;
 }
 
 }  // namespace zelko

@@ -358,6 +358,19 @@ TEST(CatalogueHttp, ReadsOfTheRegisterAndWhoMayWrite) {
   ASSERT_EQ(list.status, 200);
   EXPECT_EQ(list.body[0]["fitted_vehicle_ids"], json::array({vehicles.body[0]["id"]}));
   EXPECT_EQ(list.body[0]["variants"][0]["packagings"], json::array());
+  // The list and the single product say the same thing, packagings, nulls and escapes included.
+  auto [other_id, other] = s.product({{"name", "Huile \"moteur\" 5W40\n"}, {"category", nullptr}}, {{"display_price", "1"}, {"floor_price", "0"}});
+  s.post(kBase + "/products/" + other_id + "/variants", {{"name", "Bidon 4 L"}, {"display_price", "2"}, {"floor_price", "0"}});
+  ASSERT_EQ(s.p.api().put(kBase + "/variants/" + other + "/packagings",
+                          {{"packagings", {{{"name", "Carton"}, {"unit_label", "carton"}, {"factor", "2.5"}, {"is_base", false},
+                                            {"display_price", "3"}}, {{"name", "Palette"}, {"unit_label", "palette"}, {"factor", "40"}, {"is_base", false}}}}},
+                          s.token).status, 200);
+  auto all = s.get(kBase + "/products").body;
+  ASSERT_EQ(all.size(), 2u);
+  for (const auto& product : all) EXPECT_EQ(product, s.get(kBase + "/products/" + product["id"].get<std::string>()).body);
+  EXPECT_EQ(all[1]["variants"].size(), 2u);
+  EXPECT_EQ(all[1]["variants"][0]["packagings"][0]["factor"], "2.5");
+  EXPECT_EQ(s.get(kBase + "/products?is_active=false").body, json::array());
   EXPECT_EQ(s.p.api().get(kBase + "/vehicles/" + vehicles.body[0]["id"].get<std::string>() + "/parts", cashier.access).body[0]["sku"], nullptr);
 
   // Cashiers read; only the back office writes.

@@ -38,6 +38,11 @@ TEST(PosTotals, DiscountBalanceAndFloorAtZero) {
   }
 }
 
+PaymentAsk ask(std::string method, Money amount, Money due, bool has_customer = false,
+               std::optional<Money> note_balance = std::nullopt, bool note_matches = false) {
+  return {std::move(method), amount, due, has_customer, note_balance, note_matches};
+}
+
 TEST(PosPayments, AcceptanceAndChange) {
   struct Case {
     const char* name;
@@ -46,22 +51,22 @@ TEST(PosPayments, AcceptanceAndChange) {
     Money change;
   };
   const std::vector<Case> cases = {
-      {"cash exact", {"cash", gnf(15000), gnf(15000)}, true, gnf(0)},
-      {"cash above gives change", {"cash", gnf(20000), gnf(15000)}, true, gnf(5000)},
-      {"orange money part", {"orange_money", gnf(5000), gnf(15000)}, true, gnf(0)},
-      {"card above balance", {"card", gnf(15001), gnf(15000)}, false, gnf(0)},
-      {"zero", {"cash", gnf(0), gnf(15000)}, false, gnf(0)},
-      {"negative", {"cash", gnf(-5), gnf(15000)}, false, gnf(0)},
-      {"nothing due", {"cash", gnf(100), gnf(0)}, false, gnf(0)},
-      {"unknown method", {"cheque", gnf(100), gnf(100)}, false, gnf(0)},
-      {"credit without customer", {"credit", gnf(100), gnf(100), false}, false, gnf(0)},
-      {"credit with customer", {"credit", gnf(100), gnf(100), true}, true, gnf(0)},
-      {"credit above balance", {"credit", gnf(101), gnf(100), true}, false, gnf(0)},
-      {"credit note within its balance", {"credit_note", gnf(3000), gnf(10000), true, gnf(3000), true}, true, gnf(0)},
-      {"credit note above its balance", {"credit_note", gnf(3001), gnf(10000), true, gnf(3000), true}, false, gnf(0)},
-      {"credit note of another customer", {"credit_note", gnf(100), gnf(10000), true, gnf(3000), false}, false,
+      {"cash exact", ask("cash", gnf(15000), gnf(15000)), true, gnf(0)},
+      {"cash above gives change", ask("cash", gnf(20000), gnf(15000)), true, gnf(5000)},
+      {"orange money part", ask("orange_money", gnf(5000), gnf(15000)), true, gnf(0)},
+      {"card above balance", ask("card", gnf(15001), gnf(15000)), false, gnf(0)},
+      {"zero", ask("cash", gnf(0), gnf(15000)), false, gnf(0)},
+      {"negative", ask("cash", gnf(-5), gnf(15000)), false, gnf(0)},
+      {"nothing due", ask("cash", gnf(100), gnf(0)), false, gnf(0)},
+      {"unknown method", ask("cheque", gnf(100), gnf(100)), false, gnf(0)},
+      {"credit without customer", ask("credit", gnf(100), gnf(100), false), false, gnf(0)},
+      {"credit with customer", ask("credit", gnf(100), gnf(100), true), true, gnf(0)},
+      {"credit above balance", ask("credit", gnf(101), gnf(100), true), false, gnf(0)},
+      {"credit note within its balance", ask("credit_note", gnf(3000), gnf(10000), true, gnf(3000), true), true, gnf(0)},
+      {"credit note above its balance", ask("credit_note", gnf(3001), gnf(10000), true, gnf(3000), true), false, gnf(0)},
+      {"credit note of another customer", ask("credit_note", gnf(100), gnf(10000), true, gnf(3000), false), false,
        gnf(0)},
-      {"credit note unknown", {"credit_note", gnf(100), gnf(10000), true, std::nullopt, false}, false, gnf(0)},
+      {"credit note unknown", ask("credit_note", gnf(100), gnf(10000), true, std::nullopt, false), false, gnf(0)},
   };
   for (const auto& c : cases) {
     const auto r = accept_payment(c.ask);

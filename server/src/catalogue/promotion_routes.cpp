@@ -10,11 +10,12 @@ namespace {
 
 using http::Access;
 using http::Method;
+using http::Mode;
 using http::Reply;
 using http::Request;
 
-const Access kStaff = Access::role("agent");
-const Access kManager = Access::role("manager");
+const Access kStaff = Access::at_least(Role::Agent);
+const Access kManager = Access::at_least(Role::Manager);
 
 // A percentage travels as "15" or "12.5" and is kept in hundredths of a per cent; an amount in
 // hundredths of GNF: both are two-decimal fixed points.
@@ -52,10 +53,9 @@ std::optional<Discount> read_discount(BodyReader& in, const nlohmann::json& body
   return d;
 }
 
-nlohmann::json nullable(const std::optional<std::string>& v) { return v ? nlohmann::json(*v) : nlohmann::json(nullptr); }
 
 Result<Reply> list_promotions(Request& req) {
-  db::Statement q(req.db,
+  db::Statement q(req.db(),
                   "SELECT id, name, discount_type, value, scope, scope_value, valid_from, valid_until, is_active"
                   " FROM promotions ORDER BY is_active DESC, id DESC");
   nlohmann::json out = nlohmann::json::array();
@@ -88,20 +88,20 @@ Result<Reply> create_promotion(Request& req) {
   auto d = read_discount(in, req.body);
   if (!d) return in.error();
   if (*scope == "all") value_of_scope.reset();
-  db::Statement(req.db,
+  db::Statement(req.db(),
                 "INSERT INTO promotions (name, discount_type, value, scope, scope_value, valid_from, valid_until,"
                 " created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(*name, d->type, d->value, *scope, value_of_scope, d->valid_from, d->valid_until, iso_utc(now_seconds()))
       .run();
-  return Reply::json({{"id", id_text(req.db.last_insert_id())}}, 201);
+  return Reply::json({{"id", id_text(req.db().last_insert_id())}}, 201);
 }
 
 Result<Reply> deactivate(Request& req, const char* table, const char* missing) {
   const auto id = http::parse_id(req.param("id"));
-  db::Statement q(req.db, std::string("SELECT 1 FROM ") + table + " WHERE id = ?");
+  db::Statement q(req.db(), std::string("SELECT 1 FROM ") + table + " WHERE id = ?");
   q.bind(1, id.value_or(0));
   if (!id || !q.step()) return Error::not_found(missing);
-  db::Statement(req.db, std::string("UPDATE ") + table + " SET is_active = 0 WHERE id = ?").bind(1, *id).run();
+  db::Statement(req.db(), std::string("UPDATE ") + table + " SET is_active = 0 WHERE id = ?").bind(1, *id).run();
   return Reply::json(nlohmann::json::object());
 }
 
@@ -115,7 +115,7 @@ std::string upper(std::string text) {
 }
 
 Result<Reply> list_codes(Request& req) {
-  db::Statement q(req.db,
+  db::Statement q(req.db(),
                   "SELECT id, code, discount_type, value, min_amount, max_uses, used_count, valid_from, valid_until,"
                   " description, is_active FROM promo_codes ORDER BY is_active DESC, id DESC");
   nlohmann::json out = nlohmann::json::array();
@@ -149,16 +149,16 @@ Result<Reply> create_code(Request& req) {
   auto d = read_discount(in, req.body);
   if (!d) return in.error();
   const auto text = upper(*code);
-  db::Statement dup(req.db, "SELECT 1 FROM promo_codes WHERE code = ?");
+  db::Statement dup(req.db(), "SELECT 1 FROM promo_codes WHERE code = ?");
   dup.bind(1, text);
   if (dup.step()) return Error::conflict("Ce code existe déjà.").field("code", "Ce code existe déjà.");
-  db::Statement(req.db,
+  db::Statement(req.db(),
                 "INSERT INTO promo_codes (code, discount_type, value, min_amount, max_uses, valid_from, valid_until,"
                 " description, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(text, d->type, d->value, min && *min ? (*min)->cents() : std::int64_t{0}, uses.value_or(std::nullopt),
                 d->valid_from, d->valid_until, description.value_or(std::nullopt), iso_utc(now_seconds()))
       .run();
-  return Reply::json({{"id", id_text(req.db.last_insert_id())}}, 201);
+  return Reply::json({{"id", id_text(req.db().last_insert_id())}}, 201);
 }
 
 // Tries a code on an amount. Never counts a use: the sale that takes the code does.
@@ -171,7 +171,7 @@ Result<Reply> apply_code(Request& req) {
   if (!in.has("amount") || (amount && !*amount)) in.refuse("amount", "Le montant est obligatoire.");
   if (!in.ok()) return in.error();
   const Money total = **amount;
-  db::Statement q(req.db,
+  db::Statement q(req.db(),
                   "SELECT discount_type, value, min_amount, max_uses, used_count, valid_from, valid_until, is_active"
                   " FROM promo_codes WHERE code = ?");
   q.bind(1, upper(*code));
@@ -196,13 +196,13 @@ Result<Reply> apply_code(Request& req) {
 
 std::vector<http::Route> promotion_routes() {
   return {
-      {Method::Get, "/api/v1/promotions", list_promotions, kStaff},
-      {Method::Post, "/api/v1/promotions", create_promotion, kManager},
-      {Method::Post, "/api/v1/promotions/{id}/deactivate", deactivate_promotion, kManager},
-      {Method::Get, "/api/v1/promotions/codes", list_codes, kManager},
-      {Method::Post, "/api/v1/promotions/codes", create_code, kManager},
-      {Method::Post, "/api/v1/promotions/codes/{id}/deactivate", deactivate_code, kManager},
-      {Method::Post, "/api/v1/promotions/apply", apply_code, kStaff},
+      {Method::Get, "/api/v1/promotions", list_promotions, kStaff, Mode::Read},
+      {Method::Post, "/api/v1/promotions", create_promotion, kManager, Mode::Write},
+      {Method::Post, "/api/v1/promotions/{id}/deactivate", deactivate_promotion, kManager, Mode::Write},
+      {Method::Get, "/api/v1/promotions/codes", list_codes, kManager, Mode::Read},
+      {Method::Post, "/api/v1/promotions/codes", create_code, kManager, Mode::Write},
+      {Method::Post, "/api/v1/promotions/codes/{id}/deactivate", deactivate_code, kManager, Mode::Write},
+      {Method::Post, "/api/v1/promotions/apply", apply_code, kStaff, Mode::Read},
   };
 }
 

@@ -2,7 +2,6 @@
 
 #include "http/body.hpp"
 
-#include <unordered_map>
 #include <vector>
 
 namespace zelko::catalogue {
@@ -235,58 +234,163 @@ std::optional<nlohmann::json> product_json(db::Connection& db, std::int64_t prod
   return p;
 }
 
+namespace {
+
+// A JSON writer for the product list: at 50 000 variants, building a DOM first costs more than the
+// queries themselves.
+class ListWriter {
+ public:
+  std::string out;
+
+  void raw(std::string_view text) { out.append(text); }
+  void key(std::string_view k) {
+    out += '"';
+    out.append(k);
+    out += "\":";
+  }
+  void string(std::string_view text) {
+    out += '"';
+    for (char c : text) {
+      const auto u = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += c;
+      } else if (u < 0x20) {
+        static const char* hex = "0123456789abcdef";
+        out += "\\u00";
+        out += hex[u >> 4];
+        out += hex[u & 15];
+      } else {
+        out += c;
+      }
+    }
+    out += '"';
+  }
+  void text(const db::Statement& q, int column) {
+    if (q.is_null(column)) raw("null");
+    else string(q.get_text(column));
+  }
+  void id(std::int64_t v) { string(std::to_string(v)); }
+  void money(const db::Statement& q, int column) {
+    if (q.is_null(column)) raw("null");
+    else string(Money::from_cents(q.get_int(column)).to_string());
+  }
+  void boolean(const db::Statement& q, int column) { raw(q.get_int(column) != 0 ? "true" : "false"); }
+};
+
+}  // namespace
+
 std::string products_list_body(db::Connection& db, const ProductFilter& filter) {
-  const std::string where =
-      " p.is_active = ?1 AND (?2 IS NULL OR p.product_type = ?2)";
+  const std::string where = " p.is_active = ?1 AND (?2 IS NULL OR p.product_type = ?2)";
   auto bind = [&](db::Statement& s) {
     s.bind(1, filter.active);
     s.bind(2, filter.product_type);
   };
-  nlohmann::json out = nlohmann::json::array();
-  std::unordered_map<std::int64_t, std::size_t> product_at;
+  // Four cursors in product order, read side by side: products, their active variants, the
+  // packagings of those variants and the vehicles fitted to them.
+  db::Statement products(db, std::string("SELECT ") + kProductColumns + " FROM products p WHERE" + where + " ORDER BY p.id");
+  db::Statement variants(db, std::string("SELECT ") + kVariantColumns +
+                                 " FROM variants v JOIN products p ON p.id = v.product_id"
+                                 " WHERE v.is_active = 1 AND" + where + " ORDER BY v.product_id, v.id");
+  db::Statement packagings(db, std::string("SELECT ") + kPackagingColumns + ", v.product_id" +
+                                   " FROM packagings k JOIN variants v ON v.id = k.variant_id"
+                                   " JOIN products p ON p.id = v.product_id"
+                                   " WHERE v.is_active = 1 AND" + where + " ORDER BY v.product_id, v.id, k.position, k.id");
+  db::Statement fitments(db,
+                         "SELECT DISTINCT v.product_id, f.vehicle_id FROM fitments f JOIN variants v ON v.id = f.variant_id"
+                         " JOIN products p ON p.id = v.product_id WHERE v.is_active = 1 AND" + where +
+                             " ORDER BY v.product_id, f.vehicle_id");
+  for (auto* s : {&products, &variants, &packagings, &fitments}) bind(*s);
+  bool has_variant = variants.step();
+  bool has_packaging = packagings.step();
+  bool has_fitment = fitments.step();
+
+  ListWriter w;
   {
-    db::Statement q(db, std::string("SELECT ") + kProductColumns + " FROM products p WHERE" + where + " ORDER BY p.id");
-    bind(q);
-    while (q.step()) {
-      product_at[q.get_int(0)] = out.size();
-      out.push_back(product_row(q));
+    // About 520 bytes a variant: one allocation instead of a string doubled and copied ten times.
+    db::Statement count(db, "SELECT COUNT(*) FROM variants v JOIN products p ON p.id = v.product_id WHERE v.is_active = 1 AND" + where);
+    bind(count);
+    count.step();
+    w.out.reserve(4096 + static_cast<std::size_t>(count.get_int(0)) * 640);
+  }
+  w.raw("[");
+  bool first_product = true;
+  while (products.step()) {
+    const auto pid = products.get_int(0);
+    if (!first_product) w.raw(",");
+    first_product = false;
+    w.raw("{");
+    w.key("id"); w.id(pid);
+    w.raw(","); w.key("name"); w.string(products.get_text(1));
+    const char* texts[] = {"description", "category", "family", "brand", "collection", "unit"};
+    for (int i = 0; i < 6; ++i) {
+      w.raw(","); w.key(texts[i]); w.text(products, 2 + i);
     }
-  }
-  if (out.empty()) return out.dump();
-  // variant id → (product index, variant index)
-  std::unordered_map<std::int64_t, std::pair<std::size_t, std::size_t>> variant_at;
-  {
-    db::Statement q(db, std::string("SELECT ") + kVariantColumns +
-                            " FROM variants v JOIN products p ON p.id = v.product_id"
-                            " WHERE v.is_active = 1 AND" + where + " ORDER BY v.product_id, v.id");
-    bind(q);
-    while (q.step()) {
-      const auto pi = product_at.at(q.get_int(1));
-      auto& list = out[pi]["variants"];
-      variant_at[q.get_int(0)] = {pi, list.size()};
-      list.push_back(variant_row(q));
+    w.raw(","); w.key("base_unit"); w.string(products.get_text(8));
+    w.raw(","); w.key("quantity_precision"); w.raw(std::to_string(products.get_int(9)));
+    w.raw(","); w.key("dimension_mode"); w.string(products.get_text(10));
+    w.raw(","); w.key("product_type"); w.string(products.get_text(11));
+    w.raw(","); w.key("sold_by_weight"); w.boolean(products, 12);
+    w.raw(","); w.key("is_active"); w.boolean(products, 13);
+    w.raw(","); w.key("image_url"); w.text(products, 14);
+    w.raw(","); w.key("fitted_vehicle_ids"); w.raw("[");
+    while (has_fitment && fitments.get_int(0) < pid) has_fitment = fitments.step();
+    for (bool first = true; has_fitment && fitments.get_int(0) == pid; first = false) {
+      if (!first) w.raw(",");
+      w.id(fitments.get_int(1));
+      has_fitment = fitments.step();
     }
-  }
-  {
-    db::Statement q(db, std::string("SELECT ") + kPackagingColumns +
-                            " FROM packagings k JOIN variants v ON v.id = k.variant_id JOIN products p ON p.id = v.product_id"
-                            " WHERE v.is_active = 1 AND" + where + " ORDER BY k.variant_id, k.position, k.id");
-    bind(q);
-    while (q.step()) {
-      auto it = variant_at.find(q.get_int(1));
-      if (it == variant_at.end()) continue;
-      out[it->second.first]["variants"][it->second.second]["packagings"].push_back(packaging_row(q));
+    w.raw("],"); w.key("variants"); w.raw("[");
+    while (has_variant && variants.get_int(1) < pid) has_variant = variants.step();
+    for (bool first = true; has_variant && variants.get_int(1) == pid; first = false) {
+      const auto vid = variants.get_int(0);
+      if (!first) w.raw(",");
+      w.raw("{");
+      w.key("id"); w.id(vid);
+      w.raw(","); w.key("product_id"); w.id(pid);
+      w.raw(","); w.key("name"); w.string(variants.get_text(2));
+      w.raw(","); w.key("sku"); w.text(variants, 3);
+      w.raw(","); w.key("barcode"); w.text(variants, 4);
+      w.raw(","); w.key("description"); w.text(variants, 5);
+      w.raw(","); w.key("display_price"); w.money(variants, 6);
+      w.raw(","); w.key("floor_price"); w.money(variants, 7);
+      w.raw(","); w.key("cost_price"); w.money(variants, 8);
+      w.raw(","); w.key("wholesale_price"); w.money(variants, 9);
+      w.raw(","); w.key("negotiable"); w.boolean(variants, 10);
+      w.raw(","); w.key("is_active"); w.boolean(variants, 11);
+      w.raw(","); w.key("is_bundle"); w.boolean(variants, 12);
+      w.raw(","); w.key("image_url"); w.text(variants, 13);
+      w.raw(","); w.key("size"); w.text(variants, 14);
+      w.raw(","); w.key("color"); w.text(variants, 15);
+      w.raw(","); w.key("packagings"); w.raw("[");
+      // Packagings come in (product, variant) order, like the variants.
+      auto before = [&] {
+        const auto kp = packagings.get_int(10);
+        return kp < pid || (kp == pid && packagings.get_int(1) < vid);
+      };
+      while (has_packaging && before()) has_packaging = packagings.step();
+      for (bool firstk = true; has_packaging && packagings.get_int(1) == vid; firstk = false) {
+        if (!firstk) w.raw(",");
+        w.raw("{");
+        w.key("id"); w.id(packagings.get_int(0));
+        w.raw(","); w.key("name"); w.string(packagings.get_text(2));
+        w.raw(","); w.key("unit_label"); w.string(packagings.get_text(3));
+        w.raw(","); w.key("factor"); w.string(Quantity::from_milli(packagings.get_int(4)).to_string());
+        w.raw(","); w.key("is_base"); w.boolean(packagings, 5);
+        w.raw(","); w.key("barcode"); w.text(packagings, 6);
+        w.raw(","); w.key("display_price"); w.money(packagings, 7);
+        w.raw(","); w.key("floor_price"); w.money(packagings, 8);
+        w.raw(","); w.key("cost_price"); w.money(packagings, 9);
+        w.raw("}");
+        has_packaging = packagings.step();
+      }
+      w.raw("]}");
+      has_variant = variants.step();
     }
+    w.raw("]}");
   }
-  {
-    db::Statement q(db,
-                    "SELECT DISTINCT v.product_id, f.vehicle_id FROM fitments f JOIN variants v ON v.id = f.variant_id"
-                    " JOIN products p ON p.id = v.product_id WHERE v.is_active = 1 AND" + where +
-                        " ORDER BY v.product_id, f.vehicle_id");
-    bind(q);
-    while (q.step()) out[product_at.at(q.get_int(0))]["fitted_vehicle_ids"].push_back(id_text(q.get_int(1)));
-  }
-  return out.dump();
+  w.raw("]");
+  return std::move(w.out);
 }
 
 std::string vehicle_label(const std::string& make, const std::string& model, std::optional<std::int64_t> from,

@@ -16,11 +16,12 @@ namespace {
 
 using http::Access;
 using http::Method;
+using http::Mode;
 using http::Reply;
 using http::Request;
 
-const Access kStaff = Access::role("agent");
-const Access kManager = Access::role("manager");
+const Access kStaff = Access::at_least(Role::Agent);
+const Access kManager = Access::at_least(Role::Manager);
 
 Error not_object() { return Error::bad_input("Le corps de la requête doit être un objet JSON."); }
 
@@ -147,12 +148,12 @@ Result<Reply> list_products(Request& req) {
     if (*a != "true" && *a != "false") return field_error("is_active", "is_active vaut true ou false.");
     filter.active = *a == "true";
   }
-  return Reply::file(products_list_body(req.db, filter), "application/json; charset=utf-8");
+  return Reply::file(products_list_body(req.db(), filter), "application/json; charset=utf-8");
 }
 
 Result<Reply> get_product(Request& req) {
   const auto id = path_id(req);
-  auto p = id ? product_json(req.db, *id) : std::nullopt;
+  auto p = id ? product_json(req.db(), *id) : std::nullopt;
   if (!p) return Error::not_found("Produit introuvable.");
   return Reply::json(*p);
 }
@@ -171,7 +172,7 @@ Result<Reply> create_product(Request& req) {
   if (by_weight && precision == 0) precision = 3;
   const auto type = f.product_type.value_or("finished_good");
   auto text = [&](const char* k) { return f.texts.contains(k) ? f.texts[k] : std::optional<std::string>{}; };
-  db::Statement(req.db,
+  db::Statement(req.db(),
                 "INSERT INTO products (name, description, category, family, brand, collection, unit, base_unit,"
                 " quantity_precision, dimension_mode, product_type, sold_by_weight, created_at)"
                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
@@ -179,8 +180,8 @@ Result<Reply> create_product(Request& req) {
                 text("unit"), f.base_unit.value_or("piece"), precision, f.dimension_mode.value_or("none"), type,
                 by_weight, iso_utc(now_seconds()))
       .run();
-  const auto id = req.db.last_insert_id();
-  auto v = insert_variant(req.db, id, type, (*variants)[0]);
+  const auto id = req.db().last_insert_id();
+  auto v = insert_variant(req.db(), id, type, (*variants)[0]);
   if (!v) {
     // Field errors of the variant are named as the form shows them.
     Error e = v.error();
@@ -189,19 +190,19 @@ Result<Reply> create_product(Request& req) {
     e.fields = fields;
     return e;
   }
-  return Reply::json(*product_json(req.db, id), 201);
+  return Reply::json(*product_json(req.db(), id), 201);
 }
 
 Result<Reply> update_product(Request& req) {
   if (!req.body.is_object()) return not_object();
   const auto id = path_id(req);
-  auto kind = id ? product_kind(req.db, *id) : std::nullopt;
+  auto kind = id ? product_kind(req.db(), *id) : std::nullopt;
   if (!kind) return Error::not_found("Produit introuvable.");
   BodyReader in(req.body);
   auto f = read_product(in);
   // A product turned stock-only must not keep a sale price on any variant.
   if (f.product_type && is_stock_only_type(*f.product_type) && !is_stock_only_type(kind->product_type)) {
-    db::Statement q(req.db,
+    db::Statement q(req.db(),
                     "SELECT 1 FROM variants WHERE product_id = ? AND (display_price <> 0 OR floor_price <> 0) LIMIT 1");
     q.bind(1, *id);
     if (q.step())
@@ -211,7 +212,7 @@ Result<Reply> update_product(Request& req) {
   if (!in.ok()) return in.error();
 
   auto set = [&](const std::string& column, auto value) {
-    db::Statement(req.db, "UPDATE products SET " + column + " = ? WHERE id = ?").bind_all(value, *id).run();
+    db::Statement(req.db(), "UPDATE products SET " + column + " = ? WHERE id = ?").bind_all(value, *id).run();
   };
   if (f.name) set("name", *f.name);
   for (auto& [k, v] : f.texts) set(k, v);
@@ -225,21 +226,21 @@ Result<Reply> update_product(Request& req) {
     if (*f.sold_by_weight && f.precision.value_or(kind->precision) == 0) set("quantity_precision", 3);
   }
   if (f.is_active) set("is_active", *f.is_active);
-  return Reply::json(*product_json(req.db, *id));
+  return Reply::json(*product_json(req.db(), *id));
 }
 
 Result<Reply> delete_product(Request& req) {
   const auto id = path_id(req);
-  if (!id || !exists(req.db, "SELECT 1 FROM products WHERE id = ?", *id)) return Error::not_found("Produit introuvable.");
+  if (!id || !exists(req.db(), "SELECT 1 FROM products WHERE id = ?", *id)) return Error::not_found("Produit introuvable.");
   bool used = false;
-  db::Statement vs(req.db, "SELECT id FROM variants WHERE product_id = ?");
+  db::Statement vs(req.db(), "SELECT id FROM variants WHERE product_id = ?");
   vs.bind(1, *id);
-  while (!used && vs.step()) used = variant_in_use(req.db, vs.get_int(0));
+  while (!used && vs.step()) used = variant_in_use(req.db(), vs.get_int(0));
   if (used) {
-    db::Statement(req.db, "UPDATE products SET is_active = 0 WHERE id = ?").bind(1, *id).run();
+    db::Statement(req.db(), "UPDATE products SET is_active = 0 WHERE id = ?").bind(1, *id).run();
     return Reply::json({{"mode", "deactivated"}});
   }
-  db::Statement(req.db, "DELETE FROM products WHERE id = ?").bind(1, *id).run();
+  db::Statement(req.db(), "DELETE FROM products WHERE id = ?").bind(1, *id).run();
   return Reply::json({{"mode", "deleted"}});
 }
 
@@ -247,11 +248,11 @@ Result<Reply> popularity(Request& req) {
   std::optional<std::int64_t> store;
   if (auto s = req.query("store_id"); s && !s->empty()) {
     store = http::parse_id(*s);
-    if (!store || !exists(req.db, "SELECT 1 FROM stores WHERE id = ?", *store))
+    if (!store || !exists(req.db(), "SELECT 1 FROM stores WHERE id = ?", *store))
       return Error::not_found("Magasin introuvable.");
   }
   // A sale counts once per product, however many of its lines or units carry the product.
-  db::Statement q(req.db,
+  db::Statement q(req.db(),
                   "SELECT v.product_id, COUNT(DISTINCT m.reference) FROM stock_movements m"
                   " JOIN variants v ON v.id = m.variant_id"
                   " WHERE m.kind = 'sale' AND m.reference IS NOT NULL AND (?1 IS NULL OR m.store_id = ?1)"
@@ -266,28 +267,28 @@ Result<Reply> popularity(Request& req) {
 
 Result<Reply> list_variants(Request& req) {
   const auto id = path_id(req);
-  if (!id || !exists(req.db, "SELECT 1 FROM products WHERE id = ?", *id)) return Error::not_found("Produit introuvable.");
+  if (!id || !exists(req.db(), "SELECT 1 FROM products WHERE id = ?", *id)) return Error::not_found("Produit introuvable.");
   const bool inactive = req.query("include_inactive").value_or("") == "true";
-  db::Statement q(req.db, "SELECT id FROM variants WHERE product_id = ? AND (is_active = 1 OR ?) ORDER BY id");
+  db::Statement q(req.db(), "SELECT id FROM variants WHERE product_id = ? AND (is_active = 1 OR ?) ORDER BY id");
   q.bind_all(*id, inactive);
   nlohmann::json out = nlohmann::json::array();
-  while (q.step()) out.push_back(*variant_json(req.db, q.get_int(0)));
+  while (q.step()) out.push_back(*variant_json(req.db(), q.get_int(0)));
   return Reply::json(out);
 }
 
 Result<Reply> create_variant(Request& req) {
   const auto id = path_id(req);
-  auto kind = id ? product_kind(req.db, *id) : std::nullopt;
+  auto kind = id ? product_kind(req.db(), *id) : std::nullopt;
   if (!kind) return Error::not_found("Produit introuvable.");
-  auto v = insert_variant(req.db, *id, kind->product_type, req.body);
+  auto v = insert_variant(req.db(), *id, kind->product_type, req.body);
   if (!v) return v.error();
-  return Reply::json(*variant_json(req.db, *v), 201);
+  return Reply::json(*variant_json(req.db(), *v), 201);
 }
 
 Result<Reply> update_variant(Request& req) {
   if (!req.body.is_object()) return not_object();
   const auto id = path_id(req);
-  db::Statement cur(req.db,
+  db::Statement cur(req.db(),
                     "SELECT v.product_id, p.product_type, p.is_active, v.display_price, v.floor_price FROM variants v"
                     " JOIN products p ON p.id = v.product_id WHERE v.id = ?");
   cur.bind(1, id.value_or(0));
@@ -307,7 +308,7 @@ Result<Reply> update_variant(Request& req) {
   if (!in.ok()) return in.error();
 
   auto set = [&](const char* column, auto value) {
-    db::Statement(req.db, std::string("UPDATE variants SET ") + column + " = ? WHERE id = ?").bind_all(value, *id).run();
+    db::Statement(req.db(), std::string("UPDATE variants SET ") + column + " = ? WHERE id = ?").bind_all(value, *id).run();
   };
   if (f.name) set("name", *f.name);
   if (f.sku) set("sku", *f.sku);
@@ -320,24 +321,24 @@ Result<Reply> update_variant(Request& req) {
     set("wholesale_price", *f.wholesale_price ? std::optional((*f.wholesale_price)->cents()) : std::optional<std::int64_t>{});
   if (f.negotiable) set("negotiable", *f.negotiable);
   if (is_active) set("is_active", *is_active);
-  return Reply::json(*variant_json(req.db, *id));
+  return Reply::json(*variant_json(req.db(), *id));
 }
 
 Result<Reply> delete_variant(Request& req) {
   const auto id = path_id(req);
-  if (!id || !exists(req.db, "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
-  if (variant_in_use(req.db, *id)) {
-    db::Statement(req.db, "UPDATE variants SET is_active = 0 WHERE id = ?").bind(1, *id).run();
+  if (!id || !exists(req.db(), "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
+  if (variant_in_use(req.db(), *id)) {
+    db::Statement(req.db(), "UPDATE variants SET is_active = 0 WHERE id = ?").bind(1, *id).run();
     return Reply::json({{"mode", "deactivated"}});
   }
-  db::Statement(req.db, "DELETE FROM variants WHERE id = ?").bind(1, *id).run();
+  db::Statement(req.db(), "DELETE FROM variants WHERE id = ?").bind(1, *id).run();
   return Reply::json({{"mode", "deleted"}});
 }
 
 Result<Reply> move_variant(Request& req) {
   if (!req.body.is_object()) return not_object();
   const auto id = path_id(req);
-  db::Statement cur(req.db,
+  db::Statement cur(req.db(),
                     "SELECT v.product_id, p.base_unit FROM variants v JOIN products p ON p.id = v.product_id WHERE v.id = ?");
   cur.bind(1, id.value_or(0));
   if (!id || !cur.step()) return Error::not_found("Variante introuvable.");
@@ -348,18 +349,18 @@ Result<Reply> move_variant(Request& req) {
   if (!target) in.refuse("target_product_id", "Choisissez le produit de destination.");
   const auto new_name = in.text("new_name", 120);
   if (!in.ok()) return in.error();
-  db::Statement t(req.db, "SELECT base_unit FROM products WHERE id = ?");
+  db::Statement t(req.db(), "SELECT base_unit FROM products WHERE id = ?");
   t.bind(1, *target);
   if (!t.step()) return Error::not_found("Produit de destination introuvable.");
   if (*target == from_product) return field_error("target_product_id", "La variante est déjà dans ce produit.");
   if (t.get_text(0) != unit)
     return field_error("target_product_id", "Les deux produits doivent avoir la même unité de stock (" + unit + ").");
-  db::Statement(req.db, "UPDATE variants SET product_id = ? WHERE id = ?").bind_all(*target, *id).run();
-  if (new_name && *new_name) db::Statement(req.db, "UPDATE variants SET name = ? WHERE id = ?").bind_all(**new_name, *id).run();
+  db::Statement(req.db(), "UPDATE variants SET product_id = ? WHERE id = ?").bind_all(*target, *id).run();
+  if (new_name && *new_name) db::Statement(req.db(), "UPDATE variants SET name = ? WHERE id = ?").bind_all(**new_name, *id).run();
   // A product left without an active variant is of no use at the till or in the lists.
-  db::Statement left(req.db, "SELECT 1 FROM variants WHERE product_id = ? AND is_active = 1");
+  db::Statement left(req.db(), "SELECT 1 FROM variants WHERE product_id = ? AND is_active = 1");
   left.bind(1, from_product);
-  if (!left.step()) db::Statement(req.db, "UPDATE products SET is_active = 0 WHERE id = ?").bind(1, from_product).run();
+  if (!left.step()) db::Statement(req.db(), "UPDATE products SET is_active = 0 WHERE id = ?").bind(1, from_product).run();
   return Reply::json({{"product_id", id_text(*target)}});
 }
 
@@ -387,7 +388,7 @@ std::vector<std::string> string_list(BodyReader& in, const nlohmann::json& body,
 Result<Reply> variant_grid(Request& req) {
   if (!req.body.is_object()) return not_object();
   const auto id = path_id(req);
-  auto kind = id ? product_kind(req.db, *id) : std::nullopt;
+  auto kind = id ? product_kind(req.db(), *id) : std::nullopt;
   if (!kind) return Error::not_found("Produit introuvable.");
   BodyReader in(req.body);
   const auto sizes = string_list(in, req.body, "sizes");
@@ -412,7 +413,7 @@ Result<Reply> variant_grid(Request& req) {
   nlohmann::json created = nlohmann::json::array(), skipped = nlohmann::json::array();
   for (const auto& [size, color] : combos) {
     std::string name = size && color ? *size + " / " + *color : size ? *size : *color;
-    db::Statement same(req.db,
+    db::Statement same(req.db(),
                        "SELECT 1 FROM variants WHERE product_id = ? AND ((size IS ? AND color IS ?) OR name = ?)");
     same.bind_all(*id, size, color, name);
     if (same.step()) {
@@ -427,9 +428,9 @@ Result<Reply> variant_grid(Request& req) {
       if (color) values.push_back(*color);
       body["sku"] = grid_sku(**prefix, values);
     }
-    auto v = insert_variant(req.db, *id, kind->product_type, body);
+    auto v = insert_variant(req.db(), *id, kind->product_type, body);
     if (!v) return v.error();
-    db::Statement(req.db, "UPDATE variants SET size = ?, color = ? WHERE id = ?").bind_all(size, color, *v).run();
+    db::Statement(req.db(), "UPDATE variants SET size = ?, color = ? WHERE id = ?").bind_all(size, color, *v).run();
     created.push_back(name);
   }
   return Reply::json({{"created", created}, {"skipped", skipped}});
@@ -439,14 +440,14 @@ Result<Reply> variant_grid(Request& req) {
 
 Result<Reply> get_packagings(Request& req) {
   const auto id = path_id(req);
-  if (!id || !exists(req.db, "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
-  return Reply::json(packagings_json(req.db, *id));
+  if (!id || !exists(req.db(), "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
+  return Reply::json(packagings_json(req.db(), *id));
 }
 
 Result<Reply> put_packagings(Request& req) {
   if (!req.body.is_object()) return not_object();
   const auto id = path_id(req);
-  if (!id || !exists(req.db, "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
+  if (!id || !exists(req.db(), "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
   auto list = req.body.find("packagings");
   if (list == req.body.end() || !list->is_array())
     return field_error("packagings", "La liste des conditionnements est attendue.");
@@ -496,8 +497,8 @@ Result<Reply> put_packagings(Request& req) {
     rows.push_back(std::move(r));
   }
   if (!all.ok()) return all.error();
-  db::Statement(req.db, "DELETE FROM packagings WHERE variant_id = ?").bind(1, *id).run();
-  db::Statement ins(req.db,
+  db::Statement(req.db(), "DELETE FROM packagings WHERE variant_id = ?").bind(1, *id).run();
+  db::Statement ins(req.db(),
                     "INSERT INTO packagings (variant_id, position, name, unit_label, factor, is_base, barcode,"
                     " display_price, floor_price, cost_price) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   auto cents = [](const std::optional<Money>& m) { return m ? std::optional(m->cents()) : std::optional<std::int64_t>{}; };
@@ -508,7 +509,7 @@ Result<Reply> put_packagings(Request& req) {
     ins.run();
     ins.reset();
   }
-  return Reply::json(packagings_json(req.db, *id));
+  return Reply::json(packagings_json(req.db(), *id));
 }
 
 nlohmann::json tiers_json(db::Connection& db, std::int64_t variant_id) {
@@ -525,14 +526,14 @@ nlohmann::json tiers_json(db::Connection& db, std::int64_t variant_id) {
 
 Result<Reply> get_tiers(Request& req) {
   const auto id = path_id(req);
-  if (!id || !exists(req.db, "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
-  return Reply::json(tiers_json(req.db, *id));
+  if (!id || !exists(req.db(), "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
+  return Reply::json(tiers_json(req.db(), *id));
 }
 
 Result<Reply> put_tiers(Request& req) {
   if (!req.body.is_object()) return not_object();
   const auto id = path_id(req);
-  if (!id || !exists(req.db, "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
+  if (!id || !exists(req.db(), "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
   auto list = req.body.find("tiers");
   if (list == req.body.end() || !list->is_array()) return field_error("tiers", "La liste des paliers est attendue.");
   BodyReader all(req.body);
@@ -561,22 +562,22 @@ Result<Reply> put_tiers(Request& req) {
     rows.emplace_back(*min, **price);
   }
   if (!all.ok()) return all.error();
-  db::Statement(req.db, "DELETE FROM price_tiers WHERE variant_id = ?").bind(1, *id).run();
-  db::Statement ins(req.db, "INSERT INTO price_tiers (variant_id, min_quantity, unit_price) VALUES (?, ?, ?)");
+  db::Statement(req.db(), "DELETE FROM price_tiers WHERE variant_id = ?").bind(1, *id).run();
+  db::Statement ins(req.db(), "INSERT INTO price_tiers (variant_id, min_quantity, unit_price) VALUES (?, ?, ?)");
   for (const auto& [min, price] : rows) {
     ins.bind_all(*id, min.milli(), price.cents());
     ins.run();
     ins.reset();
   }
-  return Reply::json(tiers_json(req.db, *id));
+  return Reply::json(tiers_json(req.db(), *id));
 }
 
 // ---- packs -----------------------------------------------------------------------------------------
 
 Result<Reply> get_bundle_items(Request& req) {
   const auto id = path_id(req);
-  if (!id || !exists(req.db, "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
-  db::Statement q(req.db,
+  if (!id || !exists(req.db(), "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
+  db::Statement q(req.db(),
                   "SELECT b.id, b.component_variant_id, p.name || ' — ' || v.name, v.sku, b.quantity, v.display_price"
                   " FROM bundle_items b JOIN variants v ON v.id = b.component_variant_id"
                   " JOIN products p ON p.id = v.product_id WHERE b.bundle_variant_id = ? ORDER BY b.id");
@@ -595,42 +596,42 @@ Result<Reply> get_bundle_items(Request& req) {
 Result<Reply> add_bundle_item(Request& req) {
   if (!req.body.is_object()) return not_object();
   const auto id = path_id(req);
-  if (!id || !exists(req.db, "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
+  if (!id || !exists(req.db(), "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
   BodyReader in(req.body);
   const auto component = http::id_field(req.body, "component_variant_id");
   if (!component) in.refuse("component_variant_id", "Choisissez l'article à mettre dans le pack.");
   auto qty = in.integer("quantity");
   if (!in.has("quantity") || (qty && (!*qty || **qty < 1))) in.refuse("quantity", "La quantité est un entier d'au moins 1.");
   if (!in.ok()) return in.error();
-  if (!exists(req.db, "SELECT 1 FROM variants WHERE id = ? AND is_active = 1", *component))
+  if (!exists(req.db(), "SELECT 1 FROM variants WHERE id = ? AND is_active = 1", *component))
     return Error::not_found("Article du pack introuvable.");
   const bool cycle = makes_cycle(*id, *component, [&](std::int64_t v) {
     std::vector<std::int64_t> next;
-    db::Statement q(req.db, "SELECT component_variant_id FROM bundle_items WHERE bundle_variant_id = ?");
+    db::Statement q(req.db(), "SELECT component_variant_id FROM bundle_items WHERE bundle_variant_id = ?");
     q.bind(1, v);
     while (q.step()) next.push_back(q.get_int(0));
     return next;
   });
   if (cycle)
     return field_error("component_variant_id", "Un pack ne peut pas se contenir lui-même, même à travers un autre pack.");
-  db::Statement dup(req.db, "SELECT 1 FROM bundle_items WHERE bundle_variant_id = ? AND component_variant_id = ?");
+  db::Statement dup(req.db(), "SELECT 1 FROM bundle_items WHERE bundle_variant_id = ? AND component_variant_id = ?");
   dup.bind_all(*id, *component);
   if (dup.step()) return Error::conflict("Cet article est déjà dans le pack.");
-  db::Statement(req.db, "INSERT INTO bundle_items (bundle_variant_id, component_variant_id, quantity) VALUES (?, ?, ?)")
+  db::Statement(req.db(), "INSERT INTO bundle_items (bundle_variant_id, component_variant_id, quantity) VALUES (?, ?, ?)")
       .bind_all(*id, *component, **qty)
       .run();
-  db::Statement(req.db, "UPDATE variants SET is_bundle = 1 WHERE id = ?").bind(1, *id).run();
-  return Reply::json({{"id", id_text(req.db.last_insert_id())}}, 201);
+  db::Statement(req.db(), "UPDATE variants SET is_bundle = 1 WHERE id = ?").bind(1, *id).run();
+  return Reply::json({{"id", id_text(req.db().last_insert_id())}}, 201);
 }
 
 Result<Reply> delete_bundle_item(Request& req) {
   const auto id = path_id(req);
   const auto item = path_id(req, "itemId");
-  db::Statement q(req.db, "SELECT 1 FROM bundle_items WHERE id = ? AND bundle_variant_id = ?");
+  db::Statement q(req.db(), "SELECT 1 FROM bundle_items WHERE id = ? AND bundle_variant_id = ?");
   q.bind_all(item.value_or(0), id.value_or(0));
   if (!id || !item || !q.step()) return Error::not_found("Élément du pack introuvable.");
-  db::Statement(req.db, "DELETE FROM bundle_items WHERE id = ?").bind(1, *item).run();
-  db::Statement(req.db,
+  db::Statement(req.db(), "DELETE FROM bundle_items WHERE id = ?").bind(1, *item).run();
+  db::Statement(req.db(),
                 "UPDATE variants SET is_bundle = EXISTS (SELECT 1 FROM bundle_items WHERE bundle_variant_id = ?1)"
                 " WHERE id = ?1")
       .bind(1, *id)
@@ -683,7 +684,7 @@ std::string label_of(const db::Statement& q, int at) {
 }
 
 Result<Reply> list_vehicles(Request& req) {
-  db::Statement q(req.db, std::string("SELECT id, ") + kVehicleLabel +
+  db::Statement q(req.db(), std::string("SELECT id, ") + kVehicleLabel +
                               " FROM vehicles WHERE is_active = 1 ORDER BY make COLLATE NOCASE, model COLLATE NOCASE, year_from, id");
   nlohmann::json out = nlohmann::json::array();
   while (q.step()) out.push_back({{"id", id_text(q.get_int(0))}, {"label", label_of(q, 1)}});
@@ -695,24 +696,24 @@ Result<Reply> create_vehicle(Request& req) {
   BodyReader in(req.body);
   auto v = read_vehicle(in);
   if (!v) return in.error();
-  const auto id = insert_vehicle(req.db, *v);
+  const auto id = insert_vehicle(req.db(), *v);
   return Reply::json({{"id", id_text(id)}, {"label", vehicle_label(v->make, v->model, v->year_from, v->year_to, v->trim)}}, 201);
 }
 
 Result<Reply> delete_vehicle(Request& req) {
   const auto id = path_id(req);
-  if (!id || !exists(req.db, "SELECT 1 FROM vehicles WHERE id = ? AND is_active = 1", *id))
+  if (!id || !exists(req.db(), "SELECT 1 FROM vehicles WHERE id = ? AND is_active = 1", *id))
     return Error::not_found("Véhicule introuvable.");
   // Its fitments go with it; a vehicle is only a label for them.
-  db::Statement(req.db, "DELETE FROM fitments WHERE vehicle_id = ?").bind(1, *id).run();
-  db::Statement(req.db, "DELETE FROM vehicles WHERE id = ?").bind(1, *id).run();
+  db::Statement(req.db(), "DELETE FROM fitments WHERE vehicle_id = ?").bind(1, *id).run();
+  db::Statement(req.db(), "DELETE FROM vehicles WHERE id = ?").bind(1, *id).run();
   return Reply::no_content();
 }
 
 Result<Reply> vehicle_parts(Request& req) {
   const auto id = path_id(req);
-  if (!id || !exists(req.db, "SELECT 1 FROM vehicles WHERE id = ?", *id)) return Error::not_found("Véhicule introuvable.");
-  db::Statement q(req.db,
+  if (!id || !exists(req.db(), "SELECT 1 FROM vehicles WHERE id = ?", *id)) return Error::not_found("Véhicule introuvable.");
+  db::Statement q(req.db(),
                   "SELECT v.id, p.name, v.name, v.sku, v.display_price FROM fitments f JOIN variants v ON v.id = f.variant_id"
                   " JOIN products p ON p.id = v.product_id WHERE f.vehicle_id = ? AND v.is_active = 1 AND p.is_active = 1"
                   " ORDER BY p.name COLLATE NOCASE, v.id");
@@ -729,8 +730,8 @@ Result<Reply> vehicle_parts(Request& req) {
 
 Result<Reply> list_fitments(Request& req) {
   const auto id = path_id(req);
-  if (!id || !exists(req.db, "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
-  db::Statement q(req.db, std::string("SELECT f.id, f.vehicle_id, f.note, ") + kVehicleLabel +
+  if (!id || !exists(req.db(), "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
+  db::Statement q(req.db(), std::string("SELECT f.id, f.vehicle_id, f.note, ") + kVehicleLabel +
                               " FROM fitments f JOIN vehicles ON vehicles.id = f.vehicle_id WHERE f.variant_id = ? ORDER BY f.id");
   q.bind(1, *id);
   nlohmann::json out = nlohmann::json::array();
@@ -745,7 +746,7 @@ Result<Reply> list_fitments(Request& req) {
 Result<Reply> add_fitment(Request& req) {
   if (!req.body.is_object()) return not_object();
   const auto id = path_id(req);
-  if (!id || !exists(req.db, "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
+  if (!id || !exists(req.db(), "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
   BodyReader in(req.body);
   auto note = in.text("note", 200);
   std::int64_t vehicle = 0;
@@ -753,30 +754,30 @@ Result<Reply> add_fitment(Request& req) {
     auto v = http::id_field(req.body, "vehicle_id");
     if (!v) in.refuse("vehicle_id", "Véhicule invalide.");
     if (!in.ok()) return in.error();
-    if (!exists(req.db, "SELECT 1 FROM vehicles WHERE id = ? AND is_active = 1", *v)) return Error::not_found("Véhicule introuvable.");
+    if (!exists(req.db(), "SELECT 1 FROM vehicles WHERE id = ? AND is_active = 1", *v)) return Error::not_found("Véhicule introuvable.");
     vehicle = *v;
   } else {
     auto v = read_vehicle(in);
     if (!v) return in.error();
-    vehicle = insert_vehicle(req.db, *v);
+    vehicle = insert_vehicle(req.db(), *v);
   }
   if (!in.ok()) return in.error();
-  db::Statement dup(req.db, "SELECT 1 FROM fitments WHERE variant_id = ? AND vehicle_id = ?");
+  db::Statement dup(req.db(), "SELECT 1 FROM fitments WHERE variant_id = ? AND vehicle_id = ?");
   dup.bind_all(*id, vehicle);
   if (dup.step()) return Error::conflict("Cet article est déjà déclaré compatible avec ce véhicule.");
-  db::Statement(req.db, "INSERT INTO fitments (variant_id, vehicle_id, note) VALUES (?, ?, ?)")
+  db::Statement(req.db(), "INSERT INTO fitments (variant_id, vehicle_id, note) VALUES (?, ?, ?)")
       .bind_all(*id, vehicle, note.value_or(std::nullopt))
       .run();
-  return Reply::json({{"id", id_text(req.db.last_insert_id())}}, 201);
+  return Reply::json({{"id", id_text(req.db().last_insert_id())}}, 201);
 }
 
 Result<Reply> delete_fitment(Request& req) {
   const auto id = path_id(req);
   const auto fitment = path_id(req, "fitmentId");
-  db::Statement q(req.db, "SELECT 1 FROM fitments WHERE id = ? AND variant_id = ?");
+  db::Statement q(req.db(), "SELECT 1 FROM fitments WHERE id = ? AND variant_id = ?");
   q.bind_all(fitment.value_or(0), id.value_or(0));
   if (!id || !fitment || !q.step()) return Error::not_found("Compatibilité introuvable.");
-  db::Statement(req.db, "DELETE FROM fitments WHERE id = ?").bind(1, *fitment).run();
+  db::Statement(req.db(), "DELETE FROM fitments WHERE id = ?").bind(1, *fitment).run();
   return Reply::no_content();
 }
 
@@ -802,7 +803,7 @@ const RefList* ref_list(const std::string& name) {
 Result<Reply> list_refs(Request& req) {
   const auto* l = ref_list(req.param("list"));
   if (!l) return Error::not_found("Ressource introuvable.");
-  db::Statement q(req.db, "SELECT id, name, description FROM catalogue_refs WHERE list = ? ORDER BY name COLLATE NOCASE");
+  db::Statement q(req.db(), "SELECT id, name, description FROM catalogue_refs WHERE list = ? ORDER BY name COLLATE NOCASE");
   q.bind(1, l->list);
   nlohmann::json out = nlohmann::json::array();
   while (q.step()) out.push_back({{"id", id_text(q.get_int(0))}, {"name", q.get_text(1)}, {"description", text_or_null(q, 2)}});
@@ -816,24 +817,24 @@ Result<Reply> save_ref(Request& req, const RefList& l, std::optional<std::int64_
   if (!in.has("name")) in.refuse("name", "Le nom est obligatoire.");
   auto description = in.text("description", 500);
   if (!in.ok()) return in.error();
-  db::Statement dup(req.db, "SELECT 1 FROM catalogue_refs WHERE list = ? AND name = ? COLLATE NOCASE AND id IS NOT ?");
+  db::Statement dup(req.db(), "SELECT 1 FROM catalogue_refs WHERE list = ? AND name = ? COLLATE NOCASE AND id IS NOT ?");
   dup.bind_all(std::string(l.list), *name, id);
   if (dup.step()) return Error::conflict(std::string(l.label) + " existe déjà.").field("name", std::string(l.label) + " existe déjà.");
   if (!id) {
-    db::Statement(req.db, "INSERT INTO catalogue_refs (list, name, description) VALUES (?, ?, ?)")
+    db::Statement(req.db(), "INSERT INTO catalogue_refs (list, name, description) VALUES (?, ?, ?)")
         .bind_all(std::string(l.list), *name, description.value_or(std::nullopt))
         .run();
-    return Reply::json({{"id", id_text(req.db.last_insert_id())}, {"name", *name}}, 201);
+    return Reply::json({{"id", id_text(req.db().last_insert_id())}, {"name", *name}}, 201);
   }
   // Products name their entries: a renamed entry renames them too.
-  db::Statement old(req.db, "SELECT name FROM catalogue_refs WHERE id = ?");
+  db::Statement old(req.db(), "SELECT name FROM catalogue_refs WHERE id = ?");
   old.bind(1, *id);
   old.step();
   const auto previous = old.get_text(0);
-  db::Statement(req.db, std::string("UPDATE products SET ") + l.column + " = ? WHERE " + l.column + " = ?")
+  db::Statement(req.db(), std::string("UPDATE products SET ") + l.column + " = ? WHERE " + l.column + " = ?")
       .bind_all(*name, previous)
       .run();
-  db::Statement(req.db, "UPDATE catalogue_refs SET name = ?, description = ? WHERE id = ?")
+  db::Statement(req.db(), "UPDATE catalogue_refs SET name = ?, description = ? WHERE id = ?")
       .bind_all(*name, description.value_or(std::nullopt), *id)
       .run();
   return Reply::json({{"id", id_text(*id)}, {"name", *name}});
@@ -848,7 +849,7 @@ Result<Reply> create_ref(Request& req) {
 Result<Reply> update_ref(Request& req) {
   const auto* l = ref_list(req.param("list"));
   const auto id = path_id(req);
-  db::Statement q(req.db, "SELECT 1 FROM catalogue_refs WHERE id = ? AND list = ?");
+  db::Statement q(req.db(), "SELECT 1 FROM catalogue_refs WHERE id = ? AND list = ?");
   q.bind_all(id.value_or(0), std::string(l ? l->list : ""));
   if (!l || !id || !q.step()) return Error::not_found("Entrée introuvable.");
   return save_ref(req, *l, id);
@@ -857,11 +858,11 @@ Result<Reply> update_ref(Request& req) {
 Result<Reply> delete_ref(Request& req) {
   const auto* l = ref_list(req.param("list"));
   const auto id = path_id(req);
-  db::Statement q(req.db, "SELECT 1 FROM catalogue_refs WHERE id = ? AND list = ?");
+  db::Statement q(req.db(), "SELECT 1 FROM catalogue_refs WHERE id = ? AND list = ?");
   q.bind_all(id.value_or(0), std::string(l ? l->list : ""));
   if (!l || !id || !q.step()) return Error::not_found("Entrée introuvable.");
   // Products keep the name as free text.
-  db::Statement(req.db, "DELETE FROM catalogue_refs WHERE id = ?").bind(1, *id).run();
+  db::Statement(req.db(), "DELETE FROM catalogue_refs WHERE id = ?").bind(1, *id).run();
   return Reply::no_content();
 }
 
@@ -880,27 +881,27 @@ Result<Reply> merge(Request& req) {
   auto note = in.text("note", 150);
   if (source && target && *source == *target) in.refuse("target_variant_id", "Une variante ne fusionne pas avec elle-même.");
   if (!in.ok()) return in.error();
-  if (!exists(req.db, "SELECT 1 FROM variants WHERE id = ?", *source)) return Error::not_found("Variante à fusionner introuvable.");
-  if (!exists(req.db, "SELECT 1 FROM variants WHERE id = ? AND is_active = 1", *target))
+  if (!exists(req.db(), "SELECT 1 FROM variants WHERE id = ?", *source)) return Error::not_found("Variante à fusionner introuvable.");
+  if (!exists(req.db(), "SELECT 1 FROM variants WHERE id = ? AND is_active = 1", *target))
     return Error::not_found("Variante à garder introuvable ou inactive.");
 
   const auto now = iso_utc(now_seconds());
-  const auto user = req.principal ? http::parse_id(req.principal->user_id) : std::nullopt;
+  const std::int64_t user = req.user_id();
   const auto note_text = note.value_or(std::nullopt);
   nlohmann::json moved = nlohmann::json::array();
-  db::Statement levels(req.db, "SELECT store_id, quantity FROM stock_levels WHERE variant_id = ? AND quantity <> 0 ORDER BY store_id");
+  db::Statement levels(req.db(), "SELECT store_id, quantity FROM stock_levels WHERE variant_id = ? AND quantity <> 0 ORDER BY store_id");
   levels.bind(1, *source);
   std::vector<std::pair<std::int64_t, std::int64_t>> rows;
   while (levels.step()) rows.emplace_back(levels.get_int(0), levels.get_int(1));
-  db::Statement move(req.db,
+  db::Statement move(req.db(),
                      "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, reference, note, user_id, created_at)"
                      " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
   for (const auto& [store, qty] : rows) {
     __extension__ typedef __int128 wide;
     const wide product = static_cast<wide>(qty) * factor->milli();
     const auto credited = static_cast<std::int64_t>((product + (product >= 0 ? 500 : -500)) / 1000);
-    db::Statement(req.db, "UPDATE stock_levels SET quantity = 0 WHERE variant_id = ? AND store_id = ?").bind_all(*source, store).run();
-    db::Statement(req.db,
+    db::Statement(req.db(), "UPDATE stock_levels SET quantity = 0 WHERE variant_id = ? AND store_id = ?").bind_all(*source, store).run();
+    db::Statement(req.db(),
                   "INSERT INTO stock_levels (store_id, variant_id, quantity) VALUES (?, ?, ?)"
                   " ON CONFLICT (store_id, variant_id) DO UPDATE SET quantity = quantity + excluded.quantity")
         .bind_all(store, *target, credited)
@@ -915,7 +916,7 @@ Result<Reply> merge(Request& req) {
     moved.push_back({{"store_id", id_text(store)}, {"source_qty", Quantity::from_milli(qty).to_string()},
                      {"target_qty", Quantity::from_milli(credited).to_string()}});
   }
-  db::Statement(req.db, "UPDATE variants SET is_active = 0 WHERE id = ?").bind(1, *source).run();
+  db::Statement(req.db(), "UPDATE variants SET is_active = 0 WHERE id = ?").bind(1, *source).run();
   return Reply::json({{"moved", moved}});
 }
 
@@ -945,10 +946,10 @@ Result<Reply> price_line_control(Request& req) {
   r.quantity = *qty;
   r.negotiated_price = negotiated.value_or(std::nullopt);
   const auto& who = *req.principal;
-  r.may_negotiate = who.role == "admin" ||
+  r.may_negotiate = who.role == Role::Admin ||
                     std::find(who.permissions.begin(), who.permissions.end(), "pos.discount") != who.permissions.end();
-  r.floor_approved = who.role == "manager" || who.role == "admin";
-  auto price = price_sale_line(req.db, r);
+  r.floor_approved = who.role == Role::Manager || who.role == Role::Admin;
+  auto price = price_sale_line(req.db(), r);
   if (!price) return price.error();
   return Reply::json(line_price_json(*price));
 }
@@ -967,43 +968,43 @@ bool variant_in_use(db::Connection& db, std::int64_t variant_id) {
 
 std::vector<http::Route> routes() {
   return {
-      {Method::Get, "/api/v1/catalogue/products", list_products, kStaff},
-      {Method::Post, "/api/v1/catalogue/products", create_product, kManager},
+      {Method::Get, "/api/v1/catalogue/products", list_products, kStaff, Mode::Read},
+      {Method::Post, "/api/v1/catalogue/products", create_product, kManager, Mode::Write},
       // A literal segment outranks {id} in the router: "popularity" is never taken for a product.
-      {Method::Get, "/api/v1/catalogue/products/popularity", popularity, kStaff},
-      {Method::Get, "/api/v1/catalogue/products/{id}", get_product, kStaff},
-      {Method::Patch, "/api/v1/catalogue/products/{id}", update_product, kManager},
-      {Method::Delete, "/api/v1/catalogue/products/{id}", delete_product, kManager},
-      {Method::Get, "/api/v1/catalogue/products/{id}/variants", list_variants, kStaff},
-      {Method::Post, "/api/v1/catalogue/products/{id}/variants", create_variant, kManager},
-      {Method::Post, "/api/v1/catalogue/products/{id}/variant-grid", variant_grid, kManager},
-      {Method::Patch, "/api/v1/catalogue/variants/{id}", update_variant, kManager},
-      {Method::Delete, "/api/v1/catalogue/variants/{id}", delete_variant, kManager},
-      {Method::Post, "/api/v1/catalogue/variants/{id}/move", move_variant, kManager},
-      {Method::Get, "/api/v1/catalogue/variants/{id}/packagings", get_packagings, kStaff},
-      {Method::Put, "/api/v1/catalogue/variants/{id}/packagings", put_packagings, kManager},
-      {Method::Get, "/api/v1/catalogue/variants/{id}/bundle-items", get_bundle_items, kStaff},
-      {Method::Post, "/api/v1/catalogue/variants/{id}/bundle-items", add_bundle_item, kManager},
-      {Method::Delete, "/api/v1/catalogue/variants/{id}/bundle-items/{itemId}", delete_bundle_item, kManager},
-      {Method::Get, "/api/v1/catalogue/variants/{id}/fitments", list_fitments, kStaff},
-      {Method::Post, "/api/v1/catalogue/variants/{id}/fitments", add_fitment, kManager},
-      {Method::Delete, "/api/v1/catalogue/variants/{id}/fitments/{fitmentId}", delete_fitment, kManager},
-      {Method::Get, "/api/v1/distribution/variants/{id}/tiers", get_tiers, kStaff},
-      {Method::Put, "/api/v1/distribution/variants/{id}/tiers", put_tiers, kManager},
-      {Method::Get, "/api/v1/catalogue/vehicles", list_vehicles, kStaff},
-      {Method::Post, "/api/v1/catalogue/vehicles", create_vehicle, kManager},
-      {Method::Delete, "/api/v1/catalogue/vehicles/{id}", delete_vehicle, kManager},
-      {Method::Get, "/api/v1/catalogue/vehicles/{id}/parts", vehicle_parts, kStaff},
-      {Method::Get, "/api/v1/catalogue/{list}", list_refs, kStaff},
-      {Method::Post, "/api/v1/catalogue/{list}", create_ref, kManager},
-      {Method::Patch, "/api/v1/catalogue/{list}/{id}", update_ref, kManager},
-      {Method::Delete, "/api/v1/catalogue/{list}/{id}", delete_ref, kManager},
-      {Method::Post, "/api/v1/stock/merge", merge, kManager},
+      {Method::Get, "/api/v1/catalogue/products/popularity", popularity, kStaff, Mode::Read},
+      {Method::Get, "/api/v1/catalogue/products/{id}", get_product, kStaff, Mode::Read},
+      {Method::Patch, "/api/v1/catalogue/products/{id}", update_product, kManager, Mode::Write},
+      {Method::Delete, "/api/v1/catalogue/products/{id}", delete_product, kManager, Mode::Write},
+      {Method::Get, "/api/v1/catalogue/products/{id}/variants", list_variants, kStaff, Mode::Read},
+      {Method::Post, "/api/v1/catalogue/products/{id}/variants", create_variant, kManager, Mode::Write},
+      {Method::Post, "/api/v1/catalogue/products/{id}/variant-grid", variant_grid, kManager, Mode::Write},
+      {Method::Patch, "/api/v1/catalogue/variants/{id}", update_variant, kManager, Mode::Write},
+      {Method::Delete, "/api/v1/catalogue/variants/{id}", delete_variant, kManager, Mode::Write},
+      {Method::Post, "/api/v1/catalogue/variants/{id}/move", move_variant, kManager, Mode::Write},
+      {Method::Get, "/api/v1/catalogue/variants/{id}/packagings", get_packagings, kStaff, Mode::Read},
+      {Method::Put, "/api/v1/catalogue/variants/{id}/packagings", put_packagings, kManager, Mode::Write},
+      {Method::Get, "/api/v1/catalogue/variants/{id}/bundle-items", get_bundle_items, kStaff, Mode::Read},
+      {Method::Post, "/api/v1/catalogue/variants/{id}/bundle-items", add_bundle_item, kManager, Mode::Write},
+      {Method::Delete, "/api/v1/catalogue/variants/{id}/bundle-items/{itemId}", delete_bundle_item, kManager, Mode::Write},
+      {Method::Get, "/api/v1/catalogue/variants/{id}/fitments", list_fitments, kStaff, Mode::Read},
+      {Method::Post, "/api/v1/catalogue/variants/{id}/fitments", add_fitment, kManager, Mode::Write},
+      {Method::Delete, "/api/v1/catalogue/variants/{id}/fitments/{fitmentId}", delete_fitment, kManager, Mode::Write},
+      {Method::Get, "/api/v1/distribution/variants/{id}/tiers", get_tiers, kStaff, Mode::Read},
+      {Method::Put, "/api/v1/distribution/variants/{id}/tiers", put_tiers, kManager, Mode::Write},
+      {Method::Get, "/api/v1/catalogue/vehicles", list_vehicles, kStaff, Mode::Read},
+      {Method::Post, "/api/v1/catalogue/vehicles", create_vehicle, kManager, Mode::Write},
+      {Method::Delete, "/api/v1/catalogue/vehicles/{id}", delete_vehicle, kManager, Mode::Write},
+      {Method::Get, "/api/v1/catalogue/vehicles/{id}/parts", vehicle_parts, kStaff, Mode::Read},
+      {Method::Get, "/api/v1/catalogue/{list}", list_refs, kStaff, Mode::Read},
+      {Method::Post, "/api/v1/catalogue/{list}", create_ref, kManager, Mode::Write},
+      {Method::Patch, "/api/v1/catalogue/{list}/{id}", update_ref, kManager, Mode::Write},
+      {Method::Delete, "/api/v1/catalogue/{list}/{id}", delete_ref, kManager, Mode::Write},
+      {Method::Post, "/api/v1/stock/merge", merge, kManager, Mode::Write},
   };
 }
 
 std::vector<http::Route> test_routes() {
-  return {{Method::Post, "/api/v1/test/price-line", price_line_control, kStaff}};
+  return {{Method::Post, "/api/v1/test/price-line", price_line_control, kStaff, Mode::Read}};
 }
 
 }  // namespace zelko::catalogue

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/database.hpp"
+#include "db/migrations.hpp"
 #include "http/router.hpp"
 
 #include <vector>
@@ -14,6 +15,8 @@ std::vector<http::Route> routes();
 std::vector<http::Route> promotion_routes();
 // Controls only tests call (the server started with --test-controls): the price of one line.
 std::vector<http::Route> test_routes();
+
+std::vector<db::Migration> migrations();
 
 // True when the variant has history (stock movements), stock, or is part of a pack: it is then
 // deactivated rather than deleted.

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 namespace zelko::http {
 
@@ -33,6 +34,35 @@ std::optional<Method> parse_method(std::string_view text) {
 
 bool is_write(Method method) { return method != Method::Get; }
 
+Request::Request(const httplib::Request& raw_request, Method m, std::string p, std::map<std::string, std::string> ps,
+                 nlohmann::json b, std::optional<Principal> who, db::Database& database, Mode mode,
+                 std::optional<db::Database::Lease> reader)
+    : raw(raw_request),
+      method(m),
+      path(std::move(p)),
+      params(std::move(ps)),
+      body(std::move(b)),
+      principal(std::move(who)),
+      database_(database),
+      mode_(mode),
+      reader_(std::move(reader)) {}
+
+db::Connection& Request::db() {
+  if (mode_ == Mode::Read) {
+    if (!reader_) reader_.emplace(database_.read());
+    return **reader_;
+  }
+  if (!writer_) {
+    writer_.emplace(database_.write());
+    transaction_.emplace(**writer_);
+  }
+  return **writer_;
+}
+
+void Request::commit() {
+  if (transaction_) transaction_->commit();
+}
+
 std::string Request::param(const std::string& name) const {
   auto it = params.find(name);
   return it == params.end() ? std::string{} : it->second;
@@ -58,9 +88,19 @@ std::string Router::normalize(std::string_view path) {
 }
 
 void Router::add(Route route) {
+  // A page of another site may send a GET freely: a GET must never change anything.
+  if (route.method == Method::Get && route.mode == Mode::Write)
+    throw std::logic_error("route GET en écriture : " + route.pattern);
+  if (!route.handler) throw std::logic_error("route sans fonction : " + route.pattern);
   route.pattern = normalize(route.pattern);
   auto segments = split_path(route.pattern);
   routes_.push_back({std::move(route), std::move(segments)});
+}
+
+std::vector<const Route*> Router::routes() const {
+  std::vector<const Route*> out;
+  for (const auto& c : routes_) out.push_back(&c.route);
+  return out;
 }
 
 const Router::Compiled* Router::match(Method method, const std::string& path,
@@ -106,11 +146,12 @@ void write_error(httplib::Response& res, const Error& error) {
   res.set_content(error.body().dump(), "application/json; charset=utf-8");
 }
 
-void write_reply(httplib::Response& res, const Reply& reply) {
+void write_reply(httplib::Response& res, Reply& reply) {
   res.status = reply.status;
   for (const auto& [k, v] : reply.headers) res.set_header(k.c_str(), v.c_str());
   if (reply.bytes) {
-    res.set_content(*reply.bytes, reply.content_type.c_str());
+    res.body = std::move(*reply.bytes);
+    res.set_header("Content-Type", reply.content_type);
   } else if (reply.status != 204) {
     const auto& body = reply.body.is_null() ? nlohmann::json::object() : reply.body;
     res.set_content(body.dump(), "application/json; charset=utf-8");
@@ -147,9 +188,9 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res) {
     }
   }
 
-  auto lease = database_.lease();
-  db::Connection& connection = *lease;
-
+  // The token is checked on a reader; a read route keeps it for its handler, a write route lets it
+  // go and takes the writer only when its handler first needs it.
+  std::optional<db::Database::Lease> reader;
   std::optional<Principal> principal;
   if (route->route.access.kind != Access::Kind::Public || !raw.get_header_value("Authorization").empty()) {
     if (!guard_) {
@@ -158,7 +199,8 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res) {
         return;
       }
     } else {
-      auto who = guard_(raw, route->route.access, connection);
+      reader.emplace(database_.read());
+      auto who = guard_(raw, route->route.access, **reader);
       if (who) principal = std::move(who.value());
       else if (route->route.access.kind != Access::Kind::Public) {
         write_error(res, who.error());
@@ -166,19 +208,14 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res) {
       }
     }
   }
+  if (route->route.mode == Mode::Write) reader.reset();
 
-  Request request{raw, *method, path, std::move(params), std::move(body), std::move(principal), connection};
-  if (!is_write(*method)) {
-    auto result = route->route.handler(request);
-    if (result) write_reply(res, result.value());
-    else write_error(res, result.error());
-    return;
-  }
-  // A write runs in one transaction: a refused call changes nothing.
-  db::Transaction tx(connection);
+  Request request(raw, *method, path, std::move(params), std::move(body), std::move(principal), database_,
+                  route->route.mode, std::move(reader));
   auto result = route->route.handler(request);
+  // A write runs in one transaction: a refused call changes nothing.
   const bool succeeded = result && result.value().status < 400;
-  if (succeeded || request.keep_changes_on_error) tx.commit();
+  if (succeeded || request.keep_changes_on_error) request.commit();
   if (result) write_reply(res, result.value());
   else write_error(res, result.error());
 }

@@ -1,10 +1,9 @@
 #include "pos/routes.hpp"
 
-#include "auth/roles.hpp"
+#include "auth/credentials.hpp"
 #include "auth/session.hpp"
 #include "catalogue/pricing.hpp"
 #include "core/clock.hpp"
-#include "core/crypto.hpp"
 #include "http/body.hpp"
 #include "pos/documents.hpp"
 #include "pos/records.hpp"
@@ -19,6 +18,7 @@ namespace {
 
 using http::Access;
 using http::Method;
+using http::Mode;
 using http::Reply;
 using http::Request;
 using nlohmann::json;
@@ -27,12 +27,12 @@ std::string now_text() { return iso_utc(now_seconds()); }
 
 std::optional<std::int64_t> caller(const Request& req) {
   if (!req.principal) return std::nullopt;
-  return http::parse_id(req.principal->user_id);
+  return req.user_id();
 }
 
 bool has_permission(const Request& req, std::string_view name) {
   if (!req.principal) return false;
-  if (req.principal->role == "admin") return true;
+  if (req.principal->role == Role::Admin) return true;
   for (const auto& p : req.principal->permissions)
     if (p == name) return true;
   return false;
@@ -77,17 +77,35 @@ Result<Money> money_field(const json& body, const char* name, const char* missin
 }
 
 Reply sale_reply(Request& req, std::int64_t sale_id, int status = 200) {
-  return Reply::json(sale_json(req.db, sale_id), status);
+  return Reply::json(sale_json(req.db(), sale_id), status);
 }
 
-// A manager's or an administrator's PIN among those set on this terminal.
-std::optional<std::int64_t> manager_with_pin(db::Connection& db, const std::string& pin) {
+// A manager's or an administrator's PIN among those set on this terminal. The hashes are read
+// first and checked with no connection held: a check costs a hash per candidate.
+Result<std::optional<std::int64_t>> manager_with_pin(Request& req, const std::string& pin) {
+  const auto candidates = req.read([](db::Connection& db) {
+    std::vector<std::pair<std::int64_t, std::string>> out;
+    db::Statement q(db,
+                    "SELECT u.id, p.pin_hash FROM users u JOIN local_pins p ON p.user_id = u.id"
+                    " WHERE u.role IN ('manager', 'admin') AND u.is_active = 1 AND p.blocked = 0");
+    while (q.step()) out.emplace_back(q.get_int("id"), q.get_text("pin_hash"));
+    return out;
+  });
+  for (const auto& [id, hash] : candidates) {
+    auto match = auth::verify_secret(hash, pin);
+    if (!match) return match.error();
+    if (match.value()) return std::optional<std::int64_t>{id};
+  }
+  return std::optional<std::int64_t>{};
+}
+
+// Checked again inside the write: the account may have lost its role or its PIN meanwhile.
+bool still_manager_with_pin(db::Connection& db, std::int64_t user_id) {
   db::Statement q(db,
-                  "SELECT u.id, p.pin_hash FROM users u JOIN local_pins p ON p.user_id = u.id"
-                  " WHERE u.role IN ('manager', 'admin') AND u.is_active = 1 AND p.blocked = 0");
-  while (q.step())
-    if (crypto::verify_secret(q.get_text(1), pin)) return q.get_int(0);
-  return std::nullopt;
+                  "SELECT 1 FROM users u JOIN local_pins p ON p.user_id = u.id"
+                  " WHERE u.id = ? AND u.role IN ('manager', 'admin') AND u.is_active = 1 AND p.blocked = 0");
+  q.bind(1, user_id);
+  return q.step();
 }
 
 std::string line_label(db::Connection& db, std::int64_t variant_id, std::optional<std::int64_t> packaging_id) {
@@ -132,19 +150,19 @@ Result<Reply> create_sale(Request& req) {
   if (!store) return field_error("store_id", "Choisissez le magasin de la vente.");
   const auto channel = http::text_field(req.body, "channel").value_or("pos_cashier");
   if (!is_sale_channel(channel)) return field_error("channel", "Canal de vente inconnu.");
-  db::Statement s(req.db, "SELECT 1 FROM stores WHERE id = ? AND is_active = 1");
+  db::Statement s(req.db(), "SELECT 1 FROM stores WHERE id = ? AND is_active = 1");
   s.bind(1, *store);
   if (!s.step()) return Error::not_found("Magasin introuvable.");
-  db::Statement(req.db, "INSERT INTO sales (store_id, channel, user_id, created_at) VALUES (?, ?, ?, ?)")
+  db::Statement(req.db(), "INSERT INTO sales (store_id, channel, user_id, created_at) VALUES (?, ?, ?, ?)")
       .bind_all(*store, channel, caller(req), now_text())
       .run();
-  return sale_reply(req, req.db.last_insert_id(), 201);
+  return sale_reply(req, req.db().last_insert_id(), 201);
 }
 
 Result<Reply> get_sale(Request& req) {
-  auto sale = load_sale(req.db, req.param("id"));
+  auto sale = load_sale(req.db(), req.param("id"));
   if (!sale) return sale.error();
-  return Reply::json(sale_json(req.db, sale.value()));
+  return Reply::json(sale_json(req.db(), sale.value()));
 }
 
 bool is_iso_date(const std::string& d) {
@@ -184,7 +202,7 @@ Result<Reply> list_sales(Request& req) {
     texts.push_back(*d);
   }
   sql += " ORDER BY created_at DESC, id DESC LIMIT ?";
-  db::Statement q(req.db, sql);
+  db::Statement q(req.db(), sql);
   int i = 0;
   if (store) q.bind(++i, *store);
   for (const auto& t : texts) q.bind(++i, t);
@@ -192,7 +210,7 @@ Result<Reply> list_sales(Request& req) {
   std::vector<std::int64_t> ids;
   while (q.step()) ids.push_back(q.get_int(0));
   json out = json::array();
-  for (auto id : ids) out.push_back(sale_json(req.db, id));
+  for (auto id : ids) out.push_back(sale_json(req.db(), id));
   return Reply::json(out);
 }
 
@@ -200,7 +218,19 @@ Result<Reply> list_sales(Request& req) {
 
 Result<Reply> add_item(Request& req) {
   if (auto s = require_object(req); !s) return s.error();
-  auto sale = load_sale(req.db, req.param("id"));
+  // The manager's PIN is checked before the write transaction begins (at the first req.db()).
+  std::optional<std::int64_t> pin_approver;
+  bool pin_given = false;
+  if (req.body.contains("negotiated_price") && !req.body["negotiated_price"].is_null() &&
+      has_permission(req, "pos.discount")) {
+    if (auto pin = http::text_field(req.body, "manager_pin"); pin && !pin->empty()) {
+      pin_given = true;
+      auto found = manager_with_pin(req, *pin);
+      if (!found) return found.error();
+      pin_approver = found.value();
+    }
+  }
+  auto sale = load_sale(req.db(), req.param("id"));
   if (!sale) return sale.error();
   if (auto s = require_open(sale.value()); !s) return s.error();
   const auto variant = http::id_field(req.body, "variant_id");
@@ -222,9 +252,10 @@ Result<Reply> add_item(Request& req) {
     ask.may_negotiate = has_permission(req, "pos.discount");
     if (!ask.may_negotiate) return Error::forbidden("Vous n'avez pas le droit de modifier le prix d'une ligne.");
     if (auto r = http::trimmed_field(req.body, "reason"); r && !r->empty()) reason = r->substr(0, 300);
-    if (auto pin = http::text_field(req.body, "manager_pin"); pin && !pin->empty()) {
-      approver = manager_with_pin(req.db, *pin);
-      if (!approver) return Error::forbidden("PIN gérant invalide.");
+    if (pin_given) {
+      if (!pin_approver || !still_manager_with_pin(req.db(), *pin_approver))
+        return Error::forbidden("PIN gérant invalide.");
+      approver = pin_approver;
       ask.floor_approved = true;
     }
   }
@@ -234,7 +265,7 @@ Result<Reply> add_item(Request& req) {
   std::optional<std::int64_t> merge_into;
   Quantity total_quantity = quantity.value();
   if (!negotiated) {
-    db::Statement q(req.db,
+    db::Statement q(req.db(),
                     "SELECT id, quantity FROM sale_items WHERE sale_id = ? AND variant_id = ? AND is_misc = 0"
                     " AND negotiated = 0 AND packaging_id IS ? ORDER BY id LIMIT 1");
     q.bind_all(sale->id, *variant, packaging.value());
@@ -244,41 +275,41 @@ Result<Reply> add_item(Request& req) {
     }
   }
   ask.quantity = total_quantity;
-  auto price = catalogue::price_sale_line(req.db, ask);
+  auto price = catalogue::price_sale_line(req.db(), ask);
   if (!price) return price.error();
   if (merge_into) {
-    db::Statement(req.db,
+    db::Statement(req.db(),
                   "UPDATE sale_items SET quantity = ?, unit_price = ?, unit_display_price = ?, floor_price = ?,"
                   " line_total = ?, promotion_id = ? WHERE id = ?")
         .bind_all(total_quantity.milli(), price->unit_price.cents(), price->list_price.cents(),
                   price->floor_price.cents(), price->line_total.cents(), price->promotion_id, *merge_into)
         .run();
   } else {
-    db::Statement(req.db,
+    db::Statement(req.db(),
                   "INSERT INTO sale_items (sale_id, variant_id, packaging_id, packaging_factor, label, quantity,"
                   " unit_price, unit_display_price, floor_price, line_total, negotiated, negotiation_reason,"
                   " approved_by, promotion_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(sale->id, *variant, packaging.value(), packaging_factor(req.db, packaging.value()).milli(),
-                  line_label(req.db, *variant, packaging.value()), total_quantity.milli(), price->unit_price.cents(),
+        .bind_all(sale->id, *variant, packaging.value(), packaging_factor(req.db(), packaging.value()).milli(),
+                  line_label(req.db(), *variant, packaging.value()), total_quantity.milli(), price->unit_price.cents(),
                   price->list_price.cents(), price->floor_price.cents(), price->line_total.cents(), negotiated,
                   reason, approver, price->promotion_id)
         .run();
   }
-  update_totals(req.db, sale->id);
+  update_totals(req.db(), sale->id);
   return sale_reply(req, sale->id);
 }
 
 Result<ItemRow> find_item(Request& req, const SaleRow& sale) {
   const auto id = http::parse_id(req.param("itemId"));
   if (id)
-    for (auto& item : load_items(req.db, sale.id))
+    for (auto& item : load_items(req.db(), sale.id))
       if (item.id == *id) return item;
   return Error::not_found("Ligne introuvable sur cette vente.");
 }
 
 Result<Reply> patch_item(Request& req) {
   if (auto s = require_object(req); !s) return s.error();
-  auto sale = load_sale(req.db, req.param("id"));
+  auto sale = load_sale(req.db(), req.param("id"));
   if (!sale) return sale.error();
   if (auto s = require_open(sale.value()); !s) return s.error();
   auto item = find_item(req, sale.value());
@@ -296,34 +327,34 @@ Result<Reply> patch_item(Request& req) {
       ask.may_negotiate = true;
       ask.floor_approved = true;
     }
-    auto price = catalogue::price_sale_line(req.db, ask);
+    auto price = catalogue::price_sale_line(req.db(), ask);
     if (!price) return price.error();
     unit = price->unit_price;
     if (!item->negotiated) list = price->list_price;
     total = price->line_total;
   }
-  db::Statement(req.db, "UPDATE sale_items SET quantity = ?, unit_price = ?, unit_display_price = ?, line_total = ?"
+  db::Statement(req.db(), "UPDATE sale_items SET quantity = ?, unit_price = ?, unit_display_price = ?, line_total = ?"
                         " WHERE id = ?")
       .bind_all(quantity->milli(), unit.cents(), list.cents(), total.cents(), item->id)
       .run();
-  update_totals(req.db, sale->id);
+  update_totals(req.db(), sale->id);
   return sale_reply(req, sale->id);
 }
 
 Result<Reply> delete_item(Request& req) {
-  auto sale = load_sale(req.db, req.param("id"));
+  auto sale = load_sale(req.db(), req.param("id"));
   if (!sale) return sale.error();
   if (auto s = require_open(sale.value()); !s) return s.error();
   auto item = find_item(req, sale.value());
   if (!item) return item.error();
-  db::Statement(req.db, "DELETE FROM sale_items WHERE id = ?").bind(1, item->id).run();
-  update_totals(req.db, sale->id);
+  db::Statement(req.db(), "DELETE FROM sale_items WHERE id = ?").bind(1, item->id).run();
+  update_totals(req.db(), sale->id);
   return sale_reply(req, sale->id);
 }
 
 Result<Reply> add_misc_item(Request& req) {
   if (auto s = require_object(req); !s) return s.error();
-  auto sale = load_sale(req.db, req.param("id"));
+  auto sale = load_sale(req.db(), req.param("id"));
   if (!sale) return sale.error();
   if (auto s = require_open(sale.value()); !s) return s.error();
   const auto label = http::trimmed_field(req.body, "label");
@@ -347,12 +378,12 @@ Result<Reply> add_misc_item(Request& req) {
   std::optional<std::string> note;
   if (auto n = http::trimmed_field(req.body, "expense_note"); n && !n->empty()) note = n->substr(0, 500);
   if (category.value()) {
-    db::Statement q(req.db, "SELECT 1 FROM expense_categories WHERE id = ?");
+    db::Statement q(req.db(), "SELECT 1 FROM expense_categories WHERE id = ?");
     q.bind(1, *category.value());
     if (!q.step()) return Error::not_found("Catégorie de dépense introuvable.");
   }
   if (account.value()) {
-    db::Statement q(req.db, "SELECT 1 FROM treasury_accounts WHERE id = ? AND is_active = 1");
+    db::Statement q(req.db(), "SELECT 1 FROM treasury_accounts WHERE id = ? AND is_active = 1");
     q.bind(1, *account.value());
     if (!q.step()) return Error::not_found("Compte de trésorerie introuvable.");
   }
@@ -360,7 +391,7 @@ Result<Reply> add_misc_item(Request& req) {
     return field_error("expense_category_id", "Choisissez la catégorie de la dépense.");
   // The expense defaults to what the customer is billed.
   if (category.value() && !expense) expense = line_amount(price.value(), quantity.value());
-  db::Statement(req.db,
+  db::Statement(req.db(),
                 "INSERT INTO sale_items (sale_id, label, quantity, unit_price, unit_display_price, line_total, is_misc,"
                 " expense_category_id, expense_amount, expense_account_id, expense_note)"
                 " VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)")
@@ -368,7 +399,7 @@ Result<Reply> add_misc_item(Request& req) {
                 line_amount(price.value(), quantity.value()).cents(), category.value(),
                 expense ? std::optional<std::int64_t>(expense->cents()) : std::nullopt, account.value(), note)
       .run();
-  update_totals(req.db, sale->id);
+  update_totals(req.db(), sale->id);
   return sale_reply(req, sale->id);
 }
 
@@ -376,7 +407,7 @@ Result<Reply> set_discount(Request& req) {
   if (auto s = require_object(req); !s) return s.error();
   if (!has_permission(req, "pos.discount"))
     return Error::forbidden("Vous n'avez pas le droit d'accorder une remise.");
-  auto sale = load_sale(req.db, req.param("id"));
+  auto sale = load_sale(req.db(), req.param("id"));
   if (!sale) return sale.error();
   if (auto s = require_open(sale.value()); !s) return s.error();
   auto amount = money_field(req.body, "amount", "Indiquez le montant de la remise.");
@@ -384,14 +415,14 @@ Result<Reply> set_discount(Request& req) {
   if (amount->is_negative()) return field_error("amount", "La remise ne peut pas être négative.");
   if (amount.value() > sale->subtotal)
     return field_error("amount", "La remise ne peut pas dépasser le montant des articles.");
-  db::Statement(req.db, "UPDATE sales SET manual_discount = ? WHERE id = ?").bind_all(amount->cents(), sale->id).run();
-  update_totals(req.db, sale->id);
+  db::Statement(req.db(), "UPDATE sales SET manual_discount = ? WHERE id = ?").bind_all(amount->cents(), sale->id).run();
+  update_totals(req.db(), sale->id);
   return sale_reply(req, sale->id);
 }
 
 Result<Reply> set_customer(Request& req) {
   if (auto s = require_object(req); !s) return s.error();
-  auto sale = load_sale(req.db, req.param("id"));
+  auto sale = load_sale(req.db(), req.param("id"));
   if (!sale) return sale.error();
   if (auto s = require_open(sale.value()); !s) return s.error();
   auto customer = optional_id(req.body, "customer_id", "Client invalide.");
@@ -399,7 +430,7 @@ Result<Reply> set_customer(Request& req) {
   std::string mode = "retail";
   std::int64_t rate = 0;
   if (customer.value()) {
-    db::Statement q(req.db, "SELECT customer_type, discount_rate FROM customers WHERE id = ?");
+    db::Statement q(req.db(), "SELECT customer_type, discount_rate FROM customers WHERE id = ?");
     q.bind(1, *customer.value());
     if (!q.step()) return Error::not_found("Client introuvable.");
     if (q.get_text(0) == "b2b") {
@@ -407,33 +438,33 @@ Result<Reply> set_customer(Request& req) {
       rate = q.get_int(1);
     }
   }
-  db::Statement(req.db, "UPDATE sales SET customer_id = ?, pricing_mode = ?, customer_rate = ? WHERE id = ?")
+  db::Statement(req.db(), "UPDATE sales SET customer_id = ?, pricing_mode = ?, customer_rate = ? WHERE id = ?")
       .bind_all(customer.value(), mode, rate, sale->id)
       .run();
   sale->pricing_mode = mode;
   // Lines not negotiated follow the customer's prices.
-  for (const auto& item : load_items(req.db, sale->id)) {
+  for (const auto& item : load_items(req.db(), sale->id)) {
     if (item.is_misc || item.negotiated) continue;
-    auto price = catalogue::price_sale_line(req.db, line_request(sale.value(), *item.variant_id, item.packaging_id,
+    auto price = catalogue::price_sale_line(req.db(), line_request(sale.value(), *item.variant_id, item.packaging_id,
                                                                  item.quantity));
     if (!price) return price.error();
-    db::Statement(req.db, "UPDATE sale_items SET unit_price = ?, unit_display_price = ?, floor_price = ?,"
+    db::Statement(req.db(), "UPDATE sale_items SET unit_price = ?, unit_display_price = ?, floor_price = ?,"
                           " line_total = ?, promotion_id = ? WHERE id = ?")
         .bind_all(price->unit_price.cents(), price->list_price.cents(), price->floor_price.cents(),
                   price->line_total.cents(), price->promotion_id, item.id)
         .run();
   }
-  update_totals(req.db, sale->id);
+  update_totals(req.db(), sale->id);
   return sale_reply(req, sale->id);
 }
 
 Result<Reply> credit_notes(Request& req) {
   const auto customer = http::parse_id(req.param("customerId"));
   if (!customer) return Error::not_found("Client introuvable.");
-  db::Statement c(req.db, "SELECT 1 FROM customers WHERE id = ?");
+  db::Statement c(req.db(), "SELECT 1 FROM customers WHERE id = ?");
   c.bind(1, *customer);
   if (!c.step()) return Error::not_found("Client introuvable.");
-  db::Statement q(req.db,
+  db::Statement q(req.db(),
                   "SELECT id, credit_note_number, balance FROM credit_notes WHERE customer_id = ? AND balance > 0"
                   " ORDER BY created_at, id");
   q.bind(1, *customer);
@@ -449,7 +480,7 @@ Result<Reply> credit_notes(Request& req) {
 
 Result<Reply> add_payment(Request& req) {
   if (auto s = require_object(req); !s) return s.error();
-  auto sale = load_sale(req.db, req.param("id"));
+  auto sale = load_sale(req.db(), req.param("id"));
   if (!sale) return sale.error();
   const auto method = http::text_field(req.body, "method");
   if (!method || !is_payment_method(*method)) return field_error("method", "Moyen de paiement inconnu.");
@@ -461,7 +492,7 @@ Result<Reply> add_payment(Request& req) {
 
   // A key names one payment: its replay answers the sale as it stands, anything else under it is a conflict.
   {
-    db::Statement q(req.db, "SELECT sale_id, method, amount FROM sale_payments WHERE idempotency_key = ?");
+    db::Statement q(req.db(), "SELECT sale_id, method, amount FROM sale_payments WHERE idempotency_key = ?");
     q.bind(1, *key);
     if (q.step()) {
       if (q.get_int(0) == sale->id && q.get_text(1) == *method && q.get_int(2) == amount->cents())
@@ -478,7 +509,7 @@ Result<Reply> add_payment(Request& req) {
   if (*method == "credit_note") {
     const auto ref = http::id_field(req.body, "external_reference");
     if (!ref) return field_error("external_reference", "Choisissez l'avoir à utiliser.");
-    db::Statement q(req.db, "SELECT id, customer_id, balance FROM credit_notes WHERE id = ?");
+    db::Statement q(req.db(), "SELECT id, customer_id, balance FROM credit_notes WHERE id = ?");
     q.bind(1, *ref);
     if (!q.step()) return Error::not_found("Avoir introuvable.");
     note_id = q.get_int(0);
@@ -491,34 +522,35 @@ Result<Reply> add_payment(Request& req) {
 
   const auto now = now_text();
   const auto user = caller(req);
-  const auto account = is_treasury_method(*method) ? account_for_method(req.db, *method) : std::nullopt;
-  db::Statement(req.db,
+  std::optional<std::int64_t> account;
+  if (is_treasury_method(*method)) account = account_for_method(req.db(), *method);
+  db::Statement(req.db(),
                 "INSERT INTO sale_payments (sale_id, method, amount, change_given, external_reference, credit_note_id,"
                 " idempotency_key, treasury_account_id, user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(sale->id, *method, amount->cents(), outcome->change.cents(), reference, note_id, *key, account, user,
                 now)
       .run();
-  const auto payment_id = req.db.last_insert_id();
-  const auto session = user ? open_session_of(req.db, *user) : std::nullopt;
-  if (account)
-    post_ledger(req.db, *account, outcome->collected, "Encaissement vente " + std::to_string(sale->id),
+  const auto payment_id = req.db().last_insert_id();
+  const auto session = user ? open_session_of(req.db(), *user) : std::nullopt;
+  if (account.has_value())
+    post_ledger(req.db(), account.value_or(0), outcome->collected, "Encaissement vente " + std::to_string(sale->id),
                 "sale_payment", sale->id, payment_id, session, user, now);
   if (*method == "credit") {
-    db::Statement(req.db, "UPDATE customers SET credit_balance = credit_balance + ? WHERE id = ?")
+    db::Statement(req.db(), "UPDATE customers SET credit_balance = credit_balance + ? WHERE id = ?")
         .bind_all(amount->cents(), *sale->customer_id)
         .run();
-    db::Statement(req.db, "INSERT INTO customer_credit_entries (customer_id, amount, sale_id, payment_id, created_at)"
+    db::Statement(req.db(), "INSERT INTO customer_credit_entries (customer_id, amount, sale_id, payment_id, created_at)"
                           " VALUES (?, ?, ?, ?, ?)")
         .bind_all(*sale->customer_id, amount->cents(), sale->id, payment_id, now)
         .run();
   }
   if (note_id)
-    db::Statement(req.db, "UPDATE credit_notes SET balance = balance - ? WHERE id = ?")
+    db::Statement(req.db(), "UPDATE credit_notes SET balance = balance - ? WHERE id = ?")
         .bind_all(amount->cents(), *note_id)
         .run();
   if (sale->status == "draft")
-    db::Statement(req.db, "UPDATE sales SET status = 'awaiting_payment' WHERE id = ?").bind(1, sale->id).run();
-  update_totals(req.db, sale->id);
+    db::Statement(req.db(), "UPDATE sales SET status = 'awaiting_payment' WHERE id = ?").bind(1, sale->id).run();
+  update_totals(req.db(), sale->id);
   return sale_reply(req, sale->id);
 }
 
@@ -532,7 +564,7 @@ Money loyalty_step(db::Connection& db) {
 Result<Reply> checkout(Request& req) {
   if (!req.body.is_null() && !req.body.is_object())
     return Error::bad_input("Le corps de la requête doit être un objet JSON.");
-  auto sale = load_sale(req.db, req.param("id"));
+  auto sale = load_sale(req.db(), req.param("id"));
   if (!sale) return sale.error();
   if (!is_open_status(sale->status)) return Error::conflict("Cette vente n'est plus ouverte : rien à encaisser.");
   std::string delivery = "now";
@@ -542,22 +574,22 @@ Result<Reply> checkout(Request& req) {
       return field_error("delivery", "Choix de livraison inconnu : « now » ou « later ».");
     delivery = *d;
   }
-  const auto items = load_items(req.db, sale->id);
+  const auto items = load_items(req.db(), sale->id);
   if (items.empty()) return Error::invalid("La vente n'a aucun article.");
   if (sale->balance_due() > Money())
     return Error::invalid("Il reste " + sale->balance_due().to_string() + " GNF à payer avant d'encaisser.");
 
   const auto now = now_text();
   const auto user = caller(req);
-  const auto session = user ? open_session_of(req.db, *user) : std::nullopt;
-  db::Statement(req.db,
+  const auto session = user ? open_session_of(req.db(), *user) : std::nullopt;
+  db::Statement(req.db(),
                 "INSERT INTO receipt_counters (store_id, last_number) VALUES (?, 1)"
                 " ON CONFLICT (store_id) DO UPDATE SET last_number = last_number + 1")
       .bind(1, sale->store_id)
       .run();
   std::int64_t sequence = 1;
   {
-    db::Statement q(req.db, "SELECT last_number FROM receipt_counters WHERE store_id = ?");
+    db::Statement q(req.db(), "SELECT last_number FROM receipt_counters WHERE store_id = ?");
     q.bind(1, sale->store_id);
     if (q.step()) sequence = q.get_int(0);
   }
@@ -565,34 +597,34 @@ Result<Reply> checkout(Request& req) {
   if (delivery == "now") {
     for (const auto& item : items) {
       if (!item.is_misc && item.variant_id)
-        stock_out(req.db, sale->store_id, *item.variant_id, stock_units(item.quantity, item.packaging_factor), sale->id,
+        stock_out(req.db(), sale->store_id, *item.variant_id, stock_units(item.quantity, item.packaging_factor), sale->id,
                   user, now);
     }
-    db::Statement(req.db, "UPDATE sale_items SET delivered_qty = quantity WHERE sale_id = ?").bind(1, sale->id).run();
+    db::Statement(req.db(), "UPDATE sale_items SET delivered_qty = quantity WHERE sale_id = ?").bind(1, sale->id).run();
   } else {
     // Free lines hold no stock: they count as handed over at once.
-    db::Statement(req.db, "UPDATE sale_items SET delivered_qty = quantity WHERE sale_id = ? AND is_misc = 1")
+    db::Statement(req.db(), "UPDATE sale_items SET delivered_qty = quantity WHERE sale_id = ? AND is_misc = 1")
         .bind(1, sale->id)
         .run();
   }
   // What the shop paid itself for a free line leaves the account named for it.
   for (const auto& item : items)
     if (item.is_misc && item.expense_account_id && item.expense_amount)
-      post_ledger(req.db, *item.expense_account_id, -*item.expense_amount, "Dépense : " + item.label, "sale_expense",
+      post_ledger(req.db(), *item.expense_account_id, -*item.expense_amount, "Dépense : " + item.label, "sale_expense",
                   sale->id, std::nullopt, session, user, now);
   std::int64_t points = 0;
   if (sale->customer_id) {
-    points = loyalty_points(sale->total, loyalty_step(req.db));
+    points = loyalty_points(sale->total, loyalty_step(req.db()));
     if (points > 0) {
-      db::Statement(req.db, "UPDATE customers SET loyalty_points = loyalty_points + ? WHERE id = ?")
+      db::Statement(req.db(), "UPDATE customers SET loyalty_points = loyalty_points + ? WHERE id = ?")
           .bind_all(points, *sale->customer_id)
           .run();
-      db::Statement(req.db, "INSERT INTO loyalty_entries (customer_id, sale_id, points, created_at) VALUES (?, ?, ?, ?)")
+      db::Statement(req.db(), "INSERT INTO loyalty_entries (customer_id, sale_id, points, created_at) VALUES (?, ?, ?, ?)")
           .bind_all(*sale->customer_id, sale->id, points, now)
           .run();
     }
   }
-  db::Statement(req.db,
+  db::Statement(req.db(),
                 "UPDATE sales SET status = 'paid', receipt_number = ?, stock_mode = ?, loyalty_points_earned = ?,"
                 " cash_session_id = ?, paid_at = ? WHERE id = ?")
       .bind_all(number, delivery == "now" ? "at_checkout" : "on_delivery", points, session, now, sale->id)
@@ -601,13 +633,13 @@ Result<Reply> checkout(Request& req) {
 }
 
 Result<Reply> cancel(Request& req) {
-  auto sale = load_sale(req.db, req.param("id"));
+  auto sale = load_sale(req.db(), req.param("id"));
   if (!sale) return sale.error();
   if (!is_open_status(sale->status)) return Error::conflict("Seule une vente en cours peut être annulée.");
-  if (!load_payments(req.db, sale->id).empty())
+  if (!load_payments(req.db(), sale->id).empty())
     return Error::conflict(
         "Des paiements sont enregistrés sur cette vente : l'annuler perdrait la trace de l'argent encaissé.");
-  db::Statement(req.db, "UPDATE sales SET status = 'cancelled', closed_at = ? WHERE id = ?")
+  db::Statement(req.db(), "UPDATE sales SET status = 'cancelled', closed_at = ? WHERE id = ?")
       .bind_all(now_text(), sale->id)
       .run();
   return sale_reply(req, sale->id);
@@ -615,12 +647,12 @@ Result<Reply> cancel(Request& req) {
 
 Result<Reply> handover(Request& req) {
   if (auto s = require_object(req); !s) return s.error();
-  auto sale = load_sale(req.db, req.param("id"));
+  auto sale = load_sale(req.db(), req.param("id"));
   if (!sale) return sale.error();
   if (sale->status != "paid") return Error::conflict("Seule une vente payée peut être remise au client.");
   if (!req.body.contains("lines") || !req.body["lines"].is_array() || req.body["lines"].empty())
     return field_error("lines", "Indiquez les articles remis.");
-  auto items = load_items(req.db, sale->id);
+  auto items = load_items(req.db(), sale->id);
   const auto now = now_text();
   const auto user = caller(req);
   std::map<std::int64_t, Quantity> handed;
@@ -642,8 +674,8 @@ Result<Reply> handover(Request& req) {
       return Error::invalid("« " + it->label + " » : la quantité remise dépasse ce qui reste à remettre.");
     any = true;
     if (!it->is_misc && it->variant_id && sale->stock_mode == "on_delivery")
-      stock_out(req.db, sale->store_id, *it->variant_id, stock_units(q, it->packaging_factor), sale->id, user, now);
-    db::Statement(req.db, "UPDATE sale_items SET delivered_qty = delivered_qty + ? WHERE id = ?")
+      stock_out(req.db(), sale->store_id, *it->variant_id, stock_units(q, it->packaging_factor), sale->id, user, now);
+    db::Statement(req.db(), "UPDATE sale_items SET delivered_qty = delivered_qty + ? WHERE id = ?")
         .bind_all(q.milli(), id)
         .run();
   }
@@ -652,17 +684,17 @@ Result<Reply> handover(Request& req) {
 }
 
 Result<Reply> receipt(Request& req) {
-  auto sale = load_sale(req.db, req.param("id"));
+  auto sale = load_sale(req.db(), req.param("id"));
   if (!sale) return sale.error();
-  return Reply::json(receipt_json(req.db, sale.value()));
+  return Reply::json(receipt_json(req.db(), sale.value()));
 }
 
 Result<Reply> invoice(Request& req) {
-  auto sale = load_sale(req.db, req.param("id"));
+  auto sale = load_sale(req.db(), req.param("id"));
   if (!sale) return sale.error();
   if (sale->status != "paid" && sale->status != "refunded")
     return Error::conflict("La facture n'existe qu'une fois la vente encaissée.");
-  auto reply = Reply::file(invoice_pdf(req.db, sale.value()), "application/pdf");
+  auto reply = Reply::file(invoice_pdf(req.db(), sale.value()), "application/pdf");
   const auto name = sale->invoice_number.value_or(sale->receipt_number.value_or(std::to_string(sale->id)));
   reply.headers.emplace_back("Content-Disposition", "inline; filename=\"facture-" + name + ".pdf\"");
   return reply;
@@ -746,19 +778,19 @@ struct SessionRow {
 Result<SessionRow> load_session(Request& req) {
   const auto id = http::parse_id(req.param("id"));
   if (!id) return Error::not_found("Session de caisse introuvable.");
-  db::Statement q(req.db, std::string("SELECT ") + kSessionColumns + " FROM cash_sessions WHERE id = ?");
+  db::Statement q(req.db(), std::string("SELECT ") + kSessionColumns + " FROM cash_sessions WHERE id = ?");
   q.bind(1, *id);
   if (!q.step()) return Error::not_found("Session de caisse introuvable.");
   SessionRow s{q.get_int(0), q.get_int(4), Money::from_cents(q.get_int(3)), !q.is_null(5),
                q.get_optional_text(7).value_or("")};
   // A cashier sees and closes their own session; a manager any.
-  if (s.user_id != caller(req).value_or(0) && auth::role_rank(req.principal->role) < auth::role_rank("manager"))
+  if (s.user_id != caller(req).value_or(0) && req.principal->role < Role::Manager)
     return Error::forbidden("Cette session de caisse appartient à un autre utilisateur.");
   return s;
 }
 
 Result<Reply> current_session(Request& req) {
-  db::Statement q(req.db, std::string("SELECT ") + kSessionColumns +
+  db::Statement q(req.db(), std::string("SELECT ") + kSessionColumns +
                               " FROM cash_sessions WHERE user_id = ? AND closed_at IS NULL");
   q.bind(1, caller(req).value_or(0));
   if (!q.step()) return Error::not_found("Aucune session de caisse ouverte.");
@@ -772,16 +804,16 @@ Result<Reply> open_session(Request& req) {
   auto opening = money_field(req.body, "opening_float", "Indiquez le fond de caisse.");
   if (!opening) return opening.error();
   if (opening->is_negative()) return field_error("opening_float", "Le fond de caisse ne peut pas être négatif.");
-  db::Statement s(req.db, "SELECT 1 FROM stores WHERE id = ? AND is_active = 1");
+  db::Statement s(req.db(), "SELECT 1 FROM stores WHERE id = ? AND is_active = 1");
   s.bind(1, *store);
   if (!s.step()) return Error::not_found("Magasin introuvable.");
   const auto user = caller(req).value_or(0);
-  if (open_session_of(req.db, user)) return Error::conflict("Vous avez déjà une session de caisse ouverte.");
-  db::Statement(req.db, "INSERT INTO cash_sessions (store_id, user_id, opened_at, opening_float) VALUES (?, ?, ?, ?)")
+  if (open_session_of(req.db(), user)) return Error::conflict("Vous avez déjà une session de caisse ouverte.");
+  db::Statement(req.db(), "INSERT INTO cash_sessions (store_id, user_id, opened_at, opening_float) VALUES (?, ?, ?, ?)")
       .bind_all(*store, user, now_text(), opening->cents())
       .run();
-  db::Statement q(req.db, std::string("SELECT ") + kSessionColumns + " FROM cash_sessions WHERE id = ?");
-  q.bind(1, req.db.last_insert_id());
+  db::Statement q(req.db(), std::string("SELECT ") + kSessionColumns + " FROM cash_sessions WHERE id = ?");
+  q.bind(1, req.db().last_insert_id());
   q.step();
   return Reply::json(session_json(q), 201);
 }
@@ -790,7 +822,7 @@ Result<Reply> zreport(Request& req) {
   auto session = load_session(req);
   if (!session) return session.error();
   if (session->closed && !session->final_report.empty()) return Reply::json(json::parse(session->final_report));
-  return Reply::json(z_json(session_figures(req.db, session->id, session->opening_float, std::nullopt)));
+  return Reply::json(z_json(session_figures(req.db(), session->id, session->opening_float, std::nullopt)));
 }
 
 Result<Reply> close_session(Request& req) {
@@ -803,8 +835,8 @@ Result<Reply> close_session(Request& req) {
   if (counted->is_negative()) return field_error("counted_cash", "Les espèces comptées ne peuvent pas être négatives.");
   std::optional<std::string> notes;
   if (auto n = http::trimmed_field(req.body, "notes"); n && !n->empty()) notes = n->substr(0, 1000);
-  const auto report = z_json(session_figures(req.db, session->id, session->opening_float, counted.value()));
-  db::Statement(req.db, "UPDATE cash_sessions SET closed_at = ?, counted_cash = ?, notes = ?, final_report = ?"
+  const auto report = z_json(session_figures(req.db(), session->id, session->opening_float, counted.value()));
+  db::Statement(req.db(), "UPDATE cash_sessions SET closed_at = ?, counted_cash = ?, notes = ?, final_report = ?"
                         " WHERE id = ?")
       .bind_all(now_text(), counted->cents(), notes, report.dump(), session->id)
       .run();
@@ -814,29 +846,29 @@ Result<Reply> close_session(Request& req) {
 }  // namespace
 
 std::vector<http::Route> routes() {
-  const auto seller = Access::role("agent");
-  const auto cashier = Access::role("cashier");
+  const auto seller = Access::at_least(Role::Agent);
+  const auto cashier = Access::at_least(Role::Cashier);
   return {
-      {Method::Post, "/api/v1/pos/sales", create_sale, seller},
-      {Method::Get, "/api/v1/pos/sales", list_sales, seller},
-      {Method::Get, "/api/v1/pos/sales/{id}", get_sale, seller},
-      {Method::Post, "/api/v1/pos/sales/{id}/items", add_item, seller},
-      {Method::Patch, "/api/v1/pos/sales/{id}/items/{itemId}", patch_item, seller},
-      {Method::Delete, "/api/v1/pos/sales/{id}/items/{itemId}", delete_item, seller},
-      {Method::Post, "/api/v1/pos/sales/{id}/misc-items", add_misc_item, seller},
-      {Method::Patch, "/api/v1/pos/sales/{id}/discount", set_discount, seller},
-      {Method::Patch, "/api/v1/pos/sales/{id}/customer", set_customer, seller},
-      {Method::Get, "/api/v1/pos/customers/{customerId}/credit-notes", credit_notes, seller},
-      {Method::Post, "/api/v1/pos/sales/{id}/payments", add_payment, seller},
-      {Method::Post, "/api/v1/pos/sales/{id}/checkout", checkout, seller},
-      {Method::Post, "/api/v1/pos/sales/{id}/cancel", cancel, seller},
-      {Method::Post, "/api/v1/pos/sales/{id}/handover", handover, seller},
-      {Method::Get, "/api/v1/pos/sales/{id}/receipt", receipt, seller},
-      {Method::Get, "/api/v1/pos/sales/{id}/invoice.pdf", invoice, seller},
-      {Method::Get, "/api/v1/pos/cash-sessions/current", current_session, cashier},
-      {Method::Post, "/api/v1/pos/cash-sessions", open_session, cashier},
-      {Method::Get, "/api/v1/pos/cash-sessions/{id}/zreport", zreport, cashier},
-      {Method::Post, "/api/v1/pos/cash-sessions/{id}/close", close_session, cashier},
+      {Method::Post, "/api/v1/pos/sales", create_sale, seller, Mode::Write},
+      {Method::Get, "/api/v1/pos/sales", list_sales, seller, Mode::Read},
+      {Method::Get, "/api/v1/pos/sales/{id}", get_sale, seller, Mode::Read},
+      {Method::Post, "/api/v1/pos/sales/{id}/items", add_item, seller, Mode::Write},
+      {Method::Patch, "/api/v1/pos/sales/{id}/items/{itemId}", patch_item, seller, Mode::Write},
+      {Method::Delete, "/api/v1/pos/sales/{id}/items/{itemId}", delete_item, seller, Mode::Write},
+      {Method::Post, "/api/v1/pos/sales/{id}/misc-items", add_misc_item, seller, Mode::Write},
+      {Method::Patch, "/api/v1/pos/sales/{id}/discount", set_discount, seller, Mode::Write},
+      {Method::Patch, "/api/v1/pos/sales/{id}/customer", set_customer, seller, Mode::Write},
+      {Method::Get, "/api/v1/pos/customers/{customerId}/credit-notes", credit_notes, seller, Mode::Read},
+      {Method::Post, "/api/v1/pos/sales/{id}/payments", add_payment, seller, Mode::Write},
+      {Method::Post, "/api/v1/pos/sales/{id}/checkout", checkout, seller, Mode::Write},
+      {Method::Post, "/api/v1/pos/sales/{id}/cancel", cancel, seller, Mode::Write},
+      {Method::Post, "/api/v1/pos/sales/{id}/handover", handover, seller, Mode::Write},
+      {Method::Get, "/api/v1/pos/sales/{id}/receipt", receipt, seller, Mode::Read},
+      {Method::Get, "/api/v1/pos/sales/{id}/invoice.pdf", invoice, seller, Mode::Read},
+      {Method::Get, "/api/v1/pos/cash-sessions/current", current_session, cashier, Mode::Read},
+      {Method::Post, "/api/v1/pos/cash-sessions", open_session, cashier, Mode::Write},
+      {Method::Get, "/api/v1/pos/cash-sessions/{id}/zreport", zreport, cashier, Mode::Read},
+      {Method::Post, "/api/v1/pos/cash-sessions/{id}/close", close_session, cashier, Mode::Write},
   };
 }
 

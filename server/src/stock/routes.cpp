@@ -12,6 +12,7 @@ using catalogue::BodyReader;
 using catalogue::id_text;
 using http::Access;
 using http::Method;
+using http::Mode;
 using http::Reply;
 using http::Request;
 
@@ -21,7 +22,7 @@ Result<Reply> list_levels(Request& req) {
     store = http::parse_id(*s);
     if (!store) return catalogue::field_error("store_id", "Magasin invalide.");
   }
-  db::Statement q(req.db,
+  db::Statement q(req.db(),
                   "SELECT l.id, l.store_id, l.variant_id, p.name, v.name, v.sku, l.quantity, p.base_unit, l.threshold,"
                   " v.cost_price FROM stock_levels l JOIN variants v ON v.id = l.variant_id"
                   " JOIN products p ON p.id = v.product_id WHERE (?1 IS NULL OR l.store_id = ?1)"
@@ -71,15 +72,15 @@ Result<Reply> restock(Request& req) {
   auto note = in.text("note", 500);
   auto reference = in.text("reference", 80);
   if (!in.ok()) return in.error();
-  db::Statement s(req.db, "SELECT 1 FROM stores WHERE id = ? AND is_active = 1");
+  db::Statement s(req.db(), "SELECT 1 FROM stores WHERE id = ? AND is_active = 1");
   s.bind(1, *store);
   if (!s.step()) return Error::not_found("Magasin introuvable.");
-  db::Statement v(req.db, "SELECT 1 FROM variants WHERE id = ?");
+  db::Statement v(req.db(), "SELECT 1 FROM variants WHERE id = ?");
   v.bind(1, *variant);
   if (!v.step()) return Error::not_found("Article introuvable.");
   std::int64_t factor = 1000;
   if (packaging) {
-    db::Statement k(req.db, "SELECT factor FROM packagings WHERE id = ? AND variant_id = ?");
+    db::Statement k(req.db(), "SELECT factor FROM packagings WHERE id = ? AND variant_id = ?");
     k.bind_all(*packaging, *variant);
     if (!k.step()) return Error::not_found("Conditionnement introuvable pour cet article.");
     factor = k.get_int(0);
@@ -88,13 +89,13 @@ Result<Reply> restock(Request& req) {
   const auto stock_qty = static_cast<std::int64_t>(static_cast<wide>(qty->milli()) * factor / 1000);
   std::optional<std::int64_t> unit_cost;
   if (cost && *cost) unit_cost = static_cast<std::int64_t>(static_cast<wide>((*cost)->cents()) * 1000 / factor);
-  db::Statement(req.db,
+  db::Statement(req.db(),
                 "INSERT INTO stock_levels (store_id, variant_id, quantity) VALUES (?, ?, ?)"
                 " ON CONFLICT (store_id, variant_id) DO UPDATE SET quantity = quantity + excluded.quantity")
       .bind_all(*store, *variant, stock_qty)
       .run();
-  const auto user = req.principal ? http::parse_id(req.principal->user_id) : std::nullopt;
-  db::Statement(req.db,
+  const std::int64_t user = req.user_id();
+  db::Statement(req.db(),
                 "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, unit_cost, reference, note, user_id,"
                 " created_at) VALUES (?, ?, 'restock', ?, ?, ?, ?, ?, ?)")
       .bind_all(*store, *variant, stock_qty, unit_cost, reference.value_or(std::nullopt), note.value_or(std::nullopt),
@@ -107,8 +108,8 @@ Result<Reply> restock(Request& req) {
 
 std::vector<http::Route> routes() {
   return {
-      {Method::Get, "/api/v1/stock", list_levels, Access::role("agent")},
-      {Method::Post, "/api/v1/stock/restock", restock, Access::role("manager")},
+      {Method::Get, "/api/v1/stock", list_levels, Access::at_least(Role::Agent), Mode::Read},
+      {Method::Post, "/api/v1/stock/restock", restock, Access::at_least(Role::Manager), Mode::Write},
   };
 }
 

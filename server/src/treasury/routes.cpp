@@ -13,11 +13,12 @@ using catalogue::id_text;
 using catalogue::text_or_null;
 using http::Access;
 using http::Method;
+using http::Mode;
 using http::Reply;
 using http::Request;
 
 Result<Reply> list_accounts(Request& req) {
-  db::Statement q(req.db,
+  db::Statement q(req.db(),
                   "SELECT id, name, kind, currency_code, current_balance, opening_balance, payment_method_key, note,"
                   " is_active FROM treasury_accounts ORDER BY is_active DESC, name COLLATE NOCASE, id");
   nlohmann::json out = nlohmann::json::array();
@@ -55,7 +56,7 @@ Result<Reply> create_account(Request& req) {
   auto note = in.text("note", 500);
   if (!in.ok()) return in.error();
   if (method) {
-    db::Statement dup(req.db, "SELECT name FROM treasury_accounts WHERE payment_method_key = ?");
+    db::Statement dup(req.db(), "SELECT name FROM treasury_accounts WHERE payment_method_key = ?");
     dup.bind(1, *method);
     if (dup.step()) {
       const auto text = "Le compte « " + dup.get_text(0) + " » encaisse déjà ce moyen de paiement.";
@@ -63,20 +64,20 @@ Result<Reply> create_account(Request& req) {
     }
   }
   const auto balance = opening && *opening ? (*opening)->cents() : std::int64_t{0};
-  db::Statement(req.db,
+  db::Statement(req.db(),
                 "INSERT INTO treasury_accounts (name, kind, currency_code, opening_balance, current_balance,"
                 " payment_method_key, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(*name, *kind, code, balance, balance, method, note.value_or(std::nullopt), iso_utc(now_seconds()))
       .run();
-  return Reply::json({{"id", id_text(req.db.last_insert_id())}}, 201);
+  return Reply::json({{"id", id_text(req.db().last_insert_id())}}, 201);
 }
 
 }  // namespace
 
 std::vector<http::Route> routes() {
   return {
-      {Method::Get, "/api/v1/treasury/accounts", list_accounts, Access::role("agent")},
-      {Method::Post, "/api/v1/treasury/accounts", create_account, Access::role("manager")},
+      {Method::Get, "/api/v1/treasury/accounts", list_accounts, Access::at_least(Role::Agent), Mode::Read},
+      {Method::Post, "/api/v1/treasury/accounts", create_account, Access::at_least(Role::Manager), Mode::Write},
   };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/migrations.hpp"
 #include "http/router.hpp"
 
 #include <vector>
@@ -8,5 +9,6 @@ namespace zelko::treasury {
 
 // /treasury/accounts: the money accounts, each register payment method collected by one of them.
 std::vector<http::Route> routes();
+std::vector<db::Migration> migrations();
 
 }  // namespace zelko::treasury

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "auth/rules.hpp"
+#include "core/result.hpp"
+#include "core/role.hpp"
+#include "db/database.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zelko::auth {
+
+struct UserRow {
+  std::int64_t id = 0;
+  std::string full_name;
+  std::string phone;
+  Role role = Role::Client;
+  std::optional<std::int64_t> store_id;
+  bool is_active = true;
+  std::optional<std::string> employee_id;
+  std::string password_hash;
+  bool must_change_password = false;
+};
+
+std::optional<UserRow> load_user(db::Connection& db, std::int64_t id);
+std::optional<UserRow> find_user_by_phone(db::Connection& db, const std::string& normalized_phone);
+// The accounts of the company, by name.
+std::vector<UserRow> list_users(db::Connection& db);
+
+// The account as the users page lists it.
+nlohmann::json user_json(const UserRow& user);
+// The signed-in user: the account with its permissions and the company's name, logo and labels.
+nlohmann::json session_user_json(db::Connection& db, const UserRow& user);
+
+// The checks of a new account that read the database (its store), added to `invalid`; a conflict
+// when the phone is taken.
+Status check_new_user_in(db::Connection& db, const NewUser& user, Error& invalid);
+// Stores a checked account with its hashes; returns its id.
+std::int64_t insert_user(db::Connection& db, const NewUser& user, const std::string& password_hash,
+                         const std::optional<std::string>& pin_hash);
+void set_password_hash(db::Connection& db, std::int64_t user_id, const std::string& hash, bool must_change);
+
+// Sets (or replaces) the user's PIN hash on this terminal and lifts a block.
+void store_pin_hash(db::Connection& db, std::int64_t user_id, const std::string& pin_hash);
+
+}  // namespace zelko::auth
