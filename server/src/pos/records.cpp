@@ -130,7 +130,7 @@ void update_totals(db::Connection& db, std::int64_t sale_id) {
   const auto t = compute_totals(lines, manual, rate, payments);
   db::Statement(db,
                 "UPDATE sales SET subtotal = ?, discount_amount = ?, total_amount = ?, paid_amount = ? WHERE id = ?")
-      .bind_all(t.subtotal.cents(), t.discount.cents(), t.total.cents(), t.paid.cents(), sale_id)
+      .bind_all(t.subtotal, t.discount, t.total, t.paid, sale_id)
       .run();
 }
 
@@ -237,10 +237,10 @@ void post_ledger(db::Connection& db, std::int64_t account_id, Money amount, cons
   db::Statement(db,
                 "INSERT INTO ledger_entries (account_id, amount, label, source, sale_id, payment_id, cash_session_id,"
                 " user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(account_id, amount.cents(), label, source, sale_id, payment_id, cash_session_id, user_id, now)
+      .bind_all(account_id, amount, label, source, sale_id, payment_id, cash_session_id, user_id, now)
       .run();
   db::Statement(db, "UPDATE treasury_accounts SET current_balance = current_balance + ? WHERE id = ?")
-      .bind_all(amount.cents(), account_id)
+      .bind_all(amount, account_id)
       .run();
 }
 

@@ -281,17 +281,17 @@ Result<Reply> add_item(Request& req) {
     db::Statement(req.db(),
                   "UPDATE sale_items SET quantity = ?, unit_price = ?, unit_display_price = ?, floor_price = ?,"
                   " line_total = ?, promotion_id = ? WHERE id = ?")
-        .bind_all(total_quantity.milli(), price->unit_price.cents(), price->list_price.cents(),
-                  price->floor_price.cents(), price->line_total.cents(), price->promotion_id, *merge_into)
+        .bind_all(total_quantity, price->unit_price, price->list_price,
+                  price->floor_price, price->line_total, price->promotion_id, *merge_into)
         .run();
   } else {
     db::Statement(req.db(),
                   "INSERT INTO sale_items (sale_id, variant_id, packaging_id, packaging_factor, label, quantity,"
                   " unit_price, unit_display_price, floor_price, line_total, negotiated, negotiation_reason,"
                   " approved_by, promotion_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(sale->id, *variant, packaging.value(), packaging_factor(req.db(), packaging.value()).milli(),
-                  line_label(req.db(), *variant, packaging.value()), total_quantity.milli(), price->unit_price.cents(),
-                  price->list_price.cents(), price->floor_price.cents(), price->line_total.cents(), negotiated,
+        .bind_all(sale->id, *variant, packaging.value(), packaging_factor(req.db(), packaging.value()),
+                  line_label(req.db(), *variant, packaging.value()), total_quantity, price->unit_price,
+                  price->list_price, price->floor_price, price->line_total, negotiated,
                   reason, approver, price->promotion_id)
         .run();
   }
@@ -335,7 +335,7 @@ Result<Reply> patch_item(Request& req) {
   }
   db::Statement(req.db(), "UPDATE sale_items SET quantity = ?, unit_price = ?, unit_display_price = ?, line_total = ?"
                         " WHERE id = ?")
-      .bind_all(quantity->milli(), unit.cents(), list.cents(), total.cents(), item->id)
+      .bind_all(*quantity, unit, list, total, item->id)
       .run();
   update_totals(req.db(), sale->id);
   return sale_reply(req, sale->id);
@@ -395,8 +395,8 @@ Result<Reply> add_misc_item(Request& req) {
                 "INSERT INTO sale_items (sale_id, label, quantity, unit_price, unit_display_price, line_total, is_misc,"
                 " expense_category_id, expense_amount, expense_account_id, expense_note)"
                 " VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)")
-      .bind_all(sale->id, *label, quantity->milli(), price->cents(), price->cents(),
-                line_amount(price.value(), quantity.value()).cents(), category.value(),
+      .bind_all(sale->id, *label, *quantity, *price, *price,
+                line_amount(price.value(), quantity.value()), category.value(),
                 expense ? std::optional<std::int64_t>(expense->cents()) : std::nullopt, account.value(), note)
       .run();
   update_totals(req.db(), sale->id);
@@ -415,7 +415,7 @@ Result<Reply> set_discount(Request& req) {
   if (amount->is_negative()) return field_error("amount", "La remise ne peut pas être négative.");
   if (amount.value() > sale->subtotal)
     return field_error("amount", "La remise ne peut pas dépasser le montant des articles.");
-  db::Statement(req.db(), "UPDATE sales SET manual_discount = ? WHERE id = ?").bind_all(amount->cents(), sale->id).run();
+  db::Statement(req.db(), "UPDATE sales SET manual_discount = ? WHERE id = ?").bind_all(*amount, sale->id).run();
   update_totals(req.db(), sale->id);
   return sale_reply(req, sale->id);
 }
@@ -450,8 +450,8 @@ Result<Reply> set_customer(Request& req) {
     if (!price) return price.error();
     db::Statement(req.db(), "UPDATE sale_items SET unit_price = ?, unit_display_price = ?, floor_price = ?,"
                           " line_total = ?, promotion_id = ? WHERE id = ?")
-        .bind_all(price->unit_price.cents(), price->list_price.cents(), price->floor_price.cents(),
-                  price->line_total.cents(), price->promotion_id, item.id)
+        .bind_all(price->unit_price, price->list_price, price->floor_price,
+                  price->line_total, price->promotion_id, item.id)
         .run();
   }
   update_totals(req.db(), sale->id);
@@ -527,7 +527,7 @@ Result<Reply> add_payment(Request& req) {
   db::Statement(req.db(),
                 "INSERT INTO sale_payments (sale_id, method, amount, change_given, external_reference, credit_note_id,"
                 " idempotency_key, treasury_account_id, user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(sale->id, *method, amount->cents(), outcome->change.cents(), reference, note_id, *key, account, user,
+      .bind_all(sale->id, *method, *amount, outcome->change, reference, note_id, *key, account, user,
                 now)
       .run();
   const auto payment_id = req.db().last_insert_id();
@@ -537,16 +537,16 @@ Result<Reply> add_payment(Request& req) {
                 "sale_payment", sale->id, payment_id, session, user, now);
   if (*method == "credit") {
     db::Statement(req.db(), "UPDATE customers SET credit_balance = credit_balance + ? WHERE id = ?")
-        .bind_all(amount->cents(), *sale->customer_id)
+        .bind_all(*amount, *sale->customer_id)
         .run();
     db::Statement(req.db(), "INSERT INTO customer_credit_entries (customer_id, amount, sale_id, payment_id, created_at)"
                           " VALUES (?, ?, ?, ?, ?)")
-        .bind_all(*sale->customer_id, amount->cents(), sale->id, payment_id, now)
+        .bind_all(*sale->customer_id, *amount, sale->id, payment_id, now)
         .run();
   }
   if (note_id)
     db::Statement(req.db(), "UPDATE credit_notes SET balance = balance - ? WHERE id = ?")
-        .bind_all(amount->cents(), *note_id)
+        .bind_all(*amount, *note_id)
         .run();
   if (sale->status == "draft")
     db::Statement(req.db(), "UPDATE sales SET status = 'awaiting_payment' WHERE id = ?").bind(1, sale->id).run();
@@ -676,7 +676,7 @@ Result<Reply> handover(Request& req) {
     if (!it->is_misc && it->variant_id && sale->stock_mode == "on_delivery")
       stock_out(req.db(), sale->store_id, *it->variant_id, stock_units(q, it->packaging_factor), sale->id, user, now);
     db::Statement(req.db(), "UPDATE sale_items SET delivered_qty = delivered_qty + ? WHERE id = ?")
-        .bind_all(q.milli(), id)
+        .bind_all(q, id)
         .run();
   }
   if (!any) return field_error("lines", "Indiquez au moins un article remis.");
@@ -810,7 +810,7 @@ Result<Reply> open_session(Request& req) {
   const auto user = caller(req).value_or(0);
   if (open_session_of(req.db(), user)) return Error::conflict("Vous avez déjà une session de caisse ouverte.");
   db::Statement(req.db(), "INSERT INTO cash_sessions (store_id, user_id, opened_at, opening_float) VALUES (?, ?, ?, ?)")
-      .bind_all(*store, user, now_text(), opening->cents())
+      .bind_all(*store, user, now_text(), *opening)
       .run();
   db::Statement q(req.db(), std::string("SELECT ") + kSessionColumns + " FROM cash_sessions WHERE id = ?");
   q.bind(1, req.db().last_insert_id());
@@ -838,7 +838,7 @@ Result<Reply> close_session(Request& req) {
   const auto report = z_json(session_figures(req.db(), session->id, session->opening_float, counted.value()));
   db::Statement(req.db(), "UPDATE cash_sessions SET closed_at = ?, counted_cash = ?, notes = ?, final_report = ?"
                         " WHERE id = ?")
-      .bind_all(now_text(), counted->cents(), notes, report.dump(), session->id)
+      .bind_all(now_text(), *counted, notes, report.dump(), session->id)
       .run();
   return Reply::json(report);
 }
