@@ -4,6 +4,7 @@
 #include "core/crypto.hpp"
 #include "db/key_file.hpp"
 #include "db/migrations.hpp"
+#include "http/connection.hpp"
 #include "http/server.hpp"
 #include "routes.hpp"
 
@@ -66,7 +67,7 @@ int serve(const Settings& settings) {
   http::Router router(*database);
   register_routes(router);
 
-  httplib::Server server;
+  http::HttpServer server;
   http::ServerOptions options;
   options.port = settings.port;
   options.web_root = settings.web_root;

@@ -1,7 +1,10 @@
 #include "http/router.hpp"
 
+#include "http/body.hpp"
+
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 namespace zelko::http {
 
@@ -103,7 +106,8 @@ const Router::Compiled* Router::match(Method method, const std::string& path,
 
 void write_error(httplib::Response& res, const Error& error) {
   res.status = http_status(error.kind);
-  res.set_content(error.body().dump(), "application/json; charset=utf-8");
+  res.set_content(error.body().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                  "application/json; charset=utf-8");
 }
 
 void write_reply(httplib::Response& res, const Reply& reply) {
@@ -113,11 +117,13 @@ void write_reply(httplib::Response& res, const Reply& reply) {
     res.set_content(*reply.bytes, reply.content_type.c_str());
   } else if (reply.status != 204) {
     const auto& body = reply.body.is_null() ? nlohmann::json::object() : reply.body;
-    res.set_content(body.dump(), "application/json; charset=utf-8");
+    // Stored text that is not valid UTF-8 comes out with U+FFFD: a reply never fails on it.
+    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                    "application/json; charset=utf-8");
   }
 }
 
-void Router::dispatch(const httplib::Request& raw, httplib::Response& res) {
+void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const BodyReader& read_body) {
   const auto method = parse_method(raw.method);
   if (!method) {
     write_error(res, {ErrorKind::BadInput, "Méthode non prise en charge."});
@@ -138,18 +144,8 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res) {
     return;
   }
 
-  nlohmann::json body;
-  if (!raw.body.empty()) {
-    body = nlohmann::json::parse(raw.body, nullptr, false);
-    if (body.is_discarded()) {
-      write_error(res, Error::bad_input("Le corps de la requête n'est pas un JSON valide."));
-      return;
-    }
-  }
-
-  auto lease = database_.lease();
-  db::Connection& connection = *lease;
-
+  std::optional<db::Database::Lease> lease;
+  lease.emplace(database_.lease());
   std::optional<Principal> principal;
   if (route->route.access.kind != Access::Kind::Public || !raw.get_header_value("Authorization").empty()) {
     if (!guard_) {
@@ -158,7 +154,7 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res) {
         return;
       }
     } else {
-      auto who = guard_(raw, route->route.access, connection);
+      auto who = guard_(raw, route->route.access, **lease);
       if (who) principal = std::move(who.value());
       else if (route->route.access.kind != Access::Kind::Public) {
         write_error(res, who.error());
@@ -167,18 +163,45 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res) {
     }
   }
 
-  Request request{raw, *method, path, std::move(params), std::move(body), std::move(principal), connection};
-  if (!is_write(*method)) {
-    auto result = route->route.handler(request);
-    if (result) write_reply(res, result.value());
-    else write_error(res, result.error());
-    return;
+  nlohmann::json body;
+  if (read_body) {
+    // A slow body must not hold the database: it is read with the connection released.
+    lease.reset();
+    auto text = read_body();
+    if (!text) {
+      write_error(res, text.error());
+      return;
+    }
+    auto parsed = parse_json_body(text.value());
+    if (!parsed) {
+      write_error(res, parsed.error());
+      return;
+    }
+    body = std::move(parsed.value());
+    lease.emplace(database_.lease());
+  } else {
+    auto parsed = parse_json_body(raw.body);
+    if (!parsed) {
+      write_error(res, parsed.error());
+      return;
+    }
+    body = std::move(parsed.value());
   }
-  // A write runs in one transaction: a refused call changes nothing.
-  db::Transaction tx(connection);
-  auto result = route->route.handler(request);
-  const bool succeeded = result && result.value().status < 400;
-  if (succeeded || request.keep_changes_on_error) tx.commit();
+
+  db::Connection& connection = **lease;
+  Request request{raw, *method, path, std::move(params), std::move(body), std::move(principal), connection};
+  Result<Reply> result = Error::internal();
+  if (!is_write(*method)) {
+    result = route->route.handler(request);
+  } else {
+    // A write runs in one transaction: a refused call changes nothing.
+    db::Transaction tx(connection);
+    result = route->route.handler(request);
+    const bool succeeded = result && result.value().status < 400;
+    if (succeeded || request.keep_changes_on_error) tx.commit();
+  }
+  lease.reset();
+  if (request.reply_delay.count() > 0) std::this_thread::sleep_for(request.reply_delay);
   if (result) write_reply(res, result.value());
   else write_error(res, result.error());
 }

@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -54,6 +55,9 @@ struct Request {
   db::Connection& db;
   // Set by a handler that refuses the call but must keep what it wrote (a failed PIN try counted).
   bool keep_changes_on_error = false;
+  // Set by a handler to answer this much later, once the database is released: it slows a
+  // guesser without refusing anyone.
+  std::chrono::milliseconds reply_delay{0};
 
   std::string param(const std::string& name) const;
   std::optional<std::string> query(const std::string& name) const;
@@ -100,6 +104,10 @@ struct Route {
 // Checks a request's token against a route's access; fills the principal or says why not.
 using Guard = std::function<Result<Principal>(const httplib::Request&, const Access&, db::Connection&)>;
 
+// Reads the request's body when the router asks for it: only once the route, the method and the
+// token have passed, so a refused caller never makes the server read, let alone parse, its body.
+using BodyReader = std::function<Result<std::string>()>;
+
 class Router {
  public:
   explicit Router(db::Database& database) : database_(database) {}
@@ -114,8 +122,9 @@ class Router {
   static bool is_api_path(std::string_view path);
   static std::string normalize(std::string_view path);
 
-  // Runs the whole call: match, access, transaction, handler, reply.
-  void dispatch(const httplib::Request& raw, httplib::Response& res);
+  // Runs the whole call: match, access, body, transaction, handler, reply. Without a reader the
+  // body is the one httplib has already read.
+  void dispatch(const httplib::Request& raw, httplib::Response& res, const BodyReader& read_body = {});
 
  private:
   struct Compiled {
