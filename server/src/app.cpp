@@ -19,6 +19,14 @@ std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
   const auto file = settings.data_dir / "zelko.db";
   auto key = db::load_or_create_key(settings.config_dir, file);
   if (!key) throw db::DatabaseError(key.error().message);
+  // Files made by an older version may be readable by all; SQLite gives its WAL the mode of the base.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::error_code ec;
+    const auto path = file.string() + suffix;
+    if (std::filesystem::exists(path, ec))
+      std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::replace, ec);
+  }
   std::unique_ptr<db::Connection> connection;
   try {
     connection = std::make_unique<db::Connection>(file, key.value());

@@ -109,10 +109,10 @@ Result<std::int64_t> create_user(db::Connection& db, const NewUser& user) {
   Error invalid = Error::bad_input("Le compte n'a pas pu être créé : vérifiez les champs signalés.");
   const std::string name = http::trim(user.full_name);
   if (name.empty()) invalid.field("full_name", "Le nom complet est obligatoire.");
-  else if (name.size() > 120) invalid.field("full_name", "Le nom complet dépasse 120 caractères.");
+  else if (auto problem = http::name_problem(name, 120, "Le nom complet")) invalid.field("full_name", *problem);
   const auto phone = normalize_phone(user.phone);
   if (!phone) invalid.field("phone", "Le numéro de téléphone n'est pas valide (ex. +224 620 00 00 00).");
-  if (user.password.size() < kMinPasswordLength)
+  if (http::char_count(user.password) < kMinPasswordLength)
     invalid.field("password", "Le mot de passe doit contenir au moins 8 caractères.");
   if (!is_known_role(user.role)) invalid.field("role", "Rôle inconnu : " + user.role + ".");
   if (user.pin && !valid_pin(*user.pin)) invalid.field("pin", "Le code PIN doit contenir 4 à 6 chiffres.");

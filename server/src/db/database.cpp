@@ -33,7 +33,8 @@ void Connection::configure() {
   // The first statement that reads the file: with a wrong key it fails here, before any write.
   exec("PRAGMA journal_mode = WAL");
   exec("PRAGMA foreign_keys = ON");
-  exec("PRAGMA synchronous = NORMAL");
+  // A till acknowledges money: an acknowledged write survives a power cut.
+  exec("PRAGMA synchronous = FULL");
   // Encrypted pages are decrypted on every read from the file: keep a good share of them in memory.
   exec("PRAGMA cache_size = -65536");
 }

@@ -188,20 +188,27 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
     body = std::move(parsed.value());
   }
 
-  db::Connection& connection = **lease;
-  Request request{raw, *method, path, std::move(params), std::move(body), std::move(principal), connection};
+  Request request{raw, *method, path, std::move(params), std::move(body), std::move(principal), **lease};
   Result<Reply> result = Error::internal();
-  if (!is_write(*method)) {
-    result = route->route.handler(request);
-  } else {
-    // A write runs in one transaction: a refused call changes nothing.
-    db::Transaction tx(connection);
-    result = route->route.handler(request);
-    const bool succeeded = result && result.value().status < 400;
-    if (succeeded || request.keep_changes_on_error) tx.commit();
+  for (;;) {
+    if (!is_write(*method)) {
+      result = route->route.handler(request);
+    } else {
+      // A write runs in one transaction: a refused call changes nothing.
+      db::Transaction tx(request.db);
+      result = route->route.handler(request);
+      const bool succeeded = result && result.value().status < 400;
+      if (request.run_again_after.count() == 0 && (succeeded || request.keep_changes_on_error)) tx.commit();
+    }
+    if (request.run_again_after.count() == 0) break;
+    lease.reset();
+    std::this_thread::sleep_for(request.run_again_after);
+    lease.emplace(database_.lease());
+    request.run_again_after = std::chrono::milliseconds(0);
+    request.keep_changes_on_error = false;
+    request.paced = true;
   }
   lease.reset();
-  if (request.reply_delay.count() > 0) std::this_thread::sleep_for(request.reply_delay);
   if (result) write_reply(res, result.value());
   else write_error(res, result.error());
 }

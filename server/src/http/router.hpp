@@ -55,9 +55,10 @@ struct Request {
   db::Connection& db;
   // Set by a handler that refuses the call but must keep what it wrote (a failed PIN try counted).
   bool keep_changes_on_error = false;
-  // Set by a handler to answer this much later, once the database is released: it slows a
-  // guesser without refusing anyone.
-  std::chrono::milliseconds reply_delay{0};
+  // Set by a handler that must wait its turn (a sign-in paced after many wrong tries): the router
+  // drops what the handler did, waits this long holding nothing, and runs it again with `paced`.
+  std::chrono::milliseconds run_again_after{0};
+  bool paced = false;
 
   std::string param(const std::string& name) const;
   std::optional<std::string> query(const std::string& name) const;

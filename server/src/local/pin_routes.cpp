@@ -20,10 +20,11 @@ const char* kBlocked = "Code bloqué : connectez-vous avec votre mot de passe po
 const char* kTooFast = "Trop d'essais, patientez un instant.";
 
 // Wrong PINs from one address, over every account: the per-account block stops guessing one PIN,
-// this stops cycling through the accounts of the list.
-auth::Throttle& address_throttle() {
-  static auth::Throttle t(20, std::chrono::minutes(1));
-  return t;
+// this slows cycling through the accounts of the list. Past 20 in a minute each try waits its
+// turn rather than being refused, so nobody's right PIN is turned away.
+auth::Pacer& address_pacer() {
+  static auth::Pacer p(20, std::chrono::minutes(1), std::chrono::seconds(1), std::chrono::seconds(5));
+  return p;
 }
 auth::Throttle& password_throttle() {
   static auth::Throttle t(10, std::chrono::minutes(5));
@@ -40,19 +41,22 @@ nlohmann::json pin_state(db::Connection& db, std::int64_t user_id) {
 // Checks a PIN of the account and counts a wrong one; the caller keeps that count even though the
 // call is refused.
 Status check_pin(Request& req, std::int64_t user_id, const std::string& pin) {
-  const std::string address = "addr:" + req.client_address();
+  const std::string address = auth::Throttle::key("addr:", req.client_address());
   db::Statement q(req.db, "SELECT pin_hash, failed_tries, blocked FROM local_pins WHERE user_id = ?");
   q.bind(1, user_id);
   if (!q.step()) return Error::bad_input("Aucun code PIN n'est défini pour ce compte sur ce poste.");
   if (q.get_int(2) != 0) return Error::throttled(kBlocked);
-  if (address_throttle().blocked(address)) return Error::throttled(kTooFast);
+  if (!req.paced) {
+    req.run_again_after = address_pacer().turn(address);
+    if (req.run_again_after.count() > 0) return Error::throttled(kTooFast);
+  }
   const auto hash = q.get_text(0);
   const auto failed = q.get_int(1);
   if (crypto::verify_secret(hash, pin)) {
     if (failed > 0) db::Statement(req.db, "UPDATE local_pins SET failed_tries = 0 WHERE user_id = ?").bind(1, user_id).run();
     return ok_status();
   }
-  address_throttle().record(address);
+  address_pacer().record_failure(address);
   const bool now_blocked = failed + 1 >= kMaxWrongPins;
   db::Statement(req.db, "UPDATE local_pins SET failed_tries = failed_tries + 1, blocked = ? WHERE user_id = ?")
       .bind_all(now_blocked, user_id)

@@ -36,7 +36,7 @@ Result<TextChange> text_change(const nlohmann::json& body, const char* name, std
   if (it->is_null()) return c;
   if (!it->is_string()) return Error::bad_input(std::string("Le champ ") + name + " doit être un texte.");
   auto text = http::trim(it->get<std::string>());
-  if (text.size() > max) return Error::bad_input(std::string("Le champ ") + name + " est trop long.");
+  if (auto problem = http::name_problem(text, max, std::string("Le champ ") + name)) return Error::bad_input(*problem);
   if (!text.empty()) c.value = std::move(text);
   return c;
 }
@@ -80,7 +80,7 @@ Result<Reply> update(Request& req) {
   if (auto name = req.body.find("name"); name != req.body.end()) {
     const auto text = name->is_string() ? http::trim(name->get<std::string>()) : std::string{};
     if (text.empty()) return Error::bad_input("Le nom du magasin est obligatoire.");
-    if (text.size() > 120) return Error::bad_input("Le nom du magasin dépasse 120 caractères.");
+    if (auto problem = http::name_problem(text, 120, "Le nom du magasin")) return Error::bad_input(*problem);
     db::Statement(req.db, "UPDATE stores SET name = ? WHERE id = ?").bind_all(text, *id).run();
   }
   for (const char* field : {"address", "city", "phone"}) {
@@ -106,7 +106,8 @@ Result<Reply> update(Request& req) {
 Result<std::int64_t> create_store(db::Connection& db, const NewStore& store) {
   const auto name = http::trim(store.name);
   if (name.empty()) return Error::bad_input("Le nom du magasin est obligatoire.").field("name", "Le nom du magasin est obligatoire.");
-  if (name.size() > 120) return Error::bad_input("Le nom du magasin dépasse 120 caractères.");
+  if (auto problem = http::name_problem(name, 120, "Le nom du magasin"))
+    return Error::bad_input(*problem).field("name", *problem);
   db::Statement(db, "INSERT INTO stores (name, address, city, phone, created_at) VALUES (?, ?, ?, ?, ?)")
       .bind_all(name, store.address, store.city, store.phone, iso_utc(now_seconds()))
       .run();

@@ -130,7 +130,7 @@ std::string issue_verification(db::Connection& db, const VerifiableDocument& d) 
                 " tone, lines, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(token, d.kind_label, d.number, d.date, d.party,
                 d.amount ? std::optional<std::int64_t>(d.amount->cents()) : std::nullopt, d.currency, d.status,
-                d.tone, lines.dump(), iso_utc(now_seconds()))
+                d.tone, lines.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), iso_utc(now_seconds()))
       .run();
   return token;
 }
