@@ -64,6 +64,7 @@ class BudgetStream : public httplib::Stream {
     read_budget_ = read_budget;
     write_budget_ = std::chrono::duration_cast<milliseconds>(kReplyWriteBudget);
   }
+  bool budget_spent() const { return read_budget_.count() <= 0; }
   // Waits for the first byte of a request, spending the read budget.
   bool wait_request() { return begin_ < end_ || wait_ready(sock_, POLLIN, read_budget_); }
 
@@ -148,7 +149,8 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
     bool closed = false;
     t_close_after_reply = false;
     ok = process_request(stream, count == 1, closed, nullptr);
-    if (!ok || closed || t_close_after_reply) break;
+    // A caller that ran out of time gets no second request on this connection.
+    if (!ok || closed || t_close_after_reply || stream.budget_spent()) break;
     if (!stream.is_readable() &&
         !wait_next_request(sock, svr_sock_, std::chrono::seconds(keep_alive_timeout_sec_)))
       break;

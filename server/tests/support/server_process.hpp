@@ -44,6 +44,7 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   const std::filesystem::path& home() const { return home_path_; }
   const std::filesystem::path& data_dir() const { return data_dir_; }
   std::unique_ptr<httplib::Client> client() const;
