@@ -37,7 +37,7 @@ std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
                             " (clé d'une autre installation, ou fichier endommagé) ; elle n'a pas été modifiée (" +
                             e.what() + ")");
   }
-  db::migrate(*connection, db::schema_migrations());
+  db::migrate(*connection, schema_migrations());
   return connection;
 }
 
@@ -73,7 +73,12 @@ int serve(const Settings& settings) {
 
   auth::configure_sessions(settings);
   http::Router router(*database);
-  register_routes(router);
+  try {
+    register_routes(router);
+  } catch (const std::logic_error& e) {
+    std::cerr << "zelko-server : table des routes invalide : " << e.what() << '\n';
+    return 2;
+  }
 
   http::HttpServer server;
   http::ServerOptions options;

@@ -1,11 +1,12 @@
 #include "provision.hpp"
 
 #include "app.hpp"
-#include "auth/users.hpp"
+#include "auth/credentials.hpp"
+#include "auth/records.hpp"
 #include "core/clock.hpp"
 #include "core/crypto.hpp"
 #include "http/body.hpp"
-#include "stores/routes.hpp"
+#include "stores/records.hpp"
 
 #include <cstdlib>
 #include <istream>
@@ -119,17 +120,22 @@ int provision_command(const Settings& settings, const std::vector<std::string>& 
     }
     if (!first_store) first_store = id.value();
   }
-  auto admin = auth::create_user(*db, {admin_name, admin_phone, password, "admin", first_store, std::nullopt});
-  if (!admin) {
-    err << "zelko-server : " << admin.error().message;
-    for (const auto& [field, messages] : admin.error().fields.items())
+  auth::NewUserForm form{admin_name, admin_phone, password, "admin", first_store, std::nullopt};
+  Error invalid = Error::bad_input("Le compte n'a pas pu être créé : vérifiez les champs signalés.");
+  const auto admin = auth::check_new_user(form, invalid);
+  auto checked = auth::check_new_user_in(*db, admin, invalid);
+  auto hash = checked ? auth::hash_secret(admin.password) : Result<std::string>(checked.error());
+  if (!hash) {
+    err << "zelko-server : " << hash.error().message;
+    for (const auto& [field, messages] : hash.error().fields.items())
       for (const auto& m : messages) err << "\n  " << field << " : " << m.get<std::string>();
     err << '\n';
     return 2;
   }
+  const auto admin_id = auth::insert_user(*db, admin, hash.value(), std::nullopt);
   tx.commit();
 
-  const auto user = auth::load_user(*db, admin.value());
+  const auto user = auth::load_user(*db, admin_id);
   out << "Entreprise « " << tenant << " » créée avec " << stores.size() << " magasin"
       << (stores.size() > 1 ? "s" : "") << ".\n"
       << "Connexion de l'administrateur : téléphone " << user->phone;

@@ -2,28 +2,50 @@
 
 #include "auth/routes.hpp"
 #include "auth/session.hpp"
+#include "catalogue/migrations.hpp"
 #include "customers/routes.hpp"
 #include "files/routes.hpp"
-#include "local/pin_routes.hpp"
-#include "local/sync_routes.hpp"
+#include "local/pin/routes.hpp"
+#include "local/sync/routes.hpp"
 #include "notifications/routes.hpp"
 #include "search/routes.hpp"
 #include "stores/routes.hpp"
-#include "verify/verification.hpp"
+#include "verify/routes.hpp"
 
 namespace zelko {
 
+namespace {
+
+void add(http::Router& router, std::vector<http::Route> table) {
+  for (auto& route : table) {
+    auth::check_route_access(route);
+    router.add(std::move(route));
+  }
+}
+
+}  // namespace
+
 void register_routes(http::Router& router) {
   router.set_guard(auth::guard);
-  router.add(auth::routes());
-  router.add(stores::routes());
-  router.add(local::pin_routes());
-  router.add(local::sync_routes());
-  router.add(verify::routes());
-  router.add(search::routes());
-  router.add(customers::routes());
-  router.add(notifications::routes());
-  router.add(files::routes());
+  add(router, auth::routes());
+  add(router, stores::routes());
+  add(router, local::pin::routes());
+  add(router, local::sync::routes());
+  add(router, verify::routes());
+  add(router, search::routes());
+  add(router, customers::routes());
+  add(router, notifications::routes());
+  add(router, files::routes());
+}
+
+std::vector<db::Migration> schema_migrations() {
+  std::vector<db::Migration> all = db::shared_migrations();
+  for (auto family : {stores::migrations, auth::migrations, local::pin::migrations, local::sync::migrations,
+                      catalogue::migrations, customers::migrations, verify::migrations, files::migrations}) {
+    auto list = family();
+    all.insert(all.end(), list.begin(), list.end());
+  }
+  return all;
 }
 
 }  // namespace zelko

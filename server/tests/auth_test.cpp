@@ -53,7 +53,9 @@ TEST(Auth, SignInRefusalsAreBadInputNotUnauthenticated) {
   for (const auto& c : cases) {
     auto a = p.api().post("/api/v1/auth/login", c.body);
     EXPECT_EQ(a.status, c.status) << c.body.dump();
-    if (!c.message.empty()) EXPECT_EQ(a.message(), c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(a.message(), c.message);
+    }
   }
 }
 
@@ -115,7 +117,9 @@ TEST(Auth, RolesAndPermissionsAreCheckedByTheServer) {
     const auto& token = c.who == "cashier" ? cashier.access : manager.access;
     Answer a = c.method == "GET" ? p.api().get(c.path, token) : p.api().post(c.path, c.body, token);
     EXPECT_EQ(a.status, c.status) << c.who << ' ' << c.method << ' ' << c.path << ' ' << a.body.dump();
-    if (c.status == 403) EXPECT_FALSE(a.message().empty());
+    if (c.status == 403) {
+      EXPECT_FALSE(a.message().empty());
+    }
   }
 }
 

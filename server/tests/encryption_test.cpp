@@ -79,6 +79,8 @@ TEST(Encryption, ADatabaseTheKeyCannotOpenIsRefusedAndLeftAsItWas) {
     EXPECT_NE(server.output().find(c.says), std::string::npos) << server.output();
     EXPECT_EQ(slurp(db_file), before) << c.what;
     // A refusal makes no new key either.
-    if (std::string(c.what) == "no key at all") EXPECT_FALSE(std::filesystem::exists(key_file(p.home())));
+    if (std::string(c.what) == "no key at all") {
+      EXPECT_FALSE(std::filesystem::exists(key_file(p.home())));
+    }
   }
 }

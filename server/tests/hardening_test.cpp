@@ -259,7 +259,7 @@ TEST(Hardening, TheLogMasksTokensEscapesControlsAndKeepsLinesWhole) {
   Provisioned p;
   auto client = p.server().client();
   const std::string token = "SECRETtoken1234567890abcdefghij";
-  for (const std::string path : {"/v/" + token, "/v/" + token + "/", "/api/v1/public/verify/" + token + "/",
+  for (const std::string& path : {"/v/" + token, "/v/" + token + "/", "/api/v1/public/verify/" + token + "/",
                                  "//api/v1//public/verify/" + token, "/api/v1/files/" + token + ".png",
                                  std::string("/api/v1/x%0A2026-01-01T00:00:00Z%20GET%20/forged%20200")})
     ASSERT_TRUE(client->Get(path.c_str()));
@@ -307,7 +307,9 @@ TEST(Hardening, OnlyTheServersOwnHostIsAnswered) {
     auto res = client->Get("/api/v1/local/sync/state", {{"Host", c.host}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, c.status) << c.host;
-    if (c.status == 403) EXPECT_EQ(json::parse(res->body).value("message", ""), "Adresse du serveur non autorisée.");
+    if (c.status == 403) {
+      EXPECT_EQ(json::parse(res->body).value("message", ""), "Adresse du serveur non autorisée.");
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // Alerts computed from the data, and files served behind the bearer token.
-#include "files/routes.hpp"
-#include "notifications/routes.hpp"
+#include "files/records.hpp"
+#include "notifications/rules.hpp"
 #include "support/api.hpp"
 
 #include <gtest/gtest.h>

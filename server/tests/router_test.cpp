@@ -25,25 +25,25 @@ class RouterTest : public ::testing::Test {
     router_->add({
         {Method::Get, "/api/v1/items/{id}",
          [](http::Request& r) -> Result<http::Reply> { return http::Reply::json({{"id", r.param("id")}}); },
-         Access::public_route()},
+         Access::public_route(), http::Mode::Read},
         {Method::Get, "/api/v1/items/count",
          [](http::Request& r) -> Result<http::Reply> {
-           db::Statement q(r.db, "SELECT COUNT(*) FROM items");
+           db::Statement q(r.db(), "SELECT COUNT(*) FROM items");
            q.step();
            return http::Reply::json({{"count", q.get_int(0)}});
          },
-         Access::public_route()},
+         Access::public_route(), http::Mode::Read},
         {Method::Post, "/api/v1/items/",
          [](http::Request& r) -> Result<http::Reply> {
            const auto name = r.body.value("name", "");
-           db::Statement(r.db, "INSERT INTO items (name) VALUES (?)").bind_all(name).run();
+           db::Statement(r.db(), "INSERT INTO items (name) VALUES (?)").bind_all(name).run();
            if (name == "refusé")
              return Error::invalid("Nom refusé.").field("name", "Ce nom est réservé.");
            return http::Reply::json({{"ok", true}}, 201);
          },
-         Access::public_route()},
+         Access::public_route(), http::Mode::Write},
         {Method::Get, "/api/v1/private", [](http::Request&) -> Result<http::Reply> { return http::Reply::json({}); },
-         Access::signed_in()},
+         Access::signed_in(), http::Mode::Read},
     });
     port_ = test::free_port();
     http::ServerOptions options;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "search/routes.hpp"
+#include "search/rules.hpp"
 
 using zelko::test::Provisioned;
 

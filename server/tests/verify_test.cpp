@@ -1,6 +1,7 @@
 // The public verification of a document: masked names, unknown tokens, throttling.
 #include "support/api.hpp"
-#include "verify/verification.hpp"
+#include "verify/records.hpp"
+#include "verify/rules.hpp"
 
 #include <gtest/gtest.h>
 

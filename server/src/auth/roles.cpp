@@ -5,20 +5,6 @@
 
 namespace zelko::auth {
 
-int role_rank(std::string_view role) {
-  if (role == "agent") return 1;
-  if (role == "cashier") return 2;
-  if (role == "manager") return 3;
-  if (role == "admin") return 4;
-  return 0;
-}
-
-bool is_known_role(std::string_view role) {
-  return role == "client" || role == "agent" || role == "cashier" || role == "manager" || role == "admin";
-}
-
-bool is_staff_role(std::string_view role) { return is_known_role(role) && role != "client"; }
-
 const std::vector<PermissionInfo>& permission_catalog() {
   static const std::vector<PermissionInfo> catalog = {
       {"settings.manage", "Profil et réglages de l'entreprise"},
@@ -28,23 +14,28 @@ const std::vector<PermissionInfo>& permission_catalog() {
   return catalog;
 }
 
-std::vector<std::string> role_default_permissions(std::string_view role) {
-  if (role == "admin") {
+bool is_known_permission(std::string_view name) {
+  const auto& c = permission_catalog();
+  return std::any_of(c.begin(), c.end(), [&](const PermissionInfo& p) { return p.name == name; });
+}
+
+std::vector<std::string> role_default_permissions(Role role) {
+  if (role == Role::Admin) {
     std::vector<std::string> all;
     for (const auto& p : permission_catalog()) all.emplace_back(p.name);
     return all;
   }
-  if (role == "manager") return {"stores.manage"};
+  if (role == Role::Manager) return {"stores.manage"};
   return {};
 }
 
-std::vector<std::string> effective_permissions(db::Connection& db, std::int64_t user_id, std::string_view role) {
+std::vector<std::string> effective_permissions(db::Connection& db, std::int64_t user_id, Role role) {
   auto granted = role_default_permissions(role);
-  if (role == "admin") return granted;
+  if (role == Role::Admin) return granted;
   std::map<std::string, bool> overrides;
   db::Statement q(db, "SELECT permission, granted FROM user_permission_overrides WHERE user_id = ?");
   q.bind(1, user_id);
-  while (q.step()) overrides[q.get_text(0)] = q.get_int(1) != 0;
+  while (q.step()) overrides[q.get_text("permission")] = q.get_bool("granted");
   std::vector<std::string> out;
   for (const auto& p : permission_catalog()) {
     const std::string name(p.name);

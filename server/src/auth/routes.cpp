@@ -1,6 +1,9 @@
 #include "auth/routes.hpp"
 
+#include "auth/credentials.hpp"
+#include "auth/records.hpp"
 #include "auth/roles.hpp"
+#include "auth/rules.hpp"
 #include "auth/session.hpp"
 #include "auth/throttle.hpp"
 #include "core/crypto.hpp"
@@ -12,12 +15,14 @@ namespace {
 
 using http::Access;
 using http::Method;
+using http::Mode;
 using http::Reply;
 using http::Request;
 
 const char* kStaffOnly = "Accès réservé au personnel autorisé.";
 const char* kBadCredentials = "Téléphone ou mot de passe incorrect.";
 const char* kTooManyLogins = "Trop de tentatives de connexion. Réessayez dans quelques minutes.";
+const char* kNoSession = "Session absente ou expirée. Veuillez vous reconnecter.";
 
 Throttle& login_throttle() {
   static Throttle t(10, std::chrono::minutes(5));
@@ -35,6 +40,12 @@ Throttle& password_throttle() {
   return t;
 }
 
+// The account still has the password that was checked: a change in between refuses the sign-in.
+bool unchanged(db::Connection& db, const UserRow& user) {
+  const auto now = load_user(db, user.id);
+  return now && now->password_hash == user.password_hash;
+}
+
 Result<Reply> login(Request& req) {
   const auto phone_text = http::trimmed_field(req.body, "phone");
   const auto password = http::text_field(req.body, "password");
@@ -49,36 +60,38 @@ Result<Reply> login(Request& req) {
     if (req.run_again_after.count() > 0) return Error::throttled(kTooManyLogins);
   }
 
-  auto user = find_user_by_phone(req.db, phone);
-  const bool ok = user ? crypto::verify_secret(user->password_hash, *password)
-                       : (crypto::burn_verification(*password), false);
-  if (!ok) {
+  auto user = req.read([&](db::Connection& db) { return find_user_by_phone(db, phone); });
+  auto ok = check_password(user, *password);
+  if (!ok) return ok.error();
+  if (!ok.value()) {
     login_throttle().record(key);
     address_pacer().record_failure(address);
     return Error::bad_input(kBadCredentials);
   }
-  if (!is_staff_role(user->role)) return Error::forbidden(kStaffOnly);
+  if (!is_staff(user->role)) return Error::forbidden(kStaffOnly);
   if (!user->is_active) return Error::forbidden("Ce compte est désactivé. Adressez-vous à votre responsable.");
   login_throttle().clear(key);
 
+  auto& db = req.db();
+  if (!unchanged(db, *user)) return Error::bad_input(kBadCredentials);
   // A password sign-in re-activates a PIN blocked by wrong tries.
-  db::Statement(req.db, "UPDATE local_pins SET failed_tries = 0, blocked = 0 WHERE user_id = ?").bind(1, user->id).run();
-  const auto tokens = issue_session(req.db, user->id, user->must_change_password);
-  return Reply::json(login_result(req.db, *user, tokens, user->must_change_password));
+  db::Statement(db, "UPDATE local_pins SET failed_tries = 0, blocked = 0 WHERE user_id = ?").bind(1, user->id).run();
+  const auto tokens = issue_session(db, user->id, user->must_change_password);
+  return Reply::json(login_result(db, *user, tokens, user->must_change_password));
 }
 
 Result<Reply> refresh(Request& req) {
   std::string token = bearer_token(req.header("Authorization"));
   if (token.empty()) token = http::text_field(req.body, "refresh_token").value_or("");
-  auto access = refresh_access(req.db, token);
+  auto access = refresh_access(req.db(), token);
   if (!access) return access.error();
   return Reply::json({{"access_token", access.value()}, {"token_type", "bearer"}});
 }
 
 Result<Reply> me(Request& req) {
-  auto user = load_user(req.db, principal_user_id(req));
-  if (!user) return Error::unauthenticated("Session absente ou expirée. Veuillez vous reconnecter.");
-  return Reply::json(session_user_json(req.db, *user));
+  auto user = load_user(req.db(), req.user_id());
+  if (!user) return Error::unauthenticated(kNoSession);
+  return Reply::json(session_user_json(req.db(), *user));
 }
 
 Result<Reply> change_password(Request& req) {
@@ -86,79 +99,97 @@ Result<Reply> change_password(Request& req) {
   const auto next = http::text_field(req.body, "new_password");
   if (!current || current->empty() || !next)
     return Error::bad_input("Le mot de passe actuel et le nouveau mot de passe sont obligatoires.");
-  auto user = load_user(req.db, principal_user_id(req));
-  if (!user) return Error::unauthenticated("Session absente ou expirée. Veuillez vous reconnecter.");
+  auto user = req.read([&](db::Connection& db) { return load_user(db, req.user_id()); });
+  if (!user) return Error::unauthenticated(kNoSession);
   const std::string key = "user:" + std::to_string(user->id);
   if (password_throttle().blocked(key)) return Error::throttled(kTooManyLogins);
-  if (!crypto::verify_secret(user->password_hash, *current)) {
+  auto ok = verify_secret(user->password_hash, *current);
+  if (!ok) return ok.error();
+  if (!ok.value()) {
     password_throttle().record(key);
     return Error::bad_input("Mot de passe actuel incorrect.");
   }
   if (http::char_count(*next) < kMinPasswordLength)
     return Error::bad_input("Le nouveau mot de passe doit contenir au moins 8 caractères.");
   if (*next == *current) return Error::bad_input("Le nouveau mot de passe doit être différent de l'actuel.");
-  if (!is_staff_role(user->role)) return Error::forbidden(kStaffOnly);
+  if (!is_staff(user->role)) return Error::forbidden(kStaffOnly);
   password_throttle().clear(key);
+  auto hash = hash_secret(*next);
+  if (!hash) return hash.error();
 
-  db::Statement(req.db, "UPDATE users SET password_hash = ?, must_change_password = 0 WHERE id = ?")
-      .bind_all(crypto::hash_secret(*next), user->id)
-      .run();
+  auto& db = req.db();
+  if (!unchanged(db, *user)) return Error::bad_input("Mot de passe actuel incorrect.");
+  set_password_hash(db, user->id, hash.value(), false);
   user->must_change_password = false;
   // Every other session of the account ends with the old password.
-  end_sessions(req.db, user->id);
-  const auto tokens = issue_session(req.db, user->id, false);
-  return Reply::json(login_result(req.db, *user, tokens, false));
+  end_sessions(db, user->id);
+  const auto tokens = issue_session(db, user->id, false);
+  return Reply::json(login_result(db, *user, tokens, false));
 }
 
-Result<Reply> list_users(Request& req) {
-  db::Statement q(req.db, "SELECT id FROM users ORDER BY full_name COLLATE NOCASE, id");
+Result<Reply> list_users_route(Request& req) {
   nlohmann::json out = nlohmann::json::array();
-  while (q.step())
-    if (auto u = load_user(req.db, q.get_int(0))) out.push_back(user_json(*u));
+  for (const auto& u : list_users(req.db())) out.push_back(user_json(u));
   return Reply::json(out);
 }
 
 Result<Reply> create_user_route(Request& req) {
   if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
-  NewUser u;
-  u.full_name = http::text_field(req.body, "full_name").value_or("");
-  u.phone = http::text_field(req.body, "phone").value_or("");
-  u.password = http::text_field(req.body, "password").value_or("");
-  u.role = http::text_field(req.body, "role").value_or("");
+  NewUserForm form;
+  form.full_name = http::text_field(req.body, "full_name").value_or("");
+  form.phone = http::text_field(req.body, "phone").value_or("");
+  form.password = http::text_field(req.body, "password").value_or("");
+  form.role = http::text_field(req.body, "role").value_or("");
   if (req.body.contains("store_id") && !req.body["store_id"].is_null()) {
-    u.store_id = http::id_field(req.body, "store_id");
-    if (!u.store_id) return Error::bad_input("Magasin introuvable.").field("store_id", "Magasin introuvable.");
+    form.store_id = http::id_field(req.body, "store_id");
+    if (!form.store_id) return Error::bad_input("Magasin introuvable.").field("store_id", "Magasin introuvable.");
   }
   // A PIN of another type is refused, not dropped: the account would be made without it.
   if (auto pin = req.body.find("pin"); pin != req.body.end() && !pin->is_null()) {
     if (!pin->is_string())
       return Error::bad_input("Le code PIN doit contenir 4 à 6 chiffres.").field("pin", "Le code PIN doit contenir 4 à 6 chiffres.");
-    if (!pin->get_ref<const std::string&>().empty()) u.pin = pin->get<std::string>();
+    if (!pin->get_ref<const std::string&>().empty()) form.pin = pin->get<std::string>();
   }
-  // Nobody but an admin gives a role at or above their own.
-  if (req.principal->role != "admin" && role_rank(u.role) >= role_rank(req.principal->role))
+  if (const auto role = parse_role(form.role); role && !may_create_role(req.principal->role, *role))
     return Error::forbidden("Vous ne pouvez pas créer un compte de ce rôle.");
-  auto id = create_user(req.db, u);
-  if (!id) return id.error();
-  return Reply::json(user_json(*load_user(req.db, id.value())), 201);
+
+  Error invalid = Error::bad_input("Le compte n'a pas pu être créé : vérifiez les champs signalés.");
+  const auto user = check_new_user(form, invalid);
+  if (auto checked = req.read([&](db::Connection& db) { return check_new_user_in(db, user, invalid); }); !checked)
+    return checked.error();
+  auto password_hash = hash_secret(user.password);
+  if (!password_hash) return password_hash.error();
+  std::optional<std::string> pin_hash;
+  if (user.pin) {
+    auto h = hash_secret(*user.pin);
+    if (!h) return h.error();
+    pin_hash = h.value();
+  }
+
+  auto& db = req.db();
+  // Checked again inside the write: another call may have taken the phone meanwhile.
+  Error again = Error::bad_input(invalid.message);
+  if (auto checked = check_new_user_in(db, user, again); !checked) return checked.error();
+  const auto id = insert_user(db, user, password_hash.value(), pin_hash);
+  return Reply::json(user_json(*load_user(db, id)), 201);
 }
 
 Result<Reply> reset_password(Request& req) {
   const auto id = http::parse_id(req.param("id"));
-  auto target = id ? load_user(req.db, *id) : std::nullopt;
+  auto target = id ? req.read([&](db::Connection& db) { return load_user(db, *id); }) : std::nullopt;
   if (!target) return Error::not_found("Utilisateur introuvable.");
-  const auto actor_id = principal_user_id(req);
-  const bool allowed = actor_id != target->id &&
-                       (req.principal->role == "admin" || role_rank(req.principal->role) > role_rank(target->role));
-  if (!allowed) return Error::forbidden("Vous ne pouvez pas réinitialiser le mot de passe de ce compte.");
+  if (!may_reset_password(req.principal->role, req.user_id(), target->role, target->id))
+    return Error::forbidden("Vous ne pouvez pas réinitialiser le mot de passe de ce compte.");
   // Ten characters of an alphabet without look-alikes (no 0/O, 1/l/I), easy to read out loud.
   static constexpr std::string_view kAlphabet = "abcdefghijkmnpqrstuvwxyz23456789";
   std::string temporary;
   for (int i = 0; i < 10; ++i) temporary += kAlphabet[crypto::random_below(kAlphabet.size())];
-  db::Statement(req.db, "UPDATE users SET password_hash = ?, must_change_password = 1 WHERE id = ?")
-      .bind_all(crypto::hash_secret(temporary), target->id)
-      .run();
-  end_sessions(req.db, target->id);
+  auto hash = hash_secret(temporary);
+  if (!hash) return hash.error();
+  auto& db = req.db();
+  if (!load_user(db, target->id)) return Error::not_found("Utilisateur introuvable.");
+  set_password_hash(db, target->id, hash.value(), true);
+  end_sessions(db, target->id);
   return Reply::json({{"temporary_password", temporary}});
 }
 
@@ -166,13 +197,15 @@ Result<Reply> reset_password(Request& req) {
 
 std::vector<http::Route> routes() {
   return {
-      {Method::Post, "/api/v1/auth/login", login, Access::public_route()},
-      {Method::Post, "/api/v1/auth/refresh", refresh, Access::public_route()},
-      {Method::Get, "/api/v1/auth/me", me, Access::signed_in()},
-      {Method::Post, "/api/v1/auth/change-password", change_password, Access::signed_in()},
-      {Method::Get, "/api/v1/auth/users", list_users, Access::role("manager")},
-      {Method::Post, "/api/v1/auth/users", create_user_route, Access::permission("users.manage")},
-      {Method::Post, "/api/v1/auth/users/{id}/reset-password", reset_password, Access::role("manager")},
+      {Method::Post, "/api/v1/auth/login", login, Access::public_route(), Mode::Write},
+      {Method::Post, "/api/v1/auth/refresh", refresh, Access::public_route(), Mode::Write},
+      {Method::Get, "/api/v1/auth/me", me, Access::signed_in().open_to_temporary_password(), Mode::Read},
+      {Method::Post, "/api/v1/auth/change-password", change_password,
+       Access::signed_in().open_to_temporary_password(), Mode::Write},
+      {Method::Get, "/api/v1/auth/users", list_users_route, Access::at_least(Role::Manager), Mode::Read},
+      {Method::Post, "/api/v1/auth/users", create_user_route, Access::with_permission("users.manage"), Mode::Write},
+      {Method::Post, "/api/v1/auth/users/{id}/reset-password", reset_password, Access::at_least(Role::Manager),
+       Mode::Write},
   };
 }
 

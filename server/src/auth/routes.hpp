@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/migrations.hpp"
 #include "http/router.hpp"
 
 #include <vector>
@@ -8,5 +9,7 @@ namespace zelko::auth {
 
 // /auth: sign-in, tokens, the current user, password change, and the accounts of the company.
 std::vector<http::Route> routes();
+// Accounts, their permission overrides and their sessions.
+std::vector<db::Migration> migrations();
 
 }  // namespace zelko::auth

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 
 namespace zelko::auth {
 
@@ -17,10 +18,10 @@ std::atomic<std::int64_t> g_activation_seconds{600};
 
 const char* kNoSession = "Session absente ou expirée. Veuillez vous reconnecter.";
 
-bool restricted_path_allowed(const std::string& path) {
-  const auto p = http::Router::normalize(path);
-  return p == "/api/v1/auth/me" || p == "/api/v1/auth/change-password";
-}
+// Expired sessions are swept as new ones are made, at most this often: the sweep is a write, and
+// a sign-in should not pay for it every time.
+constexpr std::int64_t kSweepEverySeconds = 600;
+std::atomic<std::int64_t> g_last_sweep{0};
 
 }  // namespace
 
@@ -35,8 +36,8 @@ std::int64_t activation_lifetime() { return g_activation_seconds; }
 IssuedTokens issue_session(db::Connection& db, std::int64_t user_id, bool restricted) {
   const auto now = now_seconds();
   IssuedTokens t{0, crypto::random_token(), crypto::random_token()};
-  // Expired sessions are of no use to anyone: drop them as new ones are made.
-  db::Statement(db, "DELETE FROM sessions WHERE refresh_expires <= ?").bind(1, now).run();
+  if (auto last = g_last_sweep.load(); now - last >= kSweepEverySeconds && g_last_sweep.compare_exchange_strong(last, now))
+    db::Statement(db, "DELETE FROM sessions WHERE refresh_expires <= ?").bind(1, now).run();
   db::Statement(db,
                 "INSERT INTO sessions (user_id, access_hash, access_expires, refresh_hash, refresh_expires,"
                 " restricted, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
@@ -66,8 +67,10 @@ Result<std::string> refresh_access(db::Connection& db, std::string_view refresh_
                   "SELECT s.id, u.is_active, u.role FROM sessions s JOIN users u ON u.id = s.user_id"
                   " WHERE s.refresh_hash = ? AND s.refresh_expires > ?");
   q.bind_all(crypto::token_hash(refresh_token), now);
-  if (!q.step() || q.get_int(1) == 0 || !is_staff_role(q.get_text(2))) return Error::unauthenticated(kNoSession);
-  const auto session_id = q.get_int(0);
+  if (!q.step() || !q.get_bool("is_active")) return Error::unauthenticated(kNoSession);
+  const auto role = parse_role(q.get_text("role"));
+  if (!role || !is_staff(*role)) return Error::unauthenticated(kNoSession);
+  const auto session_id = q.get_int("id");
   const auto access = crypto::random_token();
   db::Statement(db, "UPDATE sessions SET access_hash = ?, access_expires = ? WHERE id = ?")
       .bind_all(crypto::token_hash(access), now + g_access_seconds.load(), session_id)
@@ -91,35 +94,45 @@ Result<http::Principal> guard(const httplib::Request& raw, const http::Access& a
                   "SELECT s.id, s.user_id, s.restricted, u.role, u.is_active FROM sessions s"
                   " JOIN users u ON u.id = s.user_id WHERE s.access_hash = ? AND s.access_expires > ?");
   q.bind_all(crypto::token_hash(token), now_seconds());
-  if (!q.step() || q.get_int(4) == 0 || !is_staff_role(q.get_text(3))) return Error::unauthenticated(kNoSession);
+  if (!q.step() || !q.get_bool("is_active")) return Error::unauthenticated(kNoSession);
+  const auto role = parse_role(q.get_text("role"));
+  if (!role || !is_staff(*role)) return Error::unauthenticated(kNoSession);
 
   http::Principal p;
-  p.session_id = std::to_string(q.get_int(0));
-  const auto user_id = q.get_int(1);
-  p.user_id = std::to_string(user_id);
-  p.role = q.get_text(3);
-  const bool restricted = q.get_int(2) != 0;
-  p.extra["restricted"] = restricted;
-  p.permissions = effective_permissions(db, user_id, p.role);
-
-  if (access.kind == http::Access::Kind::Public) return p;
-  if (restricted && !restricted_path_allowed(raw.path))
-    return Error::forbidden("Choisissez d'abord votre nouveau mot de passe.");
-  if (access.kind == http::Access::Kind::Role && role_rank(p.role) < role_rank(access.name))
-    return Error::forbidden("Accès refusé : votre rôle ne permet pas cette opération.");
-  if (access.kind == http::Access::Kind::Permission && p.role != "admin" &&
-      std::find(p.permissions.begin(), p.permissions.end(), access.name) == p.permissions.end())
-    return Error::forbidden("Accès refusé : vous n'avez pas le droit nécessaire.");
+  p.session_id = q.get_int("id");
+  p.user_id = q.get_int("user_id");
+  p.role = *role;
+  p.restricted = q.get_bool("restricted");
+  p.permissions = effective_permissions(db, p.user_id, p.role);
+  if (auto allowed = allows(access, p); !allowed) return allowed.error();
   return p;
+}
+
+Status allows(const http::Access& access, const http::Principal& p) {
+  if (access.kind == http::Access::Kind::Public) return ok_status();
+  if (p.restricted && !access.temporary_password)
+    return Error::forbidden("Choisissez d'abord votre nouveau mot de passe.");
+  if (access.kind == http::Access::Kind::Role && p.role < access.role)
+    return Error::forbidden("Accès refusé : votre rôle ne permet pas cette opération.");
+  if (access.kind == http::Access::Kind::Permission && p.role != Role::Admin &&
+      std::find(p.permissions.begin(), p.permissions.end(), access.permission) == p.permissions.end())
+    return Error::forbidden("Accès refusé : vous n'avez pas le droit nécessaire.");
+  for (const auto& r : access.refused)
+    if (p.role == r.role) return Error::forbidden(r.message);
+  return ok_status();
+}
+
+void check_route_access(const http::Route& route) {
+  const auto& a = route.access;
+  if (a.kind == http::Access::Kind::Permission && !is_known_permission(a.permission))
+    throw std::logic_error("droit inconnu « " + a.permission + " » pour " + route.pattern);
+  if (a.kind == http::Access::Kind::Public && (a.temporary_password || !a.refused.empty()))
+    throw std::logic_error("route publique avec des règles de rôle : " + route.pattern);
 }
 
 void end_sessions(db::Connection& db, std::int64_t user_id) {
   db::Statement(db, "DELETE FROM sessions WHERE user_id = ?").bind(1, user_id).run();
 }
 
-std::int64_t principal_user_id(const http::Request& request) {
-  if (!request.principal) return 0;
-  return std::stoll(request.principal->user_id);
-}
 
 }  // namespace zelko::auth

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/users.hpp"
+#include "auth/records.hpp"
 #include "core/settings.hpp"
 #include "http/router.hpp"
 
@@ -31,12 +31,14 @@ Result<std::string> refresh_access(db::Connection& db, std::string_view refresh_
 // "Bearer xyz" → "xyz"; empty when the header is not a bearer token.
 std::string bearer_token(const std::string& authorization);
 
-// The router's guard: the token's session and user, then the route's role or permission.
+// The router's guard: the token's session and user.
 Result<http::Principal> guard(const httplib::Request& raw, const http::Access& access, db::Connection& db);
+// Whether the caller passes the route's access: temporary password, role, permission, refused roles.
+Status allows(const http::Access& access, const http::Principal& principal);
+// Refuses, at start, a route table line naming a permission nobody can hold.
+void check_route_access(const http::Route& route);
 
 // Signs the user out everywhere (after a password change).
 void end_sessions(db::Connection& db, std::int64_t user_id);
-
-std::int64_t principal_user_id(const http::Request& request);
 
 }  // namespace zelko::auth

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/migrations.hpp"
 #include "http/router.hpp"
 
 #include <vector>
@@ -8,5 +9,6 @@ namespace zelko::customers {
 
 // /customers: the company's customers (the list and its search).
 std::vector<http::Route> routes();
+std::vector<db::Migration> migrations();
 
 }  // namespace zelko::customers

@@ -136,6 +136,18 @@ std::optional<std::int64_t> Statement::get_optional_int(int column) const {
   return get_int(column);
 }
 
+std::optional<Money> Statement::get_optional_money(int column) const {
+  if (is_null(column)) return std::nullopt;
+  return get_money(column);
+}
+
+int Statement::column(std::string_view name) const {
+  const int count = sqlite3_column_count(stmt_);
+  for (int i = 0; i < count; ++i)
+    if (const char* n = sqlite3_column_name(stmt_, i); n && name == n) return i;
+  throw DatabaseError("colonne inconnue : " + std::string(name));
+}
+
 std::vector<unsigned char> Statement::get_blob(int column) const {
   const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, column));
   const int size = sqlite3_column_bytes(stmt_, column);

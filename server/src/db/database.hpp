@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money.hpp"
 #include "core/result.hpp"
 
 #include <cstdint>
@@ -41,6 +42,9 @@ class Statement {
   Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
   Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
   Statement& bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value)); }
+  // Money as integer hundredths, quantities as integer thousandths: the columns' units.
+  Statement& bind(int index, Money value) { return bind(index, value.cents()); }
+  Statement& bind(int index, Quantity value) { return bind(index, value.milli()); }
   Statement& bind_blob(int index, const void* data, std::size_t size);
   Statement& bind_null(int index);
   template <class T>
@@ -68,6 +72,23 @@ class Statement {
   std::optional<std::string> get_optional_text(int column) const;
   std::optional<std::int64_t> get_optional_int(int column) const;
   std::vector<unsigned char> get_blob(int column) const;
+  Money get_money(int column) const { return Money::from_cents(get_int(column)); }
+  Quantity get_quantity(int column) const { return Quantity::from_milli(get_int(column)); }
+  std::optional<Money> get_optional_money(int column) const;
+
+  // The same, by the column's name in the SELECT: records read rows by name, never by position.
+  // An unknown name is a fault of our own SQL and throws DatabaseError.
+  int column(std::string_view name) const;
+  bool is_null(std::string_view name) const { return is_null(column(name)); }
+  std::int64_t get_int(std::string_view name) const { return get_int(column(name)); }
+  bool get_bool(std::string_view name) const { return get_int(column(name)) != 0; }
+  std::string get_text(std::string_view name) const { return get_text(column(name)); }
+  std::optional<std::string> get_optional_text(std::string_view name) const { return get_optional_text(column(name)); }
+  std::optional<std::int64_t> get_optional_int(std::string_view name) const { return get_optional_int(column(name)); }
+  std::vector<unsigned char> get_blob(std::string_view name) const { return get_blob(column(name)); }
+  Money get_money(std::string_view name) const { return get_money(column(name)); }
+  Quantity get_quantity(std::string_view name) const { return get_quantity(column(name)); }
+  std::optional<Money> get_optional_money(std::string_view name) const { return get_optional_money(column(name)); }
 
  private:
   Connection* connection_;

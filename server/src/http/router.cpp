@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace zelko::http {
@@ -61,9 +62,19 @@ std::string Router::normalize(std::string_view path) {
 }
 
 void Router::add(Route route) {
+  // A page of another site may send a GET freely: a GET must never change anything.
+  if (route.method == Method::Get && route.mode == Mode::Write)
+    throw std::logic_error("route GET en écriture : " + route.pattern);
+  if (!route.handler) throw std::logic_error("route sans fonction : " + route.pattern);
   route.pattern = normalize(route.pattern);
   auto segments = split_path(route.pattern);
   routes_.push_back({std::move(route), std::move(segments)});
+}
+
+std::vector<const Route*> Router::routes() const {
+  std::vector<const Route*> out;
+  for (const auto& c : routes_) out.push_back(&c.route);
+  return out;
 }
 
 const Router::Compiled* Router::match(Method method, const std::string& path,
@@ -191,11 +202,11 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
   Request request{raw, *method, path, std::move(params), std::move(body), std::move(principal), **lease};
   Result<Reply> result = Error::internal();
   for (;;) {
-    if (!is_write(*method)) {
+    if (route->route.mode == Mode::Read) {
       result = route->route.handler(request);
     } else {
       // A write runs in one transaction: a refused call changes nothing.
-      db::Transaction tx(request.db);
+      db::Transaction tx(request.db());
       result = route->route.handler(request);
       const bool succeeded = result && result.value().status < 400;
       if (request.run_again_after.count() == 0 && (succeeded || request.keep_changes_on_error)) tx.commit();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/result.hpp"
+#include "core/role.hpp"
 #include "db/database.hpp"
 
 #include <httplib.h>
@@ -19,30 +20,66 @@ enum class Method { Get, Post, Put, Patch, Delete };
 std::optional<Method> parse_method(std::string_view text);
 bool is_write(Method method);
 
-// Who may call a route. Checked by the router before the handler runs.
+// Who may call a route, declared in the family's route table and checked by the router's guard
+// before the handler runs.
 struct Access {
   enum class Kind {
     Public,      // no token
     SignedIn,    // any valid token
-    Role,        // a role at or above `name`
-    Permission,  // the permission `name` (admin passes every permission test)
+    Role,        // `role` or a role above it
+    Permission,  // the permission `permission` (admin passes every permission test)
+  };
+  struct Refusal {
+    Role role;
+    std::string message;
   };
   Kind kind = Kind::SignedIn;
-  std::string name;
+  Role role = Role::Client;
+  std::string permission;
+  // Roles refused although the test above lets them pass ("staff, but not the cashier").
+  std::vector<Refusal> refused;
+  // Open to a session of a temporary password, which may do nothing else until it changes it.
+  bool temporary_password = false;
 
-  static Access public_route() { return {Kind::Public, {}}; }
-  static Access signed_in() { return {Kind::SignedIn, {}}; }
-  static Access role(std::string name) { return {Kind::Role, std::move(name)}; }
-  static Access permission(std::string name) { return {Kind::Permission, std::move(name)}; }
+  static Access public_route() { return make(Kind::Public); }
+  static Access signed_in() { return make(Kind::SignedIn); }
+  static Access at_least(Role role) {
+    auto a = make(Kind::Role);
+    a.role = role;
+    return a;
+  }
+  static Access with_permission(std::string name) {
+    auto a = make(Kind::Permission);
+    a.permission = std::move(name);
+    return a;
+  }
+  Access except(Role role, std::string message) && {
+    refused.push_back({role, std::move(message)});
+    return std::move(*this);
+  }
+  Access open_to_temporary_password() && {
+    temporary_password = true;
+    return std::move(*this);
+  }
+
+ private:
+  static Access make(Kind kind) {
+    Access a;
+    a.kind = kind;
+    return a;
+  }
 };
+
+// Whether a route only reads the database or writes it. A write runs in one transaction.
+enum class Mode { Read, Write };
 
 // The signed-in caller, as the guard found it.
 struct Principal {
-  std::string user_id;
-  std::string role;
-  std::string session_id;
+  std::int64_t user_id = 0;
+  std::int64_t session_id = 0;
+  Role role = Role::Client;
   std::vector<std::string> permissions;
-  nlohmann::json extra = nlohmann::json::object();
+  bool restricted = false;  // a session of a temporary password
 };
 
 struct Request {
@@ -52,7 +89,7 @@ struct Request {
   std::map<std::string, std::string> params;  // from "{name}" segments
   nlohmann::json body;  // null when the request had no body
   std::optional<Principal> principal;
-  db::Connection& db;
+  db::Connection& connection;
   // Set by a handler that refuses the call but must keep what it wrote (a failed PIN try counted).
   bool keep_changes_on_error = false;
   // Set by a handler that must wait its turn (a sign-in paced after many wrong tries): the router
@@ -64,6 +101,16 @@ struct Request {
   std::optional<std::string> query(const std::string& name) const;
   std::string header(const std::string& name) const;
   std::string client_address() const { return raw.remote_addr; }
+  // The database: inside the call's transaction for a write route.
+  db::Connection& db() { return connection; }
+  // A short read before the write, for what must happen outside any database lock (a password
+  // check): `work` gets a connection and keeps it only while it runs.
+  template <class Work>
+  auto read(Work&& work) {
+    return work(connection);
+  }
+  // The signed-in caller's account id; 0 on a public route without a token.
+  std::int64_t user_id() const { return principal ? principal->user_id : 0; }
 };
 
 struct Reply {
@@ -95,11 +142,13 @@ struct Reply {
 
 using Handler = std::function<Result<Reply>(Request&)>;
 
+// One line of a family's route table.
 struct Route {
   Method method;
   std::string pattern;  // "/api/v1/customers/{id}", without trailing "/"
   Handler handler;
   Access access;
+  Mode mode;
 };
 
 // Checks a request's token against a route's access; fills the principal or says why not.
@@ -113,6 +162,8 @@ class Router {
  public:
   explicit Router(db::Database& database) : database_(database) {}
 
+  // Throws std::logic_error for a route that cannot be right (a GET that writes), so the server
+  // does not start with it.
   void add(Route route);
   void add(std::vector<Route> routes) {
     for (auto& r : routes) add(std::move(r));
@@ -122,6 +173,7 @@ class Router {
   // True when the path belongs to the API (so the static files never answer it).
   static bool is_api_path(std::string_view path);
   static std::string normalize(std::string_view path);
+  std::vector<const Route*> routes() const;
 
   // Runs the whole call: match, access, body, transaction, handler, reply. Without a reader the
   // body is the one httplib has already read.

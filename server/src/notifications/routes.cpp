@@ -1,6 +1,7 @@
 #include "notifications/routes.hpp"
 
-#include "core/money.hpp"
+#include "notifications/records.hpp"
+#include "notifications/rules.hpp"
 
 namespace zelko::notifications {
 
@@ -8,52 +9,33 @@ namespace {
 
 using http::Access;
 using http::Method;
+using http::Mode;
 using http::Reply;
 using http::Request;
 
-// A customer owing this much (in GNF) is an alert; twice as much is urgent. The setting
-// "alert_high_credit_gnf" of the settings table overrides it.
-constexpr std::int64_t kDefaultHighCreditGnf = 1'000'000;
 constexpr int kMaxCreditAlerts = 20;
 
-std::int64_t high_credit_threshold(db::Connection& db) {
-  db::Statement q(db, "SELECT value FROM settings WHERE key = 'alert_high_credit_gnf'");
-  if (q.step()) {
-    if (auto v = parse_fixed_point(q.get_text(0), 0); v && *v > 0) return *v;
-  }
-  return kDefaultHighCreditGnf;
-}
-
-std::string gnf(std::int64_t cents) { return group_digits((cents + (cents >= 0 ? 50 : -50)) / 100) + " GNF"; }
-
 Result<Reply> list(Request& req) {
-  // The bell is not a cashier's: the register has its own screens.
-  if (req.principal->role == "cashier") return Error::forbidden("Accès refusé : les alertes ne sont pas pour ce rôle.");
   nlohmann::json urgent = nlohmann::json::array(), watch = nlohmann::json::array(), info = nlohmann::json::array();
 
-  const auto threshold = high_credit_threshold(req.db) * 100;
-  db::Statement high(req.db,
-                     "SELECT id, full_name, credit_balance FROM customers WHERE credit_balance >= ?"
-                     " ORDER BY credit_balance DESC, id LIMIT ?");
-  high.bind_all(threshold, kMaxCreditAlerts);
-  while (high.step()) {
-    const auto balance = high.get_int(2);
-    nlohmann::json n = {{"type", "high_credit"},
-                        {"severity", balance >= 2 * threshold ? "danger" : "warning"},
-                        {"title", "Créance élevée : " + high.get_text(1)},
-                        {"message", high.get_text(1) + " doit " + gnf(balance) + "."},
-                        {"customer_id", std::to_string(high.get_int(0))}};
-    (balance >= 2 * threshold ? urgent : watch).push_back(std::move(n));
+  const auto threshold = high_credit_threshold(req.db());
+  for (const auto& d : high_debtors(req.db(), threshold, kMaxCreditAlerts)) {
+    const bool danger = credit_level(d.balance, threshold) == CreditLevel::Danger;
+    (danger ? urgent : watch)
+        .push_back({{"type", "high_credit"},
+                    {"severity", danger ? "danger" : "warning"},
+                    {"title", "Créance élevée : " + d.full_name},
+                    {"message", d.full_name + " doit " + gnf_text(d.balance) + "."},
+                    {"customer_id", std::to_string(d.id)}});
   }
 
-  db::Statement summary(req.db, "SELECT COUNT(*), COALESCE(SUM(credit_balance), 0) FROM customers WHERE credit_balance > 0");
-  if (summary.step() && summary.get_int(0) > 0) {
-    const auto count = summary.get_int(0);
+  if (const auto summary = credit_summary(req.db()); summary.count > 0) {
     info.push_back({{"type", "credit_summary"},
                     {"severity", "info"},
                     {"title", "Créances clients"},
-                    {"message", std::to_string(count) + (count > 1 ? " clients doivent" : " client doit") +
-                                    " au total " + gnf(summary.get_int(1)) + "."}});
+                    {"message", std::to_string(summary.count) +
+                                    (summary.count > 1 ? " clients doivent" : " client doit") + " au total " +
+                                    gnf_text(summary.total) + "."}});
   }
 
   nlohmann::json out = nlohmann::json::array();
@@ -64,19 +46,11 @@ Result<Reply> list(Request& req) {
 
 }  // namespace
 
-std::string group_digits(std::int64_t units) {
-  const bool negative = units < 0;
-  std::string digits = std::to_string(negative ? -units : units);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
-    out += digits[i];
-  }
-  return negative ? "-" + out : out;
-}
-
 std::vector<http::Route> routes() {
-  return {{Method::Get, "/api/v1/notifications", list, Access::role("agent")}};
+  // The bell is not a cashier's: the register has its own screens.
+  return {{Method::Get, "/api/v1/notifications", list,
+           Access::at_least(Role::Agent).except(Role::Cashier, "Accès refusé : les alertes ne sont pas pour ce rôle."),
+           Mode::Read}};
 }
 
 }  // namespace zelko::notifications

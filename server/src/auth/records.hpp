@@ -1,6 +1,8 @@
 #pragma once
 
+#include "auth/rules.hpp"
 #include "core/result.hpp"
+#include "core/role.hpp"
 #include "db/database.hpp"
 
 #include <nlohmann/json.hpp>
@@ -15,7 +17,7 @@ struct UserRow {
   std::int64_t id = 0;
   std::string full_name;
   std::string phone;
-  std::string role;
+  Role role = Role::Client;
   std::optional<std::int64_t> store_id;
   bool is_active = true;
   std::optional<std::string> employee_id;
@@ -25,30 +27,23 @@ struct UserRow {
 
 std::optional<UserRow> load_user(db::Connection& db, std::int64_t id);
 std::optional<UserRow> find_user_by_phone(db::Connection& db, const std::string& normalized_phone);
-
-// "+224 620-00.00.01" → "+224620000001"; nullopt when what remains is not a phone number.
-std::optional<std::string> normalize_phone(std::string_view text);
-// 4 to 6 digits.
-bool valid_pin(std::string_view pin);
-constexpr std::size_t kMinPasswordLength = 8;
+// The accounts of the company, by name.
+std::vector<UserRow> list_users(db::Connection& db);
 
 // The account as the users page lists it.
 nlohmann::json user_json(const UserRow& user);
 // The signed-in user: the account with its permissions and the company's name, logo and labels.
 nlohmann::json session_user_json(db::Connection& db, const UserRow& user);
 
-struct NewUser {
-  std::string full_name;
-  std::string phone;
-  std::string password;
-  std::string role;
-  std::optional<std::int64_t> store_id;
-  std::optional<std::string> pin;
-};
-// Checks and stores a new account; the password and PIN are stored hashed.
-Result<std::int64_t> create_user(db::Connection& db, const NewUser& user);
+// The checks of a new account that read the database (its store), added to `invalid`; a conflict
+// when the phone is taken.
+Status check_new_user_in(db::Connection& db, const NewUser& user, Error& invalid);
+// Stores a checked account with its hashes; returns its id.
+std::int64_t insert_user(db::Connection& db, const NewUser& user, const std::string& password_hash,
+                         const std::optional<std::string>& pin_hash);
+void set_password_hash(db::Connection& db, std::int64_t user_id, const std::string& hash, bool must_change);
 
-// Sets (or replaces) the user's PIN on this terminal and lifts a block.
-void store_pin(db::Connection& db, std::int64_t user_id, std::string_view pin);
+// Sets (or replaces) the user's PIN hash on this terminal and lifts a block.
+void store_pin_hash(db::Connection& db, std::int64_t user_id, const std::string& pin_hash);
 
 }  // namespace zelko::auth

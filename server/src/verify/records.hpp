@@ -2,7 +2,8 @@
 
 #include "core/money.hpp"
 #include "db/database.hpp"
-#include "http/router.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
@@ -35,13 +36,8 @@ std::string issue_verification(db::Connection& db, const VerifiableDocument& doc
 // A document's state changed (paid, cancelled): what the page says from now on.
 void update_verification_status(db::Connection& db, const std::string& token, const std::string& status,
                                 const std::string& tone);
-
-// "Mamadou Diallo" → "M••••••• D•••••": the first letter of each word.
-std::string mask_name(std::string_view text);
-// "Ciment Portland 50 kg" → "Cim••• Port•••• 50 kg": about the first half of each longer word.
-std::string mask_label(std::string_view text);
-
-// /public/verify/{token}, without sign-in.
-std::vector<http::Route> routes();
+// The document of a token, unmasked; its lines as stored (label, quantity, amount).
+std::optional<VerifiableDocument> load_verification(db::Connection& db, const std::string& token);
+std::optional<std::string> issuer_name(db::Connection& db);
 
 }  // namespace zelko::verify

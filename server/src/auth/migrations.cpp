@@ -1,0 +1,46 @@
+#include "auth/routes.hpp"
+
+namespace zelko::auth {
+
+// Append only: a migration that has run is never edited. Versions are shared by every family and
+// applied in order (see db/migrations.hpp).
+std::vector<db::Migration> migrations() {
+  return {
+      {2, "users and sessions", R"sql(
+      CREATE TABLE users (
+        id                    INTEGER PRIMARY KEY,
+        full_name             TEXT NOT NULL,
+        phone                 TEXT NOT NULL UNIQUE,
+        role                  TEXT NOT NULL CHECK (role IN ('client', 'agent', 'cashier', 'manager', 'admin')),
+        store_id              INTEGER REFERENCES stores(id),
+        is_active             INTEGER NOT NULL DEFAULT 1,
+        employee_id           TEXT,
+        password_hash         TEXT NOT NULL,
+        must_change_password  INTEGER NOT NULL DEFAULT 0,
+        created_at            TEXT NOT NULL
+      ) STRICT;
+      CREATE TABLE user_permission_overrides (
+        user_id     INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        permission  TEXT NOT NULL,
+        granted     INTEGER NOT NULL,
+        PRIMARY KEY (user_id, permission)
+      ) STRICT;
+      CREATE TABLE sessions (
+        id               INTEGER PRIMARY KEY,
+        user_id          INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        access_hash      TEXT NOT NULL UNIQUE,
+        access_expires   INTEGER NOT NULL,
+        refresh_hash     TEXT NOT NULL UNIQUE,
+        refresh_expires  INTEGER NOT NULL,
+        restricted       INTEGER NOT NULL DEFAULT 0,
+        created_at       TEXT NOT NULL
+      ) STRICT;
+      CREATE INDEX sessions_user ON sessions(user_id);
+    )sql"},
+      {7, "index of session expiry", R"sql(
+      CREATE INDEX sessions_refresh_expires ON sessions(refresh_expires);
+    )sql"},
+  };
+}
+
+}  // namespace zelko::auth

@@ -1,0 +1,119 @@
+#include "auth/records.hpp"
+
+#include "auth/roles.hpp"
+#include "core/clock.hpp"
+#include "core/json.hpp"
+
+namespace zelko::auth {
+
+namespace {
+
+constexpr const char* kUserColumns =
+    "id, full_name, phone, role, store_id, is_active, employee_id, password_hash, must_change_password";
+
+UserRow read_user(const db::Statement& q) {
+  UserRow u;
+  u.id = q.get_int("id");
+  u.full_name = q.get_text("full_name");
+  u.phone = q.get_text("phone");
+  // The table's CHECK keeps the role to the known names.
+  u.role = parse_role(q.get_text("role")).value_or(Role::Client);
+  u.store_id = q.get_optional_int("store_id");
+  u.is_active = q.get_bool("is_active");
+  u.employee_id = q.get_optional_text("employee_id");
+  u.password_hash = q.get_text("password_hash");
+  u.must_change_password = q.get_bool("must_change_password");
+  return u;
+}
+
+}  // namespace
+
+std::optional<UserRow> load_user(db::Connection& db, std::int64_t id) {
+  db::Statement q(db, std::string("SELECT ") + kUserColumns + " FROM users WHERE id = ?");
+  q.bind(1, id);
+  if (!q.step()) return std::nullopt;
+  return read_user(q);
+}
+
+std::optional<UserRow> find_user_by_phone(db::Connection& db, const std::string& normalized_phone) {
+  db::Statement q(db, std::string("SELECT ") + kUserColumns + " FROM users WHERE phone = ?");
+  q.bind(1, normalized_phone);
+  if (!q.step()) return std::nullopt;
+  return read_user(q);
+}
+
+std::vector<UserRow> list_users(db::Connection& db) {
+  db::Statement q(db, std::string("SELECT ") + kUserColumns + " FROM users ORDER BY full_name COLLATE NOCASE, id");
+  std::vector<UserRow> out;
+  while (q.step()) out.push_back(read_user(q));
+  return out;
+}
+
+nlohmann::json user_json(const UserRow& user) {
+  return {
+      {"id", std::to_string(user.id)},
+      {"full_name", user.full_name},
+      {"phone", user.phone},
+      {"role", role_name(user.role)},
+      {"store_id", id_or_null(user.store_id)},
+      {"is_active", user.is_active},
+      {"employee_id", text_or_null(user.employee_id)},
+  };
+}
+
+nlohmann::json session_user_json(db::Connection& db, const UserRow& user) {
+  auto out = user_json(user);
+  out["permissions"] = effective_permissions(db, user.id, user.role);
+  out["tenant_name"] = nullptr;
+  out["tenant_logo_url"] = nullptr;
+  out["attribute_labels"] = {{"first", "Taille"}, {"second", "Couleur"}};
+  db::Statement t(db, "SELECT name, logo_file_id, attribute_first, attribute_second FROM tenant WHERE id = 1");
+  if (t.step()) {
+    out["tenant_name"] = t.get_text("name");
+    if (auto logo = t.get_optional_int("logo_file_id")) out["tenant_logo_url"] = "/api/v1/files/" + std::to_string(*logo);
+    out["attribute_labels"] = {{"first", t.get_text("attribute_first")}, {"second", t.get_text("attribute_second")}};
+  }
+  return out;
+}
+
+Status check_new_user_in(db::Connection& db, const NewUser& user, Error& invalid) {
+  if (user.store_id) {
+    db::Statement s(db, "SELECT is_active FROM stores WHERE id = ?");
+    s.bind(1, *user.store_id);
+    if (!s.step()) invalid.field("store_id", "Magasin introuvable.");
+    else if (!s.get_bool("is_active")) invalid.field("store_id", "Ce magasin est désactivé.");
+  }
+  if (auto e = field_errors(invalid)) return *e;
+  if (find_user_by_phone(db, user.phone)) return Error::conflict("Ce numéro de téléphone est déjà utilisé par un compte.");
+  return ok_status();
+}
+
+std::int64_t insert_user(db::Connection& db, const NewUser& user, const std::string& password_hash,
+                         const std::optional<std::string>& pin_hash) {
+  db::Statement(db,
+                "INSERT INTO users (full_name, phone, role, store_id, password_hash, created_at)"
+                " VALUES (?, ?, ?, ?, ?, ?)")
+      .bind_all(user.full_name, user.phone, role_name(user.role), user.store_id, password_hash,
+                iso_utc(now_seconds()))
+      .run();
+  const auto id = db.last_insert_id();
+  if (pin_hash) store_pin_hash(db, id, *pin_hash);
+  return id;
+}
+
+void set_password_hash(db::Connection& db, std::int64_t user_id, const std::string& hash, bool must_change) {
+  db::Statement(db, "UPDATE users SET password_hash = ?, must_change_password = ? WHERE id = ?")
+      .bind_all(hash, must_change, user_id)
+      .run();
+}
+
+void store_pin_hash(db::Connection& db, std::int64_t user_id, const std::string& pin_hash) {
+  db::Statement(db,
+                "INSERT INTO local_pins (user_id, pin_hash, failed_tries, blocked, updated_at) VALUES (?, ?, 0, 0, ?)"
+                " ON CONFLICT(user_id) DO UPDATE SET pin_hash = excluded.pin_hash, failed_tries = 0, blocked = 0,"
+                " updated_at = excluded.updated_at")
+      .bind_all(user_id, pin_hash, iso_utc(now_seconds()))
+      .run();
+}
+
+}  // namespace zelko::auth

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/result.hpp"
+#include "core/role.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelko::auth {
+
+// "+224 620-00.00.01" → "+224620000001"; nullopt when what remains is not a phone number.
+std::optional<std::string> normalize_phone(std::string_view text);
+// 4 to 6 digits.
+bool valid_pin(std::string_view pin);
+constexpr std::size_t kMinPasswordLength = 8;
+
+// An account as the creation call sends it.
+struct NewUserForm {
+  std::string full_name;
+  std::string phone;
+  std::string password;
+  std::string role;
+  std::optional<std::int64_t> store_id;
+  std::optional<std::string> pin;
+};
+// The same, checked: name trimmed, phone normalised, role known.
+struct NewUser {
+  std::string full_name;
+  std::string phone;
+  Role role = Role::Client;
+  std::optional<std::int64_t> store_id;
+  std::string password;
+  std::optional<std::string> pin;
+};
+// The checks that need no database; the field errors gathered in `invalid`.
+NewUser check_new_user(const NewUserForm& form, Error& invalid);
+// The general error for the field errors found, or nullopt when there are none.
+std::optional<Error> field_errors(Error invalid);
+
+// Nobody but an admin gives a role at or above their own.
+bool may_create_role(Role actor, Role created);
+// An admin resets anyone else's password, another role only those of lower roles; never one's own.
+bool may_reset_password(Role actor, std::int64_t actor_id, Role target, std::int64_t target_id);
+
+}  // namespace zelko::auth

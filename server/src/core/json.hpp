@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/money.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zelko {
+
+// JSON values of optional columns: null when absent. Ids travel as strings.
+inline nlohmann::json text_or_null(const std::optional<std::string>& v) {
+  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
+inline nlohmann::json id_or_null(const std::optional<std::int64_t>& v) {
+  return v ? nlohmann::json(std::to_string(*v)) : nlohmann::json(nullptr);
+}
+inline nlohmann::json money_or_null(const std::optional<Money>& v) {
+  return v ? nlohmann::json(v->to_string()) : nlohmann::json(nullptr);
+}
+
+}  // namespace zelko

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/result.hpp"
+#include "db/database.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelko::stores {
+
+struct StoreRow {
+  std::int64_t id = 0;
+  std::string name;
+  std::optional<std::string> address, city, phone;
+  bool is_active = true;
+};
+
+std::vector<StoreRow> list_stores(db::Connection& db, bool with_virtual);
+std::optional<StoreRow> load_store(db::Connection& db, std::int64_t id);
+nlohmann::json store_json(const StoreRow& store);
+
+struct NewStore {
+  std::string name;
+  std::optional<std::string> address, city, phone;
+};
+// Checks and stores a new shop or depot.
+Result<std::int64_t> create_store(db::Connection& db, const NewStore& store);
+
+// The columns a store's edit may change, one at a time.
+void set_name(db::Connection& db, std::int64_t id, const std::string& name);
+void set_active(db::Connection& db, std::int64_t id, bool active);
+// "address", "city" or "phone".
+void set_contact_field(db::Connection& db, std::int64_t id, std::string_view field, const std::optional<std::string>& value);
+
+}  // namespace zelko::stores
