@@ -1,5 +1,6 @@
 // Round trips to the real zelko-server over one kept-alive connection: a trivial endpoint (the
-// baseline), sign-in, /auth/me, and the product search over 50 000 variants. Each benchmark reports
+// baseline), sign-in, /auth/me, the product search and the register's product list over 50 000
+// variants, and the price of one sale line. Each benchmark reports
 // its p50 and p99 latency in microseconds. Run: build/bench/zelko_server_bench
 #include "app.hpp"
 #include "core/crypto.hpp"
@@ -9,6 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <atomic>
+#include <fstream>
+#include <thread>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -28,6 +33,7 @@ struct World {
   zelko::test::TempDir home;
   std::unique_ptr<ServerProcess> server;
   std::string token;
+  nlohmann::json seed;  // ids of the shop made by tests/seed/catalogue.mjs
 };
 
 void seed_catalogue(const std::filesystem::path& home) {
@@ -45,6 +51,9 @@ void seed_catalogue(const std::filesystem::path& home) {
   zelko::db::Statement variant(*db,
                                "INSERT INTO variants (product_id, name, sku, barcode, display_price)"
                                " VALUES (?, ?, ?, ?, 150000)");
+  zelko::db::Statement packaging(*db,
+                                 "INSERT INTO packagings (variant_id, position, name, unit_label, factor)"
+                                 " VALUES (?, 0, ?, ?, ?)");
   for (int i = 0; i < kProducts; ++i) {
     const std::string kind = kinds[i % 16];
     const std::string name = kind + " " + brands[(i / 16) % 8] + " " + sizes[(i / 128) % 8] + " n" + std::to_string(i);
@@ -58,14 +67,23 @@ void seed_catalogue(const std::filesystem::path& home) {
                        "611" + std::to_string(1000000000 + n));
       variant.run();
       variant.reset();
+      // One variant in five is also sold by the carton.
+      if (n % 5 == 0) {
+        packaging.bind_all(db->last_insert_id(), std::string("Carton"), std::string("carton"), std::int64_t{12000});
+        packaging.run();
+        packaging.reset();
+      }
     }
   }
   tx.commit();
 }
 
+std::unique_ptr<World> g_world;
+
 World& world() {
   static World* w = [] {
-    auto* w = new World;
+    g_world = std::make_unique<World>();
+    auto* w = g_world.get();
     zelko::crypto::init();
     const auto env = zelko::test::server_env(w->home.path());
     auto run = zelko::test::run_server_command(
@@ -75,12 +93,23 @@ World& world() {
     seed_catalogue(w->home.path());
     ServerProcess::Options options;
     options.home = w->home.path();
+    options.env = {{"ZELKO_TEST_CONTROLS", "1"}};
     w->server = std::make_unique<ServerProcess>(options);
     auto c = w->server->client();
     auto login = c->Post("/api/v1/auth/login", nlohmann::json{{"phone", kPhone}, {"password", kPassword}}.dump(),
                          "application/json");
     if (!login || login->status != 200) throw std::runtime_error("connexion impossible");
     w->token = nlohmann::json::parse(login->body)["access_token"];
+    // The test shop on top of the bulk catalogue, made through the API by the seed script.
+    const std::string command = "node " ZELKO_SOURCE_DIR "/tests/seed/catalogue.mjs http://127.0.0.1:" +
+                                std::to_string(w->server->port()) + " " + w->token;
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+      if (pclose(pipe) != 0) throw std::runtime_error("graine du catalogue : " + out);
+    }
+    w->seed = nlohmann::json::parse(out);
     return w;
   }();
   return *w;
@@ -142,11 +171,204 @@ void BM_SearchProducts(benchmark::State& state) {
   });
 }
 
+// Resident memory of the server process, in MB.
+double server_rss_mb() {
+  std::ifstream status("/proc/" + std::to_string(world().server->pid()) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+struct Load {
+  std::vector<double> micros;
+  double seconds = 0;
+  int errors = 0;
+};
+
+// `connections` kept-alive clients call `call(client, i)` for `duration`; latencies of every call.
+template <class Call>
+Load run_load(int connections, std::chrono::milliseconds duration, Call call) {
+  world();  // made before the clock starts: seeding takes seconds
+  std::vector<Load> per(static_cast<std::size_t>(connections));
+  const auto start = std::chrono::steady_clock::now();
+  const auto until = start + duration;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < connections; ++t) {
+    threads.emplace_back([&, t] {
+      auto c = world().server->client();
+      c->set_keep_alive(true);
+      auto& mine = per[static_cast<std::size_t>(t)];
+      for (std::size_t i = 0; std::chrono::steady_clock::now() < until; ++i) {
+        const auto s = std::chrono::steady_clock::now();
+        const int status = call(*c, static_cast<std::size_t>(t) * 1000003 + i);
+        mine.micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - s).count());
+        if (status < 200 || status >= 300) ++mine.errors;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  Load all;
+  all.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (auto& l : per) {
+    all.micros.insert(all.micros.end(), l.micros.begin(), l.micros.end());
+    all.errors += l.errors;
+  }
+  std::sort(all.micros.begin(), all.micros.end());
+  return all;
+}
+
+double percentile(const Load& l, double q) {
+  if (l.micros.empty()) return 0;
+  return l.micros[static_cast<std::size_t>(q * static_cast<double>(l.micros.size() - 1))];
+}
+
+void report(benchmark::State& state, const Load& l, const char* prefix = "") {
+  const std::string p = prefix;
+  state.counters[p + "p50_us"] = percentile(l, 0.50);
+  state.counters[p + "p99_us"] = percentile(l, 0.99);
+  state.counters[p + "req_per_s"] = static_cast<double>(l.micros.size()) / l.seconds;
+  state.counters[p + "errors"] = l.errors;
+}
+
+const std::vector<std::string>& search_paths() {
+  static const std::vector<std::string> paths = [] {
+    const std::vector<std::string> queries = {
+        "ci", "cim", "ciment", "peinture sika", "vis 8", "câble kaloum 5", "6111000024999", "SKU-31337",
+        "ri", "huile dan", "zzzz", "pneu n2499",
+    };
+    std::vector<std::string> out;
+    for (const auto& q : queries) out.push_back("/api/v1/search/products?limit=6&q=" + httplib::detail::encode_query_param(q));
+    return out;
+  }();
+  return paths;
+}
+
+int search_call(httplib::Client& c, std::size_t i) {
+  const httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
+  auto res = c.Get(search_paths()[i % search_paths().size()].c_str(), h);
+  return res ? res->status : -1;
+}
+
+int trivial_call(httplib::Client& c, std::size_t) {
+  auto res = c.Get("/api/v1/local/sync/state");
+  return res ? res->status : -1;
+}
+
+constexpr auto kLoadTime = std::chrono::milliseconds(3000);
+
+// Trivial endpoint and search at 1 and 16 connections, in the same run.
+void BM_Parallel(benchmark::State& state) {
+  const int connections = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    report(state, run_load(connections, kLoadTime, trivial_call), "trivial_");
+    report(state, run_load(connections, kLoadTime, search_call), "search_");
+  }
+  state.counters["rss_mb"] = server_rss_mb();
+}
+
+// One connection searches while another signs in over and over.
+void BM_SearchBesideSignIn(benchmark::State& state) {
+  for (auto _ : state) {
+    report(state, run_load(1, kLoadTime, search_call), "alone_");
+    std::atomic<bool> stop{false};
+    std::atomic<int> sign_ins{0};
+    std::thread signer([&] {
+      auto c = world().server->client();
+      const auto body = nlohmann::json{{"phone", kPhone}, {"password", kPassword}}.dump();
+      while (!stop) {
+        if (auto r = c->Post("/api/v1/auth/login", body, "application/json"); r && r->status == 200) ++sign_ins;
+      }
+    });
+    report(state, run_load(1, kLoadTime, search_call), "beside_");
+    stop = true;
+    signer.join();
+    state.counters["sign_ins"] = sign_ins.load();
+  }
+}
+
+// Sixteen connections writing (store creations and edits) beside one searching.
+void BM_SearchBesideWrites(benchmark::State& state) {
+  for (auto _ : state) {
+    std::atomic<bool> stop{false};
+    std::atomic<long> writes{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 16; ++t) {
+      writers.emplace_back([&, t] {
+        auto c = world().server->client();
+        c->set_keep_alive(true);
+        const httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
+        for (int i = 0; !stop; ++i) {
+          const auto body = nlohmann::json{{"name", "Dépôt " + std::to_string(t) + "-" + std::to_string(i)}}.dump();
+          if (auto r = c->Post("/api/v1/stores", h, body, "application/json"); r && r->status == 201) ++writes;
+        }
+      });
+    }
+    report(state, run_load(1, kLoadTime, search_call), "search_");
+    stop = true;
+    for (auto& w : writers) w.join();
+    state.counters["writes_per_s"] = static_cast<double>(writes.load()) / (static_cast<double>(kLoadTime.count()) / 1000.0);
+    state.counters["trivial_p99_us"] = percentile(run_load(1, std::chrono::milliseconds(1000), trivial_call), 0.99);
+  }
+  state.counters["rss_mb"] = server_rss_mb();
+}
+
+// What the register loads when it opens: every finished good with its variants and packagings.
+void BM_ProductList(benchmark::State& state) {
+  auto c = world().server->client();
+  c->set_keep_alive(true);
+  const httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
+  std::size_t bytes = 0;
+  run_timed(state, [&] {
+    auto r = c->Get("/api/v1/catalogue/products?product_type=finished_good", h);
+    bytes = r->body.size();
+    return r->status;
+  });
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// The price of one line: retail, a carton with its own price, wholesale tiers, a weighed product.
+void BM_PriceLine(benchmark::State& state) {
+  auto c = world().server->client();
+  c->set_keep_alive(true);
+  // Without it the client sends the body behind the headers and waits for a delayed ACK (~40 ms).
+  c->set_tcp_nodelay(true);
+  const httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
+  const auto& s = world().seed;
+  const std::vector<std::string> lines = {
+      nlohmann::json{{"variant_id", s["variants"]["water"]}, {"quantity", 3}}.dump(),
+      nlohmann::json{{"variant_id", s["variants"]["water"]}, {"quantity", 2}, {"packaging_id", s["packagings"]["waterCarton"]}}.dump(),
+      nlohmann::json{{"variant_id", s["variants"]["oil"]}, {"quantity", 12}, {"wholesale", true}}.dump(),
+      nlohmann::json{{"variant_id", s["variants"]["rice"]}, {"quantity", "2.5"}}.dump(),
+  };
+  std::size_t i = 0;
+  run_timed(state, [&] { return c->Post("/api/v1/test/price-line", h, lines[i++ % lines.size()], "application/json")->status; });
+}
+
 }  // namespace
 
+BENCHMARK(BM_Parallel)->Arg(1)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchBesideSignIn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchBesideWrites)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Trivial)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AuthMe)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchProducts)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProductList)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PriceLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SignIn)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  int code = 0;
+  try {
+    benchmark::RunSpecifiedBenchmarks();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zelko_server_bench : %s\n", e.what());
+    code = 1;
+  }
+  benchmark::Shutdown();
+  // Stops the server and removes its temporary home.
+  g_world.reset();
+  return code;
+}

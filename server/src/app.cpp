@@ -8,6 +8,7 @@
 #include "http/server.hpp"
 #include "routes.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
@@ -15,7 +16,15 @@
 
 namespace zelko {
 
-std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
+namespace {
+
+// Readers serve the read routes side by side, one per core (2 to 8): more would only wait for a core.
+int reader_count() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)); }
+// Page cache per connection, in KiB: nine connections of 4 MiB keep the server under 60 MB at rest
+// (bench/README.md).
+constexpr int kCacheKib = 4096;
+
+std::unique_ptr<db::Connection> open_file(const Settings& settings) {
   const auto file = settings.data_dir / "zelko.db";
   auto key = db::load_or_create_key(settings.config_dir, file);
   if (!key) throw db::DatabaseError(key.error().message);
@@ -29,7 +38,7 @@ std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
   }
   std::unique_ptr<db::Connection> connection;
   try {
-    connection = std::make_unique<db::Connection>(file, key.value());
+    connection = std::make_unique<db::Connection>(file, key.value(), kCacheKib);
   } catch (const db::DatabaseError& e) {
     // A wrong key and a foreign or damaged file look alike to SQLite; neither is ever overwritten.
     throw db::DatabaseError("la base " + file.string() + " ne s'ouvre pas avec la clé " +
@@ -37,12 +46,22 @@ std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
                             " (clé d'une autre installation, ou fichier endommagé) ; elle n'a pas été modifiée (" +
                             e.what() + ")");
   }
+  return connection;
+}
+
+}  // namespace
+
+std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
+  auto connection = open_file(settings);
   db::migrate(*connection, schema_migrations());
   return connection;
 }
 
 std::unique_ptr<db::Database> open_database(const Settings& settings) {
-  return std::make_unique<db::Database>(open_connection(settings));
+  auto writer = open_connection(settings);
+  std::vector<std::unique_ptr<db::Connection>> readers;
+  for (int i = 0, n = reader_count(); i < n; ++i) readers.push_back(open_file(settings));
+  return std::make_unique<db::Database>(std::move(writer), std::move(readers));
 }
 
 int serve(const Settings& settings) {
@@ -74,7 +93,7 @@ int serve(const Settings& settings) {
   auth::configure_sessions(settings);
   http::Router router(*database);
   try {
-    register_routes(router);
+    register_routes(router, settings.test_controls);
   } catch (const std::logic_error& e) {
     std::cerr << "zelko-server : table des routes invalide : " << e.what() << '\n';
     return 2;

@@ -8,7 +8,7 @@
 namespace {
 
 void usage() {
-  std::cerr << "usage : zelko-server [--web-root DOSSIER]\n"
+  std::cerr << "usage : zelko-server [--web-root DOSSIER] [--test-controls]\n"
                "        zelko-server provision --admin-phone TEL [options] (zelko-server provision --help)\n";
 }
 
@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--web-root") == 0 && i + 1 < argc) {
       settings->web_root = argv[++i];
+    } else if (std::strcmp(argv[i], "--test-controls") == 0) {
+      settings->test_controls = true;
     } else {
       usage();
       return 2;

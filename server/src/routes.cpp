@@ -3,13 +3,18 @@
 #include "auth/routes.hpp"
 #include "auth/session.hpp"
 #include "catalogue/migrations.hpp"
+#include "catalogue/routes.hpp"
 #include "customers/routes.hpp"
+#include "expenses/routes.hpp"
 #include "files/routes.hpp"
 #include "local/pin/routes.hpp"
 #include "local/sync/routes.hpp"
 #include "notifications/routes.hpp"
 #include "search/routes.hpp"
+#include "stock/routes.hpp"
 #include "stores/routes.hpp"
+#include "testing/routes.hpp"
+#include "treasury/routes.hpp"
 #include "verify/routes.hpp"
 
 namespace zelko {
@@ -25,7 +30,7 @@ void add(http::Router& router, std::vector<http::Route> table) {
 
 }  // namespace
 
-void register_routes(http::Router& router) {
+void register_routes(http::Router& router, bool test_controls) {
   router.set_guard(auth::guard);
   add(router, auth::routes());
   add(router, stores::routes());
@@ -36,12 +41,20 @@ void register_routes(http::Router& router) {
   add(router, customers::routes());
   add(router, notifications::routes());
   add(router, files::routes());
+  if (test_controls) add(router, testing::routes());
+  add(router, catalogue::routes());
+  add(router, catalogue::promotion_routes());
+  add(router, stock::routes());
+  add(router, treasury::routes());
+  add(router, expenses::routes());
+  if (test_controls) add(router, catalogue::test_routes());
 }
 
 std::vector<db::Migration> schema_migrations() {
   std::vector<db::Migration> all = db::shared_migrations();
   for (auto family : {stores::migrations, auth::migrations, local::pin::migrations, local::sync::migrations,
-                      catalogue::migrations, customers::migrations, verify::migrations, files::migrations}) {
+                      catalogue::migrations, customers::migrations, verify::migrations, files::migrations,
+                      stock::migrations, treasury::migrations, expenses::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

@@ -86,6 +86,26 @@ TEST(Auth, RefreshTwiceWithTheSameRefreshTokenAndBadTokensAre401) {
   EXPECT_EQ(p.api().post("/api/v1/auth/refresh", nlohmann::json::object(), last).status, 401);
 }
 
+TEST(Auth, LogoutEndsThatSessionOnlyRefreshTokenIncluded) {
+  Provisioned p;
+  auto& admin = p.admin();
+  auto second = p.sign_in(admin.phone, admin.password);  // the lock screen's check, say
+  ASSERT_EQ(second.status, 200);
+  const std::string access = second.body["access_token"], refresh = second.body["refresh_token"];
+
+  EXPECT_EQ(p.api().post("/api/v1/auth/logout", nlohmann::json::object(), access).status, 204);
+  EXPECT_EQ(p.api().get("/api/v1/auth/me", access).status, 401);
+  EXPECT_EQ(p.api().post("/api/v1/auth/refresh", nlohmann::json::object(), refresh).status, 401);
+  // Ended once: the token no longer opens even the logout; nor does a refresh token stand in for it.
+  EXPECT_EQ(p.api().post("/api/v1/auth/logout", nlohmann::json::object(), access).status, 401);
+  EXPECT_EQ(p.api().post("/api/v1/auth/logout", nlohmann::json::object(), admin.refresh).status, 401);
+  EXPECT_EQ(p.api().post("/api/v1/auth/logout", nlohmann::json::object()).status, 401);
+
+  // The first session of the same account goes on.
+  EXPECT_EQ(p.api().get("/api/v1/auth/me", admin.access).status, 200);
+  EXPECT_EQ(p.api().post("/api/v1/auth/refresh", nlohmann::json::object(), admin.refresh).status, 200);
+}
+
 TEST(Auth, AnExpiredAccessTokenIs401AndTheRefreshTokenRenewsIt) {
   Provisioned p({"Magasin Centre"}, {{"ZELKO_ACCESS_TOKEN_SECONDS", "3"}});
   std::this_thread::sleep_for(std::chrono::milliseconds(3500));
@@ -148,6 +168,11 @@ TEST(Auth, TemporaryPasswordOpensOnlyThePasswordChange) {
   const std::string restricted = login.body["access_token"];
   EXPECT_EQ(p.api().get("/api/v1/auth/me", restricted).status, 200);
   EXPECT_EQ(p.api().get("/api/v1/stores/", restricted).status, 403);
+  // A restricted session can still be closed.
+  auto other = p.sign_in(cashier.phone, temporary);
+  ASSERT_EQ(other.status, 200);
+  EXPECT_EQ(p.api().post("/api/v1/auth/logout", nlohmann::json::object(), other.body["access_token"]).status, 204);
+  EXPECT_EQ(p.api().get("/api/v1/auth/me", other.body["access_token"]).status, 401);
 
   struct Case {
     nlohmann::json body;

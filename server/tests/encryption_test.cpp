@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -83,4 +84,44 @@ TEST(Encryption, ADatabaseTheKeyCannotOpenIsRefusedAndLeftAsItWas) {
       EXPECT_FALSE(std::filesystem::exists(key_file(p.home())));
     }
   }
+}
+
+namespace {
+
+// Opens the database with this key text and changes it to another; true when both worked.
+bool rekey(const std::filesystem::path& file, const std::string& from, const std::string& to) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_key(db, from.data(), static_cast<int>(from.size())) == SQLITE_OK &&
+            sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (ok && from != to) ok = sqlite3_rekey(db, to.data(), static_cast<int>(to.size())) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+}  // namespace
+
+TEST(Encryption, ADatabaseKeyedWithThePassphraseFormOfEarlierVersionsOpensAndIsRekeyedRaw) {
+  Provisioned p;
+  ASSERT_EQ(p.api().post("/api/v1/stores/", {{"name", "Dépôt ancien"}}, p.admin().access).status, 201);
+  p.server().stop();
+  std::string hex = slurp(key_file(p.home())).substr(0, 64);
+  const auto file = p.server().data_dir() / "zelko.db";
+  // The key file's text used as a passphrase, as earlier versions did.
+  ASSERT_TRUE(rekey(file, "raw:" + hex, hex));
+  ASSERT_FALSE(rekey(file, "raw:" + hex, "raw:" + hex));
+
+  ServerProcess::Options options;
+  options.home = p.home();
+  ServerProcess again(options);
+  zelko::test::Api api(again);
+  auto login = api.post("/api/v1/auth/login", {{"phone", p.admin().phone}, {"password", p.admin().password}});
+  ASSERT_EQ(login.status, 200) << again.output();
+  bool found = false;
+  for (const auto& s : api.get("/api/v1/stores/", login.body["access_token"]).body) found |= s["name"] == "Dépôt ancien";
+  EXPECT_TRUE(found);
+  again.stop();
+  // From now on the raw key opens it, with no passphrase stretching.
+  EXPECT_TRUE(rekey(file, "raw:" + hex, "raw:" + hex));
+  EXPECT_FALSE(rekey(file, hex, hex));
 }

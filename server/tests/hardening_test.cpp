@@ -209,13 +209,18 @@ TEST(Hardening, ThrottleTableDropsItsOldestKeyWhenFull) {
 TEST(Hardening, MadeUpPhonesSlowGuessingButNeverLockTheRealAdminOut) {
   Provisioned p;
   // 60 wrong sign-ins with made-up phones, from four callers at once: every one answered 400.
+  // A call turned away because both hash slots stayed taken (a loaded machine) checked nothing and
+  // counted nothing: the caller sends it again, as the page would.
   std::atomic<int> refused{0}, wrong{0};
   std::vector<std::thread> callers;
   for (int t = 0; t < 4; ++t)
     callers.emplace_back([&, t] {
       Api api(p.server());
       for (int i = 0; i < 15; ++i) {
-        const auto a = api.post("/api/v1/auth/login", {{"phone", phone(t * 100 + i)}, {"password", "devine-moi"}});
+        const json body = {{"phone", phone(t * 100 + i)}, {"password", "devine-moi"}};
+        auto a = api.post("/api/v1/auth/login", body);
+        while (a.status == 429 && a.body.value("message", "").find("sollicité") != std::string::npos)
+          a = api.post("/api/v1/auth/login", body);
         (a.status == 400 ? wrong : refused)++;
       }
     });

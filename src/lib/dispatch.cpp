@@ -24,37 +24,26 @@ void send(const framework::Responder& responder, const printing::Reply& reply) {
   }
 }
 
-printing::TicketHtml read_ticket_html(const Invocation& inv) {
-  const CommandArgs args(inv.command, inv.args);
-  printing::TicketHtml t;
-  t.html = args.required_string("html");
-  t.height_mm = args.required_number("heightMm");
-  t.printer = args.optional_string("printer");
-  t.paper_mm = args.optional_number("paperMm").value_or(printing::kDefaultPaperMm);
-  return t;
-}
-
-printing::TicketText read_ticket_text(const Invocation& inv) {
-  const CommandArgs args(inv.command, inv.args);
-  printing::TicketText t;
-  t.text = args.required_string("text");
-  t.printer = args.optional_string("printer");
-  t.paper_mm = args.optional_number("paperMm").value_or(printing::kDefaultPaperMm);
-  return t;
+void answer(const Invocation& inv, const std::function<printing::Reply(const Invocation&)>& body) {
+  try {
+    send(inv.responder, body(inv));
+  } catch (const ArgumentError& e) {
+    inv.responder.reject(e.what());
+  } catch (const std::exception& e) {
+    inv.responder.reject(std::string("La tâche a échoué : ") + e.what());
+  }
 }
 
 // Runs on the task runtime: the arguments are read there, and their errors answered there.
 void run_async(Invocation& inv, std::function<printing::Reply(const Invocation&)> body) {
   auto& tasks = inv.app.tasks();
-  tasks.spawn([inv, body = std::move(body)] {
-    try {
-      send(inv.responder, body(inv));
-    } catch (const ArgumentError& e) {
-      inv.responder.reject(e.what());
-    } catch (const std::exception& e) {
-      inv.responder.reject(std::string("La tâche a échoué : ") + e.what());
-    }
-  });
+  tasks.spawn([inv, body = std::move(body)] { answer(inv, body); });
+}
+
+// Work that waits (a print, the spooler) runs in the pool for blocking work, so that it holds none
+// of the few workers and never the UI thread.
+void run_blocking(Invocation& inv, std::function<printing::Reply(const Invocation&)> body) {
+  inv.app.tasks().spawn_blocking([inv, body = std::move(body)] { answer(inv, body); });
 }
 
 }  // namespace
@@ -62,16 +51,20 @@ void run_async(Invocation& inv, std::function<printing::Reply(const Invocation&)
 bool invoke_handler(Invocation& inv) {
   const std::string_view name = inv.command;
 
-  // Inline, on the main thread.
+  // The spooler may be slow to answer: off the main thread, the argument read before.
   if (name == "list_printers") {
-    send(inv.responder, printing::list_printers(inv.app));
+    run_blocking(inv, [](const Invocation&) { return printing::list_printers(*printing::system_spooler()); });
     return true;
   }
   if (name == "printer_geometry") {
-    const auto printer = CommandArgs(inv.command, inv.args).optional_string("printer");
-    send(inv.responder, printing::printer_geometry(inv.app, printer));
+    const auto printer = printing::read_printer_geometry_args(inv.args);
+    run_blocking(inv, [printer](const Invocation&) {
+      return printing::printer_geometry(*printing::system_spooler(), printer);
+    });
     return true;
   }
+
+  // Inline, on the main thread.
   if (name == "launch_installer") {
     const auto path = CommandArgs(inv.command, inv.args).required_string("path");
     if (const auto error = launch_installer(inv.app, path)) {
@@ -82,15 +75,21 @@ bool invoke_handler(Invocation& inv) {
     return true;
   }
 
-  // Asynchronous tasks.
+  // Prints: the whole call goes to a task, which reads the arguments, awaits the job and answers.
   if (name == "print_ticket_html") {
-    run_async(inv, [](const Invocation& i) { return printing::print_ticket_html(i.app, read_ticket_html(i)); });
+    run_blocking(inv, [](const Invocation& i) {
+      return printing::print_ticket_html(i.app, printing::read_print_ticket_html_args(i.args));
+    });
     return true;
   }
   if (name == "print_ticket") {
-    run_async(inv, [](const Invocation& i) { return printing::print_ticket(i.app, read_ticket_text(i)); });
+    run_blocking(inv, [](const Invocation& i) {
+      return printing::print_ticket(i.app, printing::read_print_ticket_args(i.args));
+    });
     return true;
   }
+
+  // Asynchronous tasks.
   if (name == "restart_local_server") {
     run_async(inv, [](const Invocation& i) -> printing::Reply {
       const auto app = i.app;

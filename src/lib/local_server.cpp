@@ -188,7 +188,21 @@ bool connect_loopback(std::uint16_t port) {
   return ok;
 }
 
-Child start_local_server(const framework::AppHandle& app, const std::function<bool()>& abandon) {
+OrphanCheck replace_orphan_server(const fs::path& data_dir, std::uint16_t port, std::chrono::milliseconds grace) {
+  const auto pid = framework::loopback_listener(port);
+  if (!pid) return OrphanCheck::none;
+  const auto process = framework::RunningProcess::inspect(*pid);
+  // Ours: our server program, with our database open. Its path may differ (an older install, a build
+  // started by hand); the database may not, and a program of any other name is never touched.
+  if (!process || process->executable().filename() != "zelko-server" || !process->holds_open(data_dir / "zelko.db"))
+    return OrphanCheck::foreign;
+  if (!process->stop(grace)) return OrphanCheck::stuck;
+  std::fprintf(stderr, "zelko-caisse : serveur local d'une session précédente arrêté (pid %d)\n",
+               static_cast<int>(process->pid()));
+  return OrphanCheck::replaced;
+}
+
+Child start_local_server(const framework::AppHandle& app, const std::function<bool()>& abandon, StartKind kind) {
   const auto resources = app.resource_dir();
   if (!resources) return nullptr;
   const fs::path exe = *resources / "zelko-server" / "zelko-server";
@@ -201,8 +215,11 @@ Child start_local_server(const framework::AppHandle& app, const std::function<bo
   fs::create_directories(data, ec);
   if (ec) return nullptr;
 
+  if (kind == StartKind::first) replace_orphan_server(data, LOCAL_SERVER_PORT);
+
   framework::SpawnOptions options;
   options.program = exe;
+  options.end_with_us = true;
   options.extra_env = {{"ZELKO_DATA_DIR", data.string()}, {"ZELKO_LOCAL_PORT", std::to_string(LOCAL_SERVER_PORT)}};
   options.working_dir = exe.parent_path();
   int err = 0;
@@ -228,11 +245,15 @@ LifeCycle app_life_cycle(const framework::AppHandle& app) {
 
 void run_startup_sequence(framework::AppHandle app) {
   Clock& clock = steady_clock();
-  const auto started = clock.now();
   const LifeCycle life = app_life_cycle(app);
 
+  // The server starts while the framework creates the windows: its start-up overlaps theirs.
   if (const auto state = life.state()) {
-    start_and_store(life, *state);
+    LifeCycle first = life;
+    first.start_server = [app, state] {
+      return start_local_server(app, [state] { return state->exiting.load(); }, StartKind::first);
+    };
+    start_and_store(first, *state);
   }
 
   try {
@@ -241,11 +262,14 @@ void run_startup_sequence(framework::AppHandle app) {
     std::fprintf(stderr, "zelko-caisse : surveillance du serveur local impossible : %s\n", e.what());
   }
 
+  // The minimum is the splash window's own time on screen, counted from its creation; the readiness
+  // wait above counts towards it when the windows came first.
+  const auto shown = app.wait_for_start_windows();
   const std::uint64_t minimum_ms = splash_min_duration(std::getenv("ZELKO_SPLASH_MS"));
   const auto cap = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::hours(24 * 365 * 100));
   const auto minimum = minimum_ms > static_cast<std::uint64_t>(cap.count()) ? cap
                                                                              : std::chrono::milliseconds(minimum_ms);
-  const auto elapsed = clock.now() - started;
+  const auto elapsed = clock.now() - shown;
   if (elapsed < minimum) clock.sleep_for(minimum - elapsed);
 
   if (const auto splash = app.window("splash")) splash->close();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 
 inline constexpr std::uint16_t LOCAL_SERVER_PORT = 8765;
 inline constexpr std::chrono::milliseconds LOCAL_SERVER_READY_TIMEOUT = 20s;
-inline constexpr std::chrono::milliseconds LOCAL_SERVER_POLL_INTERVAL = 200ms;
+inline constexpr std::chrono::milliseconds LOCAL_SERVER_POLL_INTERVAL = 15ms;
 inline constexpr std::uint64_t SPLASH_MIN_DURATION = 3500;  // ms
 inline constexpr std::chrono::milliseconds WATCHDOG_INTERVAL = 2s;
 inline constexpr std::chrono::seconds RESTART_WINDOW = 600s;
@@ -109,8 +110,19 @@ bool connect_loopback(std::uint16_t port);
 // `starts` all along. nullopt when nothing was started.
 bool start_and_store(const LifeCycle& life, LocalServerState& state);
 
+// A zelko-server left on `port` by an earlier run (an orphan of a shell that died, or one started by
+// hand) that holds the database of `data_dir` is ours: it is stopped (SIGTERM, SIGKILL after `grace`).
+// Anything else on the port is left alone; our own start then meets the port taken.
+enum class OrphanCheck { none, foreign, replaced, stuck };
+inline constexpr std::chrono::milliseconds ORPHAN_STOP_GRACE = 5s;
+OrphanCheck replace_orphan_server(const std::filesystem::path& data_dir, std::uint16_t port,
+                                  std::chrono::milliseconds grace = ORPHAN_STOP_GRACE);
+
 // The real thing, through the framework. The readiness wait is given up as soon as `abandon` is true.
-Child start_local_server(const framework::AppHandle& app, const std::function<bool()>& abandon = [] { return false; });
+// The first start of a run first replaces an orphan of our data folder.
+enum class StartKind { first, again };
+Child start_local_server(const framework::AppHandle& app, const std::function<bool()>& abandon = [] { return false; },
+                         StartKind kind = StartKind::again);
 LifeCycle app_life_cycle(const framework::AppHandle& app);
 void run_startup_sequence(framework::AppHandle app);
 

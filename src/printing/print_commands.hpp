@@ -1,4 +1,5 @@
-// The shell's half of ticket printing: the four printing commands.
+// The shell's half of ticket printing: the four printing commands. Their arguments are read here,
+// strictly by JSON type; the work is done by the print job and the spooler.
 #pragma once
 
 #include <optional>
@@ -7,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "spooler.hpp"
+#include "ticket_job.hpp"
 #include "zelko/framework/app.hpp"
 
 namespace zelko::printing {
@@ -14,27 +17,17 @@ namespace zelko::printing {
 // A command's value, or the French text that rejects the page's call.
 using Reply = std::variant<nlohmann::json, std::string>;
 
-inline constexpr double kDefaultPaperMm = 80;
+// Throw the framework's ArgumentError at the first missing or mistyped argument.
+TicketJob read_print_ticket_html_args(const nlohmann::json& args);
+TicketJob read_print_ticket_args(const nlohmann::json& args);
+std::optional<std::string> read_printer_geometry_args(const nlohmann::json& args);
 
-struct TicketHtml {
-  std::string html;
-  double height_mm = 0;
-  std::optional<std::string> printer;
-  double paper_mm = kDefaultPaperMm;
-};
+// Asynchronous commands: a job on a thread of the blocking pool, never on the UI thread.
+Reply print_ticket_html(const framework::AppHandle& app, TicketJob job);
+Reply print_ticket(const framework::AppHandle& app, TicketJob job);
 
-struct TicketText {
-  std::string text;
-  std::optional<std::string> printer;
-  double paper_mm = kDefaultPaperMm;
-};
-
-// Asynchronous commands: called on a worker of the task runtime.
-Reply print_ticket_html(const framework::AppHandle& app, const TicketHtml& ticket);
-Reply print_ticket(const framework::AppHandle& app, const TicketText& ticket);
-
-// Inline commands: called on the main thread.
-Reply list_printers(const framework::AppHandle& app);
-Reply printer_geometry(const framework::AppHandle& app, const std::optional<std::string>& printer);
+// May wait for the spooler: not on the UI thread either.
+Reply list_printers(Spooler& spooler);
+Reply printer_geometry(Spooler& spooler, const std::optional<std::string>& printer);
 
 }  // namespace zelko::printing

@@ -38,8 +38,6 @@ class Dispatch : public testing::Test {
   framework::AppHandle app = framework::AppHandle::headless(shell::build_app_context());
 };
 
-const std::string kNoPrinting = "L'impression des tickets n'est pas encore disponible dans cette version.";
-
 }  // namespace
 
 TEST_F(Dispatch, NamesOutsideTheTableGetTheFrameworksNotFoundError) {
@@ -71,18 +69,15 @@ TEST_F(Dispatch, BadArgumentsNameTheCommandAndTheKeyAndRunNoBody) {
   }
 }
 
-TEST_F(Dispatch, PrintingCommandsSayPlainlyThatPrintingIsNotThereYet) {
+TEST_F(Dispatch, PrintsOnAnApplicationWithoutDisplayFailWithTheWindowText) {
   const std::vector<std::pair<std::string, json>> cases = {
-      {"list_printers", json::object()},
-      {"printer_geometry", {{"printer", nullptr}}},
-      {"printer_geometry", json::object()},
       {"print_ticket_html", {{"html", "<p>x</p>"}, {"heightMm", 120.5}, {"printer", nullptr}, {"paperMm", nullptr}}},
       {"print_ticket", {{"text", "TOTAL 1 000 GNF"}, {"unknownKey", true}}},
   };
   for (const auto& [command, args] : cases) {
     const auto a = invoke(app, command, args);
     EXPECT_FALSE(a.ok) << command;
-    EXPECT_EQ(a.payload, kNoPrinting) << command;
+    EXPECT_EQ(a.payload, "Fenêtre d'impression : aucun affichage") << command;
   }
 }
 
@@ -101,7 +96,7 @@ TEST_F(Dispatch, LaunchInstallerRefusalsKeepTheApplicationRunning) {
   const auto foreign = invoke(app, "launch_installer", {{"path", "/bin/sh"}});
   if (saved) setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
   EXPECT_FALSE(missing.ok);
-  EXPECT_EQ(missing.payload, "Installeur introuvable : No such file or directory (os error 2)");
+  EXPECT_EQ(missing.payload, "Installeur introuvable : Fichier ou dossier introuvable (erreur système 2)");
   EXPECT_FALSE(foreign.ok);
   EXPECT_EQ(foreign.payload, "Fichier d'installation non reconnu.");
 }

@@ -73,15 +73,15 @@ TEST_F(InstallerCheck, UsesTheCanonicalPath) {
 
 TEST_F(InstallerCheck, AMissingFileOrTemporaryFolderGivesTheSystemsWords) {
   EXPECT_EQ(refusal((temp / "ZELKO-Caisse-update-9.exe").string()),
-            "Installeur introuvable : No such file or directory (os error 2)");
-  EXPECT_EQ(refusal(""), "Installeur introuvable : No such file or directory (os error 2)");
+            "Installeur introuvable : Fichier ou dossier introuvable (erreur système 2)");
+  EXPECT_EQ(refusal(""), "Installeur introuvable : Fichier ou dossier introuvable (erreur système 2)");
 
   make(temp / "ZELKO-Caisse-update-4.exe");
   auto result = check_installer((temp / "ZELKO-Caisse-update-4.exe").string(), [this](std::error_code&) {
     return std::optional<fs::path>(root.path / "gone");
   });
   ASSERT_TRUE(std::holds_alternative<std::string>(result));
-  EXPECT_EQ(std::get<std::string>(result), "No such file or directory (os error 2)");
+  EXPECT_EQ(std::get<std::string>(result), "Fichier ou dossier introuvable (erreur système 2)");
 }
 
 TEST_F(InstallerCheck, RefusesAFileOthersMayWrite) {
@@ -95,5 +95,5 @@ TEST_F(InstallerCheck, RefusesAFileOthersMayWrite) {
 }
 
 TEST(InstallerLaunchError, NamesTheSystemsError) {
-  EXPECT_EQ(installer_launch_error(13), "Impossible de lancer l'installeur : Permission denied (os error 13)");
+  EXPECT_EQ(installer_launch_error(13), "Impossible de lancer l'installeur : Permission refusée (erreur système 13)");
 }

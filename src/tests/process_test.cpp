@@ -1,5 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,7 +78,29 @@ TEST(Process, AMissingProgramIsReportedWithTheSystemsError) {
   o.program = "/nonexistent/zelko-server";
   int err = 0;
   EXPECT_FALSE(Process::spawn(o, err));
-  EXPECT_EQ(system_error_text(err), "No such file or directory (os error 2)");
+  EXPECT_EQ(system_error_text(err), "Fichier ou dossier introuvable (erreur système 2)");
+}
+
+TEST(SystemErrorText, TheCommonReasonsAreInFrench) {
+  const struct {
+    int errnum;
+    const char* text;
+  } cases[] = {
+      {ENOENT, "Fichier ou dossier introuvable (erreur système 2)"},
+      {EACCES, "Permission refusée (erreur système 13)"},
+      {EPERM, "Permission refusée (erreur système 1)"},
+      {EBUSY, "Ressource occupée (erreur système 16)"},
+      {ETXTBSY, "Fichier occupé par un programme en cours (erreur système 26)"},
+      {ENOSPC, "Plus d'espace libre sur le disque (erreur système 28)"},
+      {EROFS, "Support en lecture seule (erreur système 30)"},
+      {ENOEXEC, "Ce fichier n'est pas un programme exécutable (erreur système 8)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(system_error_text(c.errnum), c.text) << c.errnum;
+  // Through std::error_code too, as the file-system calls report them.
+  EXPECT_EQ(system_error_text(std::make_error_code(std::errc::no_space_on_device)),
+            "Plus d'espace libre sur le disque (erreur système 28)");
+  // A rare reason keeps the system's words, with its number.
+  EXPECT_EQ(system_error_text(EPROTO), std::string(std::strerror(EPROTO)) + " (erreur système 71)");
 }
 
 TEST(Process, ADroppedProcessIsKilledAndReaped) {

@@ -1,6 +1,7 @@
 // The real shell under Xvfb with WebKitGTK: windows, local server, bridge and installer hand-over.
 // Each test runs the shell on temporary folders; the shell puts its server on the fixed port 8765,
-// so CTest runs these one at a time (RESOURCE_LOCK port8765).
+// so CTest runs these one at a time (RESOURCE_LOCK port8765), and each takes its turn with the other
+// test runs of this machine through the shared port lock.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,7 +24,10 @@ class ShellWindows : public testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test runs CTest under xvfb-run)";
-    if (port_answers(8765)) GTEST_SKIP() << "port 8765 is held by another program on this machine";
+    port_ = std::make_unique<ShellPortLock>();
+    ASSERT_TRUE(port_->held()) << "the port 8765 lock stayed taken by another test run";
+    // A run that does not take the lock yet (an older branch) may still be finishing.
+    ASSERT_TRUE(within(120s, [] { return !port_answers(8765); })) << "port 8765 is held by another program";
     wm_ = std::make_unique<WindowManager>();
   }
 
@@ -49,6 +53,7 @@ class ShellWindows : public testing::Test {
     return json::parse(line->substr(5));
   }
 
+  std::unique_ptr<ShellPortLock> port_;
   std::unique_ptr<WindowManager> wm_;
 };
 
@@ -66,14 +71,14 @@ TEST_F(ShellWindows, SplashFirstThenMainMaximizedAfterTheMinimum) {
   shell.env["ZELKO_TEST_CLOSE_MAIN"] = "1";
   shell.start();
 
-  // Both windows exist before the set-up hook: main hidden, splash shown.
-  const auto setup = shell.line("setup");
-  ASSERT_TRUE(setup) << shell.transcript();
-  EXPECT_EQ(*setup, "setup windows=main,splash");
+  // The set-up hook, which starts the server, runs before the web views are made; then main hidden,
+  // splash shown.
+  ASSERT_TRUE(shell.line("created splash")) << shell.transcript();
   const auto& all = shell.lines();
   ASSERT_GE(all.size(), 3u);
-  EXPECT_EQ(all[0].substr(0, all[0].find(" t=")), "created main visible=0");
-  EXPECT_EQ(all[1].substr(0, all[1].find(" t=")), "created splash visible=1");
+  EXPECT_EQ(all[0], "setup windows=");
+  EXPECT_EQ(all[1].substr(0, all[1].find(" t=")), "created main visible=0");
+  EXPECT_EQ(all[2].substr(0, all[2].find(" t=")), "created splash visible=1");
 
   const auto splash = shell.line("state splash");
   ASSERT_TRUE(splash) << shell.transcript();
@@ -93,7 +98,7 @@ TEST_F(ShellWindows, SplashFirstThenMainMaximizedAfterTheMinimum) {
   const auto closed = shell.line("closed splash");
   const auto mapped = shell.line("mapped main");
   ASSERT_TRUE(closed && mapped) << shell.transcript();
-  const auto created = number(all[0], "t");
+  const auto created = number(all[2], "t");
   EXPECT_GE(number(*closed, "t") - created, 2500);  // the minimum is kept
   EXPECT_GE(number(*mapped, "t"), number(*closed, "t"));
 
@@ -133,7 +138,8 @@ TEST_F(ShellWindows, WithNoMinimumTheSplashWaitsForALatePort) {
   const auto created = shell.line("created main");
   const auto closed = shell.line("closed splash");
   ASSERT_TRUE(created && closed) << shell.transcript();
-  const auto waited = number(*closed, "t") - number(*created, "t");
+  // The server started before the views, so part of its two seconds passed while they were made.
+  const auto waited = number(*closed, "t");
   EXPECT_GE(waited, 2000);   // held while the port was closed
   EXPECT_LT(waited, 20000);  // and let go as soon as it answered, well before the time-out
   EXPECT_EQ(eval_result(shell), true);
@@ -167,20 +173,31 @@ TEST_F(ShellWindows, AKilledServerIsRestartedByTheWatchdog) {
                                  "return down ? 'still down' : 'never went down';";
   shell.env["ZELKO_TEST_CLOSE_MAIN"] = "1";
   shell.start();
-  ASSERT_TRUE(shell.line("state main")) << shell.transcript();
+  // The script runs once main is both on screen and loaded: from then on it watches.
+  ASSERT_TRUE(shell.line("state main") && shell.line("loaded main")) << shell.transcript();
   const auto before = server_pids(shell.server_data_dir());
   ASSERT_EQ(before.size(), 1u);
   ASSERT_EQ(kill(before[0], SIGKILL), 0);
-  EXPECT_EQ(eval_result(shell), "restarted");
-  const auto after = server_pids(shell.server_data_dir());
+  // The server starts again in a few milliseconds (no key stretching), sometimes between two of the
+  // page's probes: the new process is the proof, the page only has to find the port up again.
+  std::vector<pid_t> after;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    after = server_pids(shell.server_data_dir());
+    if (after.size() == 1 && after[0] != before[0]) break;
+    std::this_thread::yield();
+  }
   ASSERT_EQ(after.size(), 1u);
   EXPECT_NE(after[0], before[0]);
+  const auto seen = eval_result(shell);
+  EXPECT_TRUE(seen == "restarted" || seen == "never went down") << seen;
   expect_clean_exit(shell, 0);
 }
 
 TEST_F(ShellWindows, PagesGetTheBridgeAndTheCommandsAnswerThroughIt) {
   ShellProcess shell;
   shell.env["ZELKO_SPLASH_MS"] = "0";
+  shell.env["CUPS_SERVER"] = (shell.root.path / "no-cups.sock").string();
   shell.env["ZELKO_TEST_EVAL"] = kPortUp + R"JS(
     const b = window.__ZELKO_BRIDGE__;
     const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ err: e }));
@@ -209,16 +226,16 @@ TEST_F(ShellWindows, PagesGetTheBridgeAndTheCommandsAnswerThroughIt) {
   shell.env["ZELKO_TEST_CLOSE_MAIN"] = "1";
   shell.start();
   const auto r = eval_result(shell);
-  const std::string no_printing = "L'impression des tickets n'est pas encore disponible dans cette version.";
   EXPECT_EQ(r["origin"], "zelko://app");
   EXPECT_EQ(r["secure"], true);
   EXPECT_EQ(r["frozen"], true);
   EXPECT_EQ(r["unknown"], json({{"err", "Commande inconnue : « list_printer »."}}));
   EXPECT_EQ(r["missing"], json({{"err", "Commande launch_installer : l'argument « path » est obligatoire."}}));
   EXPECT_EQ(r["badType"], json({{"err", "Commande launch_installer : l'argument « path » doit être un texte."}}));
-  EXPECT_EQ(r["printers"], json({{"err", no_printing}}));
-  EXPECT_EQ(r["geometry"], json({{"err", no_printing}}));
-  EXPECT_EQ(r["ticket"], json({{"err", no_printing}}));
+  // No print server at all: each printing command says so in its own words.
+  EXPECT_EQ(r["printers"]["err"].get<std::string>().rfind("Liste des imprimantes : ", 0), 0u) << r["printers"];
+  EXPECT_EQ(r["geometry"], json({{"err", "Aucune imprimante par défaut."}}));
+  EXPECT_EQ(r["ticket"], json({{"err", "Imprimante introuvable : choisissez-en une dans « À propos »."}}));
   EXPECT_EQ(r["restart"], json({{"ok", nullptr}}));
   EXPECT_EQ(r["upAfterRestart"], true);
   EXPECT_EQ(r["routeIsIndex"], true);
@@ -296,4 +313,103 @@ TEST_F(ShellWindows, LaunchInstallerStartsTheInstallerAndExitsZero) {
     if (!ran) std::this_thread::sleep_for(50ms);
   }
   EXPECT_TRUE(ran) << "the installer did not run\n" << shell.transcript();
+}
+
+// However the shell ends, its server ends with it: within two seconds, with no port left taken.
+TEST_F(ShellWindows, ASigkilledShellTakesItsServerWithIt) {
+  ShellProcess shell;
+  shell.env["ZELKO_SPLASH_MS"] = "0";
+  shell.start();
+  ASSERT_TRUE(shell.line("mapped main")) << shell.transcript();
+  ASSERT_TRUE(within(20s, [&] { return port_answers(8765); }));
+  const auto servers = server_pids(shell.server_data_dir());
+  ASSERT_EQ(servers.size(), 1u);
+  shell.signal(SIGKILL);
+  EXPECT_TRUE(within(2s, [&] { return server_pids(shell.server_data_dir()).empty(); }))
+      << "the server outlived the killed shell";
+  EXPECT_TRUE(within(2s, [] { return !port_answers(8765); }));
+  EXPECT_EQ(shell.wait_exit(10s), 128 + SIGKILL);
+}
+
+TEST_F(ShellWindows, LosingTheDisplayStopsTheServerThenEndsTheShell) {
+  OwnDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  ShellProcess shell;
+  shell.env["DISPLAY"] = display.name();
+  shell.env["ZELKO_SPLASH_MS"] = "0";
+  shell.start();
+  ASSERT_TRUE(shell.line("mapped main")) << shell.transcript();
+  ASSERT_TRUE(within(20s, [&] { return server_pids(shell.server_data_dir()).size() == 1; }));
+  display.stop();
+  EXPECT_TRUE(within(2s, [&] { return server_pids(shell.server_data_dir()).empty(); }))
+      << "the server outlived the display\n" << shell.transcript();
+  EXPECT_EQ(shell.wait_exit(10s), 1);
+  EXPECT_FALSE(port_answers(8765));
+}
+
+namespace {
+
+// A zelko-server started apart from any shell and left running as an orphan (its starter has ended),
+// as one of an earlier run whose shell died.
+pid_t start_orphan_server(const ShellProcess& shell, const fs::path& data_dir) {
+  const fs::path pid_file = shell.root.path / "orphan.pid";
+  const std::string command = "ZELKO_DATA_DIR='" + data_dir.string() + "' XDG_CONFIG_HOME='" +
+                              (shell.root.path / "config").string() + "' HOME='" +
+                              (shell.root.path / "home").string() + "' setsid '" + ZELKO_SERVER_EXE +
+                              "' >/dev/null 2>&1 </dev/null & echo $! > '" + pid_file.string() + "'";
+  if (std::system(command.c_str()) != 0) return -1;
+  if (!within(20s, [] { return port_answers(8765); })) return -1;
+  std::ifstream in(pid_file);
+  pid_t pid = -1;
+  in >> pid;
+  return pid;
+}
+
+bool alive(pid_t pid) {
+  if (pid <= 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto paren = text.rfind(')');
+  return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
+}
+
+}  // namespace
+
+TEST_F(ShellWindows, AnOrphanOfTheSameDataFolderIsReplacedAtStart) {
+  ShellProcess shell;
+  const pid_t orphan = start_orphan_server(shell, shell.server_data_dir());
+  ASSERT_GT(orphan, 0) << "the orphan server did not start";
+  shell.env["ZELKO_SPLASH_MS"] = "0";
+  shell.env["ZELKO_TEST_EVAL"] = kPortUp + "return await up();";
+  shell.start();
+  EXPECT_EQ(eval_result(shell), true);
+  EXPECT_FALSE(alive(orphan)) << shell.transcript();
+  const auto servers = server_pids(shell.server_data_dir());
+  ASSERT_EQ(servers.size(), 1u);
+  EXPECT_NE(servers[0], orphan);
+  shell.signal(SIGTERM);
+  expect_clean_exit(shell, 128 + SIGTERM);
+}
+
+TEST_F(ShellWindows, AServerOfAnotherDataFolderOnThePortIsLeftAlone) {
+  ShellProcess shell;
+  const fs::path elsewhere = shell.root.path / "elsewhere";
+  const pid_t foreign = start_orphan_server(shell, elsewhere);
+  ASSERT_GT(foreign, 0) << "the other server did not start";
+  struct Guard {
+    pid_t pid;
+    ~Guard() { kill(pid, SIGKILL); }
+  } guard{foreign};
+  shell.env["ZELKO_SPLASH_MS"] = "0";
+  shell.env["ZELKO_TEST_EVAL"] = kPortUp + "return await up();";
+  shell.env["ZELKO_TEST_CLOSE_MAIN"] = "1";
+  shell.start();
+  // The page reaches whatever answers on the port; our own server met the port taken.
+  EXPECT_EQ(eval_result(shell), true);
+  EXPECT_TRUE(alive(foreign)) << shell.transcript();
+  EXPECT_EQ(shell.wait_exit(30s), 0);
+  EXPECT_TRUE(alive(foreign));
+  kill(foreign, SIGTERM);
+  EXPECT_TRUE(within(10s, [&] { return !alive(foreign); }));
+  EXPECT_TRUE(within(10s, [] { return !port_answers(8765); }));
 }

@@ -99,7 +99,7 @@ export function GlobalSearch() {
           }}
           onFocus={() => setOpen(true)}
         />
-        <span className="mdi mdi-magnify search-widget-icon" />
+        <i className="ri-search-line search-widget-icon" aria-hidden="true" />
       </div>
       {open && query.length >= 2 && (
         <SearchResults query={query} waiting={waiting} products={products} customers={customers} onChoose={choose} />

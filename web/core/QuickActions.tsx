@@ -1,73 +1,62 @@
 // The floating quick-action panel (Ctrl+Space): a two-letter code box, the fixed actions and the
 // ones the device's users picked.
-import { useEffect, useMemo, useRef, useState, type ChangeEvent, type CSSProperties } from 'react';
+import { useEffect, useRef, useState, type ChangeEvent, type CSSProperties } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { Modal } from './components';
-import { shortcutCodeOf, userShortcuts } from './menus';
+import { shortcutCodeOf, type ShortcutEntry } from './menus';
 import type { User } from './records';
+import { DEVICE_KEYS, readDevice, writeDeviceJson } from './storage';
 
 export interface QuickAction {
   id: string;
   label: string;
   icon: string;
   to: string;
-  roles?: string[];
+  roles?: readonly string[];
 }
 
-export const MANAGER_ROLES = ['manager', 'admin'];
+// The actions a panel offers: built by web/app from the areas' manifests.
+export interface QuickActionTable {
+  fixed: readonly QuickAction[];
+  optional: readonly QuickAction[];
+  defaults: readonly string[];
+}
 
-export const FIXED_QUICK_ACTIONS: QuickAction[] = [
-  { id: 'sale', label: 'Nouvelle vente', icon: 'ri-cash-line', to: '/pos' },
-  { id: 'product', label: 'Nouveau produit', icon: 'ri-add-box-line', to: '/products/new', roles: MANAGER_ROLES },
-];
-
-export const OPTIONAL_QUICK_ACTIONS: QuickAction[] = [
-  { id: 'dashboard', label: 'Tableau de bord', icon: 'ri-dashboard-2-line', to: '/', roles: MANAGER_ROLES },
-  { id: 'customers', label: 'Clients', icon: 'ri-user-3-line', to: '/customers' },
-  { id: 'expenses', label: 'Dépenses', icon: 'ri-bank-card-line', to: '/expenses', roles: MANAGER_ROLES },
-  { id: 'online-orders', label: 'Commandes en ligne', icon: 'ri-shopping-cart-2-line', to: '/online/orders', roles: MANAGER_ROLES },
-  { id: 'delivery', label: 'Livraisons B2C', icon: 'ri-truck-line', to: '/delivery', roles: MANAGER_ROLES },
-  { id: 'stock-movements', label: 'Mouvements de stock', icon: 'ri-stack-line', to: '/stock/movements', roles: MANAGER_ROLES },
-  { id: 'purchase-orders', label: 'Bons de commande', icon: 'ri-shopping-bag-3-line', to: '/suppliers/orders', roles: MANAGER_ROLES },
-];
-
-export const DEFAULT_QUICK_ACTIONS = ['dashboard', 'customers'];
-export const QUICK_ACTIONS_STORAGE_KEY = 'durnam_quick_actions';
+export const QUICK_ACTIONS_STORAGE_KEY = DEVICE_KEYS.quickActions;
 
 export function isQuickActionAllowed(user: User | null, action: QuickAction): boolean {
   return !action.roles || (!!user && action.roles.includes(user.role));
 }
 
-export function readQuickActionChoice(): string[] {
+// The ids picked on this device, unknown ones dropped; the defaults when nothing readable is kept.
+export function readQuickActionChoice(table: QuickActionTable): string[] {
+  const raw = readDevice(QUICK_ACTIONS_STORAGE_KEY);
+  if (raw === null) return [...table.defaults];
+  let stored: unknown;
   try {
-    const raw = localStorage.getItem(QUICK_ACTIONS_STORAGE_KEY);
-    if (raw === null) return [...DEFAULT_QUICK_ACTIONS];
-    const stored: unknown = JSON.parse(raw);
-    if (!Array.isArray(stored)) return [...DEFAULT_QUICK_ACTIONS];
-    const known = new Set(OPTIONAL_QUICK_ACTIONS.map((a) => a.id));
-    return stored.filter((id): id is string => typeof id === 'string' && known.has(id));
+    stored = JSON.parse(raw);
   } catch {
-    return [...DEFAULT_QUICK_ACTIONS];
+    return [...table.defaults];
   }
+  if (!Array.isArray(stored)) return [...table.defaults];
+  const known = new Set(table.optional.map((a) => a.id));
+  return stored.filter((id): id is string => typeof id === 'string' && known.has(id));
 }
 
+// A refused storage keeps the choice until the page is left.
 export function saveQuickActionChoice(ids: string[]): void {
-  try {
-    localStorage.setItem(QUICK_ACTIONS_STORAGE_KEY, JSON.stringify(ids));
-  } catch {
-    // The choice then lasts until the page is left.
-  }
+  writeDeviceJson(QUICK_ACTIONS_STORAGE_KEY, ids);
 }
 
-export function visibleQuickActions(user: User | null, chosen: string[]): QuickAction[] {
+export function visibleQuickActions(table: QuickActionTable, user: User | null, chosen: string[]): QuickAction[] {
   return [
-    ...FIXED_QUICK_ACTIONS.filter((a) => isQuickActionAllowed(user, a)),
-    ...OPTIONAL_QUICK_ACTIONS.filter((a) => chosen.includes(a.id) && isQuickActionAllowed(user, a)),
+    ...table.fixed.filter((a) => isQuickActionAllowed(user, a)),
+    ...table.optional.filter((a) => chosen.includes(a.id) && isQuickActionAllowed(user, a)),
   ];
 }
 
-export function customisableQuickActions(user: User | null): QuickAction[] {
-  return OPTIONAL_QUICK_ACTIONS.filter((a) => isQuickActionAllowed(user, a));
+export function customisableQuickActions(table: QuickActionTable, user: User | null): QuickAction[] {
+  return table.optional.filter((a) => isQuickActionAllowed(user, a));
 }
 
 type PanelState = 'closed' | 'open' | 'closing';
@@ -75,10 +64,16 @@ type PanelState = 'closed' | 'open' | 'closing';
 // Longer than the closing animation; removes the panel should the animation never report its end.
 const CLOSE_FALLBACK_MS = 400;
 
-export function QuickActions({ user }: { user: User }) {
+interface Props {
+  user: User;
+  table: QuickActionTable;
+  shortcuts: ShortcutEntry[];
+}
+
+export function QuickActions({ user, table, shortcuts }: Props) {
   const navigate = useNavigate();
   const [state, setState] = useState<PanelState>('closed');
-  const [chosen, setChosen] = useState<string[]>(readQuickActionChoice);
+  const [chosen, setChosen] = useState<string[]>(() => readQuickActionChoice(table));
   const [code, setCode] = useState('');
   const [unknownCode, setUnknownCode] = useState(false);
   const [customising, setCustomising] = useState(false);
@@ -87,9 +82,8 @@ export function QuickActions({ user }: { user: User }) {
   const stateRef = useRef(state);
   stateRef.current = state;
 
-  const shortcuts = useMemo(() => userShortcuts(user), [user]);
-  const actions = visibleQuickActions(user, chosen);
-  const customisable = customisableQuickActions(user);
+  const actions = visibleQuickActions(table, user, chosen);
+  const customisable = customisableQuickActions(table, user);
 
   const open = () => {
     setCode('');

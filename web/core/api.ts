@@ -2,45 +2,35 @@
 // French error texts, and protected files turned into object URLs.
 import axios, { type AxiosError, type AxiosInstance, type InternalAxiosRequestConfig } from 'axios';
 import { useEffect, useState } from 'react';
+import { API_BASE, API_ORIGIN } from './address';
+import { DEVICE_KEYS, readDevice, removeDevice, writeDevice } from './storage';
 
-const DEFAULT_ORIGIN = 'http://127.0.0.1:8765';
-
-export function normalizeOrigin(raw: string): string {
-  return raw.replace(/\/+$/, '');
-}
-
-export const API_ORIGIN: string = normalizeOrigin(import.meta.env.VITE_API_ORIGIN ?? DEFAULT_ORIGIN);
-export const API_BASE: string = API_ORIGIN + '/api/v1';
+export { API_BASE, API_ORIGIN, normalizeOrigin, pageApiBase } from './address';
 
 // ---- tokens -------------------------------------------------------------------------------
 
-export const ACCESS_KEY = 'durnam_access';
-export const REFRESH_KEY = 'durnam_refresh';
-
-function readKey(key: string): string | null {
-  try {
-    return localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
+export const ACCESS_KEY = DEVICE_KEYS.accessToken;
+export const REFRESH_KEY = DEVICE_KEYS.refreshToken;
 
 export function getAccessToken(): string | null {
-  return readKey(ACCESS_KEY);
+  return readDevice(ACCESS_KEY);
 }
 
 export function getRefreshToken(): string | null {
-  return readKey(REFRESH_KEY);
+  return readDevice(REFRESH_KEY);
 }
 
+export const TOKENS_NOT_KEPT = "Cet appareil refuse d'enregistrer la session (stockage du navigateur plein ou bloqué).";
+
+// A session the device cannot keep is refused rather than half-kept.
 export function setTokens(access: string, refresh?: string | null): void {
-  localStorage.setItem(ACCESS_KEY, access);
-  if (refresh) localStorage.setItem(REFRESH_KEY, refresh);
+  if (!writeDevice(ACCESS_KEY, access)) throw new Error(TOKENS_NOT_KEPT);
+  if (refresh && !writeDevice(REFRESH_KEY, refresh)) throw new Error(TOKENS_NOT_KEPT);
 }
 
 export function clearTokens(): void {
-  localStorage.removeItem(ACCESS_KEY);
-  localStorage.removeItem(REFRESH_KEY);
+  removeDevice(ACCESS_KEY);
+  removeDevice(REFRESH_KEY);
 }
 
 // ---- error bodies -------------------------------------------------------------------------
@@ -121,9 +111,25 @@ export function createApiClient(baseURL: string): ApiClient {
   return { api, refreshAccessToken };
 }
 
+// Ends the server session of the given access token (its refresh token with it). Sent through the
+// bare HTTP client: `api` would put the stored session's token on it, and its renewal on 401 would
+// replay the call with that session's new token, ending the session the page lives on.
+export async function closeSession(accessToken: string): Promise<boolean> {
+  try {
+    await axios.post(API_BASE + '/auth/logout', {}, { headers: { Authorization: 'Bearer ' + accessToken } });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 const client = createApiClient(API_BASE);
 export const api: AxiosInstance = client.api;
 export const refreshAccessToken: () => Promise<string | null> = client.refreshAccessToken;
+
+// The bare client: no bearer token and no renewal, for the calls made before or without a session
+// (local state, terminal activation, public verification).
+export const bareApi: AxiosInstance = axios.create({ baseURL: API_BASE, headers: { 'Content-Type': 'application/json' } });
 
 // ---- plain fetch of "/api/..." ------------------------------------------------------------
 

@@ -50,6 +50,7 @@ describe('splash probe loop', () => {
     const ok = vi.fn(async () => new Response('{"activated":true}', { status: 200 })) as unknown as typeof fetch;
     expect(await probeLocalState(ok)).toEqual({ activated: true });
     expect((ok as unknown as ReturnType<typeof vi.fn>).mock.calls[0][0]).toBe(SPLASH_PROBE_URL);
+    expect(SPLASH_PROBE_URL).toBe('http://127.0.0.1:8765/api/v1/local/sync/state');
   });
 });
 

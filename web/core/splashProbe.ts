@@ -1,6 +1,8 @@
 // The splash window's start-up steps, worked out from the local server's state.
+import { API_BASE } from './address';
 
-export const SPLASH_PROBE_URL = 'http://127.0.0.1:8765/api/v1/local/sync/state';
+// The plain fetch, without token: nobody is signed in yet, and the page loads no HTTP client.
+export const SPLASH_PROBE_URL = API_BASE + '/local/sync/state';
 export const SPLASH_PROBE_TIMEOUT_MS = 1500;
 export const SPLASH_PROBE_PAUSE_MS = 600;
 export const SPLASH_PROBE_LIMIT_MS = 30_000;

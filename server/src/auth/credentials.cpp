@@ -18,16 +18,21 @@ std::counting_semaphore<2>& hash_slots() {
 constexpr auto kMaxWait = std::chrono::seconds(10);
 const char* kBusy = "Le serveur est très sollicité : réessayez dans un instant.";
 
+std::function<void()> g_hook;
+
 template <class Work>
 auto with_slot(Work work) -> Result<decltype(work())> {
   if (!hash_slots().try_acquire_for(kMaxWait)) return Error::throttled(kBusy);
   struct Release {
     ~Release() { hash_slots().release(); }
   } release;
+  if (g_hook) g_hook();
   return work();
 }
 
 }  // namespace
+
+void set_hash_hook(std::function<void()> hook) { g_hook = std::move(hook); }
 
 Result<std::string> hash_secret(std::string_view secret) {
   return with_slot([&] { return crypto::hash_secret(secret); });

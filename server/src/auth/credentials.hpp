@@ -3,6 +3,7 @@
 #include "auth/records.hpp"
 #include "core/result.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +19,8 @@ Result<bool> verify_secret(const std::string& stored_hash, std::string_view secr
 // The password check of a sign-in. Without an account it spends the time of a check anyway, so an
 // unknown phone answers as slowly as a known one.
 Result<bool> check_password(const std::optional<UserRow>& user, std::string_view password);
+
+// Tests only: runs before each hash, in its slot, so a test can hold a sign-in in its hash.
+void set_hash_hook(std::function<void()> hook);
 
 }  // namespace zelko::auth

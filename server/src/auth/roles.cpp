@@ -10,6 +10,7 @@ const std::vector<PermissionInfo>& permission_catalog() {
       {"settings.manage", "Profil et réglages de l'entreprise"},
       {"users.manage", "Utilisateurs et droits"},
       {"stores.manage", "Magasins et dépôts"},
+      {"pos.discount", "Modifier le prix d'une ligne en caisse"},
   };
   return catalog;
 }
@@ -25,7 +26,7 @@ std::vector<std::string> role_default_permissions(Role role) {
     for (const auto& p : permission_catalog()) all.emplace_back(p.name);
     return all;
   }
-  if (role == Role::Manager) return {"stores.manage"};
+  if (role == Role::Manager) return {"stores.manage", "pos.discount"};
   return {};
 }
 

@@ -88,6 +88,13 @@ Result<Reply> refresh(Request& req) {
   return Reply::json({{"access_token", access.value()}, {"token_type", "bearer"}});
 }
 
+// Ends the session of the token sent, refresh token included. The lock screen checks a password by
+// signing in, and closes at once the session that check opened.
+Result<Reply> logout(Request& req) {
+  end_session(req.db(), req.principal->session_id);
+  return Reply::no_content();
+}
+
 Result<Reply> me(Request& req) {
   auto user = load_user(req.db(), req.user_id());
   if (!user) return Error::unauthenticated(kNoSession);
@@ -199,6 +206,7 @@ std::vector<http::Route> routes() {
   return {
       {Method::Post, "/api/v1/auth/login", login, Access::public_route(), Mode::Write},
       {Method::Post, "/api/v1/auth/refresh", refresh, Access::public_route(), Mode::Write},
+      {Method::Post, "/api/v1/auth/logout", logout, Access::signed_in().open_to_temporary_password(), Mode::Write},
       {Method::Get, "/api/v1/auth/me", me, Access::signed_in().open_to_temporary_password(), Mode::Read},
       {Method::Post, "/api/v1/auth/change-password", change_password,
        Access::signed_in().open_to_temporary_password(), Mode::Write},

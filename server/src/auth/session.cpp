@@ -134,5 +134,9 @@ void end_sessions(db::Connection& db, std::int64_t user_id) {
   db::Statement(db, "DELETE FROM sessions WHERE user_id = ?").bind(1, user_id).run();
 }
 
+void end_session(db::Connection& db, std::int64_t session_id) {
+  db::Statement(db, "DELETE FROM sessions WHERE id = ?").bind(1, session_id).run();
+}
+
 
 }  // namespace zelko::auth

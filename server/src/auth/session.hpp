@@ -40,5 +40,7 @@ void check_route_access(const http::Route& route);
 
 // Signs the user out everywhere (after a password change).
 void end_sessions(db::Connection& db, std::int64_t user_id);
+// Ends one session: its access and refresh tokens stop working.
+void end_session(db::Connection& db, std::int64_t session_id);
 
 }  // namespace zelko::auth

@@ -72,6 +72,99 @@ std::vector<db::Migration> migrations() {
         FROM variants v WHERE v.product_id = new.id;
       END;
     )sql"},
+    {8, "catalogue: packagings, tiers, packs, reference lists, vehicles, promotions", R"sql(
+      -- Quantities (factor, min_quantity) in thousandths; money in hundredths of GNF.
+      CREATE TABLE packagings (
+        id             INTEGER PRIMARY KEY,
+        variant_id     INTEGER NOT NULL REFERENCES variants(id) ON DELETE CASCADE,
+        position       INTEGER NOT NULL,
+        name           TEXT NOT NULL,
+        unit_label     TEXT NOT NULL,
+        factor         INTEGER NOT NULL CHECK (factor > 0),
+        is_base        INTEGER NOT NULL DEFAULT 0,
+        barcode        TEXT,
+        display_price  INTEGER,
+        floor_price    INTEGER,
+        cost_price     INTEGER
+      ) STRICT;
+      CREATE INDEX packagings_variant ON packagings(variant_id, position);
+      CREATE TABLE price_tiers (
+        id            INTEGER PRIMARY KEY,
+        variant_id    INTEGER NOT NULL REFERENCES variants(id) ON DELETE CASCADE,
+        min_quantity  INTEGER NOT NULL CHECK (min_quantity >= 0),
+        unit_price    INTEGER NOT NULL CHECK (unit_price >= 0),
+        UNIQUE (variant_id, min_quantity)
+      ) STRICT;
+      CREATE TABLE bundle_items (
+        id                    INTEGER PRIMARY KEY,
+        bundle_variant_id     INTEGER NOT NULL REFERENCES variants(id) ON DELETE CASCADE,
+        component_variant_id  INTEGER NOT NULL REFERENCES variants(id),
+        quantity              INTEGER NOT NULL CHECK (quantity >= 1),
+        UNIQUE (bundle_variant_id, component_variant_id)
+      ) STRICT;
+      CREATE INDEX bundle_items_component ON bundle_items(component_variant_id);
+      CREATE TABLE catalogue_refs (
+        id           INTEGER PRIMARY KEY,
+        list         TEXT NOT NULL CHECK (list IN ('categories', 'families', 'brands', 'units', 'collections')),
+        name         TEXT NOT NULL CHECK (name <> ''),
+        description  TEXT
+      ) STRICT;
+      CREATE UNIQUE INDEX catalogue_refs_name ON catalogue_refs(list, name COLLATE NOCASE);
+      CREATE TABLE vehicles (
+        id         INTEGER PRIMARY KEY,
+        make       TEXT NOT NULL CHECK (make <> ''),
+        model      TEXT NOT NULL CHECK (model <> ''),
+        year_from  INTEGER,
+        year_to    INTEGER,
+        trim       TEXT,
+        is_active  INTEGER NOT NULL DEFAULT 1
+      ) STRICT;
+      CREATE TABLE fitments (
+        id          INTEGER PRIMARY KEY,
+        variant_id  INTEGER NOT NULL REFERENCES variants(id) ON DELETE CASCADE,
+        vehicle_id  INTEGER NOT NULL REFERENCES vehicles(id),
+        note        TEXT,
+        UNIQUE (variant_id, vehicle_id)
+      ) STRICT;
+      CREATE INDEX fitments_vehicle ON fitments(vehicle_id);
+      -- A percentage is kept in hundredths of a per cent, a fixed amount in hundredths of GNF.
+      CREATE TABLE promotions (
+        id             INTEGER PRIMARY KEY,
+        name           TEXT NOT NULL CHECK (name <> ''),
+        discount_type  TEXT NOT NULL CHECK (discount_type IN ('percentage', 'fixed')),
+        value          INTEGER NOT NULL CHECK (value >= 0),
+        scope          TEXT NOT NULL CHECK (scope IN ('all', 'category', 'family', 'brand')),
+        scope_value    TEXT,
+        valid_from     TEXT,
+        valid_until    TEXT,
+        is_active      INTEGER NOT NULL DEFAULT 1,
+        created_at     TEXT NOT NULL
+      ) STRICT;
+      CREATE TABLE promo_codes (
+        id             INTEGER PRIMARY KEY,
+        code           TEXT NOT NULL UNIQUE,
+        discount_type  TEXT NOT NULL CHECK (discount_type IN ('percentage', 'fixed')),
+        value          INTEGER NOT NULL CHECK (value >= 0),
+        min_amount     INTEGER NOT NULL DEFAULT 0,
+        max_uses       INTEGER,
+        used_count     INTEGER NOT NULL DEFAULT 0,
+        valid_from     TEXT,
+        valid_until    TEXT,
+        description    TEXT,
+        is_active      INTEGER NOT NULL DEFAULT 1,
+        created_at     TEXT NOT NULL
+      ) STRICT;
+      -- Rates in GNF for 1 unit of the currency, in millionths (a unit may be worth less than 1 GNF).
+      CREATE TABLE currency_rates (
+        id             INTEGER PRIMARY KEY,
+        currency_code  TEXT NOT NULL UNIQUE,
+        buy_rate       INTEGER,
+        sell_rate      INTEGER,
+        rate_to_base   INTEGER NOT NULL,
+        rate_date      TEXT
+      ) STRICT;
+      CREATE INDEX variants_product_active ON variants(product_id, is_active, id);
+    )sql"},
   };
 }
 

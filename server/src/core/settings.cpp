@@ -51,6 +51,7 @@ Result<Settings> settings_from_environment() {
   s.data_dir = data.empty() ? app_data_dir() / "local-server" : std::filesystem::path(data);
   if (const auto web = env("ZELKO_WEB_ROOT"); !web.empty()) s.web_root = web;
   s.config_dir = app_config_dir();
+  s.test_controls = env("ZELKO_TEST_CONTROLS") == "1";
   for (auto [name, target] : {std::pair{"ZELKO_ACCESS_TOKEN_SECONDS", &s.access_token_seconds},
                               std::pair{"ZELKO_REFRESH_TOKEN_SECONDS", &s.refresh_token_seconds},
                               std::pair{"ZELKO_ACTIVATION_SECONDS", &s.activation_seconds}}) {
@@ -63,6 +64,7 @@ Result<Settings> settings_from_environment() {
     if (!ok || value < 1) return Error::bad_input(std::string(name) + " n'est pas une durée valide en secondes : " + text);
     *target = value;
   }
+  s.test_controls = env("ZELKO_TEST_CONTROLS") == "1";
   return s;
 }
 

@@ -4,7 +4,18 @@
 
 namespace zelko::db {
 
-Connection::Connection(const std::filesystem::path& path, const std::string& key) {
+namespace {
+
+bool is_raw_key(const std::string& key) {
+  if (key.size() != 64) return false;
+  for (char c : key)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
+
+}  // namespace
+
+void Connection::open(const std::filesystem::path& path) {
   const int rc = sqlite3_open_v2(path.c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                                  nullptr);
@@ -14,13 +25,52 @@ Connection::Connection(const std::filesystem::path& path, const std::string& key
     db_ = nullptr;
     throw DatabaseError("ouverture de " + path.string() + " : " + message);
   }
-  if (!key.empty() && sqlite3_key(db_, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
+}
+
+void Connection::close() {
+  for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+  cache_.clear();
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+void Connection::apply_key(const std::string& key) {
+  if (sqlite3_key(db_, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
     std::string message = sqlite3_errmsg(db_);
-    sqlite3_close(db_);
-    db_ = nullptr;
+    close();
     throw DatabaseError("clé de la base : " + message);
   }
+}
+
+Connection::Connection(const std::filesystem::path& path, const std::string& key, int cache_kib)
+    : cache_kib_(cache_kib) {
+  open(path);
+  if (key.empty()) {
+    configure();
+    return;
+  }
+  if (!is_raw_key(key)) {
+    apply_key(key);
+    configure();
+    return;
+  }
+  // The key is 256 random bits already: given raw, the cipher uses it as it is instead of stretching
+  // a passphrase on every open.
+  const std::string raw = "raw:" + key;
+  apply_key(raw);
+  try {
+    configure();
+    return;
+  } catch (const DatabaseError&) {
+    close();
+  }
+  // A database of an earlier version, keyed with the same text as a passphrase: opened that way
+  // once, then re-keyed so the next open is fast. A key that fits neither way fails here as before.
+  open(path);
+  apply_key(key);
   configure();
+  exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  if (sqlite3_rekey(db_, raw.data(), static_cast<int>(raw.size())) != SQLITE_OK) fail("changement de clé");
 }
 
 Connection::Connection() {
@@ -35,13 +85,28 @@ void Connection::configure() {
   exec("PRAGMA foreign_keys = ON");
   // A till acknowledges money: an acknowledged write survives a power cut.
   exec("PRAGMA synchronous = FULL");
-  // Encrypted pages are decrypted on every read from the file: keep a good share of them in memory.
-  exec("PRAGMA cache_size = -65536");
+  // Encrypted pages are decrypted on every read from the file: each connection keeps a share of
+  // them in memory, sized so that every connection together stays small at rest.
+  exec("PRAGMA cache_size = -" + std::to_string(cache_kib_));
 }
 
-Connection::~Connection() {
-  if (db_) sqlite3_close_v2(db_);
+sqlite3_stmt* Connection::take_statement(std::string_view sql) {
+  auto it = cache_.find(std::string(sql));
+  if (it == cache_.end()) return nullptr;
+  auto* stmt = it->second;
+  cache_.erase(it);
+  return stmt;
 }
+
+void Connection::return_statement(std::string_view sql, sqlite3_stmt* stmt) {
+  // Reset at once: a read statement left stepping would hold its snapshot open.
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  constexpr std::size_t kMaxCached = 200;
+  if (cache_.size() >= kMaxCached || !cache_.emplace(std::string(sql), stmt).second) sqlite3_finalize(stmt);
+}
+
+Connection::~Connection() { close(); }
 
 void Connection::fail(std::string_view what) const {
   throw DatabaseError(std::string(what) + " : " + sqlite3_errmsg(db_));
@@ -60,18 +125,20 @@ void Connection::exec(std::string_view sql) {
 std::int64_t Connection::last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
 int Connection::changes() const { return sqlite3_changes(db_); }
 
-Statement::Statement(Connection& connection, std::string_view sql) : connection_(&connection) {
-  if (sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_,
-                         nullptr) != SQLITE_OK)
+Statement::Statement(Connection& connection, std::string_view sql) : connection_(&connection), sql_(sql) {
+  stmt_ = connection.take_statement(sql);
+  if (stmt_) return;
+  if (sqlite3_prepare_v3(connection.handle(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                         &stmt_, nullptr) != SQLITE_OK)
     connection.fail("préparation");
 }
 
 Statement::~Statement() {
-  if (stmt_) sqlite3_finalize(stmt_);
+  if (stmt_) connection_->return_statement(sql_, stmt_);
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : connection_(other.connection_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : connection_(other.connection_), stmt_(std::exchange(other.stmt_, nullptr)), sql_(std::move(other.sql_)) {}
 
 #define ZELKO_CHECK_BIND(call) \
   if ((call) != SQLITE_OK) connection_->fail("liaison d'un paramètre")
@@ -172,6 +239,43 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   connection_.exec("COMMIT");
   done_ = true;
+}
+
+}  // namespace zelko::db
+
+namespace zelko::db {
+
+Database::Database(std::unique_ptr<Connection> writer, std::vector<std::unique_ptr<Connection>> readers)
+    : writer_(std::move(writer)), readers_(std::move(readers)) {
+  for (auto& r : readers_) free_readers_.push_back(r.get());
+}
+
+Database::Lease::Lease(Lease&& other) noexcept
+    : owner_(std::exchange(other.owner_, nullptr)),
+      connection_(std::exchange(other.connection_, nullptr)),
+      writer_lock_(std::move(other.writer_lock_)) {}
+
+Database::Lease::~Lease() {
+  if (owner_ && connection_ && !writer_lock_.owns_lock()) owner_->give_back(connection_);
+}
+
+Database::Lease Database::write() { return Lease(this, writer_.get(), std::unique_lock(writer_mutex_)); }
+
+Database::Lease Database::read() {
+  if (readers_.empty()) return write();
+  std::unique_lock lock(pool_mutex_);
+  reader_free_.wait(lock, [this] { return !free_readers_.empty(); });
+  Connection* c = free_readers_.back();
+  free_readers_.pop_back();
+  return Lease(this, c, {});
+}
+
+void Database::give_back(Connection* reader) {
+  {
+    std::lock_guard lock(pool_mutex_);
+    free_readers_.push_back(reader);
+  }
+  reader_free_.notify_one();
 }
 
 }  // namespace zelko::db

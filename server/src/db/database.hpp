@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,12 +96,15 @@ class Statement {
  private:
   Connection* connection_;
   sqlite3_stmt* stmt_ = nullptr;
+  std::string sql_;
 };
 
 class Connection {
  public:
-  // Opens (or creates) the file. A non-empty key turns on page encryption.
-  Connection(const std::filesystem::path& path, const std::string& key = {});
+  // Opens (or creates) the file. A non-empty key turns on page encryption: a raw 256-bit key as 64
+  // hex digits, used as it is. A database keyed with the same text as a passphrase (the form of
+  // earlier versions) is opened that way once and re-keyed with the raw key.
+  Connection(const std::filesystem::path& path, const std::string& key = {}, int cache_kib = 16384);
   // An in-memory database, for tests of pure rules.
   Connection();
   ~Connection();
@@ -111,9 +117,19 @@ class Connection {
   sqlite3* handle() { return db_; }
   [[noreturn]] void fail(std::string_view what) const;
 
+  // Prepared statements are kept per connection, by their SQL text, and handed out again reset:
+  // no statement is compiled twice on a connection that runs it often.
+  sqlite3_stmt* take_statement(std::string_view sql);
+  void return_statement(std::string_view sql, sqlite3_stmt* stmt);
+
  private:
+  void open(const std::filesystem::path& path);
+  void apply_key(const std::string& key);
+  void close();
   void configure();
   sqlite3* db_ = nullptr;
+  int cache_kib_ = 16384;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
 // BEGIN IMMEDIATE on construction; rolls back unless commit() was called.
@@ -130,27 +146,44 @@ class Transaction {
   bool done_ = false;
 };
 
-// The server's one connection. Requests take it in turn: a cash register's load is far below
-// what one SQLite connection serves, and it rules out SQLITE_BUSY between our own threads.
+// The server's connections: one writer, taken in turn for short BEGIN IMMEDIATE transactions, and
+// a few readers that WAL lets read a consistent snapshot while the writer commits. Reads never wait
+// for the writer, and the single writer rules out SQLITE_BUSY between our own threads.
 class Database {
  public:
-  explicit Database(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+  // A writer alone (tests, tools): reads take the writer in turn.
+  explicit Database(std::unique_ptr<Connection> writer) : writer_(std::move(writer)) {}
+  Database(std::unique_ptr<Connection> writer, std::vector<std::unique_ptr<Connection>> readers);
 
+  // Holds one connection for as long as it lives.
   class Lease {
    public:
-    Lease(std::mutex& m, Connection& c) : lock_(m), connection_(c) {}
-    Connection& operator*() { return connection_; }
-    Connection* operator->() { return &connection_; }
+    Lease(Lease&& other) noexcept;
+    Lease& operator=(Lease&&) = delete;
+    ~Lease();
+    Connection& operator*() { return *connection_; }
+    Connection* operator->() { return connection_; }
 
    private:
-    std::unique_lock<std::mutex> lock_;
-    Connection& connection_;
+    friend class Database;
+    Lease(Database* owner, Connection* connection, std::unique_lock<std::mutex> writer_lock)
+        : owner_(owner), connection_(connection), writer_lock_(std::move(writer_lock)) {}
+    Database* owner_;
+    Connection* connection_;
+    std::unique_lock<std::mutex> writer_lock_;  // owned when this is the writer
   };
-  Lease lease() { return Lease(mutex_, *connection_); }
+  Lease write();
+  Lease read();
 
  private:
-  std::mutex mutex_;
-  std::unique_ptr<Connection> connection_;
+  void give_back(Connection* reader);
+
+  std::mutex writer_mutex_;
+  std::unique_ptr<Connection> writer_;
+  std::vector<std::unique_ptr<Connection>> readers_;
+  std::mutex pool_mutex_;
+  std::condition_variable reader_free_;
+  std::vector<Connection*> free_readers_;
 };
 
 }  // namespace zelko::db

@@ -37,6 +37,41 @@ std::optional<Method> parse_method(std::string_view text) {
 
 bool is_write(Method method) { return method != Method::Get; }
 
+Request::Request(const httplib::Request& raw_request, Method m, std::string p, std::map<std::string, std::string> ps,
+                 nlohmann::json b, std::optional<Principal> who, db::Database& database, Mode mode,
+                 std::optional<db::Database::Lease> reader)
+    : raw(raw_request),
+      method(m),
+      path(std::move(p)),
+      params(std::move(ps)),
+      body(std::move(b)),
+      principal(std::move(who)),
+      database_(database),
+      mode_(mode),
+      reader_(std::move(reader)) {}
+
+db::Connection& Request::db() {
+  if (mode_ == Mode::Read) {
+    if (!reader_) reader_.emplace(database_.read());
+    return **reader_;
+  }
+  if (!writer_) {
+    writer_.emplace(database_.write());
+    transaction_.emplace(**writer_);
+  }
+  return **writer_;
+}
+
+void Request::commit() {
+  if (transaction_) transaction_->commit();
+}
+
+void Request::release() {
+  transaction_.reset();
+  writer_.reset();
+  reader_.reset();
+}
+
 std::string Request::param(const std::string& name) const {
   auto it = params.find(name);
   return it == params.end() ? std::string{} : it->second;
@@ -121,11 +156,12 @@ void write_error(httplib::Response& res, const Error& error) {
                   "application/json; charset=utf-8");
 }
 
-void write_reply(httplib::Response& res, const Reply& reply) {
+void write_reply(httplib::Response& res, Reply& reply) {
   res.status = reply.status;
   for (const auto& [k, v] : reply.headers) res.set_header(k.c_str(), v.c_str());
   if (reply.bytes) {
-    res.set_content(*reply.bytes, reply.content_type.c_str());
+    res.body = std::move(*reply.bytes);
+    res.set_header("Content-Type", reply.content_type);
   } else if (reply.status != 204) {
     const auto& body = reply.body.is_null() ? nlohmann::json::object() : reply.body;
     // Stored text that is not valid UTF-8 comes out with U+FFFD: a reply never fails on it.
@@ -155,8 +191,9 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
     return;
   }
 
-  std::optional<db::Database::Lease> lease;
-  lease.emplace(database_.lease());
+  // The token is checked on a reader; a read route keeps it for its handler, a write route lets it
+  // go and takes the writer only when its handler first needs it.
+  std::optional<db::Database::Lease> reader;
   std::optional<Principal> principal;
   if (route->route.access.kind != Access::Kind::Public || !raw.get_header_value("Authorization").empty()) {
     if (!guard_) {
@@ -165,7 +202,8 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
         return;
       }
     } else {
-      auto who = guard_(raw, route->route.access, **lease);
+      reader.emplace(database_.read());
+      auto who = guard_(raw, route->route.access, **reader);
       if (who) principal = std::move(who.value());
       else if (route->route.access.kind != Access::Kind::Public) {
         write_error(res, who.error());
@@ -173,11 +211,13 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
       }
     }
   }
+  if (route->route.mode == Mode::Write) reader.reset();
 
   nlohmann::json body;
   if (read_body) {
-    // A slow body must not hold the database: it is read with the connection released.
-    lease.reset();
+    // A slow body must not hold the database: it is read with the connection released (a read
+    // route takes a reader again at its first use).
+    reader.reset();
     auto text = read_body();
     if (!text) {
       write_error(res, text.error());
@@ -189,7 +229,6 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
       return;
     }
     body = std::move(parsed.value());
-    lease.emplace(database_.lease());
   } else {
     auto parsed = parse_json_body(raw.body);
     if (!parsed) {
@@ -199,27 +238,22 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
     body = std::move(parsed.value());
   }
 
-  Request request{raw, *method, path, std::move(params), std::move(body), std::move(principal), **lease};
-  Result<Reply> result = Error::internal();
-  for (;;) {
-    if (route->route.mode == Mode::Read) {
-      result = route->route.handler(request);
-    } else {
-      // A write runs in one transaction: a refused call changes nothing.
-      db::Transaction tx(request.db());
-      result = route->route.handler(request);
-      const bool succeeded = result && result.value().status < 400;
-      if (request.run_again_after.count() == 0 && (succeeded || request.keep_changes_on_error)) tx.commit();
-    }
-    if (request.run_again_after.count() == 0) break;
-    lease.reset();
-    std::this_thread::sleep_for(request.run_again_after);
-    lease.emplace(database_.lease());
+  Request request(raw, *method, path, std::move(params), std::move(body), std::move(principal), database_,
+                  route->route.mode, std::move(reader));
+  auto result = route->route.handler(request);
+  while (request.run_again_after.count() > 0) {
+    // The call waits its turn holding nothing: what it wrote rolls back, the writer goes to others.
+    const auto wait = request.run_again_after;
+    request.release();
+    std::this_thread::sleep_for(wait);
     request.run_again_after = std::chrono::milliseconds(0);
     request.keep_changes_on_error = false;
     request.paced = true;
+    result = route->route.handler(request);
   }
-  lease.reset();
+  // A write runs in one transaction: a refused call changes nothing.
+  const bool succeeded = result && result.value().status < 400;
+  if (succeeded || request.keep_changes_on_error) request.commit();
   if (result) write_reply(res, result.value());
   else write_error(res, result.error());
 }

@@ -82,14 +82,20 @@ struct Principal {
   bool restricted = false;  // a session of a temporary password
 };
 
-struct Request {
+class Request {
+ public:
+  Request(const httplib::Request& raw, Method method, std::string path, std::map<std::string, std::string> params,
+          nlohmann::json body, std::optional<Principal> principal, db::Database& database, Mode mode,
+          std::optional<db::Database::Lease> reader);
+  Request(const Request&) = delete;
+  Request& operator=(const Request&) = delete;
+
   const httplib::Request& raw;
   Method method;
   std::string path;  // without the trailing "/"
   std::map<std::string, std::string> params;  // from "{name}" segments
   nlohmann::json body;  // null when the request had no body
   std::optional<Principal> principal;
-  db::Connection& connection;
   // Set by a handler that refuses the call but must keep what it wrote (a failed PIN try counted).
   bool keep_changes_on_error = false;
   // Set by a handler that must wait its turn (a sign-in paced after many wrong tries): the router
@@ -101,16 +107,34 @@ struct Request {
   std::optional<std::string> query(const std::string& name) const;
   std::string header(const std::string& name) const;
   std::string client_address() const { return raw.remote_addr; }
-  // The database: inside the call's transaction for a write route.
-  db::Connection& db() { return connection; }
+  // The database. A read route's reader; in a write route the writer, inside the call's
+  // transaction, which begins at this first use: work done before it (a password hash) holds no lock.
+  db::Connection& db();
   // A short read before the write, for what must happen outside any database lock (a password
   // check): `work` gets a connection and keeps it only while it runs.
   template <class Work>
   auto read(Work&& work) {
-    return work(connection);
+    if (reader_) return work(**reader_);
+    if (writer_) return work(**writer_);
+    auto lease = database_.read();
+    return work(*lease);
   }
   // The signed-in caller's account id; 0 on a public route without a token.
   std::int64_t user_id() const { return principal ? principal->user_id : 0; }
+
+  // The router ends the call: commits the transaction, or lets it roll back.
+  bool wrote() const { return transaction_.has_value(); }
+  void commit();
+  // Before the call runs again: rolls back what it wrote and lets every connection go.
+  void release();
+
+ private:
+  db::Database& database_;
+  Mode mode_;
+  std::optional<db::Database::Lease> reader_;
+  std::optional<db::Database::Lease> writer_;
+  // Declared after the writer: rolled back before the writer is let go.
+  std::optional<db::Transaction> transaction_;
 };
 
 struct Reply {
@@ -193,6 +217,7 @@ class Router {
 };
 
 void write_error(httplib::Response& res, const Error& error);
-void write_reply(httplib::Response& res, const Reply& reply);
+// Moves a byte reply into the response: a large list is not copied on its way out.
+void write_reply(httplib::Response& res, Reply& reply);
 
 }  // namespace zelko::http

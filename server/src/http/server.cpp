@@ -2,15 +2,15 @@
 
 #include "http/body.hpp"
 #include "http/connection.hpp"
+#include "http/static_files.hpp"
 
 #include <sys/socket.h>
 
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
-#include <sstream>
 
 namespace zelko::http {
 
@@ -35,44 +35,6 @@ std::string utc_now() {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
   return buf;
-}
-
-bool read_file(const std::filesystem::path& file, std::string& out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = std::move(ss).str();
-  return true;
-}
-
-void serve_static(const std::filesystem::path& root, const httplib::Request& req, httplib::Response& res) {
-  auto file = resolve_static(root, req.path);
-  std::error_code ec;
-  const bool is_file = file && std::filesystem::is_regular_file(*file, ec);
-  std::string last = req.path.substr(req.path.rfind('/') + 1);
-  if (!is_file) {
-    // Client routes ("/pos", "/v/abc") get the application page; missing files stay 404.
-    if (!file || last.find('.') != std::string::npos) {
-      res.status = 404;
-      res.set_content("Fichier introuvable.", "text/plain; charset=utf-8");
-      return;
-    }
-    file = root / "index.html";
-  }
-  std::string bytes;
-  if (!read_file(*file, bytes)) {
-    res.status = 404;
-    res.set_content("Fichier introuvable.", "text/plain; charset=utf-8");
-    return;
-  }
-  const bool hashed = req.path.starts_with("/assets/");
-  res.set_header("Cache-Control", hashed ? "public, max-age=31536000, immutable" : "no-cache");
-  // No other site may frame the application; its own pages (the document viewer) frame each other.
-  const bool application_page = file->filename() == "index.html";
-  res.set_header("Content-Security-Policy", application_page ? "frame-ancestors 'none'" : "frame-ancestors 'self'");
-  res.set_header("X-Frame-Options", application_page ? "DENY" : "SAMEORIGIN");
-  res.set_content(std::move(bytes), media_type_for(*file).c_str());
 }
 
 bool declares_body(const httplib::Request& req) {
@@ -304,9 +266,11 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
     }
     intake.finish();
   };
-  auto get = [&router, root = options.web_root](const httplib::Request& req, httplib::Response& res) {
-    if (Router::is_api_path(req.path) || !root) router.dispatch(req, res);
-    else serve_static(*root, req, res);
+  std::shared_ptr<StaticFiles> files;
+  if (options.web_root) files = std::make_shared<StaticFiles>(*options.web_root);
+  auto get = [&router, files](const httplib::Request& req, httplib::Response& res) {
+    if (Router::is_api_path(req.path) || !files) router.dispatch(req, res);
+    else files->serve(req, res);
   };
   server.Get(".*", get);
   server.Post(".*", api);

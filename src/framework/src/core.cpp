@@ -9,7 +9,24 @@ namespace zelko::framework {
 AppHandle AppHandle::headless(AppContext context) {
   auto core = std::make_shared<AppCore>();
   core->context = std::move(context);
+  mark_start_windows(*core);
   return AppHandle(std::move(core));
+}
+
+void mark_start_windows(AppCore& core) {
+  {
+    std::lock_guard lock(core.windows_mutex);
+    if (core.start_windows_done) return;
+    core.start_windows_done = true;
+    core.start_windows_at = std::chrono::steady_clock::now();
+  }
+  core.start_windows_cv.notify_all();
+}
+
+std::chrono::steady_clock::time_point AppHandle::wait_for_start_windows() const {
+  std::unique_lock lock(core_->windows_mutex);
+  core_->start_windows_cv.wait(lock, [&] { return core_->start_windows_done; });
+  return core_->start_windows_at;
 }
 
 const AppContext& AppHandle::context() const { return core_->context; }
@@ -25,6 +42,12 @@ std::optional<Window> AppHandle::window(const std::string& label) const {
 std::vector<std::string> AppHandle::window_labels() const {
   std::lock_guard lock(core_->windows_mutex);
   return core_->window_labels;
+}
+
+std::variant<Window, std::string> AppHandle::build_window(WindowConfig config) const {
+  const std::string label = config.label;
+  if (auto error = build_window_on_main(core_, std::move(config))) return *error;
+  return Window(core_, label);
 }
 
 bool AppHandle::exit(int code) const { return post_exit(core_, code); }
@@ -59,6 +82,19 @@ bool Window::focus() const {
 bool Window::close() const {
   auto core = core_.lock();
   return core && post_window_op(core, label_, WindowOp::close);
+}
+bool Window::destroy() const {
+  auto core = core_.lock();
+  return core && post_window_op(core, label_, WindowOp::destroy);
+}
+bool Window::place_physical(Position position) const {
+  auto core = core_.lock();
+  return core && post_place_physical(core, label_, position);
+}
+std::optional<std::string> Window::with_webview(std::function<void(void*)> work) const {
+  auto core = core_.lock();
+  if (!core) return "l'application est arrêtée";
+  return post_with_webview(core, label_, std::move(work));
 }
 
 struct Responder::Shared {

@@ -3,11 +3,15 @@
 // post_window_op and post_exit.
 
 #include <glib-unix.h>
+#include <unistd.h>
 #include <gtk/gtk.h>
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <algorithm>
 #include <csignal>
+#include <future>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -278,9 +282,19 @@ void on_window_destroy(GtkWidget*, gpointer data) {
   if (core->gui->windows.empty()) request_exit(core, 0);
 }
 
+struct ViewClosure {
+  std::weak_ptr<AppCore> core;
+  std::string label;
+  std::function<void(PageLoadEvent)> on_page_load;  // goes with the view
+};
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* closure = static_cast<ViewClosure*>(data);
+  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
+  if (closure->on_page_load) {
+    closure->on_page_load(event == WEBKIT_LOAD_STARTED ? PageLoadEvent::started : PageLoadEvent::finished);
+  }
   if (event != WEBKIT_LOAD_FINISHED) return;
-  auto* closure = static_cast<WindowClosure*>(data);
   auto core = closure->core.lock();
   if (!core || !core->gui) return;
   const auto it = core->gui->windows.find(closure->label);
@@ -288,26 +302,39 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (auto* hooks = detail::test_hooks()) hooks->load_finished(closure->label, it->second.window, view);
 }
 
-void create_window(const std::shared_ptr<AppCore>& core, const WindowConfig& config) {
+std::optional<std::string> create_window(const std::shared_ptr<AppCore>& core, const WindowConfig& config) {
   Gui* gui = core->gui;
+  const std::string page = config.page.empty() ? "index.html" : config.page;
+  if (!find_asset(core->context.assets, page.front() == '/' ? page : "/" + page)) {
+    return "la page « " + page + " » n'est pas embarquée";
+  }
+  if (gui->exiting) return std::string("l'application se ferme");
+  if (gui->windows.contains(config.label)) return "une fenêtre « " + config.label + " » existe déjà";
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* script =
-      webkit_user_script_new(gui->bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, nullptr);
+  const auto add_script = [content](const std::string& source) {
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  };
+  if (config.bridge) {
+    add_script(gui->bridge_script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, nullptr);
+  }
+  if (!config.init_script.empty()) add_script(config.init_script);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", gui->web_context.get(),
                                             "user-content-manager", content, nullptr));
   g_object_unref(content);  // the view holds it
   compat::configure_settings(view);
 
-  auto* bridge = new BridgeClosure{core, config.label, view};
-  g_signal_connect_data(content, "script-message-with-reply-received::zelkoBridge", G_CALLBACK(on_bridge_message),
-                        bridge, [](gpointer d, GClosure*) { delete static_cast<BridgeClosure*>(d); },
-                        GConnectFlags(0));
+  if (config.bridge) {
+    auto* bridge = new BridgeClosure{core, config.label, view};
+    g_signal_connect_data(content, "script-message-with-reply-received::zelkoBridge", G_CALLBACK(on_bridge_message),
+                          bridge, [](gpointer d, GClosure*) { delete static_cast<BridgeClosure*>(d); },
+                          GConnectFlags(0));
+  }
 
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, config.title.c_str());
@@ -337,12 +364,19 @@ void create_window(const std::shared_ptr<AppCore>& core, const WindowConfig& con
   if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   if (config.maximized) gtk_window_maximize(window);
   gtk_window_set_focus_on_map(window, config.focus);
-  gtk_window_set_accept_focus(window, TRUE);
+  gtk_window_set_accept_focus(window, config.focus);
+  if (!config.focus) gtk_widget_set_can_focus(GTK_WIDGET(view), FALSE);
+  if (config.skip_taskbar) {
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+  }
+  if (config.position) gtk_window_move(window, config.position->x, config.position->y);
 
   g_signal_connect_data(window, "destroy", G_CALLBACK(on_window_destroy), new WindowClosure{core, config.label},
                         [](gpointer d, GClosure*) { delete static_cast<WindowClosure*>(d); }, GConnectFlags(0));
-  g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), new WindowClosure{core, config.label},
-                        [](gpointer d, GClosure*) { delete static_cast<WindowClosure*>(d); }, GConnectFlags(0));
+  g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed),
+                        new ViewClosure{core, config.label, config.on_page_load},
+                        [](gpointer d, GClosure*) { delete static_cast<ViewClosure*>(d); }, GConnectFlags(0));
 
   gui->windows[config.label] = GuiWindow{config.label, window, view};
   {
@@ -354,21 +388,48 @@ void create_window(const std::shared_ptr<AppCore>& core, const WindowConfig& con
   if (config.visible) gtk_widget_show(GTK_WIDGET(window));
   if (auto* hooks = detail::test_hooks()) hooks->window_created(config.label, window, view);
 
-  const std::string page = config.page.empty() ? "index.html" : config.page;
   const std::string uri = std::string(kAppOrigin) + "/" + (page.front() == '/' ? page.substr(1) : page);
   webkit_web_view_load_uri(view, uri.c_str());
+  return std::nullopt;
 }
 
 gboolean on_ready(gpointer data) {
   auto core = static_cast<std::weak_ptr<AppCore>*>(data)->lock();
   if (!core) return G_SOURCE_REMOVE;
-  for (const auto& config : core->context.windows) {
-    if (config.create_at_start) create_window(core, config);
-  }
+  // The set-up hook first: what it starts (the local server) runs while the web views are made.
   if (auto* hooks = detail::test_hooks()) hooks->before_setup();
   if (core->setup) core->setup(AppHandle(core));
+  for (const auto& config : core->context.windows) {
+    if (!config.create_at_start) continue;
+    if (const auto error = create_window(core, config)) {
+      std::fprintf(stderr, "zelko-caisse : fenêtre « %s » : %s\n", config.label.c_str(), error->c_str());
+    }
+  }
+  mark_start_windows(*core);
   emit(core, {RunEventKind::ready, 0});
   return G_SOURCE_REMOVE;
+}
+
+// The application whose display connection this process holds.
+std::weak_ptr<AppCore>& display_owner() {
+  static std::weak_ptr<AppCore> owner;
+  return owner;
+}
+
+// The display went away (the X server stopped, the session ended): an exit like any other, so the Exit
+// event stops the local server, and then the end of the process, as nothing can be shown any more.
+void on_display_lost() {
+  static std::atomic<bool> once{false};
+  if (once.exchange(true)) {
+    for (;;) ::pause();  // another thread met it too: the first one ends the process
+  }
+  std::fprintf(stderr, "zelko-caisse : l'affichage a disparu ; arrêt de l'application\n");
+  if (auto core = display_owner().lock()) {
+    core->loop_ended = true;
+    mark_start_windows(*core);
+    emit(core, {RunEventKind::exit, kDisplayLostExit});
+  }
+  ::_exit(kDisplayLostExit);
 }
 
 struct SignalClosure {
@@ -403,8 +464,68 @@ bool post_window_op(const std::shared_ptr<AppCore>& core, const std::string& lab
       case WindowOp::close:
         gtk_window_close(window);
         break;
+      case WindowOp::destroy:
+        gtk_widget_destroy(GTK_WIDGET(window));
+        break;
     }
   });
+}
+
+bool post_place_physical(const std::shared_ptr<AppCore>& core, const std::string& label, Position position) {
+  if (!core->gui || core->loop_ended) return false;
+  std::weak_ptr<AppCore> weak = core;
+  return post_to_main([weak, label, position] {
+    auto c = weak.lock();
+    if (!c || !c->gui) return;
+    const auto it = c->gui->windows.find(label);
+    if (it == c->gui->windows.end()) return;
+    // GTK places in logical pixels: a physical position is divided by the window's scale.
+    const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(it->second.window)));
+    gtk_window_move(it->second.window, position.x / scale, position.y / scale);
+  });
+}
+
+std::optional<std::string> post_with_webview(const std::shared_ptr<AppCore>& core, const std::string& label,
+                                             std::function<void(void*)> work) {
+  if (!core->gui) return std::string("aucun affichage");
+  if (core->loop_ended) return std::string("la boucle d'événements est arrêtée");
+  std::weak_ptr<AppCore> weak = core;
+  post_to_main([weak, label, work = std::move(work)]() mutable {
+    auto c = weak.lock();
+    if (!c || !c->gui) return;
+    const auto it = c->gui->windows.find(label);
+    if (it == c->gui->windows.end()) return;  // gone: the work is dropped unrun
+    auto run = std::move(work);
+    run(it->second.view);
+  });
+  return std::nullopt;
+}
+
+std::optional<std::string> build_window_on_main(const std::shared_ptr<AppCore>& core, WindowConfig config) {
+  if (!core->gui) return std::string("aucun affichage");
+  if (core->loop_ended) return std::string("la boucle d'événements est arrêtée");
+  if (g_main_context_is_owner(g_main_context_default())) return create_window(core, config);
+  // The answer comes back through a promise; a job dropped unrun (the loop went away) still answers.
+  struct Pending {
+    std::promise<std::optional<std::string>> promise;
+    bool answered = false;
+    void answer(std::optional<std::string> v) {
+      if (answered) return;
+      answered = true;
+      promise.set_value(std::move(v));
+    }
+    ~Pending() { answer(std::string("la boucle d'événements est arrêtée")); }
+  };
+  auto pending = std::make_shared<Pending>();
+  auto future = pending->promise.get_future();
+  std::weak_ptr<AppCore> weak = core;
+  post_to_main([weak, config = std::move(config), pending]() {
+    auto c = weak.lock();
+    if (!c || !c->gui) return;
+    pending->answer(create_window(c, config));
+  });
+  pending.reset();
+  return future.get();
 }
 
 bool post_exit(const std::shared_ptr<AppCore>& core, int code) {
@@ -430,6 +551,8 @@ App AppBuilder::build(AppContext context) {
   if (context.assets.empty()) throw std::runtime_error("la table des ressources embarquées est vide");
 
   auto core = std::make_shared<AppCore>();
+  display_owner() = core;
+  compat::on_display_lost(on_display_lost);
   core->context = std::move(context);
   core->handler = std::move(handler_);
   core->setup = std::move(setup_);
@@ -485,6 +608,7 @@ int App::run(RunEventCallback on_event) {
   core_->loop_running = true;
   g_main_loop_run(gui->loop);
   core_->loop_ended = true;
+  mark_start_windows(*core_);
   emit(core_, {RunEventKind::exit, gui->exit_code});
   return gui->exit_code;
 }

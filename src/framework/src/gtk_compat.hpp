@@ -1,4 +1,5 @@
-// Every GTK / WebKitGTK version difference and workaround lives here.
+// Every GTK / WebKitGTK version difference and workaround lives here (the X11 part in gtk_compat.cpp,
+// apart, since Xlib's macros must reach no other file).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -19,5 +20,10 @@ inline void configure_settings(WebKitWebView* view) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_javascript(settings, TRUE);
 }
+
+// GDK ends the process at once (_exit(1)) when its X connection is lost, so no exit event would ever
+// run. On X11 this puts `lost` in GDK's place; it is called on the thread that met the loss and must
+// not return.
+void on_display_lost(void (*lost)());
 
 }  // namespace zelko::framework::compat

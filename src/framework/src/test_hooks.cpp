@@ -2,13 +2,16 @@
 // "ZELKO-TEST ..." lines on the standard output, and, when asked through the environment, runs a
 // script in "main" and closes it.
 //   ZELKO_TEST_LOAD=URI         load URI in "main" before the script
-//   ZELKO_TEST_EVAL=BODY        body of an async function run in "main" once it is shown and loaded
+//   ZELKO_TEST_EVAL=BODY        body of an async function run in "main" once it is shown and its page
+//                               has had its load event
 //   ZELKO_TEST_RESTORE_MAIN=1   un-maximize "main" and ask it for 600 × 400
 //   ZELKO_TEST_CLOSE_MAIN=1     close "main" at the end, as its close button does
+//   ZELKO_TEST_STALL_TICKETS=1  ticket windows never report a finished load (their handlers are blocked)
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "hooks.hpp"
@@ -49,8 +52,21 @@ class ShellTestHooks final : public TestHooks {
 
   void window_created(const std::string& label, GtkWindow* window, WebKitWebView* view) override {
     windows_[label] = Tracked{window, view};
+    int x = 0, y = 0;
+    gtk_window_get_position(window, &x, &y);
     say("created " + label + " visible=" + std::to_string(gtk_widget_get_visible(GTK_WIDGET(window))) +
-        " t=" + std::to_string(elapsed_ms()));
+        " t=" + std::to_string(elapsed_ms()) + " decorated=" + std::to_string(gtk_window_get_decorated(window)) +
+        " taskbar=" + std::to_string(!gtk_window_get_skip_taskbar_hint(window)) +
+        " focus=" + std::to_string(gtk_window_get_accept_focus(window) || gtk_window_get_focus_on_map(window)) +
+        " x=" + std::to_string(x) + " y=" + std::to_string(y));
+    if (label.rfind("ticket-", 0) == 0 && env("ZELKO_TEST_STALL_TICKETS") == "1") {
+      // The *_matched helpers need a closure, function or data to match; find the handlers one by one.
+      const guint signal = g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW);
+      while (const gulong id = g_signal_handler_find(view, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED),
+                                                     signal, 0, nullptr, nullptr, nullptr)) {
+        g_signal_handler_block(view, id);
+      }
+    }
     auto* data = new std::pair<ShellTestHooks*, std::string>(this, label);
     g_signal_connect_data(window, "map-event", G_CALLBACK(on_map), data, free_label, GConnectFlags(0));
   }
@@ -62,15 +78,44 @@ class ShellTestHooks final : public TestHooks {
   }
 
   void load_finished(const std::string& label, GtkWindow*, WebKitWebView* view) override {
-    auto& t = windows_[label];
-    say("loaded " + label + " uri=" + (webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : ""));
-    if (label != "main") return;
-    if (const auto uri = env("ZELKO_TEST_LOAD"); !uri.empty() && !custom_loaded_) {
-      custom_loaded_ = true;
-      webkit_web_view_load_uri(view, uri.c_str());
-      return;
+    if (label == "main") {
+      if (const auto uri = env("ZELKO_TEST_LOAD"); !uri.empty() && !custom_loaded_) {
+        custom_loaded_ = true;
+        webkit_web_view_load_uri(view, uri.c_str());
+        return;
+      }
     }
-    t.loaded = true;
+    // WebKit reports the load finished before the page's module scripts have run: the page is ready at
+    // its own load event.
+    auto* data = new LabelData(this, label);
+    webkit_web_view_call_async_javascript_function(
+        view,
+        "if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));"
+        "return location.href;",
+        -1, nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer d) {
+          std::unique_ptr<LabelData> p(static_cast<LabelData*>(d));
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (!value) {
+            // The page was left before its load event: the next load reports.
+            if (error) g_error_free(error);
+            return;
+          }
+          char* href = jsc_value_to_string(value);
+          p->first->page_loaded(p->second, href ? href : "");
+          g_free(href);
+          g_object_unref(value);
+        },
+        data);
+  }
+
+  void page_loaded(const std::string& label, const std::string& href) {
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    say("loaded " + label + " uri=" + href);
+    if (label != "main") return;
+    it->second.loaded = true;
     maybe_run_script();
   }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -66,6 +67,94 @@ WindowManager::~WindowManager() {
   waitpid(pid_, nullptr, 0);
   // Its claim on the root window goes with it; the next manager starts clean.
   system("xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+}
+
+namespace {
+const fs::path& port_lock_file() {
+  static const fs::path file = fs::temp_directory_path() / "zelko-e2e-port-8765.lock";
+  return file;
+}
+
+bool lock_holder_alive() {
+  const std::string text = read_file(port_lock_file());
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const pid_t holder = static_cast<pid_t>(std::stol(text));
+  return holder > 0 && (kill(holder, 0) == 0 || errno == EPERM);
+}
+}  // namespace
+
+ShellPortLock::ShellPortLock(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const int fd = open(port_lock_file().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      const std::string me = std::to_string(getpid());
+      const bool written = write(fd, me.data(), me.size()) == static_cast<ssize_t>(me.size());
+      close(fd);
+      held_ = written;
+      return;
+    }
+    if (errno != EEXIST) return;
+    if (!lock_holder_alive()) {
+      // A file just made and not yet written reads as empty: give its maker a moment before taking over.
+      std::this_thread::sleep_for(100ms);
+      if (!lock_holder_alive()) fs::remove(port_lock_file());
+      continue;
+    }
+    if (std::chrono::steady_clock::now() > end) return;
+    std::this_thread::sleep_for(250ms);
+  }
+}
+
+ShellPortLock::~ShellPortLock() {
+  if (held_) fs::remove(port_lock_file());
+}
+
+OwnDisplay::OwnDisplay() {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+  int report[2];
+  if (pipe(report) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(report[0]);
+    const int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, STDIN_FILENO);
+    dup2(devnull, STDOUT_FILENO);
+    dup2(devnull, STDERR_FILENO);
+    const std::string fd = std::to_string(report[1]);
+    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x800x24",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(report[1]);
+  // Xvfb writes its display number once it accepts clients.
+  std::string number;
+  pollfd p{report[0], POLLIN, 0};
+  while (::poll(&p, 1, 30000) > 0) {
+    char c;
+    if (read(report[0], &c, 1) != 1 || c == '\n') break;
+    number.push_back(c);
+  }
+  close(report[0]);
+  if (!number.empty()) name_ = ":" + number;
+}
+
+void OwnDisplay::stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+OwnDisplay::~OwnDisplay() { stop(); }
+
+bool within(std::chrono::milliseconds timeout, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
 }
 
 ShellProcess::ShellProcess(std::shared_ptr<TempDir> shared) : folders(std::move(shared)), root(*folders), exe_(ZELKO_TESTABLE_SHELL) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,6 +52,7 @@ class ShellProcess {
   std::optional<std::string> line(const std::string& prefix, std::chrono::milliseconds timeout = 30s);
   std::optional<int> wait_exit(std::chrono::milliseconds timeout = 30s);
   void signal(int signo);
+  pid_t pid() const { return pid_; }
   const std::vector<std::string>& lines() const { return lines_; }
   std::string transcript() const;
 
@@ -67,6 +69,35 @@ class ShellProcess {
 // "key=value" fields of a line.
 std::string field(const std::string& line, const std::string& key);
 long long number(const std::string& line, const std::string& key);
+
+// The shell's fixed port 8765, taken in turn with every other test run on this machine (the browser
+// tests' lock file, tests/e2e/support/shellPort.ts): a file created exclusively, naming its holder; a
+// lock left by a process that has ended is taken over.
+class ShellPortLock {
+ public:
+  explicit ShellPortLock(std::chrono::milliseconds limit = 600s);
+  ~ShellPortLock();
+  bool held() const { return held_; }
+
+ private:
+  bool held_ = false;
+};
+
+// An X server of the test's own (Xvfb on a free display), which the test may stop under the shell.
+class OwnDisplay {
+ public:
+  OwnDisplay();
+  ~OwnDisplay();
+  const std::string& name() const { return name_; }  // ":N", empty when it did not start
+  void stop();                                        // SIGTERM, as a session's end does; waits for it
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// True once `done` holds, tried every 20 ms until `timeout`.
+bool within(std::chrono::milliseconds timeout, const std::function<bool()>& done);
 
 // Processes whose environment names this ZELKO_DATA_DIR.
 std::vector<pid_t> server_pids(const std::filesystem::path& data_dir);

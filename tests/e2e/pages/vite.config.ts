@@ -1,5 +1,6 @@
 import { resolve } from 'node:path';
 import { defineConfig } from 'vite';
+import { iconSubsetPlugin } from '../../../web/theme/iconSubset.ts';
 
 // A test-only page that shows the core components, built over a copy of the production client
 // (web/dist as the public folder) so the viewer's renderer page sits beside it.
@@ -10,6 +11,7 @@ export default defineConfig({
   root: here,
   publicDir: resolve(repo, 'web/dist'),
   base: '/',
+  plugins: [iconSubsetPlugin(resolve(repo, 'web'))],
   logLevel: 'warn',
   define: {
     APP_VERSION: JSON.stringify('0.7.0'),

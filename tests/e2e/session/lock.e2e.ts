@@ -3,6 +3,7 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, newContext } from '../support/browser';
 import {
+  apiCall,
   createUser,
   signIn,
   startProvisionedServer,
@@ -74,7 +75,11 @@ describe('auto-lock and lock screen', () => {
 
     const pin = page.getByTestId('lock-pin');
     await expect.poll(() => pin.evaluate((el) => el === document.activeElement)).toBe(true);
+    // No caret in the middle of the centred placeholder; it shows with the first digit.
+    const caret = () => pin.evaluate((el) => getComputedStyle(el).caretColor);
+    expect(await caret()).toBe('rgba(0, 0, 0, 0)');
     await pin.pressSequentially('9a9x99');
+    expect(await caret()).not.toBe('rgba(0, 0, 0, 0)');
     expect(await pin.inputValue()).toBe('9999');
     await page.getByRole('button', { name: 'Déverrouiller' }).click();
     await expect.poll(() => lock.getByRole('alert').innerText()).toBe('Code PIN incorrect.');
@@ -130,11 +135,18 @@ describe('auto-lock and lock screen', () => {
     await expect.poll(() => lock.getByRole('alert').innerText()).toBe('Mot de passe incorrect.');
     expect(await field.inputValue()).toBe('');
     await field.fill(manager.password);
+    const login = page.waitForResponse((r) => r.url().endsWith('/auth/login') && r.status() === 200);
     await lock.getByRole('button', { name: 'Déverrouiller' }).click();
+    const opened = (await (await login).json()) as { access_token: string; refresh_token: string };
     await expect.poll(() => lock.count()).toBe(0);
     expect(await dialogInert()).toBe(false);
     expect(await stored(page, 'durnam_access')).toBe(access);
     expect(await stored(page, 'durnam_refresh')).toBe(refresh);
+    // The session that check opened is over on the server, its 30-day refresh token with it;
+    // the page's own session goes on.
+    expect((await apiCall(srv, 'POST', '/auth/refresh', {}, opened.refresh_token)).status).toBe(401);
+    expect((await apiCall(srv, 'GET', '/auth/me', undefined, opened.access_token)).status).toBe(401);
+    expect((await apiCall(srv, 'GET', '/auth/me', undefined, access!)).status).toBe(200);
     await page.context().close();
   });
 

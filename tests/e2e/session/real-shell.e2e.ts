@@ -163,7 +163,7 @@ describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
     provision(f.env, f.localServerData);
     const script = `${PAGE_HELPERS}
       const steps = () => [...document.querySelectorAll('#steps li')].map((li) => [li.dataset.status, li.textContent.replace(/\\s+/g, ' ').trim()]);
-      await until(() => steps().every((s) => s[0] !== 'pending'), 35000);
+      await until(() => steps().length === 3 && steps().every((s) => s[0] !== 'pending'), 35000);
       return { last: steps(), version: document.getElementById('version').textContent, title: document.title };`;
     try {
       const { result } = await runShell(SHELL, { ...f.env, ZELKO_TEST_LOAD: 'zelko://app/splash.html' }, script, 120_000);

@@ -11,13 +11,17 @@
 //   await apiCall(srv, 'GET', '/auth/me', undefined, s.accessToken)     // { status, body }
 //   const temporary = await resetPassword(srv, s.accessToken, cashier.id)   // next sign-in must change it
 //   await activateTerminal(srv, srv.admin)  // terminal activated (first store, or the one given)
+//   const seed = await seedShop(srv, s.accessToken)  // the test catalogue, stock, accounts (tests/seed)
 //   await srv.stop()
 //
 // Every account made here gets a password (and a PIN when asked); "client" accounts exist but cannot
 // sign in. startProvisionedServer takes the same env/args as startServer.
 import { spawnSync } from 'node:child_process';
 import type { BrowserContext } from 'playwright-core';
+import { seedCatalogue, type CatalogueSeed } from '../../seed/catalogue.mjs';
 import { newHome, SERVER_EXE, serverEnv, startServer, type TestServer } from './server';
+
+export type { CatalogueSeed };
 
 export type Role = 'client' | 'agent' | 'cashier' | 'manager' | 'admin';
 
@@ -258,4 +262,9 @@ export async function useSession(context: BrowserContext, session: Session): Pro
     },
     [session.accessToken, session.refreshToken] as const,
   );
+}
+
+// The shop of tests/seed/catalogue.mjs, built through the API with an admin's or manager's token.
+export async function seedShop(server: TestServer, token: string): Promise<CatalogueSeed> {
+  return seedCatalogue({ origin: server.origin, token });
 }

@@ -1,25 +1,28 @@
-export { AuthProvider, hasPermission, useAuth, type LoginResult, type PinUser, type Session } from './AuthProvider';
-export { STAFF_ROLES, ROLE_LABELS, PIN_ROLE_LABELS } from './roles';
-export { LoginPage } from './LoginPage';
-export { TerminalActivation } from './TerminalActivation';
+export { SessionContext, hasPermission, useAuth, type Session } from './session';
 export {
-  readLocalSyncState,
-  postLocalSync,
-  explainActivationError,
-  isTerminalActivated,
-  DEFAULT_CENTRAL_URL,
-  type LocalSyncState,
-  type LocalState,
-} from './activation';
-export { ProfileDialog, type LocalPinState } from './ProfileDialog';
-export { AutoLock } from './AutoLock';
-export { LockScreen } from './LockScreen';
+  BACK_OFFICE_ROLES,
+  COUNTER_ROLES,
+  MANAGER_ROLES,
+  PIN_ROLE_LABELS,
+  ROLE_LABELS,
+  STAFF_ONLY_MESSAGE,
+  STAFF_ROLES,
+  isStaffRole,
+  labelOf,
+  type StaffRole,
+} from './roles';
 export {
+  AUTO_LOCK_CHANGED_EVENT,
   AUTO_LOCK_CHOICES,
   DEFAULT_AUTO_LOCK_MINUTES,
+  LOCK_NOW_EVENT,
   autoLockLabel,
+  clearLockedUser,
   getAutoLockMinutes,
   lockNow,
   resetAutoLockStamps,
   setAutoLockMinutes,
+  shouldLockAtStart,
+  writeLastActivity,
+  writeLockedUser,
 } from './autoLock';

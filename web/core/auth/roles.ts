@@ -1,11 +1,16 @@
-import type { UserRole } from '../records';
+export type StaffRole = 'manager' | 'admin' | 'cashier' | 'agent';
 
 // The roles admitted to sign in; the users page also knows "client".
-export const STAFF_ROLES: readonly UserRole[] = ['manager', 'admin', 'cashier', 'agent'];
+export const STAFF_ROLES: readonly StaffRole[] = ['manager', 'admin', 'cashier', 'agent'];
+
+// Who opens a screen, in the groups the route table and the quick actions use.
+export const BACK_OFFICE_ROLES: readonly StaffRole[] = ['manager', 'admin'];
+export const MANAGER_ROLES: readonly StaffRole[] = BACK_OFFICE_ROLES;
+export const COUNTER_ROLES: readonly StaffRole[] = ['cashier', 'manager', 'admin'];
 
 export const STAFF_ONLY_MESSAGE = 'Accès réservé au personnel autorisé.';
 
-export function isStaffRole(role: string | null | undefined): boolean {
+export function isStaffRole(role: string | null | undefined): role is StaffRole {
   return !!role && (STAFF_ROLES as readonly string[]).includes(role);
 }
 

@@ -1,5 +1,6 @@
 import { useMemo, useState, type ReactNode } from 'react';
 import { useLocation } from 'react-router-dom';
+import { PAGE_SIZE_KEY_PREFIX, readDevice, writeDevice } from '../storage';
 
 export type SortValue = number | string;
 
@@ -32,27 +33,20 @@ export interface DataTableProps<T> {
 }
 
 export const PAGE_SIZE_CHOICES = [10, 25, 50, 100, 0] as const;
-export const PAGE_SIZE_PREFIX = 'datatable:pageSize:';
+export const PAGE_SIZE_PREFIX = PAGE_SIZE_KEY_PREFIX;
 const FOOTER_FROM = 10;
 
 // 0 means every row. A stored value that is not a whole number ≥ 0 counts as absent.
 export function readPageSize(key: string, fallback: number): number {
-  try {
-    const text = localStorage.getItem(PAGE_SIZE_PREFIX + key);
-    if (text === null || text.trim() === '') return fallback;
-    const n = Number(text);
-    return Number.isInteger(n) && n >= 0 ? n : fallback;
-  } catch {
-    return fallback;
-  }
+  const text = readDevice(PAGE_SIZE_PREFIX + key);
+  if (text === null || text.trim() === '') return fallback;
+  const n = Number(text);
+  return Number.isInteger(n) && n >= 0 ? n : fallback;
 }
 
+// A full or refused storage only loses the remembered choice.
 function storePageSize(key: string, size: number): void {
-  try {
-    localStorage.setItem(PAGE_SIZE_PREFIX + key, String(size));
-  } catch {
-    // A full or refused storage only loses the remembered choice.
-  }
+  writeDevice(PAGE_SIZE_PREFIX + key, String(size));
 }
 
 // Plain comparison: numbers by magnitude, texts by code units; ties keep their order.

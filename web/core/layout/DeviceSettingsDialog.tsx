@@ -1,7 +1,7 @@
 // "Réglages du poste": the settings of this device, whoever is signed in.
 import { useEffect, useState } from 'react';
 import { AUTO_LOCK_CHOICES, autoLockLabel, getAutoLockMinutes, setAutoLockMinutes } from '../auth';
-import { Modal } from '../components';
+import { Field, Modal } from '../components';
 import { isDesktopShell } from '../desktop';
 
 export function DeviceSettingsDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
@@ -35,25 +35,24 @@ export function DeviceSettingsDialog({ open, onClose }: { open: boolean; onClose
               Après ce temps sans utilisation, l'écran se verrouille et le mot de passe (ou le code PIN) est demandé
               pour reprendre. Le travail en cours est conservé. Le verrouillage ne peut pas être désactivé.
             </p>
-            <label htmlFor="auto-lock-minutes" className="form-label">
-              Verrouiller après
-            </label>
-            <select
-              id="auto-lock-minutes"
-              className="form-select"
-              value={minutes}
-              onChange={(e) => {
-                const value = Number(e.target.value);
-                setMinutes(value);
-                setAutoLockMinutes(value);
-              }}
-            >
-              {AUTO_LOCK_CHOICES.map((choice) => (
-                <option key={choice} value={choice}>
-                  {autoLockLabel(choice)}
-                </option>
-              ))}
-            </select>
+            <Field label="Verrouiller après" htmlFor="auto-lock-minutes">
+              <select
+                id="auto-lock-minutes"
+                className="form-select"
+                value={minutes}
+                onChange={(e) => {
+                  const value = Number(e.target.value);
+                  setMinutes(value);
+                  setAutoLockMinutes(value);
+                }}
+              >
+                {AUTO_LOCK_CHOICES.map((choice) => (
+                  <option key={choice} value={choice}>
+                    {autoLockLabel(choice)}
+                  </option>
+                ))}
+              </select>
+            </Field>
           </div>
         )}
       </div>

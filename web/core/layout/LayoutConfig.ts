@@ -1,6 +1,7 @@
 // The device's frame settings (theme, side menu size), kept in browser storage and applied as
 // attributes of the html element. index.html applies the same record before the first paint.
 import { useCallback, useEffect, useSyncExternalStore } from 'react';
+import { DEVICE_KEYS, readDeviceJson, writeDeviceJson } from '../storage';
 
 export interface LayoutConfig {
   theme: 'light' | 'dark';
@@ -9,7 +10,7 @@ export interface LayoutConfig {
   topbar: string;
 }
 
-export const LAYOUT_STORAGE_KEY = 'durnam_layout';
+export const LAYOUT_STORAGE_KEY = DEVICE_KEYS.layout;
 export const MOBILE_BREAKPOINT_PX = 767;
 export const SIDEBAR_OVERLAY_CLASS = 'vertical-sidebar-enable';
 
@@ -20,22 +21,17 @@ export const DEFAULT_LAYOUT_CONFIG: LayoutConfig = {
   topbar: 'light',
 };
 
-export function readLayoutConfig(): LayoutConfig {
-  try {
-    const stored: unknown = JSON.parse(localStorage.getItem(LAYOUT_STORAGE_KEY) ?? '{}');
-    if (typeof stored !== 'object' || stored === null || Array.isArray(stored)) return { ...DEFAULT_LAYOUT_CONFIG };
-    return { ...DEFAULT_LAYOUT_CONFIG, ...(stored as Partial<LayoutConfig>) };
-  } catch {
-    return { ...DEFAULT_LAYOUT_CONFIG };
-  }
+function isRecord(value: unknown): value is Partial<LayoutConfig> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+export function readLayoutConfig(): LayoutConfig {
+  return { ...DEFAULT_LAYOUT_CONFIG, ...readDeviceJson(LAYOUT_STORAGE_KEY, isRecord) };
+}
+
+// Storage full or refused: the choice lasts for this page only.
 export function saveLayoutConfig(config: LayoutConfig): void {
-  try {
-    localStorage.setItem(LAYOUT_STORAGE_KEY, JSON.stringify(config));
-  } catch {
-    // Storage full or refused: the choice lasts for this page only.
-  }
+  writeDeviceJson(LAYOUT_STORAGE_KEY, config);
 }
 
 export function applyLayoutConfig(config: LayoutConfig): void {

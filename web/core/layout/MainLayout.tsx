@@ -1,15 +1,16 @@
 // The signed-in frame around every screen but the field agent's: top bar, side menu, page area and
 // footer, with the quick actions floating over the page.
-import { useCallback, useEffect, useMemo, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, type ComponentType, type ReactNode } from 'react';
 import { Link, useLocation } from 'react-router-dom';
 import { useAuthedBlobUrl } from '../api';
 import { useAuth } from '../auth';
 import { PRODUCT } from '../brand';
 import { ShortcutCodeContext } from '../components';
 import { GlobalSearch } from '../GlobalSearch';
-import { shortcutCodeOf, userShortcuts } from '../menus';
+import { shortcutCodeOf, shortcutsOf, type MenuItem } from '../menus';
 import { NotificationsBell } from '../notifications/NotificationsBell';
-import { QuickActions } from '../QuickActions';
+import { QuickActions, type QuickActionTable } from '../QuickActions';
+import type { User } from '../records';
 import { AppVersion } from './AppVersion';
 import { useLayoutConfig } from './LayoutConfig';
 import { SideMenu, closeSidebarOverlay } from './SideMenu';
@@ -17,7 +18,15 @@ import { UserMenu } from './UserMenu';
 
 export const DEFAULT_DOCUMENT_TITLE = 'ZELKO - Back-office';
 
-export function MainLayout({ children }: { children: ReactNode }) {
+// What the frame shows that the areas provide, wired by web/app: the user's menu, the quick
+// actions and the profile dialog of the user menu.
+export interface FrameParts {
+  menuOf: (user: User) => MenuItem[];
+  quickActions: QuickActionTable;
+  ProfileDialog: ComponentType<{ open: boolean; onClose: () => void }>;
+}
+
+export function MainLayout({ parts, children }: { parts: FrameParts; children: ReactNode }) {
   const { user } = useAuth();
   const { config, toggleTheme, toggleSidebarSize } = useLayoutConfig();
   const { pathname } = useLocation();
@@ -34,7 +43,8 @@ export function MainLayout({ children }: { children: ReactNode }) {
     closeSidebarOverlay();
   }, [pathname]);
 
-  const shortcuts = useMemo(() => userShortcuts(user), [user]);
+  const menu = useMemo(() => (user ? parts.menuOf(user) : []), [parts, user]);
+  const shortcuts = useMemo(() => shortcutsOf(menu, user), [menu, user]);
   const codeOf = useCallback((path: string) => shortcutCodeOf(shortcuts, path), [shortcuts]);
 
   if (!user) return null;
@@ -89,13 +99,13 @@ export function MainLayout({ children }: { children: ReactNode }) {
               </div>
               {/* The synchronisation indicators come with the offline sales. */}
               {user.role !== 'cashier' && <NotificationsBell />}
-              <UserMenu user={user} />
+              <UserMenu user={user} ProfileDialog={parts.ProfileDialog} />
             </div>
           </div>
         </div>
       </header>
 
-      <SideMenu user={user} />
+      <SideMenu user={user} menu={menu} />
       <div className="vertical-overlay" onClick={closeSidebarOverlay} />
 
       <div className="main-content">
@@ -118,7 +128,7 @@ export function MainLayout({ children }: { children: ReactNode }) {
           </div>
         </footer>
       </div>
-      <QuickActions user={user} />
+      <QuickActions user={user} table={parts.quickActions} shortcuts={shortcuts} />
     </div>
   );
 }

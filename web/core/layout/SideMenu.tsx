@@ -2,7 +2,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { NavLink, useLocation } from 'react-router-dom';
 import SimpleBar from 'simplebar-react';
-import { filterMenu, isPathInGroup, menuOf, type MenuGroup, type MenuItem } from '../menus';
+import { filterMenu, isPathInGroup, type MenuGroup, type MenuItem } from '../menus';
 import type { User } from '../records';
 import { SIDEBAR_OVERLAY_CLASS } from './LayoutConfig';
 
@@ -14,9 +14,9 @@ export function closeSidebarOverlay(): void {
   document.body.classList.remove(SIDEBAR_OVERLAY_CLASS);
 }
 
-export function SideMenu({ user }: { user: User }) {
+export function SideMenu({ user, menu: fullMenu }: { user: User; menu: MenuItem[] }) {
   const { pathname } = useLocation();
-  const menu = useMemo(() => filterMenu(menuOf(user), user), [user]);
+  const menu = useMemo(() => filterMenu(fullMenu, user), [fullMenu, user]);
   const [openGroups, setOpenGroups] = useState<Set<string>>(() => new Set(groupsHolding(menu, pathname)));
 
   // Navigation opens the group of the new path; it never closes one.

@@ -1,7 +1,7 @@
 // The user menu of the top bar: profile, device settings, lock, sign-out and About.
-import { useRef, useState } from 'react';
+import { useRef, useState, type ComponentType } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { ProfileDialog, useAuth } from '../auth';
+import { lockNow, useAuth } from '../auth';
 import { isDesktopShell } from '../desktop';
 import type { User } from '../records';
 import { AboutDialog } from './AboutDialog';
@@ -21,7 +21,12 @@ export function userInitials(fullName: string | null | undefined): string {
 
 type Dialog = 'profile' | 'device' | 'about' | null;
 
-export function UserMenu({ user }: { user: User }) {
+interface Props {
+  user: User;
+  ProfileDialog: ComponentType<{ open: boolean; onClose: () => void }>;
+}
+
+export function UserMenu({ user, ProfileDialog }: Props) {
   const { logout } = useAuth();
   const navigate = useNavigate();
   const [open, setOpen] = useState(false);
@@ -71,7 +76,7 @@ export function UserMenu({ user }: { user: User }) {
               type="button"
               className="dropdown-item"
               role="menuitem"
-              onClick={pick(() => window.dispatchEvent(new Event('zelko:lock-now')))}
+              onClick={pick(lockNow)}
             >
               <i className="ri-lock-2-line text-muted fs-16 align-middle me-1" />
               Verrouiller

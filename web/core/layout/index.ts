@@ -11,4 +11,4 @@ export {
 export { AppVersion, longVersionText, shortVersionText } from './AppVersion';
 export { AboutDialog } from './AboutDialog';
 export { DeviceSettingsDialog } from './DeviceSettingsDialog';
-export { MainLayout } from './MainLayout';
+export { MainLayout, type FrameParts } from './MainLayout';

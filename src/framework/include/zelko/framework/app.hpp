@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -30,6 +33,13 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
+struct Position {
+  int x = 0;
+  int y = 0;
+};
+
+enum class PageLoadEvent { started, finished };
+
 struct WindowConfig {
   std::string label;
   std::string page;  // path within the embedded assets, "index.html"
@@ -45,6 +55,12 @@ struct WindowConfig {
   bool decorations = true;
   bool always_on_top = false;
   bool focus = true;
+  // Windows built at run time (AppHandle::build_window) may also ask for these.
+  std::optional<Position> position;  // logical pixels
+  bool skip_taskbar = false;
+  bool bridge = true;       // false: the page gets no bridge and its messages are not heard
+  std::string init_script;  // run in the main frame before the page's own scripts
+  std::function<void(PageLoadEvent)> on_page_load;  // on the main thread; released with the web view
 };
 
 struct PackageInfo {
@@ -72,6 +88,9 @@ struct AppContext {
 
 enum class RunEventKind { ready, exit_requested, exit };
 
+// The exit code when the display goes away under the application.
+inline constexpr int kDisplayLostExit = 1;
+
 struct RunEvent {
   RunEventKind kind;
   int exit_code = 0;  // for exit_requested and exit
@@ -86,6 +105,14 @@ class Window {
   bool show() const;
   bool focus() const;
   bool close() const;
+  // Destroyed at once, without a close request.
+  bool destroy() const;
+  // Moved to a position in physical (device) pixels.
+  bool place_physical(Position position) const;
+  // Runs `work` once on the main loop with the window's platform web view (a WebKitWebView*). The
+  // work is dropped unrun when the window is gone by then. The error's description when the request
+  // cannot be posted.
+  std::optional<std::string> with_webview(std::function<void(void* web_view)> work) const;
 
  private:
   friend class AppHandle;
@@ -107,6 +134,13 @@ class AppHandle {
 
   std::optional<Window> window(const std::string& label) const;
   std::vector<std::string> window_labels() const;
+  // Blocks until the windows created at start exist, or the event loop has ended; answers the instant
+  // they were created. The set-up hook runs before them, so a thread it starts waits here for them.
+  // At once for a headless application.
+  std::chrono::steady_clock::time_point wait_for_start_windows() const;
+  // Builds a window on the main loop and waits for it (from any thread); the description of the
+  // failure otherwise.
+  std::variant<Window, std::string> build_window(WindowConfig config) const;
 
   // Asks the event loop to end with `code`; false when the request cannot reach it.
   bool exit(int code) const;

@@ -1,0 +1,218 @@
+#include "catalogue/rules.hpp"
+
+#include <cctype>
+
+namespace zelko::catalogue {
+
+namespace {
+
+// "12 500 GNF", "12,5 GNF": the client's formatGnf, for texts the server writes itself.
+std::string format_gnf(Money m) {
+  const bool negative = m.is_negative();
+  std::int64_t cents = negative ? -m.cents() : m.cents();
+  std::string digits = std::to_string(cents / 100);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
+    out += digits[i];
+  }
+  if (cents % 100 != 0) {
+    std::string dec = std::to_string(100 + cents % 100).substr(1);
+    if (dec.back() == '0') dec.pop_back();
+    out += ',' + dec;
+  }
+  return (negative ? "-" : "") + out + " GNF";
+}
+
+bool same_text_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+Quantity times(Quantity a, Quantity b) {
+  __extension__ typedef __int128 wide;
+  return Quantity::from_milli(static_cast<std::int64_t>(static_cast<wide>(a.milli()) * b.milli() / 1000));
+}
+
+}  // namespace
+
+bool is_stock_only_type(std::string_view product_type) {
+  return product_type == "raw_material" || product_type == "consumable";
+}
+
+Money wholesale_unit_price(const VariantFacts& variant, Quantity quantity) {
+  const PriceTierFact* best = nullptr;
+  for (const auto& t : variant.tiers)
+    if (t.min_quantity <= quantity && (!best || t.min_quantity > best->min_quantity)) best = &t;
+  if (best) return best->unit_price;
+  if (variant.wholesale_price && !variant.wholesale_price->is_zero()) return *variant.wholesale_price;
+  return variant.display_price;
+}
+
+bool promotion_applies(const PromotionFact& p, const VariantFacts& v, const std::string& now) {
+  if (!p.is_active) return false;
+  if (p.valid_from && now < *p.valid_from) return false;
+  if (p.valid_until && now > *p.valid_until) return false;
+  if (p.scope == "all") return true;
+  if (p.scope == "category") return same_text_ignoring_case(p.scope_value, v.category);
+  if (p.scope == "family") return same_text_ignoring_case(p.scope_value, v.family);
+  if (p.scope == "brand") return same_text_ignoring_case(p.scope_value, v.brand);
+  return false;
+}
+
+Money apply_discount(Money price, bool percentage, std::int64_t value) {
+  std::int64_t off = value;
+  if (percentage) {
+    // price × value / 10 000 (value in hundredths of a per cent), half away from zero.
+    __extension__ typedef __int128 wide;
+    const wide product = static_cast<wide>(price.cents()) * value;
+    off = static_cast<std::int64_t>((product + 5000) / 10000);
+  }
+  const auto left = price.cents() - off;
+  return Money::from_cents(left > 0 ? left : 0);
+}
+
+Result<LinePrice> price_line(const VariantFacts& v, const std::vector<PromotionFact>& promotions,
+                             const LineAsk& ask) {
+  if (!v.is_active) return Error::bad_input("Cet article n'est plus actif.");
+  if (is_stock_only_type(v.product_type))
+    return Error::bad_input("Cet article n'est pas vendu : matière première ou consommable.");
+  if (ask.quantity.milli() <= 0)
+    return Error::bad_input("La quantité doit être supérieure à 0.").field("quantity", "La quantité doit être supérieure à 0.");
+  std::int64_t step = 1;
+  for (int i = v.quantity_precision; i < 3; ++i) step *= 10;
+  if (ask.quantity.milli() % step != 0) {
+    const std::string text = v.quantity_precision == 0
+                                 ? "Cet article se vend par unité entière."
+                                 : "Quantité invalide : " + std::to_string(v.quantity_precision) + " décimales au plus.";
+    return Error::bad_input(text).field("quantity", text);
+  }
+
+  const Quantity factor = ask.packaging ? ask.packaging->factor : Quantity::from_units(1);
+  const Quantity stock_quantity = times(ask.quantity, factor);
+
+  LinePrice out;
+  Money per_stock_unit = v.display_price;
+  out.source = "display";
+  if (ask.wholesale) {
+    per_stock_unit = wholesale_unit_price(v, stock_quantity);
+    const bool tier = !v.tiers.empty() && [&] {
+      for (const auto& t : v.tiers)
+        if (t.min_quantity <= stock_quantity) return true;
+      return false;
+    }();
+    if (tier) out.source = "tier";
+    else if (v.wholesale_price && !v.wholesale_price->is_zero()) out.source = "wholesale";
+  }
+  if (ask.packaging && ask.packaging->display_price) {
+    out.list_price = *ask.packaging->display_price;
+    out.source = "packaging";
+  } else {
+    out.list_price = line_amount(per_stock_unit, factor);
+  }
+  out.floor_price = ask.packaging && ask.packaging->floor_price ? *ask.packaging->floor_price
+                                                                : line_amount(v.floor_price, factor);
+  out.unit_price = out.list_price;
+
+  if (ask.negotiated_price) {
+    const Money asked = *ask.negotiated_price;
+    if (!ask.may_negotiate) return Error::forbidden("Vous n'avez pas le droit de modifier le prix d'une ligne.");
+    if (!v.negotiable) return Error::bad_input("Le prix de cet article n'est pas négociable.");
+    if (asked.is_negative())
+      return Error::bad_input("Le prix ne peut pas être négatif.").field("negotiated_price", "Le prix ne peut pas être négatif.");
+    if (!out.floor_price.is_zero() && asked < out.floor_price && !ask.floor_approved)
+      return Error::forbidden("Le prix proposé (" + format_gnf(asked) +
+                              ") est sous le prix plancher. PIN d'un gérant ou d'un admin requis.");
+    out.unit_price = asked;
+    out.source = "negotiated";
+  } else {
+    if (out.list_price.is_zero() || out.list_price.is_negative())
+      return Error::bad_input("Cet article n'a pas de prix de vente.");
+    // Automatic promotions are retail offers; a wholesale customer already has the wholesale tariff.
+    if (!ask.wholesale) {
+      for (const auto& p : promotions) {
+        if (!promotion_applies(p, v, ask.now)) continue;
+        const Money discounted = apply_discount(out.list_price, p.percentage, p.value);
+        if (discounted < out.unit_price) {
+          out.unit_price = discounted;
+          out.promotion_id = p.id;
+          out.promotion_name = p.name;
+        }
+      }
+    }
+  }
+  out.line_total = line_amount(out.unit_price, ask.quantity);
+  return out;
+}
+
+std::optional<std::string> normalise_date_time(std::string_view text) {
+  auto digits = [&](std::size_t at, std::size_t n) {
+    if (text.size() < at + n) return false;
+    for (std::size_t i = at; i < at + n; ++i)
+      if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+  };
+  if (!digits(0, 4) || text.size() < 10 || text[4] != '-' || !digits(5, 2) || text[7] != '-' || !digits(8, 2))
+    return std::nullopt;
+  const int month = (text[5] - '0') * 10 + (text[6] - '0');
+  const int day = (text[8] - '0') * 10 + (text[9] - '0');
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  std::string out(text.substr(0, 10));
+  if (text.size() == 10) return out + "T00:00:00";
+  if ((text[10] != 'T' && text[10] != ' ') || !digits(11, 2) || text.size() < 16 || text[13] != ':' || !digits(14, 2))
+    return std::nullopt;
+  const int hour = (text[11] - '0') * 10 + (text[12] - '0');
+  const int minute = (text[14] - '0') * 10 + (text[15] - '0');
+  if (hour > 23 || minute > 59) return std::nullopt;
+  std::string seconds = "00";
+  std::size_t rest = 16;
+  if (text.size() >= 19 && text[16] == ':' && digits(17, 2)) {
+    seconds = std::string(text.substr(17, 2));
+    rest = 19;
+  }
+  // Fractions of a second and a final "Z" are accepted and dropped; any other time zone is not.
+  if (rest < text.size() && text[rest] == '.') {
+    ++rest;
+    while (rest < text.size() && std::isdigit(static_cast<unsigned char>(text[rest]))) ++rest;
+  }
+  if (rest < text.size() && text[rest] == 'Z') ++rest;
+  if (rest != text.size()) return std::nullopt;
+  return out + "T" + std::string(text.substr(11, 2)) + ":" + std::string(text.substr(14, 2)) + ":" + seconds;
+}
+
+std::string grid_sku(std::string_view prefix, const std::vector<std::string>& values) {
+  auto part = [](std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (std::isalnum(c)) {
+        out += static_cast<char>(std::toupper(c));
+      } else if (c == 0xC3 && i + 1 < text.size()) {
+        // Latin-1 accented letters: keep their base letter.
+        static const char* kBase = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYTsaaaaaaaceeeeiiiidnooooo/ouuuuyty";
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        if (second >= 0x80 && second <= 0xBF) {
+          const char b = kBase[second - 0x80];
+          if (std::isalpha(static_cast<unsigned char>(b))) out += static_cast<char>(std::toupper(b));
+        }
+        ++i;
+      } else if (c == '-' && !out.empty() && out.back() != '-') {
+        out += '-';
+      }
+    }
+    while (!out.empty() && out.back() == '-') out.pop_back();
+    return out;
+  };
+  std::string sku = part(prefix);
+  for (const auto& v : values) {
+    const auto p = part(v);
+    if (p.empty()) continue;
+    if (!sku.empty()) sku += '-';
+    sku += p;
+  }
+  return sku;
+}
+
+}  // namespace zelko::catalogue

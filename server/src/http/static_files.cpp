@@ -1,0 +1,183 @@
+#include "http/static_files.hpp"
+
+#include "http/server.hpp"
+
+#include <brotli/encode.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace zelko::http {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Calls fn for each comma-separated item of a header value, trimmed.
+template <typename Fn>
+void for_each_item(std::string_view value, Fn fn) {
+  while (!value.empty()) {
+    const auto comma = value.find(',');
+    fn(trim(value.substr(0, comma)));
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+}
+
+std::optional<std::string> read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(ss).str();
+}
+
+std::string etag_for(std::uintmax_t size, fs::file_time_type mtime) {
+  std::ostringstream tag;
+  tag << "W/\"" << std::hex << size << '-' << mtime.time_since_epoch().count() << '"';
+  return tag.str();
+}
+
+// If-None-Match holds the entity tag (weak comparison), or "*".
+bool matches_etag(const std::string& if_none_match, const std::string& etag) {
+  const auto opaque = [](std::string_view t) { return t.starts_with("W/") ? t.substr(2) : t; };
+  bool match = false;
+  for_each_item(if_none_match, [&](std::string_view item) {
+    if (item == "*" || opaque(item) == opaque(etag)) match = true;
+  });
+  return match;
+}
+
+void not_found(httplib::Response& res) {
+  res.status = 404;
+  res.set_content("Fichier introuvable.", "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+bool compressible_media_type(const std::string& media_type) {
+  return media_type.starts_with("text/") || media_type.starts_with("application/json") ||
+         media_type.starts_with("image/svg+xml");
+}
+
+bool accepts_brotli(const std::string& accept_encoding) {
+  // "br" decides when listed; otherwise "*" stands for every coding not listed.
+  std::optional<bool> named, any;
+  for_each_item(accept_encoding, [&](std::string_view item) {
+    const auto semicolon = item.find(';');
+    const auto coding = lower(trim(item.substr(0, semicolon)));
+    if (coding != "br" && coding != "*") return;
+    bool refused = false;
+    if (semicolon != std::string_view::npos) {
+      auto param = lower(trim(item.substr(semicolon + 1)));
+      param.erase(std::remove(param.begin(), param.end(), ' '), param.end());
+      // q=0, q=0.0, q=0.000: "not acceptable".
+      refused = param.starts_with("q=0") && param.find_first_not_of("0.", 2) == std::string::npos;
+    }
+    (coding == "br" ? named : any) = !refused;
+  });
+  return named.value_or(any.value_or(false));
+}
+
+std::optional<std::string> brotli_compress(const std::string& bytes, int quality) {
+  std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16, '\0');
+  std::size_t size = out.size();
+  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+                             reinterpret_cast<const uint8_t*>(bytes.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data())))
+    return std::nullopt;
+  out.resize(size);
+  return out;
+}
+
+StaticFiles::StaticFiles(fs::path root) : root_(std::move(root)) {}
+
+std::shared_ptr<const StaticFiles::Entry> StaticFiles::load(const fs::path& file) {
+  std::error_code ec;
+  const auto mtime = fs::last_write_time(file, ec);
+  if (ec) return nullptr;
+  const auto size = fs::file_size(file, ec);
+  if (ec) return nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = cache_.find(file);
+    if (it != cache_.end() && it->second->mtime == mtime && it->second->size == size) return it->second;
+  }
+  // Read and compressed outside the lock: two first requests at once only do the work twice.
+  auto bytes = read_file(file);
+  if (!bytes) return nullptr;
+  auto entry = std::make_shared<Entry>();
+  entry->mtime = mtime;
+  entry->size = size;
+  entry->media_type = media_type_for(file);
+  entry->etag = etag_for(size, mtime);
+  if (compressible_media_type(entry->media_type) && !bytes->empty()) {
+    auto packed = brotli_compress(*bytes, kBrotliQuality);
+    if (packed && packed->size() < bytes->size()) entry->brotli = std::make_shared<const std::string>(std::move(*packed));
+  }
+  entry->raw = std::make_shared<const std::string>(std::move(*bytes));
+  std::lock_guard lock(mutex_);
+  cache_[file] = entry;
+  return entry;
+}
+
+void StaticFiles::serve(const httplib::Request& req, httplib::Response& res) {
+  auto file = resolve_static(root_, req.path);
+  std::error_code ec;
+  if (!file) return not_found(res);
+  if (!fs::is_regular_file(*file, ec)) {
+    // Client routes ("/pos", "/v/abc") get the application page; missing files stay 404.
+    const std::string last = req.path.substr(req.path.rfind('/') + 1);
+    if (last.find('.') != std::string::npos) return not_found(res);
+    file = root_ / "index.html";
+  }
+  const auto entry = load(*file);
+  if (!entry) return not_found(res);
+
+  // Vite puts a content hash in every name under /assets/: such an address never changes content.
+  const bool hashed = req.path.starts_with("/assets/");
+  res.set_header("Cache-Control", hashed ? "public, max-age=31536000, immutable" : "no-cache");
+  res.set_header("ETag", entry->etag);
+  // No other site may frame the application; its own pages (the document viewer) frame each other.
+  const bool application_page = file->filename() == "index.html";
+  res.set_header("Content-Security-Policy", application_page ? "frame-ancestors 'none'" : "frame-ancestors 'self'");
+  res.set_header("X-Frame-Options", application_page ? "DENY" : "SAMEORIGIN");
+  if (entry->brotli) res.set_header("Vary", "Accept-Encoding");
+  if (req.has_header("If-None-Match") && matches_etag(req.get_header_value("If-None-Match"), entry->etag)) {
+    res.status = 304;
+    return;
+  }
+
+  std::shared_ptr<const std::string> body = entry->raw;
+  if (entry->brotli && accepts_brotli(req.get_header_value("Accept-Encoding"))) {
+    body = entry->brotli;
+    res.set_header("Content-Encoding", "br");
+  }
+  if (body->empty()) {
+    res.set_content("", entry->media_type.c_str());
+    return;
+  }
+  // A body given with its length goes out as it is: httplib compresses plain bodies itself, again
+  // at every request.
+  res.set_content_provider(body->size(), entry->media_type.c_str(),
+                           [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(body->data() + offset, length);
+                           });
+}
+
+}  // namespace zelko::http

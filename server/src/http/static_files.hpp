@@ -1,0 +1,55 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace zelko::http {
+
+// The built web client in browser mode. Each file is read and compressed once, then kept in memory
+// until its modification time or size changes; hashed assets may be cached by the browser for good,
+// the page itself is checked again at every load (a 304 when unchanged).
+class StaticFiles {
+ public:
+  explicit StaticFiles(std::filesystem::path root);
+
+  void serve(const httplib::Request& req, httplib::Response& res);
+
+  // Brotli at a middle quality: a file's first request pays this once, so it must stay short
+  // (the highest quality takes seconds on the larger bundles).
+  static constexpr int kBrotliQuality = 5;
+
+  struct Entry {
+    std::filesystem::file_time_type mtime;
+    std::uintmax_t size = 0;
+    std::string media_type;
+    std::string etag;
+    std::shared_ptr<const std::string> raw;
+    std::shared_ptr<const std::string> brotli;  // null when the type doesn't compress or it gains nothing
+  };
+
+ private:
+  std::shared_ptr<const Entry> load(const std::filesystem::path& file);
+
+  std::filesystem::path root_;
+  std::mutex mutex_;
+  std::map<std::filesystem::path, std::shared_ptr<const Entry>> cache_;
+};
+
+// True for the media types worth compressing (text, scripts, JSON, SVG); fonts and images are
+// compressed already.
+bool compressible_media_type(const std::string& media_type);
+
+// Whether an Accept-Encoding value allows Brotli ("br" listed without q=0).
+bool accepts_brotli(const std::string& accept_encoding);
+
+// Brotli of the bytes at the given quality; nullopt if the encoder fails.
+std::optional<std::string> brotli_compress(const std::string& bytes, int quality);
+
+}  // namespace zelko::http

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "http/router.hpp"
+
+#include <vector>
+
+namespace zelko::testing {
+
+// /test: controls for the concurrency tests, registered only with ZELKO_TEST_CONTROLS=1. They hold
+// the writer in an open transaction, or the next password hash, until released.
+std::vector<http::Route> routes();
+
+}  // namespace zelko::testing

@@ -1,0 +1,15 @@
+import { BrowserRouter } from 'react-router-dom';
+import { AuthProvider, AutoLock } from '../session';
+import { AppRoutes } from './routes';
+
+// The idle lock sits beside the routes, so it runs on every signed-in screen whatever the role.
+export function App() {
+  return (
+    <BrowserRouter>
+      <AuthProvider>
+        <AppRoutes />
+        <AutoLock />
+      </AuthProvider>
+    </BrowserRouter>
+  );
+}

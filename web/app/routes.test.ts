@@ -1,0 +1,88 @@
+import { describe, expect, it } from 'vitest';
+import type { AreaRoute } from '../core/area';
+import { STAFF_ROLES } from '../core/auth';
+import { ALL_ROUTES, AREAS } from './areas';
+import { buildMenu, menuCodesClosedTo, menuEntries } from './menus';
+import { quickActionTable } from './quickActions';
+import { homeOf, publicPrefixes, routesOf } from './routes';
+
+const paths = (routes: AreaRoute[]) => routes.map((r) => r.path).sort();
+
+describe('route table from the manifests', () => {
+  it('gives each role its set: the agent one screen, the cashier four, the back office 61 routes', () => {
+    expect(paths(routesOf('agent'))).toEqual(['/dispatch']);
+    expect(paths(routesOf('cashier'))).toEqual(['/customers', '/customers/:id', '/pos', '/pos/history']);
+    for (const role of ['manager', 'admin']) {
+      const routes = routesOf(role);
+      expect(routes).toHaveLength(61);
+      expect(routes.filter((r) => 'redirect' in r).map((r) => r.path)).toEqual([
+        '/online',
+        '/distribution',
+        '/distribution/customers',
+        '/production',
+        '/treasury',
+      ]);
+    }
+    expect(routesOf('client')).toEqual([]);
+    expect(ALL_ROUTES.filter((r) => r.open === 'signedOut').map((r) => r.path)).toEqual(['/login']);
+    expect(publicPrefixes()).toEqual(['/v/']);
+  });
+
+  it('sends each role home on a path it may not open', () => {
+    expect(['agent', 'cashier', 'manager', 'admin'].map(homeOf)).toEqual(['/dispatch', '/pos', '/', '/']);
+    for (const role of STAFF_ROLES) expect(routesOf(role).some((r) => r.path === homeOf(role))).toBe(true);
+  });
+
+  it('declares a path once for any one audience, and redirects only to paths the same roles open', () => {
+    for (const role of [...STAFF_ROLES, 'public', 'signedOut']) {
+      const set = role === 'public' || role === 'signedOut' ? ALL_ROUTES.filter((r) => r.open === role) : routesOf(role);
+      const all = set.map((r) => r.path);
+      expect(new Set(all).size).toBe(all.length);
+    }
+    for (const route of ALL_ROUTES) {
+      if (!('redirect' in route) || typeof route.open === 'string') continue;
+      for (const role of route.open) expect(routesOf(role).map((r) => r.path)).toContain(route.redirect);
+    }
+    const areas = AREAS.map((a) => a.area);
+    expect(new Set(areas).size).toBe(areas.length);
+  });
+
+  it('leads the menus only to paths their users may open', () => {
+    expect(menuCodesClosedTo('cashier', 'cashier')).toEqual([]);
+    expect(menuCodesClosedTo('backOffice', 'manager')).toEqual([]);
+    expect(menuCodesClosedTo('backOffice', 'admin')).toEqual([]);
+    expect(menuCodesClosedTo('backOffice', 'cashier')).toContain('td');
+  });
+});
+
+describe('menu and quick-action assembly', () => {
+  const route = (path: string, extra: Partial<AreaRoute>): AreaRoute =>
+    ({ path, open: ['manager'], planned: 'XPage', ...extra }) as AreaRoute;
+  const routes = [
+    route('/a', { menu: [{ menu: 'backOffice', code: 'aa', label: 'A', icon: 'ri-a' }] }),
+    route('/b', { menu: [{ menu: 'backOffice', code: 'bb', label: 'B' }] }),
+  ];
+
+  it('places the entries of the layout and refuses a missing, unplaced, doubled or icon-less entry', () => {
+    const entries = menuEntries(routes, 'backOffice');
+    expect(buildMenu(['aa', { group: 'g', code: 'gg', label: 'G', icon: 'ri-g', children: ['bb'] }], entries)).toEqual([
+      { kind: 'link', code: 'aa', to: '/a', label: 'A', icon: 'ri-a' },
+      { kind: 'group', key: 'g', code: 'gg', label: 'G', icon: 'ri-g', children: [{ code: 'bb', to: '/b', label: 'B' }] },
+    ]);
+    expect(() => buildMenu(['aa', { group: 'g', code: 'gg', label: 'G', icon: 'ri-g', children: ['bb', 'cc'] }], entries)).toThrow('Code de menu cc sans entrée');
+    expect(() => buildMenu(['aa'], entries)).toThrow('Entrées de menu non placées : bb');
+    expect(() => buildMenu(['aa', 'bb'], entries)).toThrow('Entrée de menu bb sans icône');
+    expect(() => buildMenu(['aa'], [...entries, entries[0]])).toThrow('Code de menu aa déclaré deux fois');
+  });
+
+  it('takes a quick action\'s path and roles from its route, and refuses an action left out of the order', () => {
+    const table = quickActionTable(ALL_ROUTES);
+    expect(table.fixed.map((a) => [a.id, a.to, a.roles])).toEqual([
+      ['sale', '/pos', ['cashier', 'manager', 'admin']],
+      ['product', '/products/new', ['manager', 'admin']],
+    ]);
+    const extra = route('/x', { quickAction: { id: 'extra', label: 'X', icon: 'ri-x' } });
+    expect(() => quickActionTable([...ALL_ROUTES, extra])).toThrow('Actions rapides non placées : extra');
+    expect(() => quickActionTable(ALL_ROUTES.filter((r) => r.path !== '/expenses'))).toThrow('Action rapide expenses introuvable');
+  });
+});

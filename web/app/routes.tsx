@@ -1,0 +1,92 @@
+// The route table, built from the areas' routes: which path shows which screen, for whom, inside
+// which frame. A path and who may open it are declared once, in the area that owns the screen.
+import { Suspense, type ReactNode } from 'react';
+import { Navigate, Route, Routes, useLocation } from 'react-router-dom';
+import { opensFor, type AreaRoute } from '../core/area';
+import { useAuth } from '../core/auth';
+import { MainLayout, type FrameParts } from '../core/layout/MainLayout';
+import { ProfileDialog } from '../session';
+import { ALL_ROUTES } from './areas';
+import { menuOf } from './menus';
+import { QUICK_ACTIONS } from './quickActions';
+
+// Where each role lands on a path it may not open; the back office (any other role) lands on "/".
+export const HOME_OF: Readonly<Record<string, string>> = { agent: '/dispatch', cashier: '/pos' };
+export const BACK_OFFICE_HOME = '/';
+export const SIGNED_OUT_HOME = '/login';
+
+// The field agent's screen shows without the frame.
+const FRAMELESS_ROLES: readonly string[] = ['agent'];
+
+const FRAME_PARTS: FrameParts = { menuOf, quickActions: QUICK_ACTIONS, ProfileDialog };
+
+export function homeOf(role: string): string {
+  return HOME_OF[role] ?? BACK_OFFICE_HOME;
+}
+
+export function routesOf(role: string, routes: readonly AreaRoute[] = ALL_ROUTES): AreaRoute[] {
+  return routes.filter((route) => opensFor(route.open, role));
+}
+
+// The fixed start of a public path ("/v/" of "/v/:token"): such paths show their page whatever the
+// session, and nothing when no route of theirs matches.
+export function publicPrefixes(routes: readonly AreaRoute[] = ALL_ROUTES): string[] {
+  return routes.filter((r) => r.open === 'public').map((r) => r.path.split(':')[0]);
+}
+
+export function PageSpinner() {
+  return (
+    <div className="d-flex justify-content-center py-5">
+      <div className="spinner-border text-primary" role="status" />
+    </div>
+  );
+}
+
+function LoadingFrame({ children }: { children: ReactNode }) {
+  return <Suspense fallback={<PageSpinner />}>{children}</Suspense>;
+}
+
+// Every redirect replaces the history entry, so Back never returns to the redirected path. A
+// catch-all whose target is the path already shown (its screen not routed yet) shows nothing.
+function Redirect({ to }: { to: string }) {
+  const { pathname } = useLocation();
+  if (pathname === to) return null;
+  return <Navigate to={to} replace />;
+}
+
+// A planned route has no screen yet: it is left out, so its path falls to the catch-all.
+function routeElements(routes: readonly AreaRoute[]): ReactNode[] {
+  return routes.flatMap((route) => {
+    if ('redirect' in route) return [<Route key={route.path} path={route.path} element={<Redirect to={route.redirect} />} />];
+    if ('screen' in route) {
+      const Screen = route.screen;
+      return [<Route key={route.path} path={route.path} element={<Screen />} />];
+    }
+    return [];
+  });
+}
+
+function routeSet(routes: readonly AreaRoute[], fallback?: string): ReactNode {
+  return (
+    <Routes>
+      {routeElements(routes)}
+      {fallback && <Route path="*" element={<Redirect to={fallback} />} />}
+    </Routes>
+  );
+}
+
+export function AppRoutes() {
+  const { user, loading } = useAuth();
+  const { pathname } = useLocation();
+
+  if (publicPrefixes().some((prefix) => pathname.startsWith(prefix))) {
+    return <LoadingFrame>{routeSet(ALL_ROUTES.filter((r) => r.open === 'public'))}</LoadingFrame>;
+  }
+  if (loading) return <div className="center muted">Chargement...</div>;
+  if (!user) {
+    return <LoadingFrame>{routeSet(ALL_ROUTES.filter((r) => r.open === 'signedOut'), SIGNED_OUT_HOME)}</LoadingFrame>;
+  }
+  const routes = <LoadingFrame>{routeSet(routesOf(user.role), homeOf(user.role))}</LoadingFrame>;
+  if (FRAMELESS_ROLES.includes(user.role)) return routes;
+  return <MainLayout parts={FRAME_PARTS}>{routes}</MainLayout>;
+}

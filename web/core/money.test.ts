@@ -1,0 +1,121 @@
+import { describe, expect, it } from 'vitest';
+import {
+  addMoney,
+  compareMoney,
+  formatMoneyGnf,
+  formatMoneyIn,
+  lineTotal,
+  moneyText,
+  multiplyMoney,
+  parseMoney,
+  parseQuantity,
+  subtractMoney,
+  sumMoney,
+} from './money';
+
+const nnbsp = (s: string) => s.replace(/[\u202f\u00a0]/g, ' ');
+
+describe('parseMoney', () => {
+  it.each([
+    ['1500', 150000n],
+    ['1500.00', 150000n],
+    ['1500.5', 150050n],
+    ['0.01', 1n],
+    ['.5', 50n],
+    ['7.', 700n],
+    ['  42.10 ', 4210n],
+    ['+3', 300n],
+    ['-12.25', -1225n],
+    ['-0.005', -1n],
+    ['0.004', 0n],
+    ['0.005', 1n],
+    ['2.675', 268n],
+    ['19.999', 2000n],
+    ['98765432109876543210.99', 9876543210987654321099n],
+    [1500, 150000n],
+    [12.5, 1250n],
+    [-0.1, -10n],
+    [1.005, 101n],
+    [0.1 + 0.2, 30n],
+  ])('%j is %s hundredths', (value, expected) => {
+    expect(parseMoney(value)).toBe(expected);
+  });
+
+  it.each([[''], [' '], ['abc'], ['1,5'], ['1 500'], ['1.2.3'], ['1e5'], ['--1'], ['-'], ['.'], ['0x10'], [Number.NaN], [Infinity], [1e20], [null], [undefined]])(
+    'refuses %j',
+    (value) => {
+      expect(parseMoney(value)).toBeNull();
+    },
+  );
+});
+
+describe('moneyText', () => {
+  it.each([
+    [0n, '0.00'],
+    [1n, '0.01'],
+    [-1n, '-0.01'],
+    [150050n, '1500.50'],
+    [-122500n, '-1225.00'],
+    [9876543210987654321099n, '98765432109876543210.99'],
+  ])('%s hundredths is %s', (amount, text) => {
+    expect(moneyText(amount)).toBe(text);
+    expect(parseMoney(text)).toBe(amount);
+  });
+});
+
+describe('sums and comparisons', () => {
+  it('adds without the drift of floating point', () => {
+    const tenCents = parseMoney('0.10')!;
+    expect(moneyText(addMoney(...Array.from({ length: 10 }, () => tenCents)))).toBe('1.00');
+    expect(moneyText(addMoney(parseMoney('0.1')!, parseMoney('0.2')!))).toBe('0.30');
+    expect(addMoney()).toBe(0n);
+    expect(moneyText(subtractMoney(parseMoney('100')!, parseMoney('250.75')!))).toBe('-150.75');
+    const rows = [{ amount: '9007199254740993.01' }, { amount: '0.99' }];
+    expect(moneyText(sumMoney(rows, (r) => parseMoney(r.amount)!))).toBe('9007199254740994.00');
+  });
+
+  it.each([
+    ['1500', '1500.00', 0],
+    ['1500.01', '1500', 1],
+    ['-3', '2', -1],
+    ['-0.01', '0', -1],
+  ])('compares %s with %s', (a, b, expected) => {
+    expect(compareMoney(parseMoney(a)!, parseMoney(b)!)).toBe(expected);
+  });
+});
+
+describe('price times quantity', () => {
+  it.each([
+    ['1500', '3', '4500.00'],
+    ['1500', '0.5', '750.00'],
+    ['1999.99', '1.234', '2467.99'],
+    ['0.05', '0.1', '0.01'],
+    ['0.05', '0.09', '0.00'],
+    ['0.01', '0.5', '0.01'],
+    ['-0.01', '0.5', '-0.01'],
+    ['-1500', '2.5', '-3750.00'],
+    ['1500', '-1', '-1500.00'],
+    ['3.33', '3', '9.99'],
+    ['125000000000', '1000.001', '125000125000000.00'],
+  ])('%s × %s = %s', (price, quantity, expected) => {
+    expect(moneyText(lineTotal(parseMoney(price)!, quantity)!)).toBe(expected);
+  });
+
+  it('takes a quantity to the thousandth, half away from zero', () => {
+    expect(parseQuantity('1.2345')).toBe(1235n);
+    expect(parseQuantity('-1.2345')).toBe(-1235n);
+    expect(parseQuantity(2.5)).toBe(2500n);
+    expect(multiplyMoney(100n, 1500n)).toBe(150n);
+    expect(lineTotal(100n, 'deux')).toBeNull();
+    expect(lineTotal(100n, '')).toBeNull();
+  });
+});
+
+describe('formatting', () => {
+  it('goes through the shared formats', () => {
+    expect(nnbsp(formatMoneyGnf(parseMoney('1234567.5')!))).toBe('1 234 567,5 GNF');
+    expect(nnbsp(formatMoneyGnf(parseMoney('-1500')!))).toBe('-1 500 GNF');
+    expect(nnbsp(formatMoneyGnf(parseMoney('123456789012.34')!))).toBe('123 456 789 012,34 GNF');
+    expect(nnbsp(formatMoneyIn(parseMoney('12.5')!, 'EUR'))).toBe('12,50 EUR');
+  });
+});

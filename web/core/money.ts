@@ -1,0 +1,92 @@
+// Money in the client: an exact count of hundredths (bigint), read from and written to the decimal
+// strings of the wire. Totals are added and multiplied here, never in floating point; how an amount
+// looks on screen stays in format.ts.
+import { formatGnf, formatMoney } from './format';
+
+export type Money = bigint;
+
+export const ZERO: Money = 0n;
+
+const DECIMAL = /^([+-]?)(\d+)(?:\.(\d*))?$|^([+-]?)\.(\d+)$/;
+
+// A plain decimal (optional sign, digits, optional "." and decimals) to thousandths or hundredths,
+// further decimals rounded half away from zero. Anything else (empty, spaces, commas, exponents,
+// several points) is null.
+function parseScaled(text: string, decimals: number): bigint | null {
+  const match = DECIMAL.exec(text.trim());
+  if (!match) return null;
+  const sign = match[1] ?? match[4] ?? '';
+  const whole = match[2] ?? '0';
+  const fraction = match[3] ?? match[5] ?? '';
+  const kept = (fraction + '0'.repeat(decimals)).slice(0, decimals);
+  let value = BigInt(whole + kept);
+  if (fraction.length > decimals && fraction[decimals] >= '5') value += 1n;
+  return sign === '-' ? -value : value;
+}
+
+function fromNumber(value: number, decimals: number): bigint | null {
+  if (!Number.isFinite(value)) return null;
+  // toFixed writes large numbers with an exponent; those are no amount of this client.
+  return Math.abs(value) < 1e15 ? parseScaled(value.toFixed(decimals + 4), decimals) : null;
+}
+
+// The wire's decimal text (or a number the server sent) as money; null when it is not an amount.
+export function parseMoney(value: string | number | null | undefined): Money | null {
+  if (typeof value === 'number') return fromNumber(value, 2);
+  if (typeof value !== 'string') return null;
+  return parseScaled(value, 2);
+}
+
+// A quantity with at most three decimals, in thousandths.
+export function parseQuantity(value: string | number | null | undefined): bigint | null {
+  if (typeof value === 'number') return fromNumber(value, 3);
+  if (typeof value !== 'string') return null;
+  return parseScaled(value, 3);
+}
+
+// The decimal text sent to the server: two decimals, a plain "-" for negatives.
+export function moneyText(amount: Money): string {
+  const negative = amount < 0n;
+  const digits = (negative ? -amount : amount).toString().padStart(3, '0');
+  return (negative ? '-' : '') + digits.slice(0, -2) + '.' + digits.slice(-2);
+}
+
+export function addMoney(...amounts: Money[]): Money {
+  return amounts.reduce((sum, amount) => sum + amount, ZERO);
+}
+
+export function subtractMoney(amount: Money, taken: Money): Money {
+  return amount - taken;
+}
+
+function divideRounded(numerator: bigint, denominator: bigint): bigint {
+  const half = denominator / 2n;
+  return numerator < 0n ? -((-numerator + half) / denominator) : (numerator + half) / denominator;
+}
+
+// A unit price times a quantity of thousandths, rounded to the hundredth half away from zero.
+export function multiplyMoney(unitPrice: Money, quantity: bigint): Money {
+  return divideRounded(unitPrice * quantity, 1000n);
+}
+
+// A unit price times a typed or received quantity; null when the quantity is not a number.
+export function lineTotal(unitPrice: Money, quantity: string | number): Money | null {
+  const thousandths = parseQuantity(quantity);
+  return thousandths === null ? null : multiplyMoney(unitPrice, thousandths);
+}
+
+export function compareMoney(a: Money, b: Money): -1 | 0 | 1 {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+export function sumMoney<T>(rows: readonly T[], amountOf: (row: T) => Money): Money {
+  return rows.reduce((sum, row) => sum + amountOf(row), ZERO);
+}
+
+export function formatMoneyGnf(amount: Money): string {
+  return formatGnf(moneyText(amount));
+}
+
+export function formatMoneyIn(amount: Money, currency?: string): string {
+  return formatMoney(moneyText(amount), currency);
+}
