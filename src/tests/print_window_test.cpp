@@ -44,6 +44,10 @@ class Printing : public testing::Test {
     shell.env["ZELKO_SPLASH_MS"] = "0";
     shell.env["ZELKO_TEST_CLOSE_MAIN"] = "1";
     shell.env["CUPS_SERVER"] = cups.server();
+    // A display of its own: the window tests run a window manager on the shared one, which would
+    // manage (and move on screen) the ticket windows that must stay unmanaged and off-screen.
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    shell.env["DISPLAY"] = display.name();
   }
 
   json eval_result() {
@@ -73,6 +77,7 @@ class Printing : public testing::Test {
   }
 
   PrivateCups cups;
+  OwnDisplay display;
   ShellProcess shell;
 };
 
