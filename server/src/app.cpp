@@ -4,6 +4,7 @@
 #include "core/crypto.hpp"
 #include "db/key_file.hpp"
 #include "db/migrations.hpp"
+#include "http/connection.hpp"
 #include "http/server.hpp"
 #include "routes.hpp"
 
@@ -22,14 +23,19 @@ int reader_count() { return static_cast<int>(std::clamp(std::thread::hardware_co
 // Page cache per connection, in KiB: nine connections of 4 MiB keep the server under 60 MB at rest
 // (bench/README.md).
 constexpr int kCacheKib = 4096;
-// Worker threads: a keep-alive connection keeps its worker between its calls, so sixteen busy
-// clients must not take every worker from the till.
-constexpr std::size_t kWorkers = 32;
 
 std::unique_ptr<db::Connection> open_file(const Settings& settings) {
   const auto file = settings.data_dir / "zelko.db";
   auto key = db::load_or_create_key(settings.config_dir, file);
   if (!key) throw db::DatabaseError(key.error().message);
+  // Files made by an older version may be readable by all; SQLite gives its WAL the mode of the base.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::error_code ec;
+    const auto path = file.string() + suffix;
+    if (std::filesystem::exists(path, ec))
+      std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::replace, ec);
+  }
   std::unique_ptr<db::Connection> connection;
   try {
     connection = std::make_unique<db::Connection>(file, key.value(), kCacheKib);
@@ -93,8 +99,7 @@ int serve(const Settings& settings) {
     return 2;
   }
 
-  httplib::Server server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  http::HttpServer server;
   http::ServerOptions options;
   options.port = settings.port;
   options.web_root = settings.web_root;

@@ -59,8 +59,13 @@ int provision_command(const Settings& settings, const std::vector<std::string>& 
   }
   if (stores.empty()) stores.emplace_back("Magasin principal");
   tenant = http::trim(tenant);
-  if (tenant.empty() || tenant.size() > 120) {
+  if (tenant.empty()) {
     err << "zelko-server : le nom de l'entreprise est obligatoire (120 caractères au plus).\n";
+    return 2;
+  }
+  // Checked here like every write of the API: a name that is not UTF-8 would be stored for good.
+  if (auto problem = http::name_problem(tenant, 120, "Le nom de l'entreprise")) {
+    err << "zelko-server : " << *problem << '\n';
     return 2;
   }
   if (admin_phone.empty()) {

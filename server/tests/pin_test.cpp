@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using zelko::test::Provisioned;
 
 namespace {
@@ -116,20 +118,23 @@ TEST(Pin, QuickListAndSignInWorkWithoutToken) {
   }
 }
 
-TEST(Pin, WrongPinsFromOneAddressAcrossAccountsAreThrottled) {
+TEST(Pin, WrongPinsFromOneAddressAcrossAccountsAreSlowedNotRefused) {
   Provisioned p;
   std::vector<std::string> ids;
-  for (int i = 0; i < 6; ++i) ids.push_back(p.user("cashier", "+22462000010" + std::to_string(i), "1234").id);
-  int throttled = 0;
+  for (int i = 0; i < 7; ++i) ids.push_back(p.user("cashier", "+22462000010" + std::to_string(i), "1234").id);
+  // Four wrong PINs on each of six accounts: 24 tries, 20 a minute before each waits its turn.
+  std::vector<double> seconds;
   for (int round = 0; round < 4; ++round)
-    for (const auto& id : ids) {
-      auto a = p.api().post("/api/v1/local/account/pin/login", {{"user_id", id}, {"pin", "0000"}});
-      if (a.status == 429) {
-        ++throttled;
-        EXPECT_EQ(a.message(), "Trop d'essais, patientez un instant.");
-      }
+    for (std::size_t k = 0; k < 6; ++k) {
+      const auto start = std::chrono::steady_clock::now();
+      auto a = p.api().post("/api/v1/local/account/pin/login", {{"user_id", ids[k]}, {"pin", "0000"}});
+      seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      EXPECT_EQ(a.status, 400) << a.body.dump();
     }
-  EXPECT_EQ(throttled, 4);  // 24 tries, 20 allowed per minute
+  EXPECT_GE(seconds[22] + seconds[23], 1.5);
+  // The seventh cashier's right PIN is not turned away.
+  auto right = p.api().post("/api/v1/local/account/pin/login", {{"user_id", ids[6]}, {"pin", "1234"}});
+  EXPECT_EQ(right.status, 200) << right.body.dump();
 }
 
 TEST(Pin, WritesFromAnotherOriginAreRefusedAndCountNothing) {

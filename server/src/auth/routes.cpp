@@ -28,9 +28,12 @@ Throttle& login_throttle() {
   static Throttle t(10, std::chrono::minutes(5));
   return t;
 }
-Throttle& address_throttle() {
-  static Throttle t(50, std::chrono::minutes(5));
-  return t;
+// Wrong sign-ins from one address over every account: past 50 in 5 minutes, each sign-in from
+// there waits its turn (a second apart, 5 s at most). A refusal here would let made-up phones
+// lock the real accounts out; the per-phone limit above is the hard one.
+Pacer& address_pacer() {
+  static Pacer p(50, std::chrono::minutes(5), std::chrono::seconds(1), std::chrono::seconds(5));
+  return p;
 }
 Throttle& password_throttle() {
   static Throttle t(10, std::chrono::minutes(5));
@@ -49,16 +52,20 @@ Result<Reply> login(Request& req) {
   if (!phone_text || phone_text->empty() || !password || password->empty())
     return Error::bad_input("Le téléphone et le mot de passe sont obligatoires.");
   const auto phone = normalize_phone(*phone_text).value_or(*phone_text);
-  const std::string key = "phone:" + phone;
-  const std::string address = "addr:" + req.client_address();
-  if (login_throttle().blocked(key) || address_throttle().blocked(address)) return Error::throttled(kTooManyLogins);
+  const std::string key = Throttle::key("phone:", phone);
+  const std::string address = Throttle::key("addr:", req.client_address());
+  if (login_throttle().blocked(key)) return Error::throttled(kTooManyLogins);
+  if (!req.paced) {
+    req.run_again_after = address_pacer().turn(address);
+    if (req.run_again_after.count() > 0) return Error::throttled(kTooManyLogins);
+  }
 
   auto user = req.read([&](db::Connection& db) { return find_user_by_phone(db, phone); });
   auto ok = check_password(user, *password);
   if (!ok) return ok.error();
   if (!ok.value()) {
     login_throttle().record(key);
-    address_throttle().record(address);
+    address_pacer().record_failure(address);
     return Error::bad_input(kBadCredentials);
   }
   if (!is_staff(user->role)) return Error::forbidden(kStaffOnly);
@@ -109,7 +116,7 @@ Result<Reply> change_password(Request& req) {
     password_throttle().record(key);
     return Error::bad_input("Mot de passe actuel incorrect.");
   }
-  if (next->size() < kMinPasswordLength)
+  if (http::char_count(*next) < kMinPasswordLength)
     return Error::bad_input("Le nouveau mot de passe doit contenir au moins 8 caractères.");
   if (*next == *current) return Error::bad_input("Le nouveau mot de passe doit être différent de l'actuel.");
   if (!is_staff(user->role)) return Error::forbidden(kStaffOnly);
@@ -144,7 +151,12 @@ Result<Reply> create_user_route(Request& req) {
     form.store_id = http::id_field(req.body, "store_id");
     if (!form.store_id) return Error::bad_input("Magasin introuvable.").field("store_id", "Magasin introuvable.");
   }
-  if (auto pin = http::text_field(req.body, "pin"); pin && !pin->empty()) form.pin = *pin;
+  // A PIN of another type is refused, not dropped: the account would be made without it.
+  if (auto pin = req.body.find("pin"); pin != req.body.end() && !pin->is_null()) {
+    if (!pin->is_string())
+      return Error::bad_input("Le code PIN doit contenir 4 à 6 chiffres.").field("pin", "Le code PIN doit contenir 4 à 6 chiffres.");
+    if (!pin->get_ref<const std::string&>().empty()) form.pin = pin->get<std::string>();
+  }
   if (const auto role = parse_role(form.role); role && !may_create_role(req.principal->role, *role))
     return Error::forbidden("Vous ne pouvez pas créer un compte de ce rôle.");
 

@@ -31,11 +31,11 @@ NewUser check_new_user(const NewUserForm& form, Error& invalid) {
   NewUser u;
   u.full_name = http::trim(form.full_name);
   if (u.full_name.empty()) invalid.field("full_name", "Le nom complet est obligatoire.");
-  else if (u.full_name.size() > 120) invalid.field("full_name", "Le nom complet dépasse 120 caractères.");
+  else if (auto problem = http::name_problem(u.full_name, 120, "Le nom complet")) invalid.field("full_name", *problem);
   const auto phone = normalize_phone(form.phone);
   if (!phone) invalid.field("phone", "Le numéro de téléphone n'est pas valide (ex. +224 620 00 00 00).");
   else u.phone = *phone;
-  if (form.password.size() < kMinPasswordLength)
+  if (http::char_count(form.password) < kMinPasswordLength)
     invalid.field("password", "Le mot de passe doit contenir au moins 8 caractères.");
   u.password = form.password;
   const auto role = parse_role(form.role);

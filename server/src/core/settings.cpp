@@ -72,6 +72,10 @@ Status ensure_writable_dir(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return Error::bad_input("le dossier de données " + dir.string() + " ne peut pas être créé : " + ec.message());
+  // The data are the shop's: nobody else on the machine lists or reads them.
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+  if (ec)
+    return Error::bad_input("le dossier de données " + dir.string() + " ne peut pas être protégé : " + ec.message());
   const auto probe = dir / ".zelko-write-test";
   const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0)

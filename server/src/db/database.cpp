@@ -83,8 +83,8 @@ void Connection::configure() {
   // The first statement that reads the file: with a wrong key it fails here, before any write.
   exec("PRAGMA journal_mode = WAL");
   exec("PRAGMA foreign_keys = ON");
+  // A till acknowledges money: an acknowledged write survives a power cut.
   exec("PRAGMA synchronous = FULL");
-  // FULL: an acknowledged payment survives a power cut, not only a crash of the process.
   // Encrypted pages are decrypted on every read from the file: each connection keeps a share of
   // them in memory, sized so that every connection together stays small at rest.
   exec("PRAGMA cache_size = -" + std::to_string(cache_kib_));

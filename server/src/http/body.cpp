@@ -46,3 +46,92 @@ std::optional<std::int64_t> id_field(const nlohmann::json& body, const char* nam
 }
 
 }  // namespace zelko::http
+
+namespace zelko::http {
+
+namespace {
+
+// Length of the UTF-8 sequence starting at text[i], 0 when it is not a valid one.
+std::size_t utf8_sequence(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = byte(i);
+  if (c < 0x80) return 1;
+  std::size_t n = 0;
+  std::uint32_t cp = 0;
+  if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+  else return 0;
+  if (i + n > text.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+    return 0;
+  return n;
+}
+
+}  // namespace
+
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto n = utf8_sequence(text, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t count = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+std::optional<std::string> name_problem(std::string_view text, std::size_t max, std::string_view label) {
+  const std::string what(label);
+  if (!is_utf8(text)) return what + " contient des caractères invalides.";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    // C0 controls, DEL, and the C1 controls (U+0080 to U+009F, two bytes C2 80 to C2 9F).
+    if (c < 0x20 || c == 0x7F || (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0))
+      return what + " contient un caractère de contrôle.";
+    i += utf8_sequence(text, i);
+  }
+  if (char_count(text) > max) return what + " dépasse " + std::to_string(max) + " caractères.";
+  return std::nullopt;
+}
+
+Result<nlohmann::json> parse_json_body(std::string_view text) {
+  if (text.empty()) return nlohmann::json();
+  if (text.size() > kMaxJsonBody)
+    return Error::bad_input("Le corps de la requête est trop volumineux (2 Mo au plus).");
+  // The depth is measured before parsing: a body of nothing but "[" would otherwise build millions
+  // of nested arrays.
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth)
+        return Error::bad_input("Le corps de la requête est trop imbriqué (" + std::to_string(kMaxJsonDepth) +
+                                " niveaux au plus).");
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  // The parser also refuses strings that are not valid UTF-8.
+  auto body = nlohmann::json::parse(text, nullptr, false);
+  if (body.is_discarded()) return Error::bad_input("Le corps de la requête n'est pas un JSON valide.");
+  return body;
+}
+
+}  // namespace zelko::http

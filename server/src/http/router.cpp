@@ -1,8 +1,11 @@
 #include "http/router.hpp"
 
+#include "http/body.hpp"
+
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace zelko::http {
 
@@ -61,6 +64,12 @@ db::Connection& Request::db() {
 
 void Request::commit() {
   if (transaction_) transaction_->commit();
+}
+
+void Request::release() {
+  transaction_.reset();
+  writer_.reset();
+  reader_.reset();
 }
 
 std::string Request::param(const std::string& name) const {
@@ -143,7 +152,8 @@ const Router::Compiled* Router::match(Method method, const std::string& path,
 
 void write_error(httplib::Response& res, const Error& error) {
   res.status = http_status(error.kind);
-  res.set_content(error.body().dump(), "application/json; charset=utf-8");
+  res.set_content(error.body().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                  "application/json; charset=utf-8");
 }
 
 void write_reply(httplib::Response& res, Reply& reply) {
@@ -154,11 +164,13 @@ void write_reply(httplib::Response& res, Reply& reply) {
     res.set_header("Content-Type", reply.content_type);
   } else if (reply.status != 204) {
     const auto& body = reply.body.is_null() ? nlohmann::json::object() : reply.body;
-    res.set_content(body.dump(), "application/json; charset=utf-8");
+    // Stored text that is not valid UTF-8 comes out with U+FFFD: a reply never fails on it.
+    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                    "application/json; charset=utf-8");
   }
 }
 
-void Router::dispatch(const httplib::Request& raw, httplib::Response& res) {
+void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const BodyReader& read_body) {
   const auto method = parse_method(raw.method);
   if (!method) {
     write_error(res, {ErrorKind::BadInput, "Méthode non prise en charge."});
@@ -177,15 +189,6 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res) {
       write_error(res, Error::not_found("Ressource introuvable."));
     }
     return;
-  }
-
-  nlohmann::json body;
-  if (!raw.body.empty()) {
-    body = nlohmann::json::parse(raw.body, nullptr, false);
-    if (body.is_discarded()) {
-      write_error(res, Error::bad_input("Le corps de la requête n'est pas un JSON valide."));
-      return;
-    }
   }
 
   // The token is checked on a reader; a read route keeps it for its handler, a write route lets it
@@ -210,9 +213,44 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res) {
   }
   if (route->route.mode == Mode::Write) reader.reset();
 
+  nlohmann::json body;
+  if (read_body) {
+    // A slow body must not hold the database: it is read with the connection released (a read
+    // route takes a reader again at its first use).
+    reader.reset();
+    auto text = read_body();
+    if (!text) {
+      write_error(res, text.error());
+      return;
+    }
+    auto parsed = parse_json_body(text.value());
+    if (!parsed) {
+      write_error(res, parsed.error());
+      return;
+    }
+    body = std::move(parsed.value());
+  } else {
+    auto parsed = parse_json_body(raw.body);
+    if (!parsed) {
+      write_error(res, parsed.error());
+      return;
+    }
+    body = std::move(parsed.value());
+  }
+
   Request request(raw, *method, path, std::move(params), std::move(body), std::move(principal), database_,
                   route->route.mode, std::move(reader));
   auto result = route->route.handler(request);
+  while (request.run_again_after.count() > 0) {
+    // The call waits its turn holding nothing: what it wrote rolls back, the writer goes to others.
+    const auto wait = request.run_again_after;
+    request.release();
+    std::this_thread::sleep_for(wait);
+    request.run_again_after = std::chrono::milliseconds(0);
+    request.keep_changes_on_error = false;
+    request.paced = true;
+    result = route->route.handler(request);
+  }
   // A write runs in one transaction: a refused call changes nothing.
   const bool succeeded = result && result.value().status < 400;
   if (succeeded || request.keep_changes_on_error) request.commit();

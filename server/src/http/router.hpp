@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -97,6 +98,10 @@ class Request {
   std::optional<Principal> principal;
   // Set by a handler that refuses the call but must keep what it wrote (a failed PIN try counted).
   bool keep_changes_on_error = false;
+  // Set by a handler that must wait its turn (a sign-in paced after many wrong tries): the router
+  // drops what the handler did, waits this long holding nothing, and runs it again with `paced`.
+  std::chrono::milliseconds run_again_after{0};
+  bool paced = false;
 
   std::string param(const std::string& name) const;
   std::optional<std::string> query(const std::string& name) const;
@@ -120,6 +125,8 @@ class Request {
   // The router ends the call: commits the transaction, or lets it roll back.
   bool wrote() const { return transaction_.has_value(); }
   void commit();
+  // Before the call runs again: rolls back what it wrote and lets every connection go.
+  void release();
 
  private:
   db::Database& database_;
@@ -171,6 +178,10 @@ struct Route {
 // Checks a request's token against a route's access; fills the principal or says why not.
 using Guard = std::function<Result<Principal>(const httplib::Request&, const Access&, db::Connection&)>;
 
+// Reads the request's body when the router asks for it: only once the route, the method and the
+// token have passed, so a refused caller never makes the server read, let alone parse, its body.
+using BodyReader = std::function<Result<std::string>()>;
+
 class Router {
  public:
   explicit Router(db::Database& database) : database_(database) {}
@@ -188,8 +199,9 @@ class Router {
   static std::string normalize(std::string_view path);
   std::vector<const Route*> routes() const;
 
-  // Runs the whole call: match, access, transaction, handler, reply.
-  void dispatch(const httplib::Request& raw, httplib::Response& res);
+  // Runs the whole call: match, access, body, transaction, handler, reply. Without a reader the
+  // body is the one httplib has already read.
+  void dispatch(const httplib::Request& raw, httplib::Response& res, const BodyReader& read_body = {});
 
  private:
   struct Compiled {

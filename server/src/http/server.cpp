@@ -1,5 +1,7 @@
 #include "http/server.hpp"
 
+#include "http/body.hpp"
+#include "http/connection.hpp"
 #include "http/static_files.hpp"
 
 #include <sys/socket.h>
@@ -8,6 +10,7 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <mutex>
 
 namespace zelko::http {
 
@@ -34,13 +37,150 @@ std::string utc_now() {
   return buf;
 }
 
+bool declares_body(const httplib::Request& req) {
+  const auto length = req.get_header_value("Content-Length");
+  return (!length.empty() && length != "0") || req.has_header("Transfer-Encoding");
+}
+
+// One line per call, written whole: lines of concurrent requests never merge.
+void write_log_line(std::ostream& out, const std::string& line) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  out << line << '\n';
+  out.flush();
+}
+
+// The body of an API call, read only when the router asks for it and never beyond the JSON cap.
+// A body left unread is drained when small, else the connection is closed after the reply, so its
+// bytes are never taken for the next request.
+class BodyIntake {
+ public:
+  BodyIntake(const httplib::Request& req, const httplib::ContentReader& content) : content_(content) {
+    chunked_ = req.has_header("Transfer-Encoding");
+    const auto text = req.get_header_value("Content-Length");
+    if (!chunked_ && !text.empty()) {
+      length_ = 0;
+      bool ok = text.size() <= 18;
+      for (char c : text) ok = ok && c >= '0' && c <= '9';
+      if (ok) for (char c : text) *length_ = *length_ * 10 + static_cast<std::size_t>(c - '0');
+      else malformed_ = true;
+    }
+  }
+
+  Result<std::string> read() {
+    done_ = true;
+    if (malformed_) return Error::bad_input("En-tête Content-Length invalide.");
+    if (!chunked_ && length_.value_or(0) == 0) return std::string{};
+    if (length_ && *length_ > kMaxJsonBody) return too_big();
+    std::string body;
+    bool over = false;
+    const bool complete = content_([&](const char* data, std::size_t size) {
+      if (body.size() + size > kMaxJsonBody) {
+        over = true;
+        return false;
+      }
+      body.append(data, size);
+      return true;
+    });
+    if (over) return too_big();
+    if (!complete) {
+      close_connection_after_reply();
+      return Error::bad_input("Le corps de la requête est incomplet.");
+    }
+    read_whole_ = true;
+    return body;
+  }
+
+  ~BodyIntake() {
+    // A call that ended by an exception leaves its body as it was.
+    if (!finished_) close_connection_after_reply();
+  }
+
+  void finish() {
+    finished_ = true;
+    if (read_whole_ || (!chunked_ && !malformed_ && length_.value_or(0) == 0)) return;
+    if (!done_ && length_ && *length_ <= kMaxJsonBody && content_([](const char*, std::size_t) { return true; }))
+      return;
+    close_connection_after_reply();
+  }
+
+ private:
+  Error too_big() {
+    close_connection_after_reply();
+    return Error::bad_input("Le corps de la requête est trop volumineux (2 Mo au plus).");
+  }
+
+  const httplib::ContentReader& content_;
+  bool chunked_ = false;
+  bool malformed_ = false;
+  std::optional<std::size_t> length_;
+  bool done_ = false;
+  bool read_whole_ = false;
+  bool finished_ = false;
+};
+
 }  // namespace
 
+std::string log_escape(std::string_view text) {
+  // Control characters (an encoded newline would forge a line) and bytes that are not UTF-8 are
+  // written as \xNN.
+  std::string out;
+  out.reserve(text.size());
+  char hex[5];
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t n = 1;
+    if (c >= 0x80) {
+      n = 0;
+      for (std::size_t k = 2; k <= 4 && i + k <= text.size() && n == 0; ++k)
+        if (is_utf8(text.substr(i, k))) n = k;
+    }
+    if (n == 0 || c < 0x20 || c == 0x7F || c == '\\') {
+      if (c == '\\') out += "\\\\";
+      else {
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        out += hex;
+      }
+      ++i;
+      continue;
+    }
+    out.append(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 std::string loggable_path(const std::string& path) {
-  // A verification token in the address opens a document's data: it stays out of the log.
-  constexpr std::string_view kVerify = "/api/v1/public/verify/";
-  if (path.starts_with(kVerify)) return std::string(kVerify) + "…";
-  return path;
+  // Addresses that carry a secret lose everything after their prefix, in every spelling of the
+  // path (doubled or trailing "/"): the verification token (API and page), stored files.
+  std::vector<std::string_view> segments;
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    const auto slash = rest.find('/');
+    const auto part = rest.substr(0, slash);
+    if (!part.empty()) segments.push_back(part);
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  std::size_t keep = segments.size();
+  const auto at = [&](std::size_t i, std::string_view want) { return i < segments.size() && segments[i] == want; };
+  if (at(0, "api") && at(1, "v1") && at(2, "public") && at(3, "verify")) keep = std::min<std::size_t>(keep, 4);
+  if (at(0, "v")) keep = std::min<std::size_t>(keep, 1);
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    if (segments[i] == "files") keep = std::min(keep, i + 1);
+  std::string out;
+  for (std::size_t i = 0; i < keep; ++i) out += "/" + std::string(segments[i]);
+  if (keep < segments.size()) out += "/…";
+  if (out.empty()) out = "/";
+  return log_escape(out);
+}
+
+bool is_allowed_host(std::string_view host, int port) {
+  std::string h(host);
+  for (auto& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string p = std::to_string(port);
+  if (h == "127.0.0.1:" + p || h == "localhost:" + p) return true;
+  return port == 80 && (h == "127.0.0.1" || h == "localhost");
 }
 
 bool is_allowed_origin(std::string_view origin, int port) {
@@ -93,17 +233,38 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
   });
+  // Uploads keep this cap; JSON bodies have their own, far smaller, checked before reading.
   server.set_payload_max_length(64u * 1024 * 1024);
 
-  auto api = [&router, port](const httplib::Request& req, httplib::Response& res) {
+  // Before anything is read beyond the head: a page whose DNS name was rebound to 127.0.0.1
+  // sends its own name as Host, so only the server's own names and port are answered.
+  server.set_pre_routing_handler([port](const httplib::Request& req, httplib::Response& res) {
+    if (!is_allowed_host(req.get_header_value("Host"), port)) {
+      write_error(res, Error::forbidden("Adresse du serveur non autorisée."));
+      close_connection_after_reply();
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    const bool writes = req.method == "POST" || req.method == "PUT" || req.method == "PATCH" || req.method == "DELETE";
+    if (!writes && declares_body(req)) {
+      write_error(res, Error::bad_input("Cette requête ne doit pas avoir de corps."));
+      close_connection_after_reply();
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  auto api = [&router, port](const httplib::Request& req, httplib::Response& res,
+                             const httplib::ContentReader& content) {
+    BodyIntake intake(req, content);
     // A page of another origin can still send a "simple" POST (no preflight): refuse it before it
     // counts a PIN try, throttles a sign-in or activates the terminal.
     const auto origin = req.get_header_value("Origin");
     if (!origin.empty() && !is_allowed_origin(origin, port)) {
       write_error(res, Error::forbidden("Origine non autorisée."));
-      return;
+    } else {
+      router.dispatch(req, res, [&intake] { return intake.read(); });
     }
-    router.dispatch(req, res);
+    intake.finish();
   };
   std::shared_ptr<StaticFiles> files;
   if (options.web_root) files = std::make_shared<StaticFiles>(*options.web_root);
@@ -124,15 +285,15 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
     res.set_header("Access-Control-Allow-Headers", kAllowHeaders);
     res.set_header("Access-Control-Max-Age", "600");
   });
-
   server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
     // Our fault, not the caller's: log it here, send nothing of it.
     try {
       if (ep) std::rethrow_exception(ep);
     } catch (const std::exception& e) {
-      std::cerr << utc_now() << " erreur " << req.method << ' ' << req.path << " : " << e.what() << '\n';
+      write_log_line(std::cerr, utc_now() + " erreur " + log_escape(req.method) + ' ' + loggable_path(req.path) +
+                                    " : " + log_escape(e.what()));
     } catch (...) {
-      std::cerr << utc_now() << " erreur " << req.method << ' ' << req.path << '\n';
+      write_log_line(std::cerr, utc_now() + " erreur " + log_escape(req.method) + ' ' + loggable_path(req.path));
     }
     write_error(res, Error::internal());
   });
@@ -142,7 +303,8 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
   if (options.log_requests) {
     // Path only: no query, no body, no header can carry a secret into the log.
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-      std::cout << utc_now() << ' ' << req.method << ' ' << loggable_path(req.path) << ' ' << res.status << std::endl;
+      write_log_line(std::cout, utc_now() + ' ' + log_escape(req.method) + ' ' + loggable_path(req.path) + ' ' +
+                                    std::to_string(res.status));
     });
   }
 }

@@ -20,8 +20,12 @@ struct ServerOptions {
 // Origins allowed to call the API from a page: the shell's and the server's own.
 bool is_allowed_origin(std::string_view origin, int port);
 
-// The request path as the log writes it, without the tokens some addresses carry.
+// The request path as the log writes it, without the tokens some addresses carry, escaped.
 std::string loggable_path(const std::string& path);
+// Text for the log: control characters and bytes that are not UTF-8 as \xNN.
+std::string log_escape(std::string_view text);
+// Hosts a request may name: the server's loopback address or "localhost", with its port.
+bool is_allowed_host(std::string_view host, int port);
 
 // Media type by file extension; JavaScript modules must get a JavaScript type.
 std::string media_type_for(const std::filesystem::path& file);

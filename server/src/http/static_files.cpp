@@ -153,6 +153,10 @@ void StaticFiles::serve(const httplib::Request& req, httplib::Response& res) {
   const bool hashed = req.path.starts_with("/assets/");
   res.set_header("Cache-Control", hashed ? "public, max-age=31536000, immutable" : "no-cache");
   res.set_header("ETag", entry->etag);
+  // No other site may frame the application; its own pages (the document viewer) frame each other.
+  const bool application_page = file->filename() == "index.html";
+  res.set_header("Content-Security-Policy", application_page ? "frame-ancestors 'none'" : "frame-ancestors 'self'");
+  res.set_header("X-Frame-Options", application_page ? "DENY" : "SAMEORIGIN");
   if (entry->brotli) res.set_header("Vary", "Accept-Encoding");
   if (req.has_header("If-None-Match") && matches_etag(req.get_header_value("If-None-Match"), entry->etag)) {
     res.status = 304;

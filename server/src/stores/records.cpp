@@ -42,7 +42,8 @@ nlohmann::json store_json(const StoreRow& s) {
 Result<std::int64_t> create_store(db::Connection& db, const NewStore& store) {
   const auto name = http::trim(store.name);
   if (name.empty()) return Error::bad_input("Le nom du magasin est obligatoire.").field("name", "Le nom du magasin est obligatoire.");
-  if (name.size() > 120) return Error::bad_input("Le nom du magasin dépasse 120 caractères.");
+  if (auto problem = http::name_problem(name, 120, "Le nom du magasin"))
+    return Error::bad_input(*problem).field("name", *problem);
   db::Statement(db, "INSERT INTO stores (name, address, city, phone, created_at) VALUES (?, ?, ?, ?, ?)")
       .bind_all(name, store.address, store.city, store.phone, iso_utc(now_seconds()))
       .run();

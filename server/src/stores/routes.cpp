@@ -27,7 +27,7 @@ Result<TextChange> text_change(const nlohmann::json& body, const char* name, std
   if (it->is_null()) return c;
   if (!it->is_string()) return Error::bad_input(std::string("Le champ ") + name + " doit être un texte.");
   auto text = http::trim(it->get<std::string>());
-  if (text.size() > max) return Error::bad_input(std::string("Le champ ") + name + " est trop long.");
+  if (auto problem = http::name_problem(text, max, std::string("Le champ ") + name)) return Error::bad_input(*problem);
   if (!text.empty()) c.value = std::move(text);
   return c;
 }
@@ -63,7 +63,7 @@ Result<Reply> update(Request& req) {
   if (auto name = req.body.find("name"); name != req.body.end()) {
     const auto text = name->is_string() ? http::trim(name->get<std::string>()) : std::string{};
     if (text.empty()) return Error::bad_input("Le nom du magasin est obligatoire.");
-    if (text.size() > 120) return Error::bad_input("Le nom du magasin dépasse 120 caractères.");
+    if (auto problem = http::name_problem(text, 120, "Le nom du magasin")) return Error::bad_input(*problem);
     set_name(db, *id, text);
   }
   for (const char* field : {"address", "city", "phone"}) {

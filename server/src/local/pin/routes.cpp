@@ -23,10 +23,11 @@ const char* kTooFast = "Trop d'essais, patientez un instant.";
 const char* kNoSession = "Session absente ou expirée. Veuillez vous reconnecter.";
 
 // Wrong PINs from one address, over every account: the per-account block stops guessing one PIN,
-// this stops cycling through the accounts of the list.
-auth::Throttle& address_throttle() {
-  static auth::Throttle t(20, std::chrono::minutes(1));
-  return t;
+// this slows cycling through the accounts of the list. Past 20 in a minute each try waits its
+// turn rather than being refused, so nobody's right PIN is turned away.
+auth::Pacer& address_pacer() {
+  static auth::Pacer p(20, std::chrono::minutes(1), std::chrono::seconds(1), std::chrono::seconds(5));
+  return p;
 }
 auth::Throttle& password_throttle() {
   static auth::Throttle t(10, std::chrono::minutes(5));
@@ -36,11 +37,14 @@ auth::Throttle& password_throttle() {
 // Checks a PIN of the account outside any lock, then writes the outcome; a wrong PIN is counted
 // and kept even though the call is refused.
 Status check_pin(Request& req, std::int64_t user_id, const std::string& pin) {
-  const std::string address = "addr:" + req.client_address();
+  const std::string address = auth::Throttle::key("addr:", req.client_address());
   const auto row = req.read([&](db::Connection& db) { return load_pin(db, user_id); });
   if (!row) return Error::bad_input("Aucun code PIN n'est défini pour ce compte sur ce poste.");
   if (row->blocked) return Error::throttled(kBlocked);
-  if (address_throttle().blocked(address)) return Error::throttled(kTooFast);
+  if (!req.paced) {
+    req.run_again_after = address_pacer().turn(address);
+    if (req.run_again_after.count() > 0) return Error::throttled(kTooFast);
+  }
   auto right = auth::verify_secret(row->hash, pin);
   if (!right) return right.error();
   if (right.value()) {
@@ -49,7 +53,7 @@ Status check_pin(Request& req, std::int64_t user_id, const std::string& pin) {
     const auto now = load_pin(req.db(), user_id);
     return now && now->blocked ? Error::throttled(kBlocked) : Error::bad_input("Code PIN incorrect.");
   }
-  address_throttle().record(address);
+  address_pacer().record_failure(address);
   const bool now_blocked = count_wrong_pin(req.db(), user_id);
   req.keep_changes_on_error = true;
   if (now_blocked) return Error::throttled(kBlocked);

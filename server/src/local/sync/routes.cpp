@@ -27,6 +27,11 @@ auth::Throttle& activation_throttle() {
   static auth::Throttle t(10, std::chrono::minutes(5));
   return t;
 }
+// Wrong activations from one address over every phone: past 20 in 5 minutes, each try waits its turn.
+auth::Pacer& activation_pacer() {
+  static auth::Pacer p(20, std::chrono::minutes(5), std::chrono::seconds(1), std::chrono::seconds(5));
+  return p;
+}
 
 Error already_activated(const Terminal& t) { return Error::conflict("Ce poste est déjà activé (" + t.code + ")."); }
 
@@ -65,7 +70,7 @@ Result<Reply> activate(Request& req) {
   if (!url) return Error::bad_input("Adresse du serveur ZELKO invalide : elle doit commencer par http:// ou https://.");
   std::string name = http::trimmed_field(req.body, "name").value_or("");
   if (name.empty()) name = kDefaultName;
-  if (name.size() > 120) return Error::bad_input("Le nom du poste dépasse 120 caractères.");
+  if (auto problem = http::name_problem(name, 120, "Le nom du poste")) return Error::bad_input(*problem);
 
   // Second step: the answer to the store question.
   if (auto activation = http::text_field(req.body, "activation")) {
@@ -82,14 +87,20 @@ Result<Reply> activate(Request& req) {
   const auto password = http::text_field(req.body, "password").value_or("");
   if (phone_text.empty() || password.empty()) return Error::bad_input("Le téléphone et le mot de passe sont obligatoires.");
   const auto phone = auth::normalize_phone(phone_text).value_or(phone_text);
-  const std::string key = "activation:" + phone;
-  if (activation_throttle().blocked(key))
-    return Error::throttled("Trop de tentatives d'activation. Réessayez dans quelques minutes.");
+  const std::string key = auth::Throttle::key("activation:", phone);
+  const std::string address = auth::Throttle::key("addr:", req.client_address());
+  const char* too_many = "Trop de tentatives d'activation. Réessayez dans quelques minutes.";
+  if (activation_throttle().blocked(key)) return Error::throttled(too_many);
+  if (!req.paced) {
+    req.run_again_after = activation_pacer().turn(address);
+    if (req.run_again_after.count() > 0) return Error::throttled(too_many);
+  }
   auto user = req.read([&](db::Connection& db) { return auth::find_user_by_phone(db, phone); });
   auto ok = auth::check_password(user, password);
   if (!ok) return ok.error();
   if (!ok.value()) {
     activation_throttle().record(key);
+    activation_pacer().record_failure(address);
     return Error::bad_input("Identifiants invalides : téléphone ou mot de passe incorrect.");
   }
   if (!user->is_active) return Error::forbidden("Ce compte est désactivé. Adressez-vous à votre responsable.");
