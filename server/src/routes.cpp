@@ -14,6 +14,7 @@
 #include "search/routes.hpp"
 #include "stock/routes.hpp"
 #include "stores/routes.hpp"
+#include "tenant/routes.hpp"
 #include "testing/routes.hpp"
 #include "treasury/routes.hpp"
 #include "verify/routes.hpp"
@@ -49,6 +50,7 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, treasury::routes());
   add(router, expenses::routes());
   add(router, pos::routes());
+  add(router, tenant::routes());
   if (test_controls) add(router, catalogue::test_routes());
 }
 
@@ -57,7 +59,7 @@ std::vector<db::Migration> schema_migrations() {
   for (auto family : {stores::migrations, auth::migrations, local::pin::migrations, local::sync::migrations,
                       catalogue::migrations, customers::migrations, verify::migrations, files::migrations,
                       stock::migrations, treasury::migrations, expenses::migrations,
-                      pos::migrations}) {
+                      pos::migrations, tenant::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

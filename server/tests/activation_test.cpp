@@ -120,8 +120,8 @@ TEST(Activation, RefusalsLeaveTheTerminalNotActivated) {
 TEST(Activation, TheQuickPinListKeepsTheStaffOfTheTerminalsStore) {
   Provisioned p({"Magasin Centre", "Dépôt Matoto"});
   auto make = [&](const std::string& phone, const nlohmann::json& store) {
-    nlohmann::json body = {{"full_name", "Caissier " + phone.substr(phone.size() - 2)}, {"phone", phone},
-                           {"password", "12345678"}, {"role", "cashier"}, {"pin", "1234"}, {"store_id", store}};
+    nlohmann::json body = {{"full_name", "Gérant " + phone.substr(phone.size() - 2)}, {"phone", phone},
+                           {"password", "12345678"}, {"role", "manager"}, {"pin", "1234"}, {"store_id", store}};
     auto a = p.api().post("/api/v1/auth/users", body, p.admin().access);
     EXPECT_EQ(a.status, 201) << a.body.dump();
     return a.body["full_name"].get<std::string>();

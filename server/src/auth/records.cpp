@@ -76,13 +76,17 @@ nlohmann::json session_user_json(db::Connection& db, const UserRow& user) {
   return out;
 }
 
+std::optional<std::string> store_problem(db::Connection& db, std::int64_t store_id) {
+  db::Statement s(db, "SELECT is_active FROM stores WHERE id = ?");
+  s.bind(1, store_id);
+  if (!s.step()) return "Magasin introuvable.";
+  if (!s.get_bool("is_active")) return "Ce magasin est désactivé.";
+  return std::nullopt;
+}
+
 Status check_new_user_in(db::Connection& db, const NewUser& user, Error& invalid) {
-  if (user.store_id) {
-    db::Statement s(db, "SELECT is_active FROM stores WHERE id = ?");
-    s.bind(1, *user.store_id);
-    if (!s.step()) invalid.field("store_id", "Magasin introuvable.");
-    else if (!s.get_bool("is_active")) invalid.field("store_id", "Ce magasin est désactivé.");
-  }
+  if (user.store_id)
+    if (auto problem = store_problem(db, *user.store_id)) invalid.field("store_id", *problem);
   if (auto e = field_errors(invalid)) return *e;
   if (find_user_by_phone(db, user.phone)) return Error::conflict("Ce numéro de téléphone est déjà utilisé par un compte.");
   return ok_status();
@@ -105,6 +109,46 @@ void set_password_hash(db::Connection& db, std::int64_t user_id, const std::stri
   db::Statement(db, "UPDATE users SET password_hash = ?, must_change_password = ? WHERE id = ?")
       .bind_all(hash, must_change, user_id)
       .run();
+}
+
+void set_user_name(db::Connection& db, std::int64_t user_id, const std::string& full_name) {
+  db::Statement(db, "UPDATE users SET full_name = ? WHERE id = ?").bind_all(full_name, user_id).run();
+}
+
+void set_user_role(db::Connection& db, std::int64_t user_id, Role role) {
+  db::Statement(db, "UPDATE users SET role = ? WHERE id = ?").bind_all(role_name(role), user_id).run();
+}
+
+void set_user_store(db::Connection& db, std::int64_t user_id, std::optional<std::int64_t> store_id) {
+  db::Statement(db, "UPDATE users SET store_id = ? WHERE id = ?").bind_all(store_id, user_id).run();
+}
+
+void set_user_active(db::Connection& db, std::int64_t user_id, bool active) {
+  db::Statement(db, "UPDATE users SET is_active = ? WHERE id = ?").bind_all(active, user_id).run();
+}
+
+std::int64_t other_active_admins(db::Connection& db, std::int64_t except) {
+  db::Statement q(db, "SELECT COUNT(*) AS n FROM users WHERE role = 'admin' AND is_active = 1 AND id <> ?");
+  q.bind(1, except);
+  q.step();
+  return q.get_int("n");
+}
+
+std::map<std::string, bool> permission_overrides(db::Connection& db, std::int64_t user_id) {
+  std::map<std::string, bool> out;
+  db::Statement q(db, "SELECT permission, granted FROM user_permission_overrides WHERE user_id = ?");
+  q.bind(1, user_id);
+  while (q.step()) out[q.get_text("permission")] = q.get_bool("granted");
+  return out;
+}
+
+void replace_permission_overrides(db::Connection& db, std::int64_t user_id,
+                                  const std::map<std::string, bool>& overrides) {
+  db::Statement(db, "DELETE FROM user_permission_overrides WHERE user_id = ?").bind(1, user_id).run();
+  for (const auto& [name, granted] : overrides)
+    db::Statement(db, "INSERT INTO user_permission_overrides (user_id, permission, granted) VALUES (?, ?, ?)")
+        .bind_all(user_id, name, granted)
+        .run();
 }
 
 void store_pin_hash(db::Connection& db, std::int64_t user_id, const std::string& pin_hash) {

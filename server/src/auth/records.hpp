@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,20 @@ Status check_new_user_in(db::Connection& db, const NewUser& user, Error& invalid
 std::int64_t insert_user(db::Connection& db, const NewUser& user, const std::string& password_hash,
                          const std::optional<std::string>& pin_hash);
 void set_password_hash(db::Connection& db, std::int64_t user_id, const std::string& hash, bool must_change);
+
+// Changes of an account from the users page, one column at a time.
+void set_user_name(db::Connection& db, std::int64_t user_id, const std::string& full_name);
+void set_user_role(db::Connection& db, std::int64_t user_id, Role role);
+void set_user_store(db::Connection& db, std::int64_t user_id, std::optional<std::int64_t> store_id);
+void set_user_active(db::Connection& db, std::int64_t user_id, bool active);
+// Active admins other than `except`.
+std::int64_t other_active_admins(db::Connection& db, std::int64_t except);
+// Null when the store may be given to an account, else the French reason.
+std::optional<std::string> store_problem(db::Connection& db, std::int64_t store_id);
+
+// The user's permission overrides: name → granted, only where they differ from the role.
+std::map<std::string, bool> permission_overrides(db::Connection& db, std::int64_t user_id);
+void replace_permission_overrides(db::Connection& db, std::int64_t user_id, const std::map<std::string, bool>& overrides);
 
 // Sets (or replaces) the user's PIN hash on this terminal and lifts a block.
 void store_pin_hash(db::Connection& db, std::int64_t user_id, const std::string& pin_hash);

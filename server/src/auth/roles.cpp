@@ -1,5 +1,7 @@
 #include "auth/roles.hpp"
 
+#include "auth/records.hpp"
+
 #include <algorithm>
 #include <map>
 
@@ -33,10 +35,7 @@ std::vector<std::string> role_default_permissions(Role role) {
 std::vector<std::string> effective_permissions(db::Connection& db, std::int64_t user_id, Role role) {
   auto granted = role_default_permissions(role);
   if (role == Role::Admin) return granted;
-  std::map<std::string, bool> overrides;
-  db::Statement q(db, "SELECT permission, granted FROM user_permission_overrides WHERE user_id = ?");
-  q.bind(1, user_id);
-  while (q.step()) overrides[q.get_text("permission")] = q.get_bool("granted");
+  const auto overrides = permission_overrides(db, user_id);
   std::vector<std::string> out;
   for (const auto& p : permission_catalog()) {
     const std::string name(p.name);

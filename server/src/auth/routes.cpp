@@ -9,6 +9,8 @@
 #include "core/crypto.hpp"
 #include "http/body.hpp"
 
+#include <algorithm>
+
 namespace zelko::auth {
 
 namespace {
@@ -154,7 +156,7 @@ Result<Reply> create_user_route(Request& req) {
   // A PIN of another type is refused, not dropped: the account would be made without it.
   if (auto pin = req.body.find("pin"); pin != req.body.end() && !pin->is_null()) {
     if (!pin->is_string())
-      return Error::bad_input("Le code PIN doit contenir 4 à 6 chiffres.").field("pin", "Le code PIN doit contenir 4 à 6 chiffres.");
+      return Error::bad_input("Le PIN doit contenir 4 à 8 caractères.").field("pin", "Le PIN doit contenir 4 à 8 caractères.");
     if (!pin->get_ref<const std::string&>().empty()) form.pin = pin->get<std::string>();
   }
   if (const auto role = parse_role(form.role); role && !may_create_role(req.principal->role, *role))
@@ -181,6 +183,137 @@ Result<Reply> create_user_route(Request& req) {
   return Reply::json(user_json(*load_user(db, id)), 201);
 }
 
+// The target of a call on one account, checked against the caller's rank.
+Result<UserRow> managed_target(Request& req, const char* refusal) {
+  const auto id = http::parse_id(req.param("id"));
+  auto target = id ? req.read([&](db::Connection& db) { return load_user(db, *id); }) : std::nullopt;
+  if (!target) return Error::not_found("Utilisateur introuvable.");
+  if (!may_manage_user(req.principal->role, target->role)) return Error::forbidden(refusal);
+  return *target;
+}
+
+const char* kNotYours = "Vous ne pouvez pas modifier un compte de rang égal ou supérieur au vôtre.";
+const char* kLastAdmin = "Il doit rester au moins un administrateur actif.";
+
+Result<Reply> update_user(Request& req) {
+  if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
+  auto found = managed_target(req, kNotYours);
+  if (!found) return found.error();
+  const UserRow target = found.value();
+  const auto& body = req.body;
+  const bool self = target.id == req.user_id();
+
+  std::optional<std::string> name;
+  if (auto it = body.find("full_name"); it != body.end()) {
+    const auto text = it->is_string() ? http::trim(it->get<std::string>()) : std::string{};
+    if (text.empty()) return Error::bad_input("Le nom complet est obligatoire.").field("full_name", "Le nom complet est obligatoire.");
+    if (auto problem = http::name_problem(text, 120, "Le nom complet"))
+      return Error::bad_input(*problem).field("full_name", *problem);
+    name = text;
+  }
+  std::optional<Role> role;
+  if (auto it = body.find("role"); it != body.end()) {
+    const auto text = it->is_string() ? it->get<std::string>() : std::string{};
+    role = parse_role(text);
+    if (!role) return Error::bad_input("Rôle inconnu : " + text + ".").field("role", "Rôle inconnu.");
+    if (*role != target.role && !may_create_role(req.principal->role, *role))
+      return Error::forbidden("Vous ne pouvez pas donner un rôle égal ou supérieur au vôtre.");
+  }
+  bool store_sent = false;
+  std::optional<std::int64_t> store_id;
+  if (auto it = body.find("store_id"); it != body.end()) {
+    store_sent = true;
+    if (!it->is_null()) {
+      store_id = http::id_field(body, "store_id");
+      if (!store_id) return Error::bad_input("Magasin introuvable.").field("store_id", "Magasin introuvable.");
+    }
+  }
+  std::optional<bool> active;
+  if (auto it = body.find("is_active"); it != body.end()) {
+    if (!it->is_boolean()) return Error::bad_input("Le champ is_active doit valoir true ou false.");
+    active = it->get<bool>();
+    if (self && !*active) return Error::forbidden("Vous ne pouvez pas désactiver votre propre compte.");
+  }
+  std::optional<std::string> pin_hash;
+  if (auto it = body.find("pin"); it != body.end()) {
+    if (!it->is_string() || !valid_approval_pin(it->get_ref<const std::string&>()))
+      return Error::bad_input("Le PIN doit contenir 4 à 8 caractères.").field("pin", "Le PIN doit contenir 4 à 8 caractères.");
+    if (!may_hold_approval_pin(role.value_or(target.role)))
+      return Error::bad_input("Seuls les gérants et les administrateurs ont un PIN d'autorisation.")
+          .field("pin", "Seuls les gérants et les administrateurs ont un PIN d'autorisation.");
+    auto h = hash_secret(it->get<std::string>());
+    if (!h) return h.error();
+    pin_hash = h.value();
+  }
+
+  auto& db = req.db();
+  // Read again in the write: the account may have changed since the check above.
+  const auto now = load_user(db, target.id);
+  if (!now) return Error::not_found("Utilisateur introuvable.");
+  if (!may_manage_user(req.principal->role, now->role)) return Error::forbidden(kNotYours);
+  const bool stays_admin = role.value_or(now->role) == Role::Admin && active.value_or(now->is_active);
+  if (now->role == Role::Admin && now->is_active && !stays_admin && other_active_admins(db, now->id) == 0)
+    return Error::bad_input(kLastAdmin);
+  if (store_id && *store_id != now->store_id.value_or(0))
+    if (auto problem = store_problem(db, *store_id)) return Error::bad_input(*problem).field("store_id", *problem);
+  if (name) set_user_name(db, now->id, *name);
+  if (role) set_user_role(db, now->id, *role);
+  if (store_sent) set_user_store(db, now->id, store_id);
+  if (pin_hash) store_pin_hash(db, now->id, *pin_hash);
+  if (active) {
+    set_user_active(db, now->id, *active);
+    // A deactivated account is signed out everywhere.
+    if (!*active) end_sessions(db, now->id);
+  }
+  if (role && *role != now->role && !may_hold_approval_pin(*role))
+    db::Statement(db, "DELETE FROM local_pins WHERE user_id = ?").bind(1, now->id).run();
+  return Reply::json(user_json(*load_user(db, now->id)));
+}
+
+nlohmann::json permissions_json(db::Connection& db, const UserRow& user) {
+  nlohmann::json catalog = nlohmann::json::object();
+  for (const auto& p : permission_catalog()) catalog[std::string(p.name)] = p.label;
+  return {{"catalog", catalog},
+          {"role_defaults", role_default_permissions(user.role)},
+          {"effective", effective_permissions(db, user.id, user.role)}};
+}
+
+Result<Reply> get_permissions(Request& req) {
+  const auto id = http::parse_id(req.param("id"));
+  auto user = id ? load_user(req.db(), *id) : std::nullopt;
+  if (!user) return Error::not_found("Utilisateur introuvable.");
+  return Reply::json(permissions_json(req.db(), *user));
+}
+
+Result<Reply> put_permissions(Request& req) {
+  auto found = managed_target(req, kNotYours);
+  if (!found) return found.error();
+  const UserRow target = found.value();
+  if (target.role == Role::Admin) return Error::bad_input("Un administrateur a toutes les permissions.");
+  const auto overrides = req.body.is_object() ? req.body.find("overrides") : req.body.end();
+  if (!req.body.is_object() || overrides == req.body.end() || !overrides->is_object())
+    return Error::bad_input("Le champ overrides doit être un objet : permission → true ou false.");
+  const auto defaults = role_default_permissions(target.role);
+  std::map<std::string, bool> kept;
+  for (const auto& [name, granted] : overrides->items()) {
+    if (!is_known_permission(name)) return Error::bad_input("Permission inconnue : " + name + ".");
+    if (!granted.is_boolean()) return Error::bad_input("La permission " + name + " doit valoir true ou false.");
+    // Nobody hands out a permission they do not hold themselves.
+    if (granted.get<bool>() && req.principal->role != Role::Admin &&
+        std::find(req.principal->permissions.begin(), req.principal->permissions.end(), name) ==
+            req.principal->permissions.end())
+      return Error::forbidden("Vous ne pouvez pas accorder une permission que vous n'avez pas.");
+    const bool by_default = std::find(defaults.begin(), defaults.end(), name) != defaults.end();
+    // Only the differences from the role are kept: a later change of the role's defaults still applies.
+    if (granted.get<bool>() != by_default) kept[name] = granted.get<bool>();
+  }
+  auto& db = req.db();
+  const auto now = load_user(db, target.id);
+  if (!now || now->role != target.role) return Error::conflict("Le compte a changé entre-temps ; rechargez la page.");
+  replace_permission_overrides(db, target.id, kept);
+  return Reply::json(permissions_json(db, *now));
+}
+
 Result<Reply> reset_password(Request& req) {
   const auto id = http::parse_id(req.param("id"));
   auto target = id ? req.read([&](db::Connection& db) { return load_user(db, *id); }) : std::nullopt;
@@ -194,10 +327,15 @@ Result<Reply> reset_password(Request& req) {
   auto hash = hash_secret(temporary);
   if (!hash) return hash.error();
   auto& db = req.db();
-  if (!load_user(db, target->id)) return Error::not_found("Utilisateur introuvable.");
+  const auto now = load_user(db, target->id);
+  if (!now) return Error::not_found("Utilisateur introuvable.");
+  if (!may_reset_password(req.principal->role, req.user_id(), now->role, now->id))
+    return Error::forbidden("Vous ne pouvez pas réinitialiser le mot de passe de ce compte.");
   set_password_hash(db, target->id, hash.value(), true);
   end_sessions(db, target->id);
-  return Reply::json({{"temporary_password", temporary}});
+  auto reply = Reply::json({{"temporary_password", temporary}});
+  reply.headers.emplace_back("Cache-Control", "no-store");
+  return reply;
 }
 
 }  // namespace
@@ -212,6 +350,12 @@ std::vector<http::Route> routes() {
        Access::signed_in().open_to_temporary_password(), Mode::Write},
       {Method::Get, "/api/v1/auth/users", list_users_route, Access::at_least(Role::Manager), Mode::Read},
       {Method::Post, "/api/v1/auth/users", create_user_route, Access::with_permission("users.manage"), Mode::Write},
+      {Method::Patch, "/api/v1/auth/users/{id}", update_user, Access::with_permission("users.manage"), Mode::Write},
+      {Method::Get, "/api/v1/auth/users/{id}/permissions", get_permissions, Access::with_permission("users.manage"),
+       Mode::Read},
+      {Method::Put, "/api/v1/auth/users/{id}/permissions", put_permissions, Access::with_permission("users.manage"),
+       Mode::Write},
+      // A manager resets the passwords of lower roles without the right to manage accounts.
       {Method::Post, "/api/v1/auth/users/{id}/reset-password", reset_password, Access::at_least(Role::Manager),
        Mode::Write},
   };

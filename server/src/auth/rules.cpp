@@ -27,6 +27,11 @@ bool valid_pin(std::string_view pin) {
   return true;
 }
 
+bool valid_approval_pin(std::string_view pin) {
+  const auto n = http::char_count(pin);
+  return http::is_utf8(pin) && n >= 4 && n <= 8;
+}
+
 NewUser check_new_user(const NewUserForm& form, Error& invalid) {
   NewUser u;
   u.full_name = http::trim(form.full_name);
@@ -41,7 +46,9 @@ NewUser check_new_user(const NewUserForm& form, Error& invalid) {
   const auto role = parse_role(form.role);
   if (!role) invalid.field("role", "Rôle inconnu : " + form.role + ".");
   else u.role = *role;
-  if (form.pin && !valid_pin(*form.pin)) invalid.field("pin", "Le code PIN doit contenir 4 à 6 chiffres.");
+  if (form.pin && !valid_approval_pin(*form.pin)) invalid.field("pin", "Le PIN doit contenir 4 à 8 caractères.");
+  else if (form.pin && role && !may_hold_approval_pin(*role))
+    invalid.field("pin", "Seuls les gérants et les administrateurs ont un PIN d'autorisation.");
   u.pin = form.pin;
   u.store_id = form.store_id;
   return u;
@@ -54,6 +61,8 @@ std::optional<Error> field_errors(Error invalid) {
 }
 
 bool may_create_role(Role actor, Role created) { return actor == Role::Admin || created < actor; }
+
+bool may_manage_user(Role actor, Role target) { return actor == Role::Admin || actor > target; }
 
 bool may_reset_password(Role actor, std::int64_t actor_id, Role target, std::int64_t target_id) {
   return actor_id != target_id && (actor == Role::Admin || actor > target);

@@ -12,8 +12,11 @@ namespace zelko::auth {
 
 // "+224 620-00.00.01" → "+224620000001"; nullopt when what remains is not a phone number.
 std::optional<std::string> normalize_phone(std::string_view text);
-// 4 to 6 digits.
+// 4 to 6 digits: the quick sign-in PIN of a terminal.
 bool valid_pin(std::string_view pin);
+// 4 to 8 characters: the approval PIN of a manager or an admin.
+bool valid_approval_pin(std::string_view pin);
+constexpr bool may_hold_approval_pin(Role role) { return role == Role::Manager || role == Role::Admin; }
 constexpr std::size_t kMinPasswordLength = 8;
 
 // An account as the creation call sends it.
@@ -41,6 +44,9 @@ std::optional<Error> field_errors(Error invalid);
 
 // Nobody but an admin gives a role at or above their own.
 bool may_create_role(Role actor, Role created);
+// An admin manages every account (edit, activation, PIN, permissions), another role only those of
+// lower roles.
+bool may_manage_user(Role actor, Role target);
 // An admin resets anyone else's password, another role only those of lower roles; never one's own.
 bool may_reset_password(Role actor, std::int64_t actor_id, Role target, std::int64_t target_id);
 

@@ -134,4 +134,40 @@ Result<nlohmann::json> parse_json_body(std::string_view text) {
   return body;
 }
 
+std::optional<UploadedFile> multipart_file(std::string_view content_type, std::string_view body,
+                                           std::string_view field) {
+  const auto at = content_type.find("boundary=");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string boundary(content_type.substr(at + 9));
+  if (auto semi = boundary.find(';'); semi != std::string::npos) boundary.resize(semi);
+  if (boundary.size() >= 2 && boundary.front() == '"' && boundary.back() == '"') boundary = boundary.substr(1, boundary.size() - 2);
+  if (boundary.empty()) return std::nullopt;
+  const std::string delimiter = "--" + boundary;
+  std::size_t pos = body.find(delimiter);
+  while (pos != std::string_view::npos) {
+    pos += delimiter.size();
+    if (body.substr(pos, 2) == "--") break;
+    if (body.substr(pos, 2) == "\r\n") pos += 2;
+    const auto head_end = body.find("\r\n\r\n", pos);
+    if (head_end == std::string_view::npos) break;
+    const auto next = body.find("\r\n" + delimiter, head_end + 4);
+    if (next == std::string_view::npos) break;
+    const std::string_view head = body.substr(pos, head_end - pos);
+    const std::string name_mark = "name=\"" + std::string(field) + "\"";
+    // "name=" is matched as a whole attribute, not inside "filename=".
+    const auto name_at = head.find(name_mark);
+    if (name_at != std::string_view::npos && (name_at == 0 || head[name_at - 1] == ' ' || head[name_at - 1] == ';')) {
+      UploadedFile file;
+      if (auto fn = head.find("filename=\""); fn != std::string_view::npos) {
+        const auto end = head.find('"', fn + 10);
+        if (end != std::string_view::npos) file.filename = std::string(head.substr(fn + 10, end - fn - 10));
+      }
+      file.bytes = std::string(body.substr(head_end + 4, next - head_end - 4));
+      return file;
+    }
+    pos = next + 2;
+  }
+  return std::nullopt;
+}
+
 }  // namespace zelko::http

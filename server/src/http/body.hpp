@@ -34,4 +34,12 @@ std::size_t char_count(std::string_view text);
 // The French reason when it is not, naming the field as `label` ("Le nom du magasin").
 std::optional<std::string> name_problem(std::string_view text, std::size_t max, std::string_view label);
 
+// One file part of a multipart form body.
+struct UploadedFile {
+  std::string filename;
+  std::string bytes;
+};
+// The part named `field` of a multipart/form-data body; nullopt when the body has none.
+std::optional<UploadedFile> multipart_file(std::string_view content_type, std::string_view body, std::string_view field);
+
 }  // namespace zelko::http

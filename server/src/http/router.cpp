@@ -170,6 +170,12 @@ void write_reply(httplib::Response& res, Reply& reply) {
   }
 }
 
+namespace {
+bool is_multipart(const httplib::Request& raw) {
+  return raw.get_header_value("Content-Type").starts_with("multipart/form-data");
+}
+}  // namespace
+
 void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const BodyReader& read_body) {
   const auto method = parse_method(raw.method);
   if (!method) {
@@ -214,6 +220,7 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
   if (route->route.mode == Mode::Write) reader.reset();
 
   nlohmann::json body;
+  std::string upload;
   if (read_body) {
     // A slow body must not hold the database: it is read with the connection released (a read
     // route takes a reader again at its first use).
@@ -223,12 +230,18 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
       write_error(res, text.error());
       return;
     }
+    if (is_multipart(raw)) {
+      upload = std::move(text.value());
+      text.value().clear();
+    }
     auto parsed = parse_json_body(text.value());
     if (!parsed) {
       write_error(res, parsed.error());
       return;
     }
     body = std::move(parsed.value());
+  } else if (is_multipart(raw)) {
+    upload = raw.body;
   } else {
     auto parsed = parse_json_body(raw.body);
     if (!parsed) {
@@ -240,6 +253,7 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
 
   Request request(raw, *method, path, std::move(params), std::move(body), std::move(principal), database_,
                   route->route.mode, std::move(reader));
+  request.upload = std::move(upload);
   auto result = route->route.handler(request);
   while (request.run_again_after.count() > 0) {
     // The call waits its turn holding nothing: what it wrote rolls back, the writer goes to others.

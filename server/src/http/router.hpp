@@ -95,6 +95,7 @@ class Request {
   std::string path;  // without the trailing "/"
   std::map<std::string, std::string> params;  // from "{name}" segments
   nlohmann::json body;  // null when the request had no body
+  std::string upload;   // the raw body of a multipart form (an image upload); empty otherwise
   std::optional<Principal> principal;
   // Set by a handler that refuses the call but must keep what it wrote (a failed PIN try counted).
   bool keep_changes_on_error = false;

@@ -58,6 +58,12 @@ void set_active(db::Connection& db, std::int64_t id, bool active) {
   db::Statement(db, "UPDATE stores SET is_active = ? WHERE id = ?").bind_all(active, id).run();
 }
 
+bool has_open_cash_session(db::Connection& db, std::int64_t id) {
+  db::Statement q(db, "SELECT 1 FROM cash_sessions WHERE store_id = ? AND closed_at IS NULL LIMIT 1");
+  q.bind(1, id);
+  return q.step();
+}
+
 void set_contact_field(db::Connection& db, std::int64_t id, std::string_view field,
                        const std::optional<std::string>& value) {
   // The column name is one of ours, never the caller's text.

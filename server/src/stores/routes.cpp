@@ -73,6 +73,9 @@ Result<Reply> update(Request& req) {
   }
   if (auto active = req.body.find("is_active"); active != req.body.end()) {
     if (!active->is_boolean()) return Error::bad_input("Le champ is_active doit valoir true ou false.");
+    // Its sales and history stay; only a store whose register is closed can be put away.
+    if (!active->get<bool>() && has_open_cash_session(db, *id))
+      return Error::bad_input("Ce magasin a une session de caisse ouverte : clôturez-la avant de le désactiver.");
     set_active(db, *id, active->get<bool>());
   }
   return Reply::json(store_json(*load_store(db, *id)));

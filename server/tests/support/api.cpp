@@ -110,7 +110,10 @@ Account Provisioned::user(const std::string& role, const std::string& phone, std
   a.phone = phone;
   a.password = "mot-de-passe-" + role;
   nlohmann::json body = {{"full_name", "Compte " + role}, {"phone", phone}, {"password", a.password}, {"role", role}};
-  if (pin) body["pin"] = *pin;
+  // Managers and admins get their approval PIN with the account; other roles set a terminal PIN
+  // themselves once signed in.
+  const bool approval = role == "manager" || role == "admin";
+  if (pin && approval) body["pin"] = *pin;
   if (!store_ids_.empty()) body["store_id"] = store_ids_.front();
   auto created = api_->post("/api/v1/auth/users", body, admin_.access);
   if (created.status != 201) throw std::runtime_error("création du compte : " + created.body.dump());
@@ -120,6 +123,10 @@ Account Provisioned::user(const std::string& role, const std::string& phone, std
   if (login.status != 200) throw std::runtime_error("connexion : " + login.body.dump());
   a.access = login.body["access_token"];
   a.refresh = login.body["refresh_token"];
+  if (pin && !approval) {
+    auto set = api_->put("/api/v1/local/account/pin", {{"password", a.password}, {"pin", *pin}}, a.access);
+    if (set.status != 200) throw std::runtime_error("PIN du compte : " + set.body.dump());
+  }
   return a;
 }
 
