@@ -30,11 +30,11 @@ TEST(AuthRules, WhoMayCreateAndResetWhom) {
 
 TEST(AuthRules, NewAccountChecksGatherEveryFieldError) {
   Error invalid = Error::bad_input("général");
-  const auto u = check_new_user({"  Awa Camara  ", "+224 620-00.00.09", "assez-long", "cashier", 3, "1234"}, invalid);
+  const auto u = check_new_user({"  Awa Camara  ", "+224 620-00.00.09", "assez-long", "manager", 3, "1234"}, invalid);
   EXPECT_TRUE(invalid.fields.empty()) << invalid.fields.dump();
   EXPECT_EQ(u.full_name, "Awa Camara");
   EXPECT_EQ(u.phone, "+224620000009");
-  EXPECT_EQ(u.role, Role::Cashier);
+  EXPECT_EQ(u.role, Role::Manager);
   EXPECT_FALSE(field_errors(invalid));
 
   Error bad = Error::bad_input("général");
