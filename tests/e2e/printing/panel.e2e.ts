@@ -124,6 +124,8 @@ describe('the ticket printer panel', () => {
         s.textContent = 'parent.__ranInFrame = 2';
         doc.body.appendChild(s);
         return {
+          // An appended script runs at once where scripts may run.
+          ran: (window as unknown as { __ranInFrame?: number }).__ranInFrame,
           sandbox: el.getAttribute('sandbox'),
           width: el.getBoundingClientRect().width,
           style: doc.querySelector('style')!.textContent,
@@ -132,6 +134,7 @@ describe('the ticket printer panel', () => {
           text: receipt.textContent,
         };
       });
+      expect(seen.ran).toBeUndefined();
       expect(seen.sandbox).toBe('allow-same-origin allow-modals');
       expect(seen.width).toBeCloseTo((58 * 96) / 25.4, 0);
       expect(seen.style).toMatch(/^@page\{size:58mm \d+mm;margin:0\}/);
