@@ -115,7 +115,9 @@ export function listPrinters(): Promise<PrinterList> {
 // The tiny allowance keeps a length that is a whole half-millimetre give or take the float error
 // where it is, instead of a half-millimetre more.
 export function roundUpHalfMm(x: number): number {
-  return Math.ceil(2 * x - 1e-9) / 2;
+  const rounded = Math.ceil(2 * x - 1e-9) / 2;
+  return rounded === 0 ? 0 : rounded; // never -0
+
 }
 
 export function pageFromGeometry(geometry: PrinterGeometry): TicketPage {
