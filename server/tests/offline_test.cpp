@@ -131,3 +131,15 @@ TEST(OfflineHttp, ALostCheckoutReplyIsAcceptedAndBadDraftsAreRefusedWithoutEffec
   EXPECT_EQ(s.balance_of("orange_money"), "0.00");
   EXPECT_EQ(s.stock_of(s.soap), "48");
 }
+
+TEST(OfflineHttp, SyncRunsOnAPostNotActivatedAreRefused) {
+  PosShop s;  // provisioned, never activated
+  ASSERT_EQ(s.get("/api/v1/local/sync/status").body["activated"], false);
+  for (const auto* path : {"/api/v1/local/sync/run", "/api/v1/local/sync/retry-refused"}) {
+    auto a = s.post(path, json());
+    EXPECT_EQ(a.status, 409) << path;
+    EXPECT_FALSE(a.message().empty()) << path;
+    EXPECT_EQ(s.p.api().post(path, json()).status, 401) << path;
+  }
+  EXPECT_EQ(s.get("/api/v1/local/sync/status").body["refused_documents"], 0);
+}
