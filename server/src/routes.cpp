@@ -10,6 +10,8 @@
 #include "local/pin/routes.hpp"
 #include "local/sync/routes.hpp"
 #include "notifications/routes.hpp"
+#include "offline/routes.hpp"
+#include "pos/after_sale.hpp"
 #include "pos/routes.hpp"
 #include "search/routes.hpp"
 #include "stock/routes.hpp"
@@ -49,6 +51,10 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, treasury::routes());
   add(router, expenses::routes());
   add(router, pos::routes());
+  add(router, pos::after_sale_routes());
+  if (test_controls) add(router, pos::online_order_test_routes());
+  add(router, offline::routes());
+  if (test_controls) add(router, offline::test_routes());
   if (test_controls) add(router, catalogue::test_routes());
 }
 
@@ -57,7 +63,7 @@ std::vector<db::Migration> schema_migrations() {
   for (auto family : {stores::migrations, auth::migrations, local::pin::migrations, local::sync::migrations,
                       catalogue::migrations, customers::migrations, verify::migrations, files::migrations,
                       stock::migrations, treasury::migrations, expenses::migrations,
-                      pos::migrations}) {
+                      pos::migrations, pos::after_sale_migrations, offline::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

@@ -872,4 +872,7 @@ std::vector<http::Route> routes() {
   };
 }
 
+Result<Reply> record_payment(Request& req) { return add_payment(req); }
+Result<Reply> check_out(Request& req) { return checkout(req); }
+
 }  // namespace zelko::pos
