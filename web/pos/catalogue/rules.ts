@@ -168,8 +168,13 @@ export function promotionalPrice(price: Money, promotion: Promotion): Money {
   return left > 0n ? left : 0n;
 }
 
+// The server folds the case of ASCII letters only: "É" and "é" stay different there.
+function asciiLower(text: string | null | undefined): string {
+  return (text ?? '').replace(/[A-Z]/g, (c) => c.toLowerCase());
+}
+
 function sameText(a: string | null | undefined, b: string | null | undefined): boolean {
-  return (a ?? '').toLowerCase() === (b ?? '').toLowerCase();
+  return asciiLower(a) === asciiLower(b);
 }
 
 // The server's clock text: UTC, to the second, without zone.
