@@ -252,7 +252,7 @@ describe('name hue', () => {
     ['', 0],
     ['A', 65],
     ['Riz', (((82 * 31 + 105) * 31 + 122) & 65535) % 360],
-    ['ZZZZZZZZ', 'ZZZZZZZZ'.split('').reduce((h, c) => (h * 31 + c.charCodeAt(0)) & 65535, 0) % 360],
+    ['ZZZZZZZZ', 272],
   ])('%j', (name, hue) => {
     expect(nameHue(name)).toBe(hue);
     expect(hue).toBeGreaterThanOrEqual(0);
