@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Product, Promotion, Variant } from '../../catalogue/records';
+import type { Product, Promotion, Variant } from '../../catalogue';
 import { gridShape } from './SizeColorGrid';
 import {
   ALL,

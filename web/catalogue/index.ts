@@ -1,0 +1,2 @@
+// What the catalogue area offers the rest of the client.
+export * from './records';
