@@ -1,2 +1,2 @@
-// What the catalogue area offers the rest of the client.
+// What the catalogue offers the other areas.
 export * from './records';

@@ -1,2 +1,2 @@
-// What the stock area offers the rest of the client.
-export type { StockLevel } from './records';
+// What the stock area offers the other areas.
+export * from './records';
