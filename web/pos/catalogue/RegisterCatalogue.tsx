@@ -1,4 +1,4 @@
-import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type ReactNode } from 'react';
+import { forwardRef, memo, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type ReactNode } from 'react';
 import { api, useAuthedBlobUrl } from '../../core/api';
 import { formatGnf } from '../../core/format';
 import { formatMoneyGnf } from '../../core/money';
@@ -30,6 +30,7 @@ import {
 import { VariantModal, type VariantDialogState } from './VariantModal';
 
 export type { StockInfo } from './rules';
+export type { Packaging } from '../../catalogue';
 
 export interface VariantInfo {
   precision: number;
@@ -178,7 +179,7 @@ interface TileProps {
   onClick: (entry: Entry) => void;
 }
 
-function Tile({ entry, priced, stock, pending, onClick }: TileProps) {
+const Tile = memo(function Tile({ entry, priced, stock, pending, onClick }: TileProps) {
   const summary = stockSummary(entry.product, stock);
   const promo = priced.preview?.promotion;
   return (
@@ -218,7 +219,7 @@ function Tile({ entry, priced, stock, pending, onClick }: TileProps) {
       </div>
     </button>
   );
-}
+});
 
 function Empty({ icon }: { icon: boolean }): ReactNode {
   return (
@@ -345,7 +346,9 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
     [dialog, search, focusSearch],
   );
 
-  const onEntry = (entry: Entry) => {
+  // One click handler for every tile, so a keystroke re-renders only the tiles that changed.
+  const clickRef = useRef<(entry: Entry) => void>(() => {});
+  clickRef.current = (entry: Entry) => {
     if (inFlight.has(entry.id)) return;
     const [only] = entry.variants;
     if (entry.variants.length === 1 && !(entry.product.quantity_precision > 0) && !(only.packagings?.length)) {
@@ -354,6 +357,15 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
     }
     if (only) setDialog({ product: { ...entry.product, variants: entry.variants }, variantId: only.id, quantity: 1, packagingId: null });
   };
+  const onEntry = useCallback((entry: Entry) => clickRef.current(entry), []);
+  const pricedOf = useMemo(() => {
+    const cache = new Map<string, Priced>();
+    return (entry: Entry) => {
+      let priced = cache.get(entry.id);
+      if (!priced) cache.set(entry.id, (priced = priceOf(entry, loaded.promotions, now)));
+      return priced;
+    };
+  }, [loaded.promotions, now]);
 
   const columns = Math.max(1, Math.floor((viewport.width + GAP) / (TILE_WIDTH + GAP)));
   let body: ReactNode;
@@ -380,7 +392,7 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
             <Tile
               key={entry.id}
               entry={entry}
-              priced={priceOf(entry, loaded.promotions, now)}
+              priced={pricedOf(entry)}
               stock={stock}
               pending={inFlight.has(entry.id)}
               onClick={onEntry}
@@ -406,7 +418,7 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
           {first > 0 && <tr style={{ height: first * ROW_HEIGHT }} aria-hidden="true" />}
           {shown.slice(first, last).map((entry) => {
             const summary = stockSummary(entry.product, stock);
-            const priced = priceOf(entry, loaded.promotions, now);
+            const priced = pricedOf(entry);
             return (
               <tr key={entry.id} style={{ height: ROW_HEIGHT, cursor: 'pointer' }} data-entry={entry.id} onClick={() => onEntry(entry)}>
                 <td className="text-truncate">

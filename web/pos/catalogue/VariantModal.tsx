@@ -41,9 +41,10 @@ export function VariantModal({ state, onChange, onClose, onAdd, stock, info, bus
   const precision = vi.precision > 0 ? vi.precision : 0;
   const packaging = vi.packagings.find((p) => p.id === packagingId) ?? null;
   const [typed, setTyped] = useState<string>(String(quantity));
-  const lastQuantity = useRef(quantity);
-  if (lastQuantity.current !== quantity) {
-    lastQuantity.current = quantity;
+  // The field shows what the buttons set, and keeps what is being typed ("1." stays "1.").
+  const [typedFor, setTypedFor] = useState(quantity);
+  if (typedFor !== quantity) {
+    setTypedFor(quantity);
     if (Number(typed) !== quantity) setTyped(String(quantity));
   }
 

@@ -87,8 +87,28 @@ export interface Entry {
   variants: Variant[];
 }
 
+// The same product gives the same entry object from one search to the next, so tiles that stay
+// on screen are not drawn again.
+const productEntries = new WeakMap<Product, Entry>();
+const variantEntries = new WeakMap<Variant, Entry>();
+
+function entryOf(product: Product): Entry {
+  let entry = productEntries.get(product);
+  if (!entry) productEntries.set(product, (entry = { id: product.id, name: product.name, product, variants: product.variants }));
+  return entry;
+}
+
+function variantEntryOf(product: Product, variant: Variant): Entry {
+  let entry = variantEntries.get(variant);
+  if (!entry || entry.product !== product) {
+    entry = { id: product.id + ':' + variant.id, name: product.name + ' — ' + variant.name, product, variants: [variant] };
+    variantEntries.set(variant, entry);
+  }
+  return entry;
+}
+
 export function groupedEntries(items: readonly IndexedProduct[]): Entry[] {
-  return items.map(({ product }) => ({ id: product.id, name: product.name, product, variants: product.variants }));
+  return items.map(({ product }) => entryOf(product));
 }
 
 // One entry per variant for products with several; a search that only matches variants keeps those.
@@ -97,18 +117,12 @@ export function expandedEntries(items: readonly IndexedProduct[], search: string
   const out: Entry[] = [];
   for (const { product, keys } of items) {
     if (product.variants.length <= 1) {
-      out.push({ id: product.id, name: product.name, product, variants: product.variants });
+      out.push(entryOf(product));
       continue;
     }
     const all = text === '' || keys.product.includes(text);
     product.variants.forEach((variant, i) => {
-      if (!all && !keys.variants[i].includes(text)) return;
-      out.push({
-        id: product.id + ':' + variant.id,
-        name: product.name + ' — ' + variant.name,
-        product,
-        variants: [variant],
-      });
+      if (all || keys.variants[i].includes(text)) out.push(variantEntryOf(product, variant));
     });
   }
   return out;
@@ -168,8 +182,13 @@ export function promotionalPrice(price: Money, promotion: Promotion): Money {
   return left > 0n ? left : 0n;
 }
 
+// The server folds the case of ASCII letters only: "É" and "é" stay different there.
+function asciiLower(text: string | null | undefined): string {
+  return (text ?? '').replace(/[A-Z]/g, (c) => c.toLowerCase());
+}
+
 function sameText(a: string | null | undefined, b: string | null | undefined): boolean {
-  return (a ?? '').toLowerCase() === (b ?? '').toLowerCase();
+  return asciiLower(a) === asciiLower(b);
 }
 
 // The server's clock text: UTC, to the second, without zone.
