@@ -2,8 +2,8 @@ import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRe
 import { api, useAuthedBlobUrl } from '../../core/api';
 import { formatGnf } from '../../core/format';
 import { formatMoneyGnf } from '../../core/money';
-import type { Packaging, Product, ProductPopularity, Promotion, Vehicle } from '../../catalogue/records';
-import type { StockLevel } from '../../stock/records';
+import type { Packaging, Product, ProductPopularity, Promotion, Vehicle } from '../../catalogue';
+import type { StockLevel } from '../../stock';
 import {
   ALL,
   expandedEntries,

@@ -1,5 +1,5 @@
 import { formatGnf } from '../../core/format';
-import type { Variant } from '../../catalogue/records';
+import type { Variant } from '../../catalogue';
 
 export interface GridLabels {
   first: string;

@@ -3,7 +3,7 @@ import { createPortal } from 'react-dom';
 import { formatGnf } from '../../core/format';
 import { formatMoneyGnf, lineTotal, parseMoney } from '../../core/money';
 import { useAuth } from '../../core/auth';
-import type { Product } from '../../catalogue/records';
+import type { Product } from '../../catalogue';
 import { SizeColorGrid } from './SizeColorGrid';
 import { quantityMinimum, stepDown, stepUp, typedQuantity, type StockInfo } from './rules';
 import type { VariantInfo } from './RegisterCatalogue';

@@ -3,7 +3,7 @@
 import { moneyText, parseMoney, type Money } from '../../core/money';
 import { round3 } from '../../core/format';
 import { readDevice, writeDevice } from '../../core/storage';
-import { hasRetailPrice, isStockOnlyType, type Product, type Promotion, type Variant } from '../../catalogue/records';
+import { hasRetailPrice, isStockOnlyType, type Product, type Promotion, type Variant } from '../../catalogue';
 
 export const ALL = '__all__';
 
