@@ -1,6 +1,6 @@
 // The cash register at /pos against the real server: a cash session around the register, the sale
 // built line by line, the held draft across a reload, and cart calls that never overtake each other.
-import type { Browser, Page, Route } from 'playwright-core';
+import type { Browser, Locator, Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, newContext } from '../support/browser';
 import {
@@ -60,7 +60,17 @@ describe('cash register', () => {
 
   // The client calls its fixed address; the context sends it to the test's server.
   const toTestServer = (url: string) => url.replace('http://127.0.0.1:8765', srv.origin);
-  const tile = (page: Page, name: RegExp) => page.getByTestId('register').getByRole('button', { name });
+  const tile = (page: Page, name: string) => page.getByTestId('register').locator('button.pos-tile', { hasText: name });
+  const search = (page: Page) => page.getByPlaceholder('Rechercher un produit, SKU…');
+
+  // Products with packagings or a decimal quantity go through the variant dialog.
+  async function addThroughDialog(page: Page, name: string, fill: (dialog: Locator) => Promise<void>): Promise<void> {
+    await tile(page, name).click();
+    const dialog = page.getByRole('dialog', { name });
+    await dialog.waitFor();
+    await fill(dialog);
+    await dialog.getByRole('button', { name: 'Ajouter au panier' }).click();
+  }
   const lines = (page: Page) => page.getByTestId('cart-line');
 
   async function currentSale(page: Page): Promise<SaleBody | null> {
@@ -84,45 +94,47 @@ describe('cash register', () => {
     await expect.poll(() => page.getByText('Chargement du rapport...').count()).toBe(0);
     expect(await page.getByTestId('zreport').getByText('Aucune').count()).toBe(1);
 
-    const search = page.getByLabel('Rechercher un produit');
-    await search.fill('savon');
-    await tile(page, /^Savon de ménage 200 g/).first().click();
+    const field = search(page);
+    await field.fill('huile');
+    await tile(page, 'Huile végétale 5 L').click();
     await expect.poll(() => lines(page).count()).toBe(1);
     // Focus goes back to the search after an addition; Escape empties it.
-    await expect.poll(() => search.evaluate((el) => el === document.activeElement)).toBe(true);
+    await expect.poll(() => field.evaluate((el) => el === document.activeElement)).toBe(true);
     await page.keyboard.press('Escape');
-    expect(await search.inputValue()).toBe('');
+    expect(await field.inputValue()).toBe('');
     expect(await page.getByTestId('sale-number').innerText()).toBe('brouillon');
 
-    await tile(page, /Carton de 12/).click();
+    await addThroughDialog(page, 'Eau minérale 1,5 L', (d) => d.getByLabel('Conditionnement').selectOption(seed.packagings.waterCarton));
     await expect.poll(() => lines(page).count()).toBe(2);
-    await tile(page, /^Riz local étuvé/).click();
+    await addThroughDialog(page, 'Riz local étuvé', (d) => d.getByLabel(/^Quantité/).fill('2.5'));
     await expect.poll(() => lines(page).count()).toBe(3);
 
+    // A weighed quantity typed in the cart is sent as the number typed.
     const rice = page.getByLabel('Quantité de Riz local étuvé', { exact: false });
-    await rice.fill('2.5');
-    await rice.press('Tab');
-    await expect.poll(async () => (await currentSale(page))?.items.find((i) => i.label.startsWith('Riz'))?.quantity).toBe(2.5);
     await expect.poll(() => rice.inputValue()).toBe('2.5');
+    await rice.fill('1.75');
+    await rice.press('Tab');
+    await expect.poll(async () => (await currentSale(page))?.items.find((i) => i.label.startsWith('Riz'))?.quantity).toBe(1.75);
+    await expect.poll(() => rice.inputValue()).toBe('1.75');
 
-    const soapLine = lines(page).filter({ hasText: 'Savon' });
-    await soapLine.getByRole('button', { name: /Une de plus/ }).click();
-    await expect.poll(() => soapLine.getByTestId('line-quantity').innerText()).toBe('2');
-    await expect.poll(() => page.getByTestId('cart-count').innerText()).toBe('5,5 articles');
+    const oilLine = lines(page).filter({ hasText: 'Huile' });
+    await oilLine.getByRole('button', { name: /Une de plus/ }).click();
+    await expect.poll(() => oilLine.getByTestId('line-quantity').innerText()).toBe('2');
+    await expect.poll(() => page.getByTestId('cart-count').innerText()).toBe('4,75 articles');
 
     const before = await currentSale(page);
     expect(before?.items.map((i) => [i.quantity, i.packaging_id])).toEqual([
       [2, null],
       [1, seed.packagings.waterCarton],
-      [2.5, null],
+      [1.75, null],
     ]);
     expect((await page.getByTestId('sale-total').innerText()).replace(/\s/g, ' ')).toContain('GNF');
 
     // "/" from outside a field takes the cashier to the search.
     await page.getByTestId('cart').click();
     await page.keyboard.press('/');
-    await expect.poll(() => search.evaluate((el) => el === document.activeElement)).toBe(true);
-    expect(await search.inputValue()).toBe('');
+    await expect.poll(() => field.evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await field.inputValue()).toBe('');
 
     await page.reload();
     await expect.poll(() => lines(page).count()).toBe(3);
@@ -163,21 +175,21 @@ describe('cash register', () => {
       await createHeld;
       return route.fallback();
     });
-    await tile(page, /^Savon de ménage 200 g/).first().click();
-    await tile(page, /^Huile végétale 5 L/).click();
+    await tile(page, 'Filtre à huile').click();
+    await tile(page, 'Huile végétale 5 L').click();
     await expect.poll(() => created).toBe(1);
     releaseCreate();
     await expect.poll(() => lines(page).count()).toBe(2);
     const sale = await currentSale(page);
     expect(created).toBe(1);
-    expect(sale?.items.map((i) => i.label.slice(0, 5))).toEqual(['Savon', 'Huile']);
+    expect(sale?.items.map((i) => i.label.slice(0, 5))).toEqual(['Filtr', 'Huile']);
     await cancelCurrent(page);
   });
 
   it('a slow reply does not undo the change made after it', async () => {
     const page = await openRegister();
     await ensureSessionOpen(page);
-    await tile(page, /^Savon de ménage 200 g/).first().click();
+    await tile(page, 'Filtre à huile').click();
     await expect.poll(() => lines(page).count()).toBe(1);
 
     // The addition's reply is held back while the first line's quantity is raised.
@@ -195,7 +207,7 @@ describe('cash register', () => {
     page.on('request', (r) => {
       if (r.method() === 'PATCH') patches.push(r.url());
     });
-    await tile(page, /^Huile végétale 5 L/).click();
+    await tile(page, 'Huile végétale 5 L').click();
     await expect.poll(() => added).toBe(true);
     await lines(page).first().getByRole('button', { name: /Une de plus/ }).click();
     // The quantity call waits for the addition; it is not sent over it.
@@ -205,7 +217,7 @@ describe('cash register', () => {
     await expect.poll(() => lines(page).first().getByTestId('line-quantity').innerText()).toBe('2');
     const sale = await currentSale(page);
     expect(sale?.items.map((i) => [i.label.slice(0, 5), i.quantity])).toEqual([
-      ['Savon', 2],
+      ['Filtr', 2],
       ['Huile', 1],
     ]);
     await cancelCurrent(page);
