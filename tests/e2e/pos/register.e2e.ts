@@ -64,7 +64,7 @@ describe('cash register', () => {
   const search = (page: Page) => page.getByPlaceholder('Rechercher un produit, SKU…');
 
   // Products with packagings or a decimal quantity go through the variant dialog.
-  async function addThroughDialog(page: Page, name: string, fill: (dialog: Locator) => Promise<void>): Promise<void> {
+  async function addThroughDialog(page: Page, name: string, fill: (dialog: Locator) => Promise<unknown>): Promise<void> {
     await tile(page, name).click();
     const dialog = page.getByRole('dialog', { name });
     await dialog.waitFor();
