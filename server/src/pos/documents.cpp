@@ -60,18 +60,18 @@ struct Header {
 Header header_of(db::Connection& db, std::int64_t store_id) {
   Header h;
   {
-    db::Statement q(db, "SELECT name, COALESCE(legal_name, name) FROM tenant WHERE id = 1");
+    db::Statement q(db, "SELECT name, COALESCE(legal_name, name) AS legal_name FROM tenant WHERE id = 1");
     if (q.step()) {
-      h.business = q.get_text(0);
-      h.legal_name = q.get_text(1);
+      h.business = q.get_text("name");
+      h.legal_name = q.get_text("legal_name");
     }
   }
-  db::Statement q(db, "SELECT name, concat_ws(', ', address, city), COALESCE(phone, '') FROM stores WHERE id = ?");
+  db::Statement q(db, "SELECT name, concat_ws(', ', address, city) AS address, COALESCE(phone, '') AS phone FROM stores WHERE id = ?");
   q.bind(1, store_id);
   if (q.step()) {
-    h.store = q.get_text(0);
-    h.address = q.get_text(1);
-    h.phone = q.get_text(2);
+    h.store = q.get_text("name");
+    h.address = q.get_text("address");
+    h.phone = q.get_text("phone");
   }
   return h;
 }
