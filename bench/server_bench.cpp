@@ -435,6 +435,41 @@ void BM_WholeSale(benchmark::State& state) {
   report(state, micros);
 }
 
+// 2 000 whole sales from N tills at once, each on its own kept-alive connection: the writer commits
+// the calls that arrive together in one batch, so the rate grows with the tills.
+void BM_WholeSaleTills(benchmark::State& state) {
+  const int tills = static_cast<int>(state.range(0));
+  constexpr int kSales = 2000;
+  std::atomic<int> next{0};
+  std::mutex m;
+  std::vector<double> micros;
+  std::atomic<int> errors{0};
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < tills; ++i)
+      threads.emplace_back([&] {
+        Till t;
+        std::vector<double> mine;
+        while (next.fetch_add(1) < kSales) {
+          try {
+            mine.push_back(time_us([&] { t.whole_sale(); }));
+          } catch (const std::exception&) {
+            ++errors;
+          }
+        }
+        std::lock_guard lock(m);
+        micros.insert(micros.end(), mine.begin(), mine.end());
+      });
+    for (auto& th : threads) th.join();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["sales_per_s"] = static_cast<double>(micros.size()) / seconds;
+  state.counters["errors"] = errors.load();
+  report(state, micros);
+}
+
 // The Z report of a session holding 2 000 sales.
 void BM_ZReport(benchmark::State& state) {
   Till t;
@@ -468,6 +503,7 @@ BENCHMARK(BM_PriceLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawCommit)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeSale)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeSaleTills)->Arg(16)->Iterations(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ZReport)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SignIn)->Iterations(100)->Unit(benchmark::kMicrosecond);
 

@@ -3,7 +3,7 @@
 // from the browser cache, the page itself revalidated).
 import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, beforeAll, it } from 'vitest';
-import { launchBrowser, newContext } from '../../tests/e2e/support/browser';
+import { launchBrowser } from '../../tests/e2e/support/browser';
 import { startProvisionedServer, type ProvisionedServer } from '../../tests/e2e/support/fixtures';
 
 const RUNS = Number(process.env.RUNS ?? 15);
@@ -30,6 +30,11 @@ async function load(context: BrowserContext): Promise<number> {
   return ms;
 }
 
+// A plain context: the tests' newContext routes the API port, and Playwright turns the HTTP cache off
+// in any context with a route, so every "warm" load fetched each asset again. The page makes no API
+// call before its form shows.
+const newContext = (b: Browser) => b.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
+
 const percentile = (values: number[], p: number) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
@@ -39,11 +44,11 @@ it('sign-in page, cold and warm', async () => {
   const cold: number[] = [];
   const warm: number[] = [];
   // The server's first answers compress each file once: that first run is shown apart.
-  const first = await newContext(browser, server);
+  const first = await newContext(browser);
   const firstMs = await load(first);
   await first.close();
   for (let i = 0; i < RUNS; i++) {
-    const context = await newContext(browser, server);
+    const context = await newContext(browser);
     cold.push(await load(context));
     warm.push(await load(context));
     await context.close();

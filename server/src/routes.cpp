@@ -10,6 +10,8 @@
 #include "local/pin/routes.hpp"
 #include "local/sync/routes.hpp"
 #include "notifications/routes.hpp"
+#include "offline/routes.hpp"
+#include "pos/after_sale.hpp"
 #include "pos/routes.hpp"
 #include "search/routes.hpp"
 #include "stock/routes.hpp"
@@ -46,10 +48,15 @@ void register_routes(http::Router& router, bool test_controls) {
   if (test_controls) add(router, testing::routes());
   add(router, catalogue::routes());
   add(router, catalogue::promotion_routes());
+  add(router, catalogue::currency_routes());
   add(router, stock::routes());
   add(router, treasury::routes());
   add(router, expenses::routes());
   add(router, pos::routes());
+  add(router, pos::after_sale_routes());
+  if (test_controls) add(router, pos::online_order_test_routes());
+  add(router, offline::routes());
+  if (test_controls) add(router, offline::test_routes());
   add(router, tenant::routes());
   if (test_controls) add(router, catalogue::test_routes());
 }
@@ -59,7 +66,7 @@ std::vector<db::Migration> schema_migrations() {
   for (auto family : {stores::migrations, auth::migrations, local::pin::migrations, local::sync::migrations,
                       catalogue::migrations, customers::migrations, verify::migrations, files::migrations,
                       stock::migrations, treasury::migrations, expenses::migrations,
-                      pos::migrations, tenant::migrations}) {
+                      pos::migrations, pos::after_sale_migrations, offline::migrations, tenant::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

@@ -10,6 +10,7 @@
 
 #include "context.hpp"
 #include "dispatch.hpp"
+#include "downloads.hpp"
 #include "local_server.hpp"
 
 namespace zelko::shell {
@@ -42,6 +43,7 @@ int run_with(const std::function<AppContext()>& build_context) {
   framework::AppBuilder builder;
   builder.invoke_handler(invoke_handler);
   builder.setup(setup);
+  builder.on_download(on_download);
 
   ContextThread job{&build_context, std::nullopt};
   pthread_attr_t attr;

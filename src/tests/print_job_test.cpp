@@ -307,8 +307,8 @@ TEST_F(PrintJob, EveryOtherEndAnswersWithItsTextAndDestroysTheWindow) {
     ASSERT_TRUE(fake.saw("build"));
     fake.loaded.send(PageLoaded{});
     ASSERT_TRUE(fake.saw("print"));
-    fake.reply.send(std::string("Imprimante introuvable : choisissez-en une dans « À propos »."));
-    EXPECT_EQ(result(job), "Imprimante introuvable : choisissez-en une dans « À propos ».");
+    fake.reply.send(std::string("Imprimante introuvable : choisissez-en une dans « Réglages du poste »."));
+    EXPECT_EQ(result(job), "Imprimante introuvable : choisissez-en une dans « Réglages du poste ».");
     EXPECT_TRUE(fake.saw("destroy"));
   }
   // The print layer let go of the reply without sending: at once, not after 90 s.

@@ -109,7 +109,7 @@ TEST_F(Printing, TicketsPrintAtTheirSizeOnTheChosenOrDefaultPrinter) {
   EXPECT_EQ(r["html"], json({{"ok", nullptr}})) << r.dump();
   EXPECT_EQ(r["text"], json({{"ok", nullptr}})) << r.dump();
   EXPECT_EQ(r["stopped"], json({{"err", "L'imprimante a refusé le ticket."}}));
-  EXPECT_EQ(r["missing"], json({{"err", "Imprimante introuvable : choisissez-en une dans « À propos »."}}));
+  EXPECT_EQ(r["missing"], json({{"err", "Imprimante introuvable : choisissez-en une dans « Réglages du poste »."}}));
   EXPECT_EQ(r["list"], json({{"ok", {{"printers", {"Arret", "Ticket58", "Ticket80"}}, {"default", "Ticket80"}}}}));
   // 203 dpi: the lengths are whole dots.
   const auto g = r["geometry"]["ok"];

@@ -235,7 +235,7 @@ TEST_F(ShellWindows, PagesGetTheBridgeAndTheCommandsAnswerThroughIt) {
   // No print server at all: each printing command says so in its own words.
   EXPECT_EQ(r["printers"]["err"].get<std::string>().rfind("Liste des imprimantes : ", 0), 0u) << r["printers"];
   EXPECT_EQ(r["geometry"], json({{"err", "Aucune imprimante par défaut."}}));
-  EXPECT_EQ(r["ticket"], json({{"err", "Imprimante introuvable : choisissez-en une dans « À propos »."}}));
+  EXPECT_EQ(r["ticket"], json({{"err", "Imprimante introuvable : choisissez-en une dans « Réglages du poste »."}}));
   EXPECT_EQ(r["restart"], json({{"ok", nullptr}}));
   EXPECT_EQ(r["upAfterRestart"], true);
   EXPECT_EQ(r["routeIsIndex"], true);

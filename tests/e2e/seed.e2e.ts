@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { apiCall, seedShop, signIn, startProvisionedServer, type CatalogueSeed, type ProvisionedServer } from './support/fixtures';
+import { apiCall, seedSale, seedShop, signIn, startProvisionedServer, type CatalogueSeed, type ProvisionedServer } from './support/fixtures';
 
 interface Variant {
   id: string;
@@ -48,5 +48,27 @@ describe('the test shop of tests/seed', () => {
     expect(accounts.map((a) => a.payment_method_key).sort()).toEqual(['card', 'cash', 'mtn_momo', 'orange_money']);
     const categories = (await apiCall<unknown[]>(server, 'GET', '/expenses/categories', undefined, token)).body;
     expect(categories).toHaveLength(3);
+  });
+
+  it('makes a real sale: paid with its receipt number, change given on cash, stock gone out', async () => {
+    const stockOf = async (variant: string) =>
+      (await apiCall<{ variant_id: string; quantity: string }[]>(server, 'GET', `/stock/?store_id=${seed.stores[0]}`, undefined, token)).body.find(
+        (r) => r.variant_id === variant,
+      )!.quantity;
+    const before = Number(await stockOf(seed.variants.water));
+    const sale = await seedSale(server, token, {
+      storeId: seed.stores[0],
+      lines: [{ variantId: seed.variants.water, quantity: 2 }, { variantId: seed.variants.soap }],
+      extraCash: '500',
+    });
+    expect(sale.status).toBe('paid');
+    expect(sale.receipt_number).toMatch(/^\d+-\d{6}$/);
+    expect(sale.balance_due).toBe('0.00');
+    expect(sale.items).toHaveLength(2);
+    expect(Number(await stockOf(seed.variants.water))).toBe(before - 2);
+    const again = await seedSale(server, token, { lines: [{ variantId: seed.variants.water }], method: 'orange_money' });
+    expect(again.receipt_number).not.toBe(sale.receipt_number);
+    const listed = await apiCall<{ id: string }[]>(server, 'GET', '/pos/sales?status=paid', undefined, token);
+    expect(listed.body.map((s) => s.id)).toEqual(expect.arrayContaining([sale.id, again.id]));
   });
 });

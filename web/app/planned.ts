@@ -48,49 +48,6 @@ export const customersArea: AreaManifest = {
   ],
 };
 
-export const posArea: AreaManifest = {
-  area: 'pos',
-  routes: [
-    {
-      path: '/sales/new',
-      open: BACK_OFFICE,
-      planned: 'NewSalePage',
-      menu: [
-        backOffice('nv', 'Nouvelle vente', {
-          end: true,
-          desktopHidden: true,
-          hint: 'Choisir le client, puis vente comptoir, devis/facture ou commande à livrer.',
-        }),
-      ],
-    },
-    {
-      path: '/pos',
-      open: COUNTER,
-      planned: 'CashRegisterPage',
-      menu: [cashier('ca', 'Caisse', { icon: 'ri-cash-line', end: true }), backOffice('ca', 'Caisse (comptoir)', { end: true })],
-      quickAction: { id: 'sale', label: 'Nouvelle vente', icon: 'ri-cash-line', fixed: true },
-    },
-    {
-      path: '/pos/history',
-      open: COUNTER,
-      planned: 'SalesHistoryPage',
-      menu: [
-        cashier('hi', 'Historique des ventes', { icon: 'ri-history-line' }),
-        backOffice('hi', 'Historique des ventes'),
-      ],
-    },
-    { path: '/online', open: BACK_OFFICE, redirect: '/online/orders' },
-    {
-      path: '/online/orders',
-      open: BACK_OFFICE,
-      planned: 'OnlineOrdersPage',
-      menu: [backOffice('co', 'Commandes en ligne')],
-      quickAction: { id: 'online-orders', label: 'Commandes en ligne', icon: 'ri-shopping-cart-2-line' },
-    },
-    { path: '/online/orders/:id', open: BACK_OFFICE, planned: 'OnlineOrderDetailPage' },
-  ],
-};
-
 export const catalogueArea: AreaManifest = {
   area: 'catalogue',
   routes: [
@@ -328,7 +285,6 @@ export const adminArea: AreaManifest = {
 
 export const PLANNED_AREAS: readonly AreaManifest[] = [
   customersArea,
-  posArea,
   catalogueArea,
   distributionArea,
   productionArea,

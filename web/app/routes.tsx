@@ -5,6 +5,7 @@ import { Navigate, Route, Routes, useLocation } from 'react-router-dom';
 import { opensFor, type AreaRoute } from '../core/area';
 import { useAuth } from '../core/auth';
 import { MainLayout, type FrameParts } from '../core/layout/MainLayout';
+import { TicketNotices, TicketPrinterPanel } from '../printing';
 import { ProfileDialog } from '../session';
 import { ALL_ROUTES } from './areas';
 import { menuOf } from './menus';
@@ -18,7 +19,7 @@ export const SIGNED_OUT_HOME = '/login';
 // The field agent's screen shows without the frame.
 const FRAMELESS_ROLES: readonly string[] = ['agent'];
 
-const FRAME_PARTS: FrameParts = { menuOf, quickActions: QUICK_ACTIONS, ProfileDialog };
+const FRAME_PARTS: FrameParts = { menuOf, quickActions: QUICK_ACTIONS, ProfileDialog, TicketPrinterPanel, TicketNotices };
 
 export function homeOf(role: string): string {
   return HOME_OF[role] ?? BACK_OFFICE_HOME;

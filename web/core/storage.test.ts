@@ -18,6 +18,7 @@ describe('device storage', () => {
       'zelko.autoLock.minutes',
       'zelko.autoLock.lastActivity',
       'zelko.autoLock.lockedUser',
+      'durnam_pos_draft_',
     ]);
   });
 

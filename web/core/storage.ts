@@ -11,6 +11,8 @@ export const DEVICE_KEYS = {
   autoLockMinutes: 'zelko.autoLock.minutes',
   autoLockLastActivity: 'zelko.autoLock.lastActivity',
   autoLockLockedUser: 'zelko.autoLock.lockedUser',
+  // Followed by the store id: the register's open sale of that store.
+  posDraftPrefix: 'durnam_pos_draft_',
 } as const;
 
 // The remembered page size of each list: this prefix, then the list's own key.

@@ -17,3 +17,54 @@ export function badgeOf<Code extends string>(table: BadgeTable<Code>, code: stri
   const tone = code != null && Object.prototype.hasOwnProperty.call(table, code) ? table[code as Code] : undefined;
   return badgeClass(tone ?? 'secondary');
 }
+
+// ---- sales (shared by every screen that shows a sale) ----------------------------------------
+
+export type SaleStatus = 'draft' | 'awaiting_payment' | 'paid' | 'cancelled' | 'refunded';
+export type SaleChannel = 'pos_agent' | 'pos_cashier' | 'self_scan' | 'online';
+export type PaymentMethod = 'cash' | 'orange_money' | 'mtn_momo' | 'credit' | 'card' | 'credit_note';
+export type RefundMode = 'none' | 'cash' | 'account_credit';
+export type DeliveryChoice = 'now' | 'later';
+
+export const SALE_STATUS_LABELS: LabelTable<SaleStatus> = {
+  draft: 'Brouillon',
+  awaiting_payment: 'En attente',
+  paid: 'Payée',
+  cancelled: 'Annulée',
+  refunded: 'Remboursée',
+};
+
+export const SALE_STATUS_BADGES: BadgeTable<SaleStatus> = {
+  draft: 'secondary',
+  awaiting_payment: 'warning',
+  paid: 'success',
+  cancelled: 'danger',
+  refunded: 'dark',
+};
+
+export const SALE_CHANNEL_LABELS: LabelTable<SaleChannel> = {
+  pos_agent: 'Agent',
+  pos_cashier: 'Caisse',
+  self_scan: 'Self-scan',
+  online: 'En ligne',
+};
+
+export const PAYMENT_METHOD_LABELS: LabelTable<PaymentMethod> = {
+  cash: 'Espèces',
+  orange_money: 'Orange Money',
+  mtn_momo: 'MTN MoMo',
+  credit: 'Crédit',
+  card: 'Carte',
+  credit_note: 'Avoir',
+};
+
+export const REFUND_MODE_LABELS: LabelTable<RefundMode> = {
+  none: 'Avoir seul',
+  cash: 'Remboursement espèces',
+  account_credit: 'Porter au compte client',
+};
+
+export const DELIVERY_CHOICE_LABELS: LabelTable<DeliveryChoice> = {
+  now: 'Le client repart avec',
+  later: 'À retirer / livrer plus tard',
+};

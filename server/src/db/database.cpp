@@ -259,7 +259,109 @@ Database::Lease::~Lease() {
   if (owner_ && connection_ && !writer_lock_.owns_lock()) owner_->give_back(connection_);
 }
 
-Database::Lease Database::write() { return Lease(this, writer_.get(), std::unique_lock(writer_mutex_)); }
+Database::Lease Database::write() {
+  std::unique_lock lock(writer_mutex_);
+  if (batch_open_) commit_batch();
+  return Lease(this, writer_.get(), std::move(lock));
+}
+
+void Database::commit_batch() {
+  batch_open_ = false;
+  batch_calls_ = 0;
+  try {
+    writer_->exec("COMMIT");
+  } catch (const DatabaseError&) {
+    try {
+      writer_->exec("ROLLBACK");
+    } catch (...) {
+      // SQLite has rolled back already.
+    }
+    batch_failed();
+    return;
+  }
+  {
+    std::lock_guard lock(outcome_mutex_);
+    finished_through_ = batch_number_;
+  }
+  batch_ended_.notify_all();
+}
+
+void Database::batch_failed() {
+  batch_open_ = false;
+  batch_calls_ = 0;
+  {
+    std::lock_guard lock(outcome_mutex_);
+    finished_through_ = batch_number_;
+    failed_batches_.push_back(batch_number_);
+    if (failed_batches_.size() > 256) failed_batches_.pop_front();
+  }
+  batch_ended_.notify_all();
+}
+
+Database::Turn::Turn(Database& database) : database_(database) {
+  database_.waiting_writers_.fetch_add(1);
+  lock_ = std::unique_lock(database_.writer_mutex_);
+  database_.waiting_writers_.fetch_sub(1);
+  auto& writer = *database_.writer_;
+  if (!database_.batch_open_) {
+    writer.exec("BEGIN IMMEDIATE");
+    database_.batch_open_ = true;
+    ++database_.batch_number_;
+  }
+  batch_ = database_.batch_number_;
+  try {
+    writer.exec("SAVEPOINT call");
+  } catch (...) {
+    // The batch's other calls still wait for it.
+    if (sqlite3_get_autocommit(writer.handle())) database_.batch_failed();
+    else if (database_.waiting_writers_.load() == 0) database_.commit_batch();
+    throw;
+  }
+}
+
+Database::Turn::~Turn() {
+  if (!lock_.owns_lock()) return;
+  try {
+    finish(false);
+  } catch (...) {
+    // Dropping never fails the caller; the batch's outcome reaches the calls that kept theirs.
+  }
+}
+
+void Database::Turn::finish(bool keep) {
+  if (!lock_.owns_lock()) return;
+  auto& writer = *database_.writer_;
+  bool lost = false;
+  try {
+    if (keep) {
+      writer.exec("RELEASE call");
+    } else {
+      writer.exec("ROLLBACK TO call");
+      writer.exec("RELEASE call");
+    }
+  } catch (const DatabaseError&) {
+    lost = true;
+  }
+  // Some errors (disk full, I/O) make SQLite roll the whole transaction back: the batch is gone.
+  if (sqlite3_get_autocommit(writer.handle())) {
+    if (database_.batch_open_) database_.batch_failed();
+  } else if (lost) {
+    // This call's savepoint could not be ended cleanly: the batch cannot be trusted.
+    try {
+      writer.exec("ROLLBACK");
+    } catch (...) {
+    }
+    database_.batch_failed();
+  } else if (++database_.batch_calls_ >= kBatchLimit || database_.waiting_writers_.load() == 0) {
+    database_.commit_batch();
+  }
+  lock_.unlock();
+  if (!keep) return;
+  std::unique_lock lock(database_.outcome_mutex_);
+  database_.batch_ended_.wait(lock, [&] { return database_.batch_done(batch_); });
+  for (auto failed : database_.failed_batches_)
+    if (failed == batch_) throw DatabaseError("le lot d'écritures n'a pas pu être enregistré");
+}
 
 Database::Lease Database::read() {
   if (readers_.empty()) return write();

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -172,11 +174,47 @@ class Database {
     Connection* connection_;
     std::unique_lock<std::mutex> writer_lock_;  // owned when this is the writer
   };
+  // The writer alone, outside any batch: a batch left open is committed first.
   Lease write();
   Lease read();
 
+  // A write call's turn on the writer (group commit). Calls that come while the writer is busy
+  // share one transaction, each in a savepoint of its own: the batch is committed, one flush, when
+  // no call is waiting any more (or it is full). A refused call rolls back only its savepoint.
+  class Turn {
+   public:
+    explicit Turn(Database& database);
+    ~Turn();
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    Connection& connection() { return *database_.writer_; }
+    // Keeps or drops what the call wrote and lets the writer go. A kept call returns only once its
+    // batch is on disk, and throws DatabaseError when that batch could not be committed.
+    void finish(bool keep);
+
+   private:
+    Database& database_;
+    std::unique_lock<std::mutex> lock_;
+    std::uint64_t batch_ = 0;
+  };
+
  private:
   void give_back(Connection* reader);
+  // With the writer held: commits the open batch and tells its calls how it went.
+  void commit_batch();
+  void batch_failed();
+  bool batch_done(std::uint64_t batch) const { return finished_through_ >= batch; }
+
+  static constexpr int kBatchLimit = 64;
+  std::atomic<int> waiting_writers_{0};
+  bool batch_open_ = false;
+  int batch_calls_ = 0;
+  std::uint64_t batch_number_ = 0;
+  // Guarded by outcome_mutex_: the last batch that ended, and recent batches that failed.
+  std::mutex outcome_mutex_;
+  std::condition_variable batch_ended_;
+  std::uint64_t finished_through_ = 0;
+  std::deque<std::uint64_t> failed_batches_;
 
   std::mutex writer_mutex_;
   std::unique_ptr<Connection> writer_;

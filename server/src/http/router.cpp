@@ -55,20 +55,16 @@ db::Connection& Request::db() {
     if (!reader_) reader_.emplace(database_.read());
     return **reader_;
   }
-  if (!writer_) {
-    writer_.emplace(database_.write());
-    transaction_.emplace(**writer_);
-  }
-  return **writer_;
+  if (!turn_) turn_.emplace(database_);
+  return turn_->connection();
 }
 
 void Request::commit() {
-  if (transaction_) transaction_->commit();
+  if (turn_) turn_->finish(true);
 }
 
 void Request::release() {
-  transaction_.reset();
-  writer_.reset();
+  turn_.reset();
   reader_.reset();
 }
 

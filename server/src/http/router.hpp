@@ -116,15 +116,15 @@ class Request {
   template <class Work>
   auto read(Work&& work) {
     if (reader_) return work(**reader_);
-    if (writer_) return work(**writer_);
+    if (turn_) return work(turn_->connection());
     auto lease = database_.read();
     return work(*lease);
   }
   // The signed-in caller's account id; 0 on a public route without a token.
   std::int64_t user_id() const { return principal ? principal->user_id : 0; }
 
-  // The router ends the call: commits the transaction, or lets it roll back.
-  bool wrote() const { return transaction_.has_value(); }
+  // The router ends the call: keeps what it wrote (back once it is on disk), or lets it roll back.
+  bool wrote() const { return turn_.has_value(); }
   void commit();
   // Before the call runs again: rolls back what it wrote and lets every connection go.
   void release();
@@ -133,9 +133,8 @@ class Request {
   db::Database& database_;
   Mode mode_;
   std::optional<db::Database::Lease> reader_;
-  std::optional<db::Database::Lease> writer_;
-  // Declared after the writer: rolled back before the writer is let go.
-  std::optional<db::Transaction> transaction_;
+  // The call's turn on the writer, in the batch of calls committed together.
+  std::optional<db::Database::Turn> turn_;
 };
 
 struct Reply {

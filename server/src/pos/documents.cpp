@@ -60,18 +60,18 @@ struct Header {
 Header header_of(db::Connection& db, std::int64_t store_id) {
   Header h;
   {
-    db::Statement q(db, "SELECT name, COALESCE(legal_name, name) FROM tenant WHERE id = 1");
+    db::Statement q(db, "SELECT name, COALESCE(legal_name, name) AS legal_name FROM tenant WHERE id = 1");
     if (q.step()) {
-      h.business = q.get_text(0);
-      h.legal_name = q.get_text(1);
+      h.business = q.get_text("name");
+      h.legal_name = q.get_text("legal_name");
     }
   }
-  db::Statement q(db, "SELECT name, concat_ws(', ', address, city), COALESCE(phone, '') FROM stores WHERE id = ?");
+  db::Statement q(db, "SELECT name, concat_ws(', ', address, city) AS address, COALESCE(phone, '') AS phone FROM stores WHERE id = ?");
   q.bind(1, store_id);
   if (q.step()) {
-    h.store = q.get_text(0);
-    h.address = q.get_text(1);
-    h.phone = q.get_text(2);
+    h.store = q.get_text("name");
+    h.address = q.get_text("address");
+    h.phone = q.get_text("phone");
   }
   return h;
 }
@@ -296,6 +296,63 @@ std::string invoice_pdf(db::Connection& db, const SaleRow& s) {
     page.text(kMargin, y, inner, "Arrêtée la présente facture à la somme de " + escape_markup(gnf(s.total)) + ".", 9);
     page.text(kMargin, kHeight - kMargin - 12, inner, escape_markup(h.legal_name) + " — merci de votre confiance.", 8,
               1);
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+std::string credit_note_pdf(db::Connection& db, const SaleRow& s, const CreditNoteDoc& doc) {
+  constexpr double kWidth = 595.28, kHeight = 841.89, kMargin = 48;
+  const auto h = header_of(db, s.store_id);
+  const auto customer = customer_name(db, s);
+  std::string out;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &out, kWidth, kHeight);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, ("Avoir " + doc.number).c_str());
+  cairo_t* cr = cairo_create(surface);
+  {
+    Page page(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    const double inner = kWidth - 2 * kMargin;
+    double y = kMargin;
+    y += page.text(kMargin, y, inner / 2, "<b>" + escape_markup(h.legal_name) + "</b>", 14);
+    y += page.text(kMargin, y, inner / 2, escape_markup(h.store), 9);
+    double ry = kMargin;
+    ry += page.text(kMargin + inner / 2, ry, inner / 2, "<b>AVOIR</b>", 18, 2);
+    ry += page.text(kMargin + inner / 2, ry, inner / 2,
+                    "N° " + escape_markup(doc.number) + "\nDate : " + escape_markup(date_text(doc.created_at)) +
+                        "\nVente : " + escape_markup(s.receipt_number.value_or(std::to_string(s.id))),
+                    10, 2);
+    y = std::max(y, ry) + 18;
+    y += page.text(kMargin, y, inner, "<b>Client :</b> " + escape_markup(customer.value_or("Client comptant")), 10) + 4;
+    if (doc.reason) y += page.text(kMargin, y, inner, "<b>Motif :</b> " + escape_markup(*doc.reason), 10) + 4;
+    y += 10;
+    const double cQty = kMargin + inner * 0.6, cUnit = kMargin + inner * 0.78;
+    page.rule(kMargin, kWidth - kMargin, y);
+    y += 4;
+    page.text(kMargin, y, inner * 0.6, "<b>Article repris</b>", 9);
+    page.text(cQty, y, inner * 0.16, "<b>Qté</b>", 9, 2);
+    y += page.text(cUnit, y, inner * 0.22, "<b>Prix unitaire</b>", 9, 2) + 4;
+    page.rule(kMargin, kWidth - kMargin, y);
+    y += 4;
+    for (const auto& l : doc.lines) {
+      if (y > kHeight - 140) {
+        cairo_show_page(cr);
+        y = kMargin;
+      }
+      const double used = page.text(kMargin, y, inner * 0.58, escape_markup(l.label), 9);
+      page.text(cQty, y, inner * 0.16, escape_markup(qty_text(l.quantity)), 9, 2);
+      page.text(cUnit, y, inner * 0.22, escape_markup(gnf(l.unit_price)), 9, 2);
+      y += used + 4;
+    }
+    page.rule(kMargin, kWidth - kMargin, y);
+    y += 8;
+    y += page.text(kMargin, y, inner, "<b>Valeur de l'avoir : " + escape_markup(gnf(doc.total)) + "</b>", 11, 2) + 6;
+    const char* how = doc.refund_mode == "cash"             ? "Remboursé en espèces."
+                      : doc.refund_mode == "account_credit" ? "Porté au compte du client."
+                                                            : "À valoir sur un prochain achat.";
+    page.text(kMargin, y, inner, how, 9, 2);
   }
   cairo_destroy(cr);
   cairo_surface_finish(surface);

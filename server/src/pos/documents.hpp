@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace zelko::pos {
 
@@ -15,5 +17,21 @@ namespace zelko::pos {
 nlohmann::json receipt_json(db::Connection& db, const SaleRow& sale);
 // The invoice as PDF bytes (A4, French).
 std::string invoice_pdf(db::Connection& db, const SaleRow& sale);
+
+// A credit note for goods taken back: its number, value and the lines returned.
+struct CreditNoteDoc {
+  struct Line {
+    std::string label;
+    Quantity quantity;
+    Money unit_price;
+  };
+  std::string number;
+  Money total;
+  std::optional<std::string> reason;
+  std::string refund_mode;
+  std::string created_at;
+  std::vector<Line> lines;
+};
+std::string credit_note_pdf(db::Connection& db, const SaleRow& sale, const CreditNoteDoc& doc);
 
 }  // namespace zelko::pos

@@ -12,11 +12,6 @@ constexpr const char* kSaleColumns =
     " manual_discount, subtotal, discount_amount, total_amount, paid_amount, stock_mode, loyalty_points_earned,"
     " cash_session_id, created_at, paid_at";
 
-std::optional<Money> optional_money(const db::Statement& q, int column) {
-  if (q.is_null(column)) return std::nullopt;
-  return Money::from_cents(q.get_int(column));
-}
-
 nlohmann::json text_or_null(const std::optional<std::string>& v) {
   return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
 }
@@ -39,25 +34,25 @@ Result<SaleRow> load_sale(db::Connection& db, const std::string& id_text) {
   q.bind(1, *id);
   if (!q.step()) return Error::not_found("Vente introuvable.");
   SaleRow s;
-  s.id = q.get_int(0);
-  s.store_id = q.get_int(1);
-  s.channel = q.get_text(2);
-  s.status = q.get_text(3);
-  s.receipt_number = q.get_optional_text(4);
-  s.invoice_number = q.get_optional_text(5);
-  s.customer_id = q.get_optional_int(6);
-  s.pricing_mode = q.get_text(7);
-  s.customer_rate = q.get_int(8);
-  s.manual_discount = optional_money(q, 9);
-  s.subtotal = Money::from_cents(q.get_int(10));
-  s.discount = Money::from_cents(q.get_int(11));
-  s.total = Money::from_cents(q.get_int(12));
-  s.paid = Money::from_cents(q.get_int(13));
-  s.stock_mode = q.get_text(14);
-  s.loyalty_points_earned = q.get_int(15);
-  s.cash_session_id = q.get_optional_int(16);
-  s.created_at = q.get_text(17);
-  s.paid_at = q.get_optional_text(18);
+  s.id = q.get_int("id");
+  s.store_id = q.get_int("store_id");
+  s.channel = q.get_text("channel");
+  s.status = q.get_text("status");
+  s.receipt_number = q.get_optional_text("receipt_number");
+  s.invoice_number = q.get_optional_text("invoice_number");
+  s.customer_id = q.get_optional_int("customer_id");
+  s.pricing_mode = q.get_text("pricing_mode");
+  s.customer_rate = q.get_int("customer_rate");
+  s.manual_discount = q.get_optional_money("manual_discount");
+  s.subtotal = q.get_money("subtotal");
+  s.discount = q.get_money("discount_amount");
+  s.total = q.get_money("total_amount");
+  s.paid = q.get_money("paid_amount");
+  s.stock_mode = q.get_text("stock_mode");
+  s.loyalty_points_earned = q.get_int("loyalty_points_earned");
+  s.cash_session_id = q.get_optional_int("cash_session_id");
+  s.created_at = q.get_text("created_at");
+  s.paid_at = q.get_optional_text("paid_at");
   return s;
 }
 
@@ -71,23 +66,23 @@ std::vector<ItemRow> load_items(db::Connection& db, std::int64_t sale_id) {
   std::vector<ItemRow> out;
   while (q.step()) {
     ItemRow i;
-    i.id = q.get_int(0);
-    i.variant_id = q.get_optional_int(1);
-    i.packaging_id = q.get_optional_int(2);
-    i.packaging_factor = Quantity::from_milli(q.get_int(3));
-    i.label = q.get_text(4);
-    i.quantity = Quantity::from_milli(q.get_int(5));
-    i.unit_price = Money::from_cents(q.get_int(6));
-    i.unit_display_price = Money::from_cents(q.get_int(7));
-    i.floor_price = Money::from_cents(q.get_int(8));
-    i.line_total = Money::from_cents(q.get_int(9));
-    i.is_misc = q.get_int(10) != 0;
-    i.negotiated = q.get_int(11) != 0;
-    i.delivered = Quantity::from_milli(q.get_int(12));
-    i.expense_category_id = q.get_optional_int(13);
-    i.expense_amount = optional_money(q, 14);
-    i.expense_account_id = q.get_optional_int(15);
-    i.expense_note = q.get_optional_text(16);
+    i.id = q.get_int("id");
+    i.variant_id = q.get_optional_int("variant_id");
+    i.packaging_id = q.get_optional_int("packaging_id");
+    i.packaging_factor = q.get_quantity("packaging_factor");
+    i.label = q.get_text("label");
+    i.quantity = q.get_quantity("quantity");
+    i.unit_price = q.get_money("unit_price");
+    i.unit_display_price = q.get_money("unit_display_price");
+    i.floor_price = q.get_money("floor_price");
+    i.line_total = q.get_money("line_total");
+    i.is_misc = q.get_bool("is_misc");
+    i.negotiated = q.get_bool("negotiated");
+    i.delivered = q.get_quantity("delivered_qty");
+    i.expense_category_id = q.get_optional_int("expense_category_id");
+    i.expense_amount = q.get_optional_money("expense_amount");
+    i.expense_account_id = q.get_optional_int("expense_account_id");
+    i.expense_note = q.get_optional_text("expense_note");
     out.push_back(std::move(i));
   }
   return out;
@@ -100,8 +95,8 @@ std::vector<PaymentRow> load_payments(db::Connection& db, std::int64_t sale_id) 
   q.bind(1, sale_id);
   std::vector<PaymentRow> out;
   while (q.step())
-    out.push_back({q.get_int(0), q.get_text(1), Money::from_cents(q.get_int(2)), Money::from_cents(q.get_int(3)),
-                   q.get_text(4), q.get_optional_text(5)});
+    out.push_back({q.get_int("id"), q.get_text("method"), q.get_money("amount"), q.get_money("change_given"),
+                   q.get_text("status"), q.get_optional_text("external_reference")});
   return out;
 }
 
@@ -110,12 +105,12 @@ void update_totals(db::Connection& db, std::int64_t sale_id) {
   {
     db::Statement q(db, "SELECT line_total FROM sale_items WHERE sale_id = ?");
     q.bind(1, sale_id);
-    while (q.step()) lines.push_back(Money::from_cents(q.get_int(0)));
+    while (q.step()) lines.push_back(q.get_money("line_total"));
   }
   {
     db::Statement q(db, "SELECT amount FROM sale_payments WHERE sale_id = ?");
     q.bind(1, sale_id);
-    while (q.step()) payments.push_back(Money::from_cents(q.get_int(0)));
+    while (q.step()) payments.push_back(q.get_money("amount"));
   }
   std::optional<Money> manual;
   std::int64_t rate = 0;
@@ -123,8 +118,8 @@ void update_totals(db::Connection& db, std::int64_t sale_id) {
     db::Statement q(db, "SELECT manual_discount, customer_rate FROM sales WHERE id = ?");
     q.bind(1, sale_id);
     if (q.step()) {
-      manual = optional_money(q, 0);
-      rate = q.get_int(1);
+      manual = q.get_optional_money("manual_discount");
+      rate = q.get_int("customer_rate");
     }
   }
   const auto t = compute_totals(lines, manual, rate, payments);
@@ -140,8 +135,8 @@ nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
     db::Statement q(db, "SELECT full_name, loyalty_points FROM customers WHERE id = ?");
     q.bind(1, *s.customer_id);
     if (q.step()) {
-      customer_name = q.get_text(0);
-      points = q.get_int(1);
+      customer_name = q.get_text("full_name");
+      points = q.get_int("loyalty_points");
     }
   }
   nlohmann::json items = nlohmann::json::array();

@@ -109,12 +109,12 @@ bool still_manager_with_pin(db::Connection& db, std::int64_t user_id) {
 }
 
 std::string line_label(db::Connection& db, std::int64_t variant_id, std::optional<std::int64_t> packaging_id) {
-  db::Statement q(db, "SELECT p.name, v.name FROM variants v JOIN products p ON p.id = v.product_id WHERE v.id = ?");
+  db::Statement q(db, "SELECT p.name AS product, v.name AS variant FROM variants v JOIN products p ON p.id = v.product_id WHERE v.id = ?");
   q.bind(1, variant_id);
   std::string label;
   if (q.step()) {
-    label = q.get_text(0);
-    const auto variant = q.get_text(1);
+    label = q.get_text("product");
+    const auto variant = q.get_text("variant");
     if (!variant.empty() && variant != "Standard") label += " — " + variant;
   }
   if (packaging_id) {
@@ -270,8 +270,8 @@ Result<Reply> add_item(Request& req) {
                     " AND negotiated = 0 AND packaging_id IS ? ORDER BY id LIMIT 1");
     q.bind_all(sale->id, *variant, packaging.value());
     if (q.step()) {
-      merge_into = q.get_int(0);
-      total_quantity = total_quantity + Quantity::from_milli(q.get_int(1));
+      merge_into = q.get_int("id");
+      total_quantity = total_quantity + q.get_quantity("quantity");
     }
   }
   ask.quantity = total_quantity;
@@ -433,9 +433,9 @@ Result<Reply> set_customer(Request& req) {
     db::Statement q(req.db(), "SELECT customer_type, discount_rate FROM customers WHERE id = ?");
     q.bind(1, *customer.value());
     if (!q.step()) return Error::not_found("Client introuvable.");
-    if (q.get_text(0) == "b2b") {
+    if (q.get_text("customer_type") == "b2b") {
       mode = "wholesale";
-      rate = q.get_int(1);
+      rate = q.get_int("discount_rate");
     }
   }
   db::Statement(req.db(), "UPDATE sales SET customer_id = ?, pricing_mode = ?, customer_rate = ? WHERE id = ?")
@@ -470,9 +470,9 @@ Result<Reply> credit_notes(Request& req) {
   q.bind(1, *customer);
   json out = json::array();
   while (q.step())
-    out.push_back({{"id", std::to_string(q.get_int(0))},
-                   {"credit_note_number", q.get_text(1)},
-                   {"balance", Money::from_cents(q.get_int(2)).to_string()}});
+    out.push_back({{"id", std::to_string(q.get_int("id"))},
+                   {"credit_note_number", q.get_text("credit_note_number")},
+                   {"balance", q.get_money("balance").to_string()}});
   return Reply::json(out);
 }
 
@@ -495,7 +495,7 @@ Result<Reply> add_payment(Request& req) {
     db::Statement q(req.db(), "SELECT sale_id, method, amount FROM sale_payments WHERE idempotency_key = ?");
     q.bind(1, *key);
     if (q.step()) {
-      if (q.get_int(0) == sale->id && q.get_text(1) == *method && q.get_int(2) == amount->cents())
+      if (q.get_int("sale_id") == sale->id && q.get_text("method") == *method && q.get_money("amount") == *amount)
         return sale_reply(req, sale->id);
       return Error::conflict("Cette clé de paiement a déjà servi pour un autre paiement.");
     }
@@ -512,10 +512,10 @@ Result<Reply> add_payment(Request& req) {
     db::Statement q(req.db(), "SELECT id, customer_id, balance FROM credit_notes WHERE id = ?");
     q.bind(1, *ref);
     if (!q.step()) return Error::not_found("Avoir introuvable.");
-    note_id = q.get_int(0);
+    note_id = q.get_int("id");
     reference = std::to_string(*note_id);
-    ask.credit_note_balance = Money::from_cents(q.get_int(2));
-    ask.credit_note_matches = sale->customer_id && q.get_optional_int(1) == sale->customer_id;
+    ask.credit_note_balance = q.get_money("balance");
+    ask.credit_note_matches = sale->customer_id && q.get_optional_int("customer_id") == sale->customer_id;
   }
   auto outcome = accept_payment(ask);
   if (!outcome) return outcome.error();
@@ -703,10 +703,10 @@ Result<Reply> invoice(Request& req) {
 // ---- cash sessions -----------------------------------------------------------------------------
 
 json session_json(db::Statement& q) {
-  return {{"id", std::to_string(q.get_int(0))},
-          {"store_id", std::to_string(q.get_int(1))},
-          {"opened_at", q.get_text(2)},
-          {"opening_float", Money::from_cents(q.get_int(3)).to_string()}};
+  return {{"id", std::to_string(q.get_int("id"))},
+          {"store_id", std::to_string(q.get_int("store_id"))},
+          {"opened_at", q.get_text("opened_at")},
+          {"opening_float", q.get_money("opening_float").to_string()}};
 }
 
 constexpr const char* kSessionColumns =
@@ -738,22 +738,22 @@ ZFigures session_figures(db::Connection& db, std::int64_t session_id, Money open
   {
     db::Statement q(db,
                     "SELECT s.channel, s.total_amount, s.discount_amount,"
-                    " (SELECT COALESCE(SUM(quantity), 0) FROM sale_items i WHERE i.sale_id = s.id)"
+                    " (SELECT COALESCE(SUM(quantity), 0) FROM sale_items i WHERE i.sale_id = s.id) AS quantity"
                     " FROM sales s WHERE s.cash_session_id = ? AND s.status IN ('paid', 'refunded')");
     q.bind(1, session_id);
     while (q.step())
-      sales.push_back({q.get_text(0), Money::from_cents(q.get_int(1)), Money::from_cents(q.get_int(2)),
-                       Quantity::from_milli(q.get_int(3))});
+      sales.push_back({q.get_text("channel"), q.get_money("total_amount"), q.get_money("discount_amount"),
+                       q.get_quantity("quantity")});
   }
   std::vector<ZPayment> payments;
   {
     db::Statement q(db,
-                    "SELECT p.method, SUM(p.amount), SUM(p.change_given) FROM sale_payments p JOIN sales s ON"
+                    "SELECT p.method, SUM(p.amount) AS amount, SUM(p.change_given) AS change_given FROM sale_payments p JOIN sales s ON"
                     " s.id = p.sale_id WHERE s.cash_session_id = ? AND s.status IN ('paid', 'refunded')"
                     " GROUP BY p.method");
     q.bind(1, session_id);
     while (q.step())
-      payments.push_back({q.get_text(0), Money::from_cents(q.get_int(1)), Money::from_cents(q.get_int(2))});
+      payments.push_back({q.get_text("method"), q.get_money("amount"), q.get_money("change_given")});
   }
   // Cash that left the drawer during the session: entries out of the account that collects cash.
   Money paid_out;
@@ -781,8 +781,8 @@ Result<SessionRow> load_session(Request& req) {
   db::Statement q(req.db(), std::string("SELECT ") + kSessionColumns + " FROM cash_sessions WHERE id = ?");
   q.bind(1, *id);
   if (!q.step()) return Error::not_found("Session de caisse introuvable.");
-  SessionRow s{q.get_int(0), q.get_int(4), Money::from_cents(q.get_int(3)), !q.is_null(5),
-               q.get_optional_text(7).value_or("")};
+  SessionRow s{q.get_int("id"), q.get_int("user_id"), q.get_money("opening_float"), !q.is_null("closed_at"),
+               q.get_optional_text("final_report").value_or("")};
   // A cashier sees and closes their own session; a manager any.
   if (s.user_id != caller(req).value_or(0) && req.principal->role < Role::Manager)
     return Error::forbidden("Cette session de caisse appartient à un autre utilisateur.");
@@ -871,5 +871,8 @@ std::vector<http::Route> routes() {
       {Method::Post, "/api/v1/pos/cash-sessions/{id}/close", close_session, cashier, Mode::Write},
   };
 }
+
+Result<Reply> record_payment(Request& req) { return add_payment(req); }
+Result<Reply> check_out(Request& req) { return checkout(req); }
 
 }  // namespace zelko::pos

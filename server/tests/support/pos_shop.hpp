@@ -13,13 +13,13 @@
 namespace zelko::test {
 
 struct PosShop {
-  Provisioned p{{"Magasin Centre", "Dépôt Matoto"}};
+  Provisioned p;
   std::string token = p.admin().access;
   std::string store = p.store_ids().front();
   std::string water, soap, rice, carton;
   std::map<std::string, std::string> accounts;  // payment method → account id
 
-  PosShop() {
+  explicit PosShop(std::map<std::string, std::string> env = {}) : p({"Magasin Centre", "Dépôt Matoto"}, std::move(env)) {
     water = variant({{"name", "Eau minérale 1,5 L"}, {"category", "Boissons"}, {"base_unit", "bouteille"}},
                     {{"display_price", "1000"}, {"floor_price", "800"}, {"wholesale_price", "900"}});
     soap = variant({{"name", "Savon"}, {"category", "Hygiène"}}, {{"display_price", "2500"}, {"floor_price", "2000"}});

@@ -96,6 +96,10 @@ std::optional<std::string> Window::with_webview(std::function<void(void*)> work)
   if (!core) return "l'application est arrêtée";
   return post_with_webview(core, label_, std::move(work));
 }
+bool Window::send_page_event(const std::string& name, const nlohmann::json& detail) const {
+  auto core = core_.lock();
+  return core && post_page_event(core, label_, name, detail);
+}
 
 struct Responder::Shared {
   Sink sink;

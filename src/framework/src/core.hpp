@@ -22,6 +22,7 @@ struct AppCore {
   AppContext context;
   InvokeHandler handler;
   SetupHook setup;
+  DownloadCallback on_download;
   RunEventCallback on_event;
   TaskRuntime tasks;
 
@@ -51,6 +52,8 @@ void mark_start_windows(AppCore& core);
 bool post_place_physical(const std::shared_ptr<AppCore>& core, const std::string& label, Position position);
 std::optional<std::string> post_with_webview(const std::shared_ptr<AppCore>& core, const std::string& label,
                                              std::function<void(void*)> work);
+bool post_page_event(const std::shared_ptr<AppCore>& core, const std::string& label, const std::string& name,
+                     const nlohmann::json& detail);
 // nullopt once the window exists, else the description of the failure.
 std::optional<std::string> build_window_on_main(const std::shared_ptr<AppCore>& core, WindowConfig config);
 

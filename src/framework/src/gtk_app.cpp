@@ -20,7 +20,9 @@
 #include "core.hpp"
 #include "gtk_compat.hpp"
 #include "hooks.hpp"
+#include "zelko/framework/downloads.hpp"
 #include "zelko/framework/folders.hpp"
+#include "zelko/framework/process.hpp"
 
 namespace zelko::framework {
 
@@ -256,6 +258,96 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
                         std::move(responder), AppHandle(core)};
   dispatch_invocation(core->handler, invocation);
   return TRUE;
+}
+
+// --- page events ----------------------------------------------------------------------------------
+
+void dispatch_page_event(WebKitWebView* view, const std::string& name, const nlohmann::json& detail) {
+  // The page may have been left for another origin since the event was posted.
+  if (!is_app_uri(webkit_web_view_get_uri(view))) return;
+  // ASCII-only JSON is a valid JavaScript literal (no raw U+2028 or U+2029).
+  const auto literal = [](const nlohmann::json& v) {
+    return v.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  };
+  const std::string script =
+      "window.dispatchEvent(new CustomEvent(" + literal(name) + ", { detail: " + literal(detail) + " }));";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// --- downloads ------------------------------------------------------------------------------------
+
+struct DownloadClosure {
+  std::weak_ptr<AppCore> core;
+  DownloadOutcome outcome;
+  bool reserved = false;  // the empty file we created to hold the name
+  bool failed = false;
+};
+
+std::string label_of_view(Gui* gui, WebKitWebView* view) {
+  for (const auto& [label, w] : gui->windows)
+    if (w.view == view) return label;
+  return {};
+}
+
+gboolean on_download_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
+  auto* closure = static_cast<DownloadClosure*>(data);
+  // The page chooses a name, never a folder.
+  closure->outcome.file_name = safe_download_name(suggested ? suggested : "");
+  std::error_code ec;
+  const auto folder = download_folder();
+  const auto path = folder ? reserve_download(*folder, closure->outcome.file_name, ec) : std::nullopt;
+  if (!path) {
+    closure->outcome.file = folder ? *folder / closure->outcome.file_name : std::filesystem::path();
+    closure->outcome.error = folder ? system_error_text(ec) : "aucun dossier de téléchargement (HOME n'est pas défini)";
+    closure->failed = true;
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  closure->reserved = true;
+  closure->outcome.file = *path;
+  closure->outcome.file_name = path->filename().string();
+  // The file is the one we just created, empty: WebKit may replace it.
+  webkit_download_set_allow_overwrite(download, TRUE);
+  gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+  return TRUE;
+}
+
+void on_download_failed(WebKitDownload*, GError* error, gpointer data) {
+  auto* closure = static_cast<DownloadClosure*>(data);
+  if (!closure->failed) {
+    closure->failed = true;
+    closure->outcome.error = error && error->message ? error->message : "raison inconnue";
+  }
+}
+
+void on_download_finished(WebKitDownload* download, gpointer data) {
+  auto* closure = static_cast<DownloadClosure*>(data);
+  closure->outcome.saved = !closure->failed;
+  if (closure->failed && closure->reserved) {
+    // Only our own empty placeholder goes; whatever else is there stays.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(closure->outcome.file, ec) &&
+        std::filesystem::file_size(closure->outcome.file, ec) == 0)
+      std::filesystem::remove(closure->outcome.file, ec);
+  }
+  auto core = closure->core.lock();
+  if (core && core->gui) {
+    if (WebKitWebView* view = webkit_download_get_web_view(download))
+      closure->outcome.window_label = label_of_view(core->gui, view);
+    if (core->on_download) core->on_download(AppHandle(core), closure->outcome);
+  }
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  auto* gui = static_cast<Gui*>(data);
+  auto* closure = new DownloadClosure{gui->core, {}, false, false};
+  // The closure goes with the download's last handler.
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_download_decide_destination), closure);
+  g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), closure);
+  g_signal_connect_data(download, "finished", G_CALLBACK(on_download_finished), closure,
+                        [](gpointer d, GClosure*) { delete static_cast<DownloadClosure*>(d); }, GConnectFlags(0));
 }
 
 // --- windows --------------------------------------------------------------------------------------
@@ -501,6 +593,18 @@ std::optional<std::string> post_with_webview(const std::shared_ptr<AppCore>& cor
   return std::nullopt;
 }
 
+bool post_page_event(const std::shared_ptr<AppCore>& core, const std::string& label, const std::string& name,
+                     const nlohmann::json& detail) {
+  if (!core->gui || core->loop_ended) return false;
+  std::weak_ptr<AppCore> weak = core;
+  return post_to_main([weak, label, name, detail] {
+    auto c = weak.lock();
+    if (!c || !c->gui) return;
+    const auto it = c->gui->windows.find(label);
+    if (it != c->gui->windows.end()) dispatch_page_event(it->second.view, name, detail);
+  });
+}
+
 std::optional<std::string> build_window_on_main(const std::shared_ptr<AppCore>& core, WindowConfig config) {
   if (!core->gui) return std::string("aucun affichage");
   if (core->loop_ended) return std::string("la boucle d'événements est arrêtée");
@@ -546,6 +650,11 @@ AppBuilder& AppBuilder::setup(SetupHook hook) {
   return *this;
 }
 
+AppBuilder& AppBuilder::on_download(DownloadCallback callback) {
+  on_download_ = std::move(callback);
+  return *this;
+}
+
 App AppBuilder::build(AppContext context) {
   if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("impossible d'ouvrir l'affichage");
   if (context.assets.empty()) throw std::runtime_error("la table des ressources embarquées est vide");
@@ -556,6 +665,7 @@ App AppBuilder::build(AppContext context) {
   core->context = std::move(context);
   core->handler = std::move(handler_);
   core->setup = std::move(setup_);
+  core->on_download = std::move(on_download_);
 
   auto* gui = new Gui;  // lives as long as the process: GLib callbacks may still point at it
   gui->core = core;
@@ -576,6 +686,7 @@ App AppBuilder::build(AppContext context) {
   webkit_security_manager_register_uri_scheme_as_secure(security, "zelko");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "zelko");
   webkit_web_context_register_uri_scheme(gui->web_context.get(), "zelko", on_asset_request, gui, nullptr);
+  g_signal_connect(gui->web_context.get(), "download-started", G_CALLBACK(on_download_started), gui);
 
   if (!core->context.window_icon_png.empty()) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();

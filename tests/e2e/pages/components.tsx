@@ -1,5 +1,5 @@
-// Test-only screens for the browser tests of the core components (?view=table|viewer|blob|frame).
-import { StrictMode, useState } from 'react';
+// Test-only screens for the browser tests of the core components (?view=table|viewer|blob|frame|catalogue).
+import { StrictMode, useEffect, useRef, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router-dom';
 import '../../../web/theme';
@@ -7,6 +7,9 @@ import { api, errorMessage, useAuthedBlobUrl } from '../../../web/core/api';
 import { Alert, Card, DataTable, Modal, PageTitle, RowActionItem, RowActions, type DataTableColumn } from '../../../web/core/components';
 import { openDocumentBlob } from '../../../web/core/documents';
 import { formatGnf } from '../../../web/core/format';
+import { SessionContext, type Session } from '../../../web/core/auth';
+import type { User } from '../../../web/core/records';
+import { RegisterCatalogue, type RegisterCatalogueHandle } from '../../../web/pos/catalogue/RegisterCatalogue';
 
 // A one-page PDF with a line of text, offsets computed so the cross-reference table is exact.
 function samplePdf(text: string): Blob {
@@ -212,10 +215,61 @@ function FrameView() {
   );
 }
 
+// The register's catalogue alone (?view=catalogue&store=ID): each addLine call is listed instead of
+// reaching a sale, and Escape and "/" are handed to the catalogue as the register does.
+function CatalogueView() {
+  const store = new URLSearchParams(location.search).get('store') ?? '';
+  const [user, setUser] = useState<User | null>(null);
+  const [added, setAdded] = useState<string[]>([]);
+  const [infoCount, setInfoCount] = useState(0);
+  const ref = useRef<RegisterCatalogueHandle>(null);
+  useEffect(() => {
+    void api.get<User>('/auth/me').then((reply) => setUser(reply.data));
+  }, []);
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape' && ref.current?.handleEscape()) event.preventDefault();
+      if (event.key === '/' && !(event.target instanceof HTMLInputElement)) {
+        event.preventDefault();
+        ref.current?.focusSearch();
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+  if (!user) return null;
+  const session = { user, loading: false } as Session;
+  return (
+    <SessionContext.Provider value={session}>
+      <div style={{ height: '100vh', display: 'flex', gap: 8 }}>
+        <div style={{ width: '60%', height: '100%' }}>
+          <RegisterCatalogue
+            ref={ref}
+            storeId={store}
+            addLine={async (variantId, quantity, packagingId, tag) => {
+              setAdded((list) => [...list, [variantId, quantity, packagingId, tag ?? ''].join('|')]);
+            }}
+            inFlight={new Set()}
+            busy={false}
+            saleStatus={null}
+            saleLineCount={added.length}
+            onVariantInfo={(info) => setInfoCount(info.size)}
+          />
+        </div>
+        <ul data-testid="added" data-info={infoCount}>
+          {added.map((a, i) => (
+            <li key={i}>{a}</li>
+          ))}
+        </ul>
+      </div>
+    </SessionContext.Provider>
+  );
+}
+
 // The real client, for the tests that drive it against the real server.
 Object.assign(window, { zelko: { api, errorMessage } });
 
-const VIEWS = { table: TableView, viewer: ViewerView, blob: BlobView, frame: FrameView };
+const VIEWS = { table: TableView, viewer: ViewerView, blob: BlobView, frame: FrameView, catalogue: CatalogueView };
 const name = (new URLSearchParams(location.search).get('view') ?? 'table') as keyof typeof VIEWS;
 const View = VIEWS[name] ?? TableView;
 

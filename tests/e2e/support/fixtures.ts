@@ -268,3 +268,78 @@ export async function useSession(context: BrowserContext, session: Session): Pro
 export async function seedShop(server: TestServer, token: string): Promise<CatalogueSeed> {
   return seedCatalogue({ origin: server.origin, token });
 }
+
+export interface SaleLine {
+  variantId: string;
+  quantity?: number;
+}
+
+export interface SaleOptions {
+  storeId?: string; // the server's first store when left out
+  lines: SaleLine[];
+  method?: 'cash' | 'orange_money' | 'mtn_momo' | 'card';
+  // Cash handed over above the total (change given back); cash only.
+  extraCash?: string;
+  delivery?: 'now' | 'later';
+}
+
+export interface SaleRecord {
+  id: string;
+  status: string;
+  receipt_number: string | null;
+  total_amount: string;
+  paid_amount: string;
+  balance_due: string;
+  items: unknown[];
+  payments: unknown[];
+  [field: string]: unknown;
+}
+
+let saleKeys = 0;
+
+// A real sale made through the API like the register makes it: create, lines, one payment of the
+// total, checkout. Answers the sale as the checkout returned it (status "paid", its receipt number).
+//   const sale = await seedSale(srv, s.accessToken, { lines: [{ variantId: seed.variants.water, quantity: 2 }] })
+export async function seedSale(server: ProvisionedServer, token: string, options: SaleOptions): Promise<SaleRecord> {
+  const storeId = options.storeId ?? server.stores[0]?.id;
+  if (!storeId) throw new Error('vente : aucun magasin');
+  const sale = await expectOk(
+    apiCall<SaleRecord>(server, 'POST', '/pos/sales', { store_id: storeId, channel: 'pos_cashier' }, token),
+    'vente',
+  );
+  let current = sale;
+  for (const line of options.lines) {
+    current = await expectOk(
+      apiCall<SaleRecord>(
+        server,
+        'POST',
+        `/pos/sales/${sale.id}/items`,
+        { variant_id: line.variantId, quantity: line.quantity ?? 1 },
+        token,
+      ),
+      'ligne de vente',
+    );
+  }
+  const method = options.method ?? 'cash';
+  const cents = (text: string) => {
+    const [whole, part = ''] = text.split('.');
+    return BigInt(whole) * 100n + BigInt(part.padEnd(2, '0').slice(0, 2));
+  };
+  let amount = cents(current.balance_due);
+  if (options.extraCash) amount += cents(options.extraCash);
+  const amountText = `${amount / 100n}.${(amount % 100n).toString().padStart(2, '0')}`;
+  await expectOk(
+    apiCall(
+      server,
+      'POST',
+      `/pos/sales/${sale.id}/payments`,
+      { method, amount: amountText, idempotency_key: `e2e-${process.pid}-${Date.now()}-${++saleKeys}` },
+      token,
+    ),
+    'paiement',
+  );
+  return expectOk(
+    apiCall<SaleRecord>(server, 'POST', `/pos/sales/${sale.id}/checkout`, { delivery: options.delivery ?? 'now' }, token),
+    'encaissement',
+  );
+}

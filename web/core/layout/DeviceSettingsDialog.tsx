@@ -1,10 +1,17 @@
 // "Réglages du poste": the settings of this device, whoever is signed in.
-import { useEffect, useState } from 'react';
+import { useEffect, useState, type ComponentType } from 'react';
 import { AUTO_LOCK_CHOICES, autoLockLabel, getAutoLockMinutes, setAutoLockMinutes } from '../auth';
 import { Field, Modal } from '../components';
 import { isDesktopShell } from '../desktop';
 
-export function DeviceSettingsDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
+interface Props {
+  open: boolean;
+  onClose: () => void;
+  // Given by web/app from the ticket printing.
+  TicketPrinterPanel?: ComponentType;
+}
+
+export function DeviceSettingsDialog({ open, onClose, TicketPrinterPanel }: Props) {
   const [minutes, setMinutes] = useState(getAutoLockMinutes);
 
   useEffect(() => {
@@ -24,7 +31,7 @@ export function DeviceSettingsDialog({ open, onClose }: { open: boolean; onClose
     >
       <div className="modal-body" data-testid="poste-settings">
         <p className="text-muted">Ces réglages valent pour cet appareil, quelle que soit la personne connectée.</p>
-        {/* The ticket printer's panel comes here with the ticket printing. */}
+        {TicketPrinterPanel && <TicketPrinterPanel />}
         {isDesktopShell() && (
           <div className="border rounded p-3 mt-3" data-testid="lock-settings">
             <h6 className="mb-2">

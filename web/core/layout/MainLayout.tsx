@@ -24,6 +24,9 @@ export interface FrameParts {
   menuOf: (user: User) => MenuItem[];
   quickActions: QuickActionTable;
   ProfileDialog: ComponentType<{ open: boolean; onClose: () => void }>;
+  // The ticket printer's panel of « Réglages du poste », and its notices over the page.
+  TicketPrinterPanel?: ComponentType;
+  TicketNotices?: ComponentType;
 }
 
 export function MainLayout({ parts, children }: { parts: FrameParts; children: ReactNode }) {
@@ -99,7 +102,7 @@ export function MainLayout({ parts, children }: { parts: FrameParts; children: R
               </div>
               {/* The synchronisation indicators come with the offline sales. */}
               {user.role !== 'cashier' && <NotificationsBell />}
-              <UserMenu user={user} ProfileDialog={parts.ProfileDialog} />
+              <UserMenu user={user} ProfileDialog={parts.ProfileDialog} TicketPrinterPanel={parts.TicketPrinterPanel} />
             </div>
           </div>
         </div>
@@ -129,6 +132,7 @@ export function MainLayout({ parts, children }: { parts: FrameParts; children: R
         </footer>
       </div>
       <QuickActions user={user} table={parts.quickActions} shortcuts={shortcuts} />
+      {parts.TicketNotices && <parts.TicketNotices />}
     </div>
   );
 }

@@ -24,9 +24,10 @@ type Dialog = 'profile' | 'device' | 'about' | null;
 interface Props {
   user: User;
   ProfileDialog: ComponentType<{ open: boolean; onClose: () => void }>;
+  TicketPrinterPanel?: ComponentType;
 }
 
-export function UserMenu({ user, ProfileDialog }: Props) {
+export function UserMenu({ user, ProfileDialog, TicketPrinterPanel }: Props) {
   const { logout } = useAuth();
   const navigate = useNavigate();
   const [open, setOpen] = useState(false);
@@ -105,7 +106,7 @@ export function UserMenu({ user, ProfileDialog }: Props) {
         </div>
       )}
       <ProfileDialog open={dialog === 'profile'} onClose={() => setDialog(null)} />
-      <DeviceSettingsDialog open={dialog === 'device'} onClose={() => setDialog(null)} />
+      <DeviceSettingsDialog open={dialog === 'device'} onClose={() => setDialog(null)} TicketPrinterPanel={TicketPrinterPanel} />
       <AboutDialog open={dialog === 'about'} onClose={() => setDialog(null)} />
     </div>
   );

@@ -141,6 +141,13 @@ Result<Reply> status(Request& req) {
   });
 }
 
+// This server is the shop's system of record: a run has nothing to push or pull and nothing is ever
+// refused, so both calls only check that the post is activated.
+Result<Reply> run(Request& req) {
+  if (!load_terminal(req.db())) return Error::conflict("Ce poste n'est pas activé : rien à synchroniser.");
+  return Reply::no_content();
+}
+
 }  // namespace
 
 std::vector<http::Route> routes() {
@@ -148,6 +155,8 @@ std::vector<http::Route> routes() {
       {Method::Get, "/api/v1/local/sync/state", state, Access::public_route(), Mode::Read},
       {Method::Post, "/api/v1/local/sync/activate", activate, Access::public_route(), Mode::Write},
       {Method::Get, "/api/v1/local/sync/status", status, Access::signed_in(), Mode::Read},
+      {Method::Post, "/api/v1/local/sync/run", run, Access::signed_in(), Mode::Write},
+      {Method::Post, "/api/v1/local/sync/retry-refused", run, Access::signed_in(), Mode::Write},
   };
 }
 

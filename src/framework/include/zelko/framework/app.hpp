@@ -113,6 +113,9 @@ class Window {
   // work is dropped unrun when the window is gone by then. The error's description when the request
   // cannot be posted.
   std::optional<std::string> with_webview(std::function<void(void* web_view)> work) const;
+  // Dispatches a DOM CustomEvent named `name` with `detail` on the window of the page shown, if that
+  // page is of our own origin (a page of another origin hears nothing). False when it cannot be posted.
+  bool send_page_event(const std::string& name, const nlohmann::json& detail) const;
 
  private:
   friend class AppHandle;
@@ -199,18 +202,32 @@ using RunEventCallback = std::function<void(const AppHandle&, const RunEvent&)>;
 // the invocation with its text, a name it does not handle with the not-found text.
 void dispatch_invocation(const InvokeHandler& handler, Invocation& invocation);
 
+// A file a page downloaded, once WebKit is done with it.
+struct DownloadOutcome {
+  std::string window_label;    // the window whose page started it; empty when unknown
+  bool saved = false;
+  std::string file_name;       // the name it was given in its folder
+  std::filesystem::path file;  // where it was saved, or was to be
+  std::string error;           // why it failed, in French
+};
+using DownloadCallback = std::function<void(const AppHandle&, const DownloadOutcome&)>;
+
 class App;
 
 class AppBuilder {
  public:
   AppBuilder& invoke_handler(InvokeHandler handler);
   AppBuilder& setup(SetupHook hook);
+  // Called on the main loop when a download ends. Downloads go to the user's download folder whether
+  // or not a callback is given.
+  AppBuilder& on_download(DownloadCallback callback);
   // Sets up the display, the web context and the asset protocol; throws std::runtime_error on failure.
   App build(AppContext context);
 
  private:
   InvokeHandler handler_;
   SetupHook setup_;
+  DownloadCallback on_download_;
 };
 
 class App {

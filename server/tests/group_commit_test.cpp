@@ -1,0 +1,95 @@
+// Write calls committed together: many calls at once on one writer, some refused. A kept call is
+// visible to another connection as soon as it returns (its batch is committed), a refused one
+// leaves nothing, and neither disturbs the calls that share its batch.
+#include "db/database.hpp"
+#include "support/server_process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
+using zelko::db::Connection;
+using zelko::db::Database;
+using zelko::db::Statement;
+
+namespace {
+
+bool row_seen(Connection& c, int v) {
+  Statement q(c, "SELECT 1 FROM t WHERE v = ?");
+  q.bind(1, v);
+  return q.step();
+}
+
+}  // namespace
+
+TEST(GroupCommit, KeptCallsAreCommittedWhenTheyReturnAndRefusedOnesLeaveNothing) {
+  zelko::test::TempDir dir;
+  const auto file = dir.path() / "batch.db";
+  {
+    Connection setup(file);
+    setup.exec("CREATE TABLE t (v INTEGER PRIMARY KEY)");
+  }
+  Database database(std::make_unique<Connection>(file));
+  constexpr int kThreads = 12, kCalls = 60;
+  std::atomic<int> not_seen{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      Connection reader(file);
+      for (int i = 0; i < kCalls; ++i) {
+        const int v = t * kCalls + i;
+        const bool keep = v % 3 != 0;
+        Database::Turn turn(database);
+        Statement(turn.connection(), "INSERT INTO t (v) VALUES (?)").bind(1, v).run();
+        turn.finish(keep);
+        if (keep && !row_seen(reader, v)) ++not_seen;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(not_seen.load(), 0) << "a kept call returned before its batch was committed";
+
+  Connection check(file);
+  std::set<int> rows;
+  for (Statement q(check, "SELECT v FROM t"); q.step();) rows.insert(static_cast<int>(q.get_int("v")));
+  std::set<int> want;
+  for (int v = 0; v < kThreads * kCalls; ++v)
+    if (v % 3 != 0) want.insert(v);
+  EXPECT_EQ(rows, want);
+}
+
+TEST(GroupCommit, ACallThatFailsInsideItsTurnIsRolledBackAlone) {
+  zelko::test::TempDir dir;
+  const auto file = dir.path() / "batch.db";
+  {
+    Connection setup(file);
+    setup.exec("CREATE TABLE t (v INTEGER PRIMARY KEY)");
+  }
+  Database database(std::make_unique<Connection>(file));
+  {
+    Database::Turn turn(database);
+    Statement(turn.connection(), "INSERT INTO t (v) VALUES (1)").run();
+    turn.finish(true);
+  }
+  // A call that wrote, then met a fault of its own (a duplicate key), is dropped by its turn's end.
+  EXPECT_THROW(
+      {
+        Database::Turn turn(database);
+        Statement(turn.connection(), "INSERT INTO t (v) VALUES (2)").run();
+        Statement(turn.connection(), "INSERT INTO t (v) VALUES (1)").run();
+      },
+      zelko::db::DatabaseError);
+  // The writer is free again and outside any transaction: a plain lease can begin its own.
+  {
+    auto lease = database.write();
+    zelko::db::Transaction tx(*lease);
+    Statement(*lease, "INSERT INTO t (v) VALUES (3)").run();
+    tx.commit();
+  }
+  Connection check(file);
+  std::set<int> rows;
+  for (Statement q(check, "SELECT v FROM t"); q.step();) rows.insert(static_cast<int>(q.get_int("v")));
+  EXPECT_EQ(rows, (std::set<int>{1, 3}));
+}

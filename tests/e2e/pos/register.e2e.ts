@@ -1,0 +1,225 @@
+// The cash register at /pos against the real server: a cash session around the register, the sale
+// built line by line, the held draft across a reload, and cart calls that never overtake each other.
+import type { Browser, Locator, Page, Route } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, newContext } from '../support/browser';
+import {
+  apiCall,
+  seedShop,
+  signIn,
+  startProvisionedServer,
+  useSession,
+  type CatalogueSeed,
+  type ProvisionedServer,
+  type Session,
+} from '../support/fixtures';
+
+interface SaleBody {
+  id: string;
+  status: string;
+  total_amount: string;
+  items: { label: string; quantity: number; packaging_id: string | null; line_total: string }[];
+}
+
+describe('cash register', () => {
+  let srv: ProvisionedServer;
+  let browser: Browser;
+  let admin: Session;
+  let seed: CatalogueSeed;
+
+  beforeAll(async () => {
+    srv = await startProvisionedServer({ tenant: 'Boutique Camara' });
+    admin = await signIn(srv, srv.admin.phone, srv.admin.password);
+    seed = await seedShop(srv, admin.accessToken);
+    browser = await launchBrowser();
+  }, 120_000);
+  afterAll(async () => {
+    await browser?.close();
+    await srv?.stop();
+  });
+
+  async function openRegister(): Promise<Page> {
+    const context = await newContext(browser, srv);
+    await useSession(context, admin);
+    const page = await context.newPage();
+    await page.goto(srv.origin + '/pos');
+    await page.getByRole('heading', { level: 4, name: /^Caisse/ }).waitFor();
+    return page;
+  }
+
+  async function ensureSessionOpen(page: Page): Promise<void> {
+    const register = page.getByTestId('register');
+    const openButton = page.getByRole('button', { name: 'Ouvrir la caisse' });
+    await expect.poll(async () => (await register.count()) + (await openButton.count())).toBeGreaterThan(0);
+    if ((await register.count()) > 0) return;
+    await page.getByLabel('Magasin').selectOption(seed.stores[0]);
+    await page.getByLabel('Fond de caisse (GNF)').fill('50000');
+    await openButton.click();
+    await register.waitFor();
+  }
+
+  // The client calls its fixed address; the context sends it to the test's server.
+  const toTestServer = (url: string) => url.replace('http://127.0.0.1:8765', srv.origin);
+  const tile = (page: Page, name: string) => page.getByTestId('register').locator('button.pos-tile', { hasText: name });
+  const search = (page: Page) => page.getByPlaceholder('Rechercher un produit, SKU…');
+
+  // Products with packagings or a decimal quantity go through the variant dialog.
+  async function addThroughDialog(page: Page, name: string, fill: (dialog: Locator) => Promise<unknown>): Promise<void> {
+    await tile(page, name).click();
+    const dialog = page.getByRole('dialog', { name });
+    await dialog.waitFor();
+    await fill(dialog);
+    await dialog.getByRole('button', { name: 'Ajouter au panier' }).click();
+  }
+  const lines = (page: Page) => page.getByTestId('cart-line');
+
+  async function currentSale(page: Page): Promise<SaleBody | null> {
+    const id = await page.evaluate((key) => window.localStorage.getItem(key), 'durnam_pos_draft_' + seed.stores[0]);
+    if (!id) return null;
+    return (await apiCall<SaleBody>(srv, 'GET', `/pos/sales/${id}`, undefined, admin.accessToken)).body;
+  }
+
+  async function cancelCurrent(page: Page): Promise<void> {
+    page.once('dialog', (d) => void d.accept());
+    await page.getByRole('button', { name: 'Annuler la vente' }).click();
+    await expect.poll(() => lines(page).count()).toBe(0);
+    await expect.poll(() => page.getByText('Panier vide').isVisible()).toBe(true);
+  }
+
+  it('opens a session, sells by search, by packaging and by weight, resumes after a reload, then closes', async () => {
+    const page = await openRegister();
+    expect(await page.getByText('Rapport Z de clôture').count()).toBe(0);
+    await ensureSessionOpen(page);
+    await expect.poll(() => page.getByText('Session de caisse ouverte.').isVisible()).toBe(true);
+    await expect.poll(() => page.getByText('Chargement du rapport...').count()).toBe(0);
+    expect(await page.getByTestId('zreport').getByText('Aucune').count()).toBe(1);
+
+    const field = search(page);
+    await field.fill('huile');
+    await tile(page, 'Huile végétale 5 L').click();
+    await expect.poll(() => lines(page).count()).toBe(1);
+    // Focus goes back to the search after an addition; Escape empties it.
+    await expect.poll(() => field.evaluate((el) => el === document.activeElement)).toBe(true);
+    await page.keyboard.press('Escape');
+    expect(await field.inputValue()).toBe('');
+    expect(await page.getByTestId('sale-number').innerText()).toBe('brouillon');
+
+    await addThroughDialog(page, 'Eau minérale 1,5 L', (d) => d.getByLabel('Conditionnement').selectOption(seed.packagings.waterCarton));
+    await expect.poll(() => lines(page).count()).toBe(2);
+    await addThroughDialog(page, 'Riz local étuvé', (d) => d.getByLabel(/^Quantité/).fill('2.5'));
+    await expect.poll(() => lines(page).count()).toBe(3);
+
+    // A weighed quantity typed in the cart is sent as the number typed.
+    const rice = page.getByLabel('Quantité de Riz local étuvé', { exact: false });
+    await expect.poll(() => rice.inputValue()).toBe('2.5');
+    await rice.fill('1.75');
+    await rice.press('Tab');
+    await expect.poll(async () => (await currentSale(page))?.items.find((i) => i.label.startsWith('Riz'))?.quantity).toBe(1.75);
+    await expect.poll(() => rice.inputValue()).toBe('1.75');
+
+    const oilLine = lines(page).filter({ hasText: 'Huile' });
+    await oilLine.getByRole('button', { name: /Une de plus/ }).click();
+    await expect.poll(() => oilLine.getByTestId('line-quantity').innerText()).toBe('2');
+    await expect.poll(() => page.getByTestId('cart-count').innerText()).toBe('4,75 articles');
+
+    const before = await currentSale(page);
+    expect(before?.items.map((i) => [i.quantity, i.packaging_id])).toEqual([
+      [2, null],
+      [1, seed.packagings.waterCarton],
+      [1.75, null],
+    ]);
+    expect((await page.getByTestId('sale-total').innerText()).replace(/\s/g, ' ')).toContain('GNF');
+
+    // "/" from outside a field takes the cashier to the search.
+    await page.getByTestId('cart').click();
+    await page.keyboard.press('/');
+    await expect.poll(() => field.evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await field.inputValue()).toBe('');
+
+    await page.reload();
+    await expect.poll(() => lines(page).count()).toBe(3);
+    expect((await currentSale(page))?.id).toBe(before?.id);
+
+    // Zero typed on a weighed line removes it.
+    await rice.fill('0');
+    await rice.press('Tab');
+    await expect.poll(() => lines(page).count()).toBe(2);
+    await cancelCurrent(page);
+    expect(await currentSale(page)).toBeNull();
+    const cancelled = await apiCall<SaleBody>(srv, 'GET', `/pos/sales/${before?.id}`, undefined, admin.accessToken);
+    expect(cancelled.body.status).toBe('cancelled');
+
+    await page.getByLabel('Espèces comptées (GNF)').fill('45000');
+    await page.getByRole('button', { name: 'Clôturer la session' }).click();
+    await page.getByText('Cette action clôture définitivement la session et fige le rapport Z. Confirmez-vous ?').waitFor();
+    await page.getByRole('button', { name: 'Clôturer', exact: true }).click();
+    await expect.poll(() => page.getByText('Session clôturée.').isVisible()).toBe(true);
+    expect(await page.getByTestId('register').count()).toBe(0);
+    const report = page.getByTestId('zreport');
+    const variance = report.getByTestId('cash-variance');
+    expect((await variance.innerText()).replace(/\s/g, ' ')).toMatch(/^-5 000 GNF$/);
+    expect(await variance.getAttribute('class')).toContain('text-danger');
+    expect(await report.getByText('Espèces comptées').count()).toBe(1);
+    expect(await page.getByRole('button', { name: 'Ouvrir la caisse' }).count()).toBe(1);
+  });
+
+  it('makes one sale of two quick clicks on an empty cart, lines in click order', async () => {
+    const page = await openRegister();
+    await ensureSessionOpen(page);
+    let created = 0;
+    let releaseCreate!: () => void;
+    const createHeld = new Promise<void>((r) => (releaseCreate = r));
+    await page.route('**/api/v1/pos/sales', async (route: Route) => {
+      if (route.request().method() !== 'POST') return route.fallback();
+      created += 1;
+      await createHeld;
+      return route.fallback();
+    });
+    await tile(page, 'Filtre à huile').click();
+    await tile(page, 'Huile végétale 5 L').click();
+    await expect.poll(() => created).toBe(1);
+    releaseCreate();
+    await expect.poll(() => lines(page).count()).toBe(2);
+    const sale = await currentSale(page);
+    expect(created).toBe(1);
+    expect(sale?.items.map((i) => i.label.slice(0, 5))).toEqual(['Filtr', 'Huile']);
+    await cancelCurrent(page);
+  });
+
+  it('a slow reply does not undo the change made after it', async () => {
+    const page = await openRegister();
+    await ensureSessionOpen(page);
+    await tile(page, 'Filtre à huile').click();
+    await expect.poll(() => lines(page).count()).toBe(1);
+
+    // The addition's reply is held back while the first line's quantity is raised.
+    let releaseAdd!: () => void;
+    const addHeld = new Promise<void>((r) => (releaseAdd = r));
+    let added = false;
+    await page.route('**/api/v1/pos/sales/*/items', async (route: Route) => {
+      if (route.request().method() !== 'POST') return route.fallback();
+      const reply = await route.fetch({ url: toTestServer(route.request().url()) });
+      added = true;
+      await addHeld;
+      return route.fulfill({ response: reply });
+    });
+    const patches: string[] = [];
+    page.on('request', (r) => {
+      if (r.method() === 'PATCH') patches.push(r.url());
+    });
+    await tile(page, 'Huile végétale 5 L').click();
+    await expect.poll(() => added).toBe(true);
+    await lines(page).first().getByRole('button', { name: /Une de plus/ }).click();
+    // The quantity call waits for the addition; it is not sent over it.
+    expect(patches).toEqual([]);
+    releaseAdd();
+    await expect.poll(() => lines(page).count()).toBe(2);
+    await expect.poll(() => lines(page).first().getByTestId('line-quantity').innerText()).toBe('2');
+    const sale = await currentSale(page);
+    expect(sale?.items.map((i) => [i.label.slice(0, 5), i.quantity])).toEqual([
+      ['Filtr', 2],
+      ['Huile', 1],
+    ]);
+    await cancelCurrent(page);
+  });
+});

@@ -1,0 +1,133 @@
+// Records of the catalogue API (products, variants, packagings, vehicles, popularity, promotions)
+// and the product vocabulary the other areas share.
+
+export type ProductType = 'finished_good' | 'intermediate' | 'raw_material' | 'consumable' | 'service';
+export type DimensionMode = 'none' | 'length_m' | 'area_m2' | 'weight_kg' | 'volume_m3';
+export type PromotionDiscountType = 'percentage' | 'fixed';
+export type PromotionScope = 'all' | 'category' | 'family' | 'brand';
+
+export interface Packaging {
+  id: string;
+  name: string;
+  unit_label: string;
+  factor: string;
+  is_base: boolean;
+  barcode: string | null;
+  display_price: string | null;
+  floor_price: string | null;
+  cost_price: string | null;
+}
+
+export interface Variant {
+  id: string;
+  name: string;
+  sku: string | null;
+  barcode: string | null;
+  description?: string | null;
+  display_price: string;
+  floor_price: string;
+  cost_price?: string;
+  wholesale_price?: string | null;
+  negotiable: boolean;
+  is_active?: boolean;
+  is_bundle?: boolean;
+  image_url?: string | null;
+  size?: string | null;
+  color?: string | null;
+  packagings?: Packaging[];
+}
+
+export interface Product {
+  id: string;
+  name: string;
+  description?: string | null;
+  category: string | null;
+  family: string | null;
+  brand?: string | null;
+  collection?: string | null;
+  unit?: string | null;
+  base_unit: string;
+  quantity_precision: number;
+  dimension_mode?: DimensionMode;
+  product_type: ProductType | (string & {});
+  sold_by_weight: boolean;
+  is_active?: boolean;
+  image_url: string | null;
+  fitted_vehicle_ids?: string[];
+  variants: Variant[];
+}
+
+export interface Vehicle {
+  id: string;
+  label: string;
+}
+
+export interface ProductPopularity {
+  product_id: string;
+  sales_count: number;
+}
+
+export interface Promotion {
+  id: string;
+  name: string;
+  discount_type: PromotionDiscountType | (string & {});
+  value: string;
+  scope: PromotionScope | (string & {});
+  scope_value: string | null;
+  valid_from: string | null;
+  valid_until: string | null;
+  is_active: boolean;
+}
+
+export const PRODUCT_TYPES: readonly ProductType[] = ['finished_good', 'intermediate', 'raw_material', 'consumable', 'service'];
+
+export const PRODUCT_TYPE_LABELS: Record<ProductType, string> = {
+  finished_good: 'Produit fini',
+  intermediate: 'Semi-fini',
+  raw_material: 'Matiere premiere',
+  consumable: 'Consommable',
+  service: 'Service',
+};
+
+export const PRODUCT_TYPE_BADGES: Record<ProductType, string> = {
+  finished_good: 'bg-success-subtle text-success',
+  intermediate: 'bg-warning-subtle text-warning',
+  raw_material: 'bg-secondary-subtle text-secondary',
+  consumable: 'bg-secondary-subtle text-secondary',
+  service: 'bg-info-subtle text-info',
+};
+
+export const DIMENSION_MODES: readonly DimensionMode[] = ['none', 'length_m', 'area_m2', 'weight_kg', 'volume_m3'];
+
+export const DIMENSION_MODE_LABELS: Record<DimensionMode, string> = {
+  none: 'Aucune',
+  length_m: 'Longueur (m)',
+  area_m2: 'Surface (m²)',
+  weight_kg: 'Poids (kg)',
+  volume_m3: 'Volume (m³)',
+};
+
+export const PROMOTION_SCOPE_LABELS: Record<PromotionScope, string> = {
+  all: 'Tous les produits',
+  category: 'Catégorie',
+  family: 'Famille',
+  brand: 'Marque',
+};
+
+// Bought, stocked and consumed, never sold.
+export function isStockOnlyType(type: string | null | undefined): boolean {
+  return !!type && (type === 'raw_material' || type === 'consumable');
+}
+
+function amountOf(value: string | number | null | undefined): number {
+  const n = typeof value === 'number' ? value : Number(value ?? 0);
+  return Number.isFinite(n) ? n : 0;
+}
+
+export function hasRetailPrice(variant: Pick<Variant, 'display_price'>): boolean {
+  return amountOf(variant.display_price) > 0;
+}
+
+export function hasAnyPrice(variant: Pick<Variant, 'display_price' | 'wholesale_price'>): boolean {
+  return hasRetailPrice(variant) || amountOf(variant.wholesale_price) > 0;
+}

@@ -1,0 +1,52 @@
+import { cleanup, render } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { ZReport } from './records';
+import { ZReportView } from './ZReportView';
+
+const nnbsp = (s: string) => s.replace(/[\u202f\u00a0]/g, ' ');
+
+const OPEN: ZReport = {
+  sales_count: 0,
+  items_sold: 0,
+  average_basket: '0.00',
+  by_method: {},
+  by_channel: {},
+  total_sales: '0.00',
+  total_discount: '0.00',
+  opening_float: '50000.00',
+  expected_cash: '50000.00',
+  counted_cash: null,
+  cash_variance: null,
+};
+
+afterEach(cleanup);
+
+describe('Z report', () => {
+  it('shows an open session without sales: empty tables, no counted cash', () => {
+    const { container, getByTestId } = render(<ZReportView report={OPEN} />);
+    const tables = [...container.querySelectorAll('table')].map((t) => t.textContent);
+    expect(tables).toEqual(['Aucune', 'Aucun']);
+    expect(getByTestId('zreport').textContent).not.toContain('Espèces comptées');
+    expect(container.querySelector('[data-testid="cash-variance"]')).toBeNull();
+  });
+
+  it('labels known codes, keeps unknown ones, in the order the server sent', () => {
+    const report = { ...OPEN, by_method: { orange_money: '12000.00', cash: '3000.00', voucher: '500.00' }, by_channel: { pos_cashier: '15500.00' } };
+    const { container } = render(<ZReportView report={report} />);
+    const rows = [...container.querySelectorAll('tr')].map((r) => nnbsp(r.textContent ?? ''));
+    expect(rows).toEqual(['Orange Money12 000 GNF', 'Espèces3 000 GNF', 'voucher500 GNF', 'Caisse15 500 GNF']);
+  });
+
+  it.each([
+    ['-5000.00', '-5 000 GNF', 'text-danger'],
+    ['2500.50', '2 500,5 GNF', 'text-warning'],
+    ['0.00', '0 GNF', 'text-success'],
+    [null, '0 GNF', 'text-success'],
+  ])('colours a variance of %j', (variance, text, tone) => {
+    const report = { ...OPEN, counted_cash: '45000.00', cash_variance: variance };
+    const { getByTestId } = render(<ZReportView report={report} />);
+    const cell = getByTestId('cash-variance');
+    expect(nnbsp(cell.textContent ?? '')).toBe(text);
+    expect(cell.className).toContain(tone);
+  });
+});

@@ -1,0 +1,57 @@
+// The point of sale: the cash register at /pos; its other screens are still reserved paths.
+import { lazy } from 'react';
+import type { AreaManifest, MenuPlacement } from '../core/area';
+import { BACK_OFFICE_ROLES as BACK_OFFICE, COUNTER_ROLES as COUNTER } from '../core/auth';
+
+const CashRegisterPage = lazy(() => import('./CashRegisterPage').then((m) => ({ default: m.CashRegisterPage })));
+
+function backOffice(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement {
+  return { menu: 'backOffice', code, label, ...more };
+}
+
+function cashier(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement {
+  return { menu: 'cashier', code, label, ...more };
+}
+
+export const posManifest: AreaManifest = {
+  area: 'pos',
+  routes: [
+    {
+      path: '/sales/new',
+      open: BACK_OFFICE,
+      planned: 'NewSalePage',
+      menu: [
+        backOffice('nv', 'Nouvelle vente', {
+          end: true,
+          desktopHidden: true,
+          hint: 'Choisir le client, puis vente comptoir, devis/facture ou commande à livrer.',
+        }),
+      ],
+    },
+    {
+      path: '/pos',
+      open: COUNTER,
+      screen: CashRegisterPage,
+      menu: [cashier('ca', 'Caisse', { icon: 'ri-cash-line', end: true }), backOffice('ca', 'Caisse (comptoir)', { end: true })],
+      quickAction: { id: 'sale', label: 'Nouvelle vente', icon: 'ri-cash-line', fixed: true },
+    },
+    {
+      path: '/pos/history',
+      open: COUNTER,
+      planned: 'SalesHistoryPage',
+      menu: [
+        cashier('hi', 'Historique des ventes', { icon: 'ri-history-line' }),
+        backOffice('hi', 'Historique des ventes'),
+      ],
+    },
+    { path: '/online', open: BACK_OFFICE, redirect: '/online/orders' },
+    {
+      path: '/online/orders',
+      open: BACK_OFFICE,
+      planned: 'OnlineOrdersPage',
+      menu: [backOffice('co', 'Commandes en ligne')],
+      quickAction: { id: 'online-orders', label: 'Commandes en ligne', icon: 'ri-shopping-cart-2-line' },
+    },
+    { path: '/online/orders/:id', open: BACK_OFFICE, planned: 'OnlineOrderDetailPage' },
+  ],
+};

@@ -1,0 +1,79 @@
+// Records of the point of sale as the local server sends them. Money fields are decimal strings,
+// quantities JSON numbers with at most three decimals.
+import type { DeliveryChoice, PaymentMethod, SaleChannel, SaleStatus } from '../core/vocabulary';
+
+export type { DeliveryChoice, PaymentMethod, SaleChannel, SaleStatus };
+
+export interface SaleItem {
+  id: string;
+  variant_id: string | null;
+  label: string;
+  quantity: number;
+  packaging_id: string | null;
+  unit_price: string;
+  unit_display_price: string;
+  line_total: string;
+  is_misc: boolean;
+  delivered_qty?: number;
+  remaining_qty: number;
+}
+
+export interface SalePayment {
+  id: string;
+  method: PaymentMethod | (string & {});
+  amount: string;
+  status: string;
+  external_reference: string | null;
+}
+
+export interface Sale {
+  id: string;
+  store_id: string;
+  status: SaleStatus | (string & {});
+  channel: SaleChannel | (string & {});
+  receipt_number: string | null;
+  invoice_number: string | null;
+  created_at: string;
+  customer_id: string | null;
+  customer_name: string | null;
+  customer_loyalty_points: number | null;
+  pricing_mode: string;
+  discount_amount: string;
+  total_amount: string;
+  paid_amount: string;
+  balance_due: string;
+  stock_mode: string;
+  fully_delivered: boolean;
+  delivery_pct?: number;
+  has_returns: boolean;
+  items: SaleItem[];
+  payments: SalePayment[];
+}
+
+export interface CashSession {
+  id: string;
+  store_id: string;
+  opened_at: string;
+  opening_float: string;
+}
+
+export interface ZReport {
+  sales_count: number;
+  items_sold: number;
+  average_basket: string;
+  by_method: Record<string, string>;
+  by_channel: Record<string, string>;
+  total_sales: string;
+  total_discount: string;
+  opening_float: string;
+  expected_cash: string;
+  counted_cash: string | null;
+  cash_variance: string | null;
+}
+
+// A sale in one of these can still take lines and payments, and is the one the register resumes.
+export const OPEN_SALE_STATUSES: readonly string[] = ['draft', 'awaiting_payment'];
+
+export function isOpenSale(sale: Pick<Sale, 'status'> | null | undefined): boolean {
+  return sale != null && OPEN_SALE_STATUSES.includes(sale.status);
+}

@@ -1,0 +1,79 @@
+// The register's pure rules: the held-draft key, quantities typed in the cart, what the top bar and
+// the cart header say, and the queue every cart call runs on.
+import { round3 } from '../core/format';
+import { DEVICE_KEYS } from '../core/storage';
+
+export function draftKey(storeId: string): string {
+  return DEVICE_KEYS.posDraftPrefix + storeId;
+}
+
+// The quantity to send for a decimal quantity typed in the cart, or null when nothing should be
+// sent (not a number, or the quantity it already has). The text is read as a number before
+// rounding: round3 gives 0 for a string, and 0 deletes the line.
+export function typedQuantity(text: string, current: number): number | null {
+  const trimmed = text.trim().replace(',', '.');
+  if (trimmed === '') return null;
+  const value = Number(trimmed);
+  if (!Number.isFinite(value)) return null;
+  const next = Math.max(0, round3(value));
+  return next === round3(current) ? null : next;
+}
+
+export function stepQuantity(current: number, step: 1 | -1): number {
+  return Math.max(0, round3(current + step));
+}
+
+export function receiptLabel(receiptNumber: string | null): string {
+  return receiptNumber ? '#' + receiptNumber : 'brouillon';
+}
+
+export function articleCount(quantities: readonly number[]): string {
+  const sum = round3(quantities.reduce((a, q) => a + q, 0));
+  const text = String(sum).replace('.', ',');
+  return text + (sum > 1 ? ' articles' : ' article');
+}
+
+// One task at a time, in the order they were queued; a failed task does not stop the next one.
+export class TaskChain {
+  private tail: Promise<unknown> = Promise.resolve();
+
+  run<T>(task: () => Promise<T>): Promise<T> {
+    const result = this.tail.then(task);
+    this.tail = result.catch(() => undefined);
+    return result;
+  }
+}
+
+export interface ResumeOutcome<S> {
+  sale: S | null;
+  // The store's held-draft entry names nothing that can be resumed any more.
+  dropHeld: boolean;
+}
+
+// Which open sale the register takes back: the "resume" link's sale when it is this store's and
+// open, else the store's held draft. A link that fails leaves a held draft that still names an
+// open sale where it is.
+export async function resumeSale<S extends { store_id: string; status: string }>(
+  storeId: string,
+  resumeId: string | null,
+  heldId: string | null,
+  load: (id: string) => Promise<S>,
+  isOpen: (sale: S) => boolean,
+): Promise<ResumeOutcome<S>> {
+  const tryLoad = async (id: string): Promise<S | null> => {
+    try {
+      const sale = await load(id);
+      return sale.store_id === storeId && isOpen(sale) ? sale : null;
+    } catch {
+      return null;
+    }
+  };
+  if (resumeId) {
+    const sale = await tryLoad(resumeId);
+    if (sale) return { sale, dropHeld: false };
+  }
+  if (!heldId) return { sale: null, dropHeld: false };
+  if (heldId === resumeId) return { sale: null, dropHeld: true };
+  const held = await tryLoad(heldId);
+  return held ? { sale: held, dropHeld: false } : { sale: null, dropHeld: true };
+}

@@ -1,0 +1,2 @@
+// What the stock area offers the other areas.
+export * from './records';
