@@ -10,8 +10,8 @@ namespace {
 
 std::string users(const std::string& id, const std::string& rest = {}) { return "/api/v1/auth/users/" + id + rest; }
 
-nlohmann::json find_user(Provisioned& p, const std::string& id) {
-  for (const auto& u : p.api().get("/api/v1/auth/users", p.admin().access).body)
+nlohmann::json find_user(Provisioned& p, const std::string& id, const std::string& token) {
+  for (const auto& u : p.api().get("/api/v1/auth/users", token).body)
     if (u["id"] == id) return u;
   return nullptr;
 }
@@ -75,7 +75,7 @@ TEST(Users, RankDecidesWhoMayActOnWhom) {
     if (c.action == "deactivate" && a.status == 200) p.api().patch(users(target), {{"is_active", true}}, p.admin().access);
   }
   // A refused role change changed nothing.
-  EXPECT_EQ(find_user(p, cashier.id)["role"], "cashier");
+  EXPECT_EQ(find_user(p, cashier.id, p.admin().access)["role"], "cashier");
 }
 
 TEST(Users, TheLastActiveAdminStays) {
@@ -89,7 +89,8 @@ TEST(Users, TheLastActiveAdminStays) {
   auto demote = p.api().patch(users(again.id), {{"role", "manager"}}, again.access);
   EXPECT_EQ(demote.status, 400);
   EXPECT_EQ(demote.message(), "Il doit rester au moins un administrateur actif.");
-  EXPECT_EQ(find_user(p, again.id)["role"], "admin");
+  // The first admin is signed out now: the remaining one reads the list.
+  EXPECT_EQ(find_user(p, again.id, again.access)["role"], "admin");
 }
 
 TEST(Users, PinPasswordAndPhoneRules) {

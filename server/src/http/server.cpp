@@ -57,6 +57,16 @@ class BodyIntake {
  public:
   BodyIntake(const httplib::Request& req, const httplib::ContentReader& content) : content_(content) {
     chunked_ = req.has_header("Transfer-Encoding");
+    if (req.is_multipart_form_data()) {
+      const auto type = req.get_header_value("Content-Type");
+      if (const auto at = type.find("boundary="); at != std::string::npos) {
+        multipart_ = true;
+        boundary_ = type.substr(at + 9);
+        if (const auto semi = boundary_.find(';'); semi != std::string::npos) boundary_.resize(semi);
+        if (boundary_.size() >= 2 && boundary_.front() == '"' && boundary_.back() == '"')
+          boundary_ = boundary_.substr(1, boundary_.size() - 2);
+      }
+    }
     const auto text = req.get_header_value("Content-Length");
     if (!chunked_ && !text.empty()) {
       length_ = 0;
@@ -74,14 +84,33 @@ class BodyIntake {
     if (length_ && *length_ > kMaxJsonBody) return too_big();
     std::string body;
     bool over = false;
-    const bool complete = content_([&](const char* data, std::size_t size) {
+    auto append = [&](const char* data, std::size_t size) {
       if (body.size() + size > kMaxJsonBody) {
         over = true;
         return false;
       }
       body.append(data, size);
       return true;
-    });
+    };
+    bool complete = false;
+    if (multipart_) {
+      // The library splits a form into parts and only hands them out one by one (its plain reader
+      // has no receiver for them and throws): the parts are written back as one form body, which
+      // the router's form reader takes apart again.
+      const std::string delimiter = "--" + boundary_;
+      complete = content_(
+          [&](const httplib::MultipartFormData& part) {
+            const std::string head = delimiter + "\r\nContent-Disposition: form-data; name=\"" + part.name +
+                                     "\"; filename=\"" + part.filename + "\"\r\nContent-Type: " +
+                                     part.content_type + "\r\n\r\n";
+            return (body.empty() || append("\r\n", 2)) && append(head.data(), head.size());
+          },
+          append);
+      const std::string tail = (body.empty() ? delimiter : "\r\n" + delimiter) + "--\r\n";
+      if (complete) complete = append(tail.data(), tail.size());
+    } else {
+      complete = content_(append);
+    }
     if (over) return too_big();
     if (!complete) {
       close_connection_after_reply();
@@ -99,7 +128,9 @@ class BodyIntake {
   void finish() {
     finished_ = true;
     if (read_whole_ || (!chunked_ && !malformed_ && length_.value_or(0) == 0)) return;
-    if (!done_ && length_ && *length_ <= kMaxJsonBody && content_([](const char*, std::size_t) { return true; }))
+    const auto skip = [](const char*, std::size_t) { return true; };
+    if (!done_ && length_ && *length_ <= kMaxJsonBody &&
+        (multipart_ ? content_([](const httplib::MultipartFormData&) { return true; }, skip) : content_(skip)))
       return;
     close_connection_after_reply();
   }
@@ -112,6 +143,8 @@ class BodyIntake {
 
   const httplib::ContentReader& content_;
   bool chunked_ = false;
+  bool multipart_ = false;
+  std::string boundary_;
   bool malformed_ = false;
   std::optional<std::size_t> length_;
   bool done_ = false;
