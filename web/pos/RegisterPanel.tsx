@@ -338,7 +338,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
         }
         const value = amountToRecord(chosen, typed, current.balance_due);
         if (value === null) {
-          setError(parseMoney(typed) === null ? 'Montant invalide.' : 'Rien à payer sur cette vente.');
+          setError('Montant invalide.');
           return;
         }
         const body: PaymentRequest = { method: chosen, amount: value, idempotency_key: key };

@@ -63,14 +63,13 @@ export function applyHeld(sale: Sale, held: readonly HeldPayment[]): Sale {
 }
 
 // The amount that goes to the server: cash as typed (the cashier gives the change back), every
-// other method at most the balance due, since there is no change to give on them. Null when
-// nothing can be recorded.
+// other method at most the balance due, since there is no change to give on them. With nothing
+// due the amount goes as typed and the server says why it refuses. Null when it is no amount.
 export function amountToRecord(method: PaymentMethod, typed: string, balanceDue: string): string | null {
   const amount = parseMoney(typed);
   if (amount === null || amount <= ZERO) return null;
-  if (method === 'cash') return typed.trim();
   const due = money(balanceDue);
-  if (due <= ZERO) return null;
+  if (method === 'cash' || due <= ZERO) return typed.trim();
   return compareMoney(amount, due) > 0 ? moneyText(due) : typed.trim();
 }
 

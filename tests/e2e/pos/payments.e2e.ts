@@ -146,44 +146,58 @@ describe('register payments', () => {
     await page.context().close();
   });
 
-  it('keeps a payment whose reply was lost across a reload and records it once at checkout', async () => {
+  it('keeps payments whose replies were lost across a reload and records each once at checkout', async () => {
     const page = await openRegister();
-    const start = await sell(page, 'Filtre à huile');
+    const start = await sell(page, 'Huile végétale 5 L');
     const total = Number(start.total_amount);
+    const part = Math.floor(total / 3);
 
-    // The server records the payment, but its reply never reaches the page.
-    const sent: { idempotency_key: string; amount: string }[] = [];
-    const dropReply = async (route: Route) => {
+    // The first payment reaches the server but its reply is lost; the second never gets there.
+    const sent: { method: string; idempotency_key: string; amount: string }[] = [];
+    const lose = async (route: Route) => {
       if (route.request().method() !== 'POST') return route.fallback();
       sent.push(route.request().postDataJSON());
-      await route.fetch({ url: toTestServer(route.request().url()) });
+      if (sent.length === 1) await route.fetch({ url: toTestServer(route.request().url()) });
       return route.abort('failed');
     };
-    await page.route('**/api/v1/pos/sales/*/payments', dropReply);
-    await pay(page, 'Espèces', String(total));
+    await page.route('**/api/v1/pos/sales/*/payments', lose);
+    await pay(page, 'Espèces', String(part));
     await page.getByTestId('register-info').getByText(/paiement gardé sur ce poste/).waitFor();
-    expect(sent).toHaveLength(1);
-    expect(await page.getByRole('alert').count()).toBe(0);
+    await expect.poll(() => amountField(page).inputValue()).toBe('');
+    // The held cash lowers the balance that mobile money fills in.
+    await block(page).getByRole('button', { name: 'MTN MoMo' }).click();
+    await expect.poll(() => amountField(page).inputValue().then(gnf)).toBe(total - part);
+    await block(page).getByRole('button', { name: 'Enregistrer le paiement' }).click();
     const checkoutButton = block(page).getByTitle('Raccourci : F2');
     await expect.poll(() => checkoutButton.innerText()).toBe('Encaisser (F2)');
-    await page.unroute('**/api/v1/pos/sales/*/payments', dropReply);
+    expect(sent.map((p) => [p.method, Number(p.amount)])).toEqual([
+      ['cash', part],
+      ['mtn_momo', total - part],
+    ]);
+    expect(await page.getByRole('alert').count()).toBe(0);
+    expect((await fetchSale(start.id)).payments).toHaveLength(1);
+    await page.unroute('**/api/v1/pos/sales/*/payments', lose);
 
-    // A reload brings the held payment back with the held draft.
+    // A reload brings the held payments back with the held draft.
     await page.reload();
     await block(page).waitFor();
     await expect.poll(() => checkoutButton.innerText()).toBe('Encaisser (F2)');
     expect(await page.getByTestId('register-info').innerText()).toMatch(/paiement gardé sur ce poste/);
 
-    const replayed: { idempotency_key: string; amount: string }[] = [];
+    const replayed: unknown[] = [];
     page.on('request', (r) => {
       if (r.method() === 'POST' && r.url().endsWith('/payments')) replayed.push(r.postDataJSON());
     });
     await checkoutButton.click();
     await page.getByTestId('after-payment').getByText('Vente encaissée').waitFor();
-    expect(replayed).toEqual([sent[0]]);
+    // In the order taken, each with its own key.
+    expect(replayed).toEqual(sent);
     const paid = await fetchSale(start.id);
     expect(paid.status).toBe('paid');
-    expect(paid.payments).toHaveLength(1);
+    expect(paid.payments.map((p) => [p.method, Number(p.amount)])).toEqual([
+      ['cash', part],
+      ['mtn_momo', total - part],
+    ]);
     expect(Number(paid.paid_amount)).toBe(total);
     // Nothing is left on the device to be sent again.
     expect(await page.evaluate(() => Object.keys(window.localStorage).filter((k) => k.includes('heldPayments')))).toEqual([]);
