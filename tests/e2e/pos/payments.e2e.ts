@@ -94,7 +94,7 @@ describe('register payments', () => {
   const fetchSale = async (id: string) =>
     (await apiCall<SaleBody>(srv, 'GET', `/pos/sales/${id}`, undefined, admin.accessToken)).body;
 
-  it('splits a sale between mobile money and cash, gives the change, and downloads the invoice', async () => {
+  it('splits a sale between mobile money and cash, gives the change, downloads the invoice and prints the receipt', async () => {
     const page = await openRegister();
     const start = await sell(page, 'Huile végétale 5 L');
     const total = Number(start.total_amount);
@@ -140,6 +140,17 @@ describe('register payments', () => {
     const file = await download;
     expect(file.suggestedFilename()).toBe('facture-' + paid.receipt_number + '.pdf');
     expect((await import('node:fs')).readFileSync((await file.path())!).subarray(0, 5).toString()).toBe('%PDF-');
+
+    // The receipt: a refused one says why; a good one goes to the printer without holding the till.
+    const refuse = (route: Route) => route.fulfill({ status: 500, json: { message: 'Ticket introuvable.' } });
+    await page.route('**/api/v1/pos/sales/*/receipt', refuse);
+    await after.getByRole('button', { name: 'Ticket' }).click();
+    await expect.poll(() => page.getByRole('alert').innerText()).toContain('Ticket introuvable.');
+    await page.unroute('**/api/v1/pos/sales/*/receipt', refuse);
+    const receipt = page.waitForResponse((r) => r.url().endsWith('/receipt') && r.request().method() === 'GET');
+    await after.getByRole('button', { name: 'Ticket' }).click();
+    expect((await receipt).status()).toBe(200);
+    await expect.poll(() => page.getByRole('alert').count()).toBe(0);
 
     await after.getByRole('button', { name: 'Nouvelle vente' }).click();
     await page.getByText('Panier vide').waitFor();
