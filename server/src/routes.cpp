@@ -47,6 +47,7 @@ void register_routes(http::Router& router, bool test_controls) {
   if (test_controls) add(router, testing::routes());
   add(router, catalogue::routes());
   add(router, catalogue::promotion_routes());
+  add(router, catalogue::currency_routes());
   add(router, stock::routes());
   add(router, treasury::routes());
   add(router, expenses::routes());

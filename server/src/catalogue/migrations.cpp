@@ -165,6 +165,18 @@ std::vector<db::Migration> migrations() {
       ) STRICT;
       CREATE INDEX variants_product_active ON variants(product_id, is_active, id);
     )sql"},
+      {40, "currency rate history", R"sql(
+      -- Every saved rate, per 1 unit in millionths of GNF; deleting a current rate keeps these.
+      CREATE TABLE currency_rate_history (
+        id             INTEGER PRIMARY KEY,
+        rate_date      TEXT NOT NULL,
+        currency_code  TEXT NOT NULL,
+        buy_rate       INTEGER,
+        sell_rate      INTEGER,
+        mid_rate       INTEGER
+      ) STRICT;
+      CREATE INDEX currency_rate_history_date ON currency_rate_history(rate_date, id);
+    )sql"},
   };
 }
 

@@ -13,6 +13,8 @@ namespace zelko::catalogue {
 std::vector<http::Route> routes();
 // /promotions: automatic promotions, promo codes and the simulation of a code.
 std::vector<http::Route> promotion_routes();
+// /currency: the current rate of each foreign currency, their history and conversions.
+std::vector<http::Route> currency_routes();
 // Controls only tests call (the server started with --test-controls): the price of one line.
 std::vector<http::Route> test_routes();
 
