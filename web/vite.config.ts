@@ -1,6 +1,7 @@
 import { execSync } from 'node:child_process';
 import { resolve } from 'node:path';
 import { defineConfig } from 'vite';
+import { fontPreloadPlugin } from './theme/fontPreload.ts';
 import { iconSubsetPlugin } from './theme/iconSubset.ts';
 
 const webDir = import.meta.dirname;
@@ -21,7 +22,7 @@ export default defineConfig({
   root: resolve(webDir, 'public'),
   publicDir: resolve(webDir, 'public/static'),
   base: '/',
-  plugins: [iconSubsetPlugin(webDir)],
+  plugins: [iconSubsetPlugin(webDir), fontPreloadPlugin(['index.html'])],
   define: {
     APP_VERSION: JSON.stringify('0.7.0'),
     BUILD_COMMIT: JSON.stringify(shortCommit()),

@@ -3,6 +3,7 @@
 // and the work done by one keystroke in the search field (the input event handled and rendered).
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { request } from 'node:http';
 import { join, resolve } from 'node:path';
 import type { Browser, BrowserContext } from 'playwright-core';
 import { build } from 'vite';
@@ -84,14 +85,44 @@ async function load(context: BrowserContext): Promise<number> {
   return ms;
 }
 
+// The products reply alone, as the register asks for it, with each encoding a browser may accept:
+// time to the last byte and the bytes sent.
+function timeReply(path: string, encoding: string): Promise<{ ms: number; bytes: number; encoding: string }> {
+  const url = new URL(`${server.origin}/api/v1${path}`);
+  return new Promise((done, fail) => {
+    const t0 = performance.now();
+    const req = request(
+      url,
+      { headers: { Authorization: `Bearer ${session.accessToken}`, 'Accept-Encoding': encoding } },
+      (res) => {
+        let bytes = 0;
+        res.on('data', (chunk: Buffer) => (bytes += chunk.length));
+        res.on('end', () => done({ ms: performance.now() - t0, bytes, encoding: String(res.headers['content-encoding'] ?? 'identity') }));
+        res.on('error', fail);
+      },
+    );
+    req.on('error', fail);
+    req.end();
+  });
+}
+
 const percentile = (values: number[], p: number) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 };
+const row3 = (v: number[]) => `${percentile(v, 50).toFixed(1)} ms (${v.map((x) => x.toFixed(0)).join(' ')})`;
 const row = (name: string, v: number[]) =>
   `| ${name} | ${v.length} | ${percentile(v, 50).toFixed(1)} ms | ${percentile(v, 90).toFixed(1)} ms | ${Math.max(...v).toFixed(1)} ms |`;
 
 it('catalogue of 50,000 variants: ready, and one keystroke', async () => {
+  const replies: string[] = [];
+  for (const encoding of ['identity', 'gzip, deflate', 'gzip, deflate, br']) {
+    const times: number[] = [];
+    let last = { ms: 0, bytes: 0, encoding: '' };
+    for (let i = 0; i < 3; i++) times.push((last = await timeReply('/catalogue/products?product_type=finished_good', encoding)).ms);
+    replies.push(`| products reply, accepts ${encoding} → ${last.encoding}, ${(last.bytes / 1024).toFixed(0)} KiB | ${row3(times)} |`);
+  }
+
   const context = await newContext(browser, server);
   await useSession(context, session);
   await load(context); // fills the browser cache
@@ -101,18 +132,31 @@ it('catalogue of 50,000 variants: ready, and one keystroke', async () => {
   const page = await context.newPage();
   await page.goto(`${server.origin}/e2e.html?view=catalogue&store=${server.stores[0].id}`);
   await page.locator('button[data-entry]').first().waitFor({ timeout: 60_000 });
+  // Where a load goes: each API call's request-to-last-byte in the page, and the first tile's time.
+  const calls: string[] = await page.evaluate(() =>
+    (performance.getEntriesByType('resource') as PerformanceResourceTiming[])
+      .filter((e) => e.name.includes('/api/v1/'))
+      .map((e) => `${new URL(e.name).pathname}: start ${e.startTime.toFixed(0)} ms, wait ${(e.responseStart - e.requestStart).toFixed(0)} ms, body ${(e.responseEnd - e.responseStart).toFixed(0)} ms, ${(e.encodedBodySize / 1024).toFixed(0)} KiB sent, ${(e.decodedBodySize / 1024).toFixed(0)} KiB`),
+  );
   // React renders a typed character inside the input event: its handling time is the keystroke's work.
-  const keys: number[] = await page.evaluate(() => {
+  // The list follows in a deferred render: the second figure is from the input event to the frame
+  // after the list was drawn (two animation frames later at the least).
+  const [keys, drawn]: number[][] = await page.evaluate(async () => {
     const input = document.querySelector<HTMLInputElement>('input[type="search"]')!;
     const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-    const out: number[] = [];
+    const frame = () => new Promise<void>((done) => requestAnimationFrame(() => done()));
+    const handled: number[] = [];
+    const shown: number[] = [];
     for (const text of ['p', 'pr', 'pro', 'prod', 'produit', 'produit 1', 'produit 12', 'sku-4', 'sku-42', 'riz', '', 'h', 'hu', 'hui', '']) {
       const t0 = performance.now();
       setValue.call(input, text);
       input.dispatchEvent(new Event('input', { bubbles: true }));
-      out.push(performance.now() - t0);
+      handled.push(performance.now() - t0);
+      await frame();
+      await frame();
+      shown.push(performance.now() - t0);
     }
-    return out;
+    return [handled, shown];
   });
   await context.close();
   console.log(
@@ -121,7 +165,14 @@ it('catalogue of 50,000 variants: ready, and one keystroke', async () => {
       '| catalogue | runs | p50 | p90 | max |',
       '|---|---|---|---|---|',
       row('warm load to first tile', warm),
-      row('one keystroke (handled and rendered)', keys),
+      row('one keystroke: the input event handled', keys),
+      row('one keystroke: to the frame after the list', drawn),
+      '',
+      '| products reply from Node | p50 (runs) |',
+      '|---|---|',
+      ...replies,
+      '',
+      ...calls,
     ].join('\n'),
   );
 });

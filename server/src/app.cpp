@@ -6,6 +6,7 @@
 #include "db/migrations.hpp"
 #include "http/connection.hpp"
 #include "http/server.hpp"
+#include "local/update/routes.hpp"
 #include "routes.hpp"
 
 #include <algorithm>
@@ -91,6 +92,7 @@ int serve(const Settings& settings) {
   }
 
   auth::configure_sessions(settings);
+  local::update::configure(settings);
   http::Router router(*database);
   try {
     register_routes(router, settings.test_controls);

@@ -9,6 +9,7 @@
 #include "files/routes.hpp"
 #include "local/pin/routes.hpp"
 #include "local/sync/routes.hpp"
+#include "local/update/routes.hpp"
 #include "notifications/routes.hpp"
 #include "offline/routes.hpp"
 #include "pos/after_sale.hpp"
@@ -40,6 +41,7 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, stores::routes());
   add(router, local::pin::routes());
   add(router, local::sync::routes());
+  add(router, local::update::routes());
   add(router, verify::routes());
   add(router, search::routes());
   add(router, customers::routes());

@@ -146,6 +146,31 @@ TEST(AfterSaleHttp, RefundOfALaterSalePartlyHandedOverPutsBackOnlyWhatLeft) {
   EXPECT_EQ(s.post(kSales + open + "/refund", json::object()).status, 409);
 }
 
+TEST(AfterSaleHttp, GoodsReturnedBeforeTheHandOverAreNeverHandedOverLater) {
+  PosShop s;
+  const auto sale = paid_sale(s, {{s.water, 5}}, "later");
+  const auto water = item_of(s, sale, s.water);
+  ASSERT_EQ(s.post(kSales + sale + "/handover", {{"lines", json::array({line(water, 2)})}}).status, 200);
+  EXPECT_EQ(s.stock_of(s.water), "98");
+
+  // Three come back: the two handed over go back on the shelf, the third never left.
+  ASSERT_EQ(s.post(kSales + sale + "/returns", {{"lines", json::array({line(water, 3)})}, {"refund_mode", "none"}}).status,
+            201);
+  EXPECT_EQ(s.stock_of(s.water), "100");
+
+  auto too_many = s.post(kSales + sale + "/handover", {{"lines", json::array({line(water, 3)})}});
+  EXPECT_EQ(too_many.status, 422) << too_many.body.dump();
+  EXPECT_EQ(s.stock_of(s.water), "100");
+
+  ASSERT_EQ(s.post(kSales + sale + "/handover", {{"lines", json::array({line(water, 2)})}}).status, 200);
+  EXPECT_EQ(s.stock_of(s.water), "98");
+  EXPECT_EQ(s.get(kSales + sale).body["fully_delivered"], true);
+  // The last two come back too, and both were really in the customer's hands.
+  ASSERT_EQ(s.post(kSales + sale + "/returns", {{"lines", json::array({line(water, 2)})}, {"refund_mode", "none"}}).status,
+            201);
+  EXPECT_EQ(s.stock_of(s.water), "100");
+}
+
 TEST(AfterSaleHttp, AccountCreditNeedsACustomerAndTheRefundCancelsLoyalty) {
   PosShop s;
   const auto walk_in = paid_sale(s, {{s.soap, 2}});

@@ -1,15 +1,10 @@
 // The route table, built from the areas' routes: which path shows which screen, for whom, inside
 // which frame. A path and who may open it are declared once, in the area that owns the screen.
-import { Suspense, type ReactNode } from 'react';
+import { lazy, Suspense, type ReactNode } from 'react';
 import { Navigate, Route, Routes, useLocation } from 'react-router-dom';
 import { opensFor, type AreaRoute } from '../core/area';
 import { useAuth } from '../core/auth';
-import { MainLayout, type FrameParts } from '../core/layout/MainLayout';
-import { TicketNotices, TicketPrinterPanel } from '../printing';
-import { ProfileDialog } from '../session';
 import { ALL_ROUTES } from './areas';
-import { menuOf } from './menus';
-import { QUICK_ACTIONS } from './quickActions';
 
 // Where each role lands on a path it may not open; the back office (any other role) lands on "/".
 export const HOME_OF: Readonly<Record<string, string>> = { agent: '/dispatch', cashier: '/pos' };
@@ -19,7 +14,8 @@ export const SIGNED_OUT_HOME = '/login';
 // The field agent's screen shows without the frame.
 const FRAMELESS_ROLES: readonly string[] = ['agent'];
 
-const FRAME_PARTS: FrameParts = { menuOf, quickActions: QUICK_ACTIONS, ProfileDialog, TicketPrinterPanel, TicketNotices };
+// The frame comes on demand: the sign-in page, the first screen of most starts, does not parse it.
+const SignedInFrame = lazy(() => import('./SignedInFrame').then((m) => ({ default: m.SignedInFrame })));
 
 export function homeOf(role: string): string {
   return HOME_OF[role] ?? BACK_OFFICE_HOME;
@@ -89,5 +85,9 @@ export function AppRoutes() {
   }
   const routes = <LoadingFrame>{routeSet(routesOf(user.role), homeOf(user.role))}</LoadingFrame>;
   if (FRAMELESS_ROLES.includes(user.role)) return routes;
-  return <MainLayout parts={FRAME_PARTS}>{routes}</MainLayout>;
+  return (
+    <Suspense fallback={<PageSpinner />}>
+      <SignedInFrame>{routes}</SignedInFrame>
+    </Suspense>
+  );
 }

@@ -1,20 +1,65 @@
 // The cash register: one sale at a time on the local server, the store's held draft across
-// reloads, the cart and the keyboard of the till.
+// reloads, the cart, the payments and checkout, and the keyboard of the till.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
-import { errorMessage } from '../core/api';
+import { errorMessage, isNetworkError } from '../core/api';
+import { useDownloadNotice } from '../core/downloads';
+import { parseMoney, ZERO } from '../core/money';
+import { printTicket } from '../printing';
 import { readDevice, removeDevice, writeDevice } from '../core/storage';
 import { labelOf, SALE_CHANNEL_LABELS } from '../core/vocabulary';
-import { cancelSale, createSale, deleteSaleItem, fetchSale, patchSaleItem, postSaleItem } from './api';
+import {
+  cancelSale,
+  checkoutSale,
+  createSale,
+  deleteSaleItem,
+  fetchCreditNotes,
+  fetchInvoicePdf,
+  fetchReceipt,
+  fetchSale,
+  patchSaleItem,
+  postPayment,
+  postSaleItem,
+  type PaymentRequest,
+} from './api';
+import { HandoverModal } from './HandoverModal';
+import { queuedSaleText, type OfflineHandoff } from './offline';
+import { AfterPayment, PaymentBlock } from './PaymentBlock';
+import {
+  amountToRecord,
+  applyHeld,
+  makeIdempotencyKey,
+  readHeldPayments,
+  writeHeldPayments,
+  type HeldPayment,
+} from './payments';
 import { CartPanel } from './CartPanel';
 import { RegisterCatalogue, type RegisterCatalogueHandle, type VariantInfo } from './catalogue/RegisterCatalogue';
-import { isOpenSale, type Sale } from './records';
+import { isOpenSale, type CreditNote, type DeliveryChoice, type PaymentMethod, type Sale } from './records';
 import { draftKey, receiptLabel, resumeSale, TaskChain } from './rules';
 
 const CHANNEL = 'pos_cashier';
 
 export interface RegisterPanelProps {
   storeId: string;
+  // The offline queue, once there is one: a checkout that gets no reply hands the sale to it.
+  offline?: OfflineHandoff;
+}
+
+export const HELD_TEXT = 'Hors-ligne : paiement gardé sur ce poste. La vente sera envoyée au retour du réseau.';
+export const HELD_NOT_KEPT = " Ce poste n'a pas pu l'enregistrer : ne rechargez pas la page.";
+export const CREDIT_NOTE_OFFLINE = 'Un avoir doit être vérifié par le serveur : indisponible hors-ligne.';
+
+function saveInvoice(blob: Blob, sale: Sale): void {
+  const file = new Blob([blob], { type: 'application/pdf' });
+  const url = URL.createObjectURL(file);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = 'facture-' + (sale.invoice_number ?? sale.receipt_number ?? sale.id) + '.pdf';
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  URL.revokeObjectURL(url);
 }
 
 function fromField(target: EventTarget | null): boolean {
@@ -22,7 +67,7 @@ function fromField(target: EventTarget | null): boolean {
   return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
 }
 
-export function RegisterPanel({ storeId }: RegisterPanelProps) {
+export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
   const [sale, setSaleState] = useState<Sale | null>(null);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
@@ -33,6 +78,14 @@ export function RegisterPanel({ storeId }: RegisterPanelProps) {
   const [resumedFor, setResumedFor] = useState<string | null>(null);
   const [searchParams, setSearchParams] = useSearchParams();
   const catalogue = useRef<RegisterCatalogueHandle>(null);
+  const [method, setMethod] = useState<PaymentMethod>('cash');
+  const [amount, setAmount] = useState('');
+  const [creditNotes, setCreditNotes] = useState<CreditNote[]>([]);
+  const [creditNoteId, setCreditNoteId] = useState<string | null>(null);
+  const [delivery, setDelivery] = useState<DeliveryChoice>('now');
+  const [info, setInfo] = useState('');
+  const [handoverOpen, setHandoverOpen] = useState(false);
+  const download = useDownloadNotice();
 
   // The chain's tasks read the sale as it is when they start, not as it was when they were queued.
   const saleRef = useRef<Sale | null>(null);
@@ -45,12 +98,27 @@ export function RegisterPanel({ storeId }: RegisterPanelProps) {
     setSaleState(next);
   }, []);
 
+  // Payments collected while the server could not be reached, for the sale they belong to. They
+  // are kept on the device too, so a reload or a crash does not lose money already taken.
+  const held = useRef<{ saleId: string; list: HeldPayment[] } | null>(null);
+  const setHeld = useCallback((saleId: string, list: HeldPayment[]): boolean => {
+    held.current = list.length > 0 ? { saleId, list } : null;
+    return writeHeldPayments(saleId, list);
+  }, []);
+  const heldFor = (saleId: string): HeldPayment[] => (held.current?.saleId === saleId ? held.current.list : []);
+
+  // A sale from the server, with the payments still held on it mirrored on top.
+  const showServerSale = useCallback(
+    (next: Sale | null) => setSale(next && heldFor(next.id).length > 0 ? applyHeld(next, heldFor(next.id)) : next),
+    [setSale],
+  );
+
   // A reply that comes back after the store changed belongs to another register.
   const applyFor = useCallback(
     (store: string, next: Sale | null) => {
-      if (storeRef.current === store) setSale(next);
+      if (storeRef.current === store) showServerSale(next);
     },
-    [setSale],
+    [showServerSale],
   );
 
   const focusSearch = useCallback(() => catalogue.current?.focusSearch(), []);
@@ -68,7 +136,14 @@ export function RegisterPanel({ storeId }: RegisterPanelProps) {
     void resumeSale(storeId, resumeParam, readDevice(key), fetchSale, isOpenSale).then((outcome) => {
       if (!live || storeRef.current !== storeId) return;
       if (outcome.dropHeld) removeDevice(key);
-      if (outcome.sale && !saleRef.current) setSale(outcome.sale);
+      if (outcome.sale && !saleRef.current) {
+        const kept = readHeldPayments(outcome.sale.id);
+        if (kept.length > 0) {
+          held.current = { saleId: outcome.sale.id, list: kept };
+          setInfo(HELD_TEXT);
+        }
+        showServerSale(outcome.sale);
+      }
       if (resumeParam !== null) setSearchParams({}, { replace: true });
       setResumedFor(storeId);
     });
@@ -149,11 +224,15 @@ export function RegisterPanel({ storeId }: RegisterPanelProps) {
   );
 
   const resetRegister = useCallback(() => {
+    if (held.current) setHeld(held.current.saleId, []);
     setSale(null);
     setError('');
     setDrafts({});
+    setDelivery('now');
+    setAmount('');
+    setHandoverOpen(false);
     window.setTimeout(focusSearch, 50);
-  }, [focusSearch, setSale]);
+  }, [focusSearch, setHeld, setSale]);
 
   const cancel = useCallback(() => {
     if (!saleRef.current || !window.confirm('Annuler cette vente ?')) return;
@@ -182,6 +261,175 @@ export function RegisterPanel({ storeId }: RegisterPanelProps) {
     });
   }, []);
 
+  // ---- payments and checkout ----
+
+  const customerId = sale?.customer_id ?? null;
+  useEffect(() => {
+    setCreditNoteId(null);
+    if (!customerId) {
+      setCreditNotes([]);
+      return;
+    }
+    let live = true;
+    fetchCreditNotes(customerId).then(
+      (notes) => live && setCreditNotes(notes),
+      () => live && setCreditNotes([]),
+    );
+    return () => {
+      live = false;
+    };
+  }, [customerId]);
+
+  // With no customer left the credit notes go, and the method they backed goes back to cash.
+  useEffect(() => {
+    if (method === 'credit_note' && creditNotes.length === 0) setMethod('cash');
+  }, [method, creditNotes]);
+
+  const noteAmount = (note: CreditNote, current: Sale): string => {
+    const balance = parseMoney(note.balance) ?? ZERO;
+    const due = parseMoney(current.balance_due) ?? ZERO;
+    return balance < due ? note.balance : current.balance_due;
+  };
+
+  const chooseMethod = (next: PaymentMethod) => {
+    setMethod(next);
+    const current = saleRef.current;
+    if (next === 'credit_note') {
+      const note = creditNotes.find((n) => n.id === creditNoteId) ?? creditNotes[0];
+      if (note && current) {
+        setCreditNoteId(note.id);
+        setAmount(noteAmount(note, current));
+      }
+    } else if (next !== 'cash' && current) {
+      const typed = parseMoney(amount);
+      if (typed === null || typed <= ZERO) setAmount(current.balance_due);
+    }
+  };
+
+  const chooseCreditNote = (id: string) => {
+    const note = creditNotes.find((n) => n.id === id);
+    const current = saleRef.current;
+    setCreditNoteId(id);
+    if (note && current) setAmount(noteAmount(note, current));
+  };
+
+  const holdPayment = (current: Sale, payment: HeldPayment) => {
+    const kept = setHeld(current.id, [...heldFor(current.id), payment]);
+    setSale(applyHeld(current, [payment]));
+    setAmount('');
+    setInfo(kept ? HELD_TEXT : HELD_TEXT + HELD_NOT_KEPT);
+  };
+
+  const recordPayment = () => {
+    const store = storeRef.current;
+    const chosen = method;
+    const typed = amount;
+    const noteId = creditNoteId;
+    setBusy(true);
+    void chain.current
+      .run(async () => {
+        const current = saleRef.current;
+        if (!current || !isOpenSale(current)) return;
+        setError('');
+        const key = makeIdempotencyKey();
+        if (chosen === 'credit_note' && !noteId) {
+          setError("Choisissez l'avoir à utiliser.");
+          return;
+        }
+        const value = amountToRecord(chosen, typed, current.balance_due);
+        if (value === null) {
+          setError('Montant invalide.');
+          return;
+        }
+        const body: PaymentRequest = { method: chosen, amount: value, idempotency_key: key };
+        if (chosen === 'credit_note' && noteId) body.external_reference = noteId;
+        try {
+          applyFor(store, await postPayment(current.id, body));
+          setAmount('');
+          if (chosen === 'credit_note') {
+            setCreditNoteId(null);
+            setCreditNotes((notes) => notes.filter((n) => n.id !== noteId));
+          }
+        } catch (e) {
+          if (!isNetworkError(e)) setError(errorMessage(e));
+          else if (chosen === 'credit_note') setError(CREDIT_NOTE_OFFLINE);
+          else if (storeRef.current === store) holdPayment(current, { method: chosen, amount: value, idempotency_key: key });
+        }
+      })
+      .finally(() => setBusy(false));
+  };
+
+  const checkoutAllowed =
+    sale !== null && isOpenSale(sale) && sale.items.length > 0 && (parseMoney(sale.balance_due) ?? ZERO) <= ZERO;
+
+  const checkout = () => {
+    const store = storeRef.current;
+    const choice = delivery;
+    setBusy(true);
+    void chain.current
+      .run(async () => {
+        const start = saleRef.current;
+        if (!start) return;
+        setError('');
+        const work = [...heldFor(start.id)];
+        let lastKnown = start;
+        try {
+          // Held payments go first, in the order taken, each with its own key: a payment the
+          // server already has is answered as it stands and never recorded twice.
+          while (work.length > 0) {
+            const next = work[0];
+            const reply = await postPayment(start.id, { ...next });
+            work.shift();
+            setHeld(start.id, [...work]);
+            lastKnown = applyHeld(reply, work);
+            if (storeRef.current === store) setSale(lastKnown);
+          }
+          applyFor(store, await checkoutSale(start.id, choice));
+          setInfo('');
+        } catch (e) {
+          if (!isNetworkError(e)) {
+            setError(errorMessage(e));
+          } else if (offline) {
+            const queued = offline.enqueueOfflineSale(lastKnown, [...work], choice);
+            offline.pendingOfflineCount();
+            setHeld(start.id, []);
+            setInfo(queuedSaleText(queued));
+            resetRegister();
+          } else {
+            // No queue to take the sale: it stays here with what is still held.
+            setError(errorMessage(e));
+          }
+        }
+      })
+      .finally(() => setBusy(false));
+  };
+
+  const printReceipt = () => {
+    const current = saleRef.current;
+    if (!current) return;
+    setError('');
+    fetchReceipt(current.id).then(
+      (reply) => void printTicket(reply.data, reply.text).catch(() => undefined),
+      (e) => setError(errorMessage(e)),
+    );
+  };
+
+  const downloadInvoice = () => {
+    const current = saleRef.current;
+    if (!current) return;
+    setError('');
+    download.clear();
+    fetchInvoicePdf(current.id).then(
+      (blob) => saveInvoice(blob, current),
+      (e) => setError(errorMessage(e)),
+    );
+  };
+
+  const checkoutRef = useRef(() => {});
+  checkoutRef.current = () => {
+    if (checkoutAllowed && !busy) checkout();
+  };
+
   // ---- keyboard ----
 
   useEffect(() => {
@@ -189,6 +437,7 @@ export function RegisterPanel({ storeId }: RegisterPanelProps) {
       if (e.key === 'F2') {
         // Checkout takes F2; the browser's own use of it is kept away from the till.
         e.preventDefault();
+        checkoutRef.current();
       } else if (e.key === 'Escape') {
         catalogue.current?.handleEscape();
       } else if (e.key === '/' && !fromField(e.target)) {
@@ -232,6 +481,22 @@ export function RegisterPanel({ storeId }: RegisterPanelProps) {
           </button>
         )}
       </div>
+      {info && (
+        <div className="alert alert-info alert-dismissible rounded-0 mb-0 py-2" role="status" data-testid="register-info">
+          <i className="ri-information-line me-1" />
+          {info}
+          <button type="button" className="btn-close py-2" aria-label="Fermer le message" onClick={() => setInfo('')} />
+        </div>
+      )}
+      {download.notice && (
+        <div
+          className={'alert alert-dismissible rounded-0 mb-0 py-2 ' + (download.notice.status === 'saved' ? 'alert-success' : 'alert-danger')}
+          role="status"
+        >
+          {download.notice.message}
+          <button type="button" className="btn-close py-2" aria-label="Fermer le message" onClick={download.clear} />
+        </div>
+      )}
       {error && (
         <div className="alert alert-danger alert-dismissible rounded-0 mb-0 py-2" role="alert">
           <i className="ri-error-warning-line me-1" />
@@ -260,9 +525,46 @@ export function RegisterPanel({ storeId }: RegisterPanelProps) {
             drafts={drafts}
             onDraft={onDraft}
             onQuantity={setLineQuantity}
+            footer={
+              sale &&
+              (open ? (
+                <PaymentBlock
+                  sale={sale}
+                  busy={busy}
+                  method={method}
+                  amount={amount}
+                  creditNotes={creditNotes}
+                  creditNoteId={creditNoteId}
+                  delivery={delivery}
+                  canCheckout={checkoutAllowed}
+                  onMethod={chooseMethod}
+                  onAmount={setAmount}
+                  onCreditNote={chooseCreditNote}
+                  onDelivery={setDelivery}
+                  onPay={recordPayment}
+                  onCheckout={checkout}
+                />
+              ) : (
+                <AfterPayment
+                  sale={sale}
+                  onHandover={() => setHandoverOpen(true)}
+                  onReceipt={printReceipt}
+                  onInvoice={downloadInvoice}
+                  onNewSale={resetRegister}
+                />
+              ))
+            }
           />
         </div>
       </div>
+      <HandoverModal
+        sale={handoverOpen ? sale : null}
+        onClose={() => setHandoverOpen(false)}
+        onDone={(next) => {
+          showServerSale(next);
+          setHandoverOpen(false);
+        }}
+      />
     </div>
   );
 }

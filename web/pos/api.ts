@@ -1,7 +1,8 @@
 // The point of sale's calls of the local server: the sale and its lines, the cash sessions.
 import { api } from '../core/api';
 import type { Store } from '../core/records';
-import type { CashSession, Sale, SaleChannel, ZReport } from './records';
+import type { ReceiptTicket } from '../printing';
+import type { CashSession, CreditNote, DeliveryChoice, PaymentMethod, Sale, SaleChannel, ZReport } from './records';
 
 export async function createSale(storeId: string, channel: SaleChannel): Promise<Sale> {
   return (await api.post<Sale>('/pos/sales', { store_id: storeId, channel })).data;
@@ -56,4 +57,41 @@ export async function closeCashSession(sessionId: string, countedCash: string, n
 
 export async function fetchStores(): Promise<Store[]> {
   return (await api.get<Store[]>('/stores')).data;
+}
+
+export interface PaymentRequest {
+  method: PaymentMethod;
+  amount: string;
+  idempotency_key: string;
+  external_reference?: string;
+}
+
+export async function postPayment(saleId: string, payment: PaymentRequest): Promise<Sale> {
+  return (await api.post<Sale>(`/pos/sales/${encodeURIComponent(saleId)}/payments`, payment)).data;
+}
+
+export async function checkoutSale(saleId: string, delivery: DeliveryChoice): Promise<Sale> {
+  return (await api.post<Sale>(`/pos/sales/${encodeURIComponent(saleId)}/checkout`, { delivery })).data;
+}
+
+export interface ReceiptReply {
+  data: ReceiptTicket | null;
+  text: string;
+}
+
+export async function fetchReceipt(saleId: string): Promise<ReceiptReply> {
+  return (await api.get<ReceiptReply>(`/pos/sales/${encodeURIComponent(saleId)}/receipt`)).data;
+}
+
+export async function fetchInvoicePdf(saleId: string): Promise<Blob> {
+  const path = `/pos/sales/${encodeURIComponent(saleId)}/invoice.pdf`;
+  return (await api.get<Blob>(path, { responseType: 'blob' })).data;
+}
+
+export async function postHandover(saleId: string, lines: { sale_item_id: string; quantity: string }[]): Promise<Sale> {
+  return (await api.post<Sale>(`/pos/sales/${encodeURIComponent(saleId)}/handover`, { lines })).data;
+}
+
+export async function fetchCreditNotes(customerId: string): Promise<CreditNote[]> {
+  return (await api.get<CreditNote[]>(`/pos/customers/${encodeURIComponent(customerId)}/credit-notes`)).data;
 }

@@ -50,6 +50,12 @@ export interface Sale {
   payments: SalePayment[];
 }
 
+export interface CreditNote {
+  id: string;
+  credit_note_number: string;
+  balance: string;
+}
+
 export interface CashSession {
   id: string;
   store_id: string;

@@ -21,6 +21,9 @@ struct Settings {
   std::int64_t refresh_token_seconds = 30 * 24 * 3600;
   // How long the store question of an activation stays open (ZELKO_ACTIVATION_SECONDS).
   std::int64_t activation_seconds = 600;
+  // Where newer builds are announced (ZELKO_UPDATE_MANIFEST): a manifest's path or http:// address; none
+  // by default, and then no update is ever offered.
+  std::string update_manifest;
   // --test-controls or ZELKO_TEST_CONTROLS=1: the calls only tests make (holds on the writer and the
   // hashes, the price of one line without a sale).
   bool test_controls = false;

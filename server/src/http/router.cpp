@@ -1,6 +1,7 @@
 #include "http/router.hpp"
 
 #include "http/body.hpp"
+#include "http/static_files.hpp"
 
 #include <iostream>
 #include <sstream>
@@ -152,17 +153,43 @@ void write_error(httplib::Response& res, const Error& error) {
                   "application/json; charset=utf-8");
 }
 
-void write_reply(httplib::Response& res, Reply& reply) {
+namespace {
+
+// httplib compresses a plain body itself with brotli at its highest quality, seconds for a
+// catalogue of several MiB. Larger replies are compressed here at a fast quality and go out with
+// their length, which httplib sends as it is.
+constexpr std::size_t kCompressFrom = 4096;
+
+void set_body(httplib::Response& res, std::string body, const std::string& content_type,
+              const std::string& accept_encoding) {
+  if (body.size() >= kCompressFrom && compressible_media_type(content_type) && accepts_brotli(accept_encoding)) {
+    if (auto packed = brotli_compress(body, StaticFiles::kBrotliQuality)) {
+      auto bytes = std::make_shared<const std::string>(std::move(*packed));
+      res.set_header("Content-Encoding", "br");
+      res.set_header("Vary", "Accept-Encoding");
+      res.set_content_provider(bytes->size(), content_type.c_str(),
+                               [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(bytes->data() + offset, length);
+                               });
+      return;
+    }
+  }
+  res.body = std::move(body);
+  res.set_header("Content-Type", content_type);
+}
+
+}  // namespace
+
+void write_reply(httplib::Response& res, Reply& reply, const std::string& accept_encoding) {
   res.status = reply.status;
   for (const auto& [k, v] : reply.headers) res.set_header(k.c_str(), v.c_str());
   if (reply.bytes) {
-    res.body = std::move(*reply.bytes);
-    res.set_header("Content-Type", reply.content_type);
+    set_body(res, std::move(*reply.bytes), reply.content_type, accept_encoding);
   } else if (reply.status != 204) {
     const auto& body = reply.body.is_null() ? nlohmann::json::object() : reply.body;
     // Stored text that is not valid UTF-8 comes out with U+FFFD: a reply never fails on it.
-    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                    "application/json; charset=utf-8");
+    set_body(res, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+             "application/json; charset=utf-8", accept_encoding);
   }
 }
 
@@ -264,7 +291,7 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
   // A write runs in one transaction: a refused call changes nothing.
   const bool succeeded = result && result.value().status < 400;
   if (succeeded || request.keep_changes_on_error) request.commit();
-  if (result) write_reply(res, result.value());
+  if (result) write_reply(res, result.value(), raw.get_header_value("Accept-Encoding"));
   else write_error(res, result.error());
 }
 

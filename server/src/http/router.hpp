@@ -217,7 +217,8 @@ class Router {
 };
 
 void write_error(httplib::Response& res, const Error& error);
-// Moves a byte reply into the response: a large list is not copied on its way out.
-void write_reply(httplib::Response& res, Reply& reply);
+// Moves a byte reply into the response: a large list is not copied on its way out. A large one is
+// compressed when the client takes brotli.
+void write_reply(httplib::Response& res, Reply& reply, const std::string& accept_encoding = "");
 
 }  // namespace zelko::http

@@ -205,7 +205,12 @@ Recorded record_return(db::Connection& db, const SaleRow& sale, const std::vecto
     db::Statement(db, "INSERT INTO sale_return_lines (return_id, sale_item_id, quantity, restocked) VALUES (?, ?, ?, ?)")
         .bind_all(return_id, l.item.id, l.quantity, back)
         .run();
-    db::Statement(db, "UPDATE sale_items SET returned_qty = returned_qty + ? WHERE id = ?").bind_all(l.quantity, l.item.id).run();
+    // Goods returned before they were handed over are settled: they no longer wait to be handed over.
+    db::Statement(db,
+                  "UPDATE sale_items SET returned_qty = returned_qty + ?1,"
+                  " delivered_qty = MAX(delivered_qty, returned_qty + ?1) WHERE id = ?2")
+        .bind_all(l.quantity, l.item.id)
+        .run();
   }
   if (mode == "cash" && account_id)
     post_ledger(db, *account_id, -value, "Remboursement retour " + std::string(number), "sale_return", sale.id,

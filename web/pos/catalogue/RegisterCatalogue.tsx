@@ -1,4 +1,15 @@
-import { forwardRef, memo, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type ReactNode } from 'react';
+import {
+  forwardRef,
+  memo,
+  useCallback,
+  useDeferredValue,
+  useEffect,
+  useImperativeHandle,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from 'react';
 import { api, useAuthedBlobUrl } from '../../core/api';
 import { formatGnf } from '../../core/format';
 import { formatMoneyGnf } from '../../core/money';
@@ -303,7 +314,10 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
   useEffect(() => infoRef.current(info), [info]);
 
   useEffect(() => writeViewSettings(view, display, pageSize), [view, display, pageSize]);
-  useEffect(() => setPage(1), [search, category, vehicle, pageSize, display]);
+  // The field shows a keystroke at once; the list follows in a render React may interrupt when the
+  // next key comes.
+  const listSearch = useDeferredValue(search);
+  useEffect(() => setPage(1), [listSearch, category, vehicle, pageSize, display]);
   useEffect(() => searchRef.current?.focus(), []);
 
   const index = useMemo(() => indexCatalogue(loaded.products), [loaded.products]);
@@ -312,9 +326,9 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
     [loaded.products],
   );
   const entries = useMemo(() => {
-    const kept = filterCatalogue(index, { search, category, vehicle }, loaded.popularity);
-    return display === 'expanded' ? expandedEntries(kept, search) : groupedEntries(kept);
-  }, [index, search, category, vehicle, loaded.popularity, display]);
+    const kept = filterCatalogue(index, { search: listSearch, category, vehicle }, loaded.popularity);
+    return display === 'expanded' ? expandedEntries(kept, listSearch) : groupedEntries(kept);
+  }, [index, listSearch, category, vehicle, loaded.popularity, display]);
   const now = useMemo(() => serverNow(), [loaded]);
 
   const paged = useMemo(() => pageOf(entries, page, pageSize), [entries, page, pageSize]);
