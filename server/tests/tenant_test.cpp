@@ -101,7 +101,8 @@ TEST(Tenant, ImagesArePngJpegOrWebpUnderTheCap) {
   } cases[] = {
       {"logo", png, 200},
       {"stamp", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(32, 'j'), 200},
-      {"signature", "RIFF\x10\0\0\0WEBPVP8 " + std::string(16, 'w'), 200},
+      // Sized by hand: the NULs of the RIFF length would end a plain literal.
+      {"signature", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16) + std::string(16, 'w'), 200},
       {"logo", "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>", 400},
       {"logo", "GIF89a" + std::string(16, 'g'), 400},
       {"logo", png + std::string(1024 * 1024, 'x'), 400},
