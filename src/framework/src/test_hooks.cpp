@@ -130,52 +130,14 @@ class ShellTestHooks final : public TestHooks {
     if (it == windows_.end() || it->second.mapped) return;
     it->second.mapped = true;
     say("mapped " + label + " t=" + std::to_string(elapsed_ms()));
-    // Let the window manager settle its states before reading them: main is read once it fills the
-    // screen (the maximize lands a few configures later on a busy machine), the others after a moment.
-    report_when_settled(label, "state", label == "main" ? Settled::Maximized : Settled::Moment);
-  }
-
-  enum class Settled { Moment, Maximized, Restored };
-
-  bool settled(const std::string& label, Settled how) {
-    auto it = windows_.find(label);
-    if (it == windows_.end()) return true;
-    GtkWindow* w = it->second.window;
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
-    if (!gdk) return false;
-    const bool maximized = (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-    int width = 0, height = 0;
-    gtk_window_get_size(w, &width, &height);
-    GdkRectangle screen{};
-    if (GdkMonitor* m = gdk_display_get_monitor_at_window(gdk_display_get_default(), gdk))
-      gdk_monitor_get_geometry(m, &screen);
-    if (how == Settled::Maximized) return maximized && width == screen.width;
-    return !maximized && width != screen.width;
-  }
-
-  // Polls until the window has settled, or reports what it is after a generous deadline.
-  void report_when_settled(const std::string& label, const std::string& what, Settled how) {
-    struct Wait {
-      ShellTestHooks* hooks;
-      std::string label, what;
-      Settled how;
-      gint64 start;
-    };
-    auto* wait = new Wait{this, label, what, how, g_get_monotonic_time()};
-    g_timeout_add_full(G_PRIORITY_DEFAULT, 50, +[](gpointer d) -> gboolean {
-                         auto* p = static_cast<Wait*>(d);
-                         const gint64 waited_ms = (g_get_monotonic_time() - p->start) / 1000;
-                         const bool done = p->how == Settled::Moment ? waited_ms >= 800
-                                                                     : p->hooks->settled(p->label, p->how) || waited_ms >= 30000;
-                         if (!done) return G_SOURCE_CONTINUE;
-                         p->hooks->report(p->label, p->what);
-                         if (p->what == "restored") {
-                           p->hooks->restore_done_ = true;
-                           p->hooks->maybe_run_script();
-                         }
+    // Let the window manager settle its states before reading them.
+    auto* data = new std::pair<ShellTestHooks*, std::string>(this, label);
+    g_timeout_add_full(G_PRIORITY_DEFAULT, 800, +[](gpointer d) -> gboolean {
+                         auto* p = static_cast<std::pair<ShellTestHooks*, std::string>*>(d);
+                         p->first->report(p->second, "state");
                          return G_SOURCE_REMOVE;
                        },
-                       wait, [](gpointer d) { delete static_cast<Wait*>(d); });
+                       data, [](gpointer d) { delete static_cast<std::pair<ShellTestHooks*, std::string>*>(d); });
   }
 
   void report(const std::string& label, const std::string& what) {
@@ -204,7 +166,15 @@ class ShellTestHooks final : public TestHooks {
       if (label == "main" && env("ZELKO_TEST_RESTORE_MAIN") == "1") {
         gtk_window_unmaximize(w);
         gtk_window_resize(w, 600, 400);
-        report_when_settled(label, "restored", Settled::Restored);
+        auto* data = new std::pair<ShellTestHooks*, std::string>(this, label);
+        g_timeout_add_full(G_PRIORITY_DEFAULT, 800, +[](gpointer d) -> gboolean {
+                             auto* p = static_cast<std::pair<ShellTestHooks*, std::string>*>(d);
+                             p->first->report(p->second, "restored");
+                             p->first->restore_done_ = true;
+                             p->first->maybe_run_script();
+                             return G_SOURCE_REMOVE;
+                           },
+                           data, [](gpointer d) { delete static_cast<std::pair<ShellTestHooks*, std::string>*>(d); });
         return;
       }
       if (label == "main") maybe_run_script();
