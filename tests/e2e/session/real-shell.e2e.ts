@@ -239,6 +239,8 @@ describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
       return { signedIn: !!signedIn, locked: !!lock };`;
     const again = `${PAGE_HELPERS}
       const lock = await until(() => document.querySelector('[data-testid="lock-screen"]'), 40000);
+      // The signed-in frame is a lazy chunk: the start address gives way to the home once it has loaded.
+      await until(() => location.pathname === '/', 20000);
       return { locked: !!lock, name: lock && lock.textContent.includes(${JSON.stringify(ADMIN.name)}),
                inert: document.getElementById('root').hasAttribute('inert'), path: location.pathname };`;
     try {
