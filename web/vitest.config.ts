@@ -14,5 +14,8 @@ export default defineConfig({
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['dist/**', 'node_modules/**'],
     environment: 'jsdom',
+    // The first test of a file pays for rendering a whole dialog; on a loaded two-core machine that alone
+    // passed Vitest's 5 s default.
+    testTimeout: 30_000,
   },
 });
