@@ -157,13 +157,17 @@ namespace {
 
 // httplib compresses a plain body itself with brotli at its highest quality, seconds for a
 // catalogue of several MiB. Larger replies are compressed here at a fast quality and go out with
-// their length, which httplib sends as it is.
+// their length, which httplib sends as it is. Past 1 MiB (the register's catalogue) the fastest
+// quality: 17 MB of JSON takes 30 ms at 1 against 230 ms at 5, for a reply read over the loopback.
 constexpr std::size_t kCompressFrom = 4096;
+constexpr std::size_t kLargeReply = 1 << 20;
+constexpr int kLargeReplyQuality = 1;
 
 void set_body(httplib::Response& res, std::string body, const std::string& content_type,
               const std::string& accept_encoding) {
   if (body.size() >= kCompressFrom && compressible_media_type(content_type) && accepts_brotli(accept_encoding)) {
-    if (auto packed = brotli_compress(body, StaticFiles::kBrotliQuality)) {
+    const int quality = body.size() > kLargeReply ? kLargeReplyQuality : StaticFiles::kBrotliQuality;
+    if (auto packed = brotli_compress(body, quality)) {
       auto bytes = std::make_shared<const std::string>(std::move(*packed));
       res.set_header("Content-Encoding", "br");
       res.set_header("Vary", "Accept-Encoding");
