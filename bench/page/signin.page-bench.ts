@@ -19,15 +19,33 @@ afterAll(async () => {
   await server?.stop(); // stops the server and removes its temporary home
 });
 
-async function load(context: BrowserContext): Promise<number> {
+// The page notes on its own clock (from the navigation's start) when the button first is in the
+// document, then when the fonts are ready after it. Playwright's round trips (goto waiting for the
+// load event, the locator's polling) add 150-250 ms that no user sees: they are reported apart.
+function markReady() {
+  const w = window as unknown as { __readyAt?: Promise<number> };
+  w.__readyAt = new Promise((done) => {
+    const seen = () => [...document.querySelectorAll('button')].some((b) => b.textContent?.includes('Se connecter'));
+    const watch = new MutationObserver(() => {
+      if (!seen()) return;
+      watch.disconnect();
+      void document.fonts.ready.then(() => done(performance.now()));
+    });
+    watch.observe(document, { childList: true, subtree: true });
+  });
+}
+
+async function load(context: BrowserContext): Promise<{ page: number; harness: number }> {
   const page = await context.newPage();
+  await page.addInitScript(markReady);
   const start = performance.now();
   await page.goto(server.origin + '/login');
   await page.getByRole('button', { name: 'Se connecter' }).waitFor();
   await page.evaluate(() => document.fonts.ready.then(() => undefined));
-  const ms = performance.now() - start;
+  const harness = performance.now() - start;
+  const inPage = await page.evaluate(() => (window as unknown as { __readyAt: Promise<number> }).__readyAt);
   await page.close();
-  return ms;
+  return { page: inPage, harness };
 }
 
 // A plain context: the tests' newContext routes the API port, and Playwright turns the HTTP cache off
@@ -43,14 +61,20 @@ const percentile = (values: number[], p: number) => {
 it('sign-in page, cold and warm', async () => {
   const cold: number[] = [];
   const warm: number[] = [];
+  const coldHarness: number[] = [];
+  const warmHarness: number[] = [];
   // The server's first answers compress each file once: that first run is shown apart.
   const first = await newContext(browser);
-  const firstMs = await load(first);
+  const firstMs = (await load(first)).page;
   await first.close();
   for (let i = 0; i < RUNS; i++) {
     const context = await newContext(browser);
-    cold.push(await load(context));
-    warm.push(await load(context));
+    const c = await load(context);
+    const w = await load(context);
+    cold.push(c.page);
+    warm.push(w.page);
+    coldHarness.push(c.harness);
+    warmHarness.push(w.harness);
     await context.close();
   }
   const row = (name: string, v: number[]) =>
@@ -60,8 +84,10 @@ it('sign-in page, cold and warm', async () => {
       `first load after the server's start: ${firstMs.toFixed(0)} ms`,
       '| sign-in page | runs | p50 | p90 | max |',
       '|---|---|---|---|---|',
-      row('cold', cold),
-      row('warm', warm),
+      row('cold, in the page', cold),
+      row('warm, in the page', warm),
+      row('cold, with the harness', coldHarness),
+      row('warm, with the harness', warmHarness),
     ].join('\n'),
   );
 });
