@@ -3,7 +3,7 @@ import { useNavigate } from 'react-router-dom';
 import { errorMessage } from '../core/api';
 import { useAuth } from '../core/auth';
 import { COMPANY, PRODUCT } from '../core/brand';
-import { Field } from '../core/components';
+import { Field, TextField } from '../core/components';
 import { isDesktopShell, restartLocalServer } from '../core/desktop';
 import { AppVersion } from '../core/layout/AppVersion';
 import { isTerminalActivated, readLocalSyncState, type LocalState } from './activation';
@@ -202,26 +202,22 @@ export function LoginPage() {
                     {error}
                   </div>
                 )}
-                <Field label="Nouveau mot de passe" htmlFor="login-new-password">
-                  <input
-                    id="login-new-password"
-                    type="password"
-                    className="form-control"
-                    autoComplete="new-password"
-                    value={newPassword}
-                    onChange={(e) => setNewPassword(e.target.value)}
-                  />
-                </Field>
-                <Field label="Confirmer" htmlFor="login-confirm-password">
-                  <input
-                    id="login-confirm-password"
-                    type="password"
-                    className="form-control"
-                    autoComplete="new-password"
-                    value={confirm}
-                    onChange={(e) => setConfirm(e.target.value)}
-                  />
-                </Field>
+                <TextField
+                  label="Nouveau mot de passe"
+                  id="login-new-password"
+                  type="password"
+                  autoComplete="new-password"
+                  value={newPassword}
+                  onChange={setNewPassword}
+                />
+                <TextField
+                  label="Confirmer"
+                  id="login-confirm-password"
+                  type="password"
+                  autoComplete="new-password"
+                  value={confirm}
+                  onChange={setConfirm}
+                />
                 <button type="submit" className="btn btn-success w-100" disabled={busy}>
                   {busy ? 'Enregistrement...' : 'Enregistrer le mot de passe'}
                 </button>
@@ -235,17 +231,15 @@ export function LoginPage() {
                     {error}
                   </div>
                 )}
-                <Field label="Telephone" htmlFor="login-phone">
-                  <input
-                    id="login-phone"
-                    type="tel"
-                    className="form-control"
-                    placeholder="+224..."
-                    autoComplete="username"
-                    value={phone}
-                    onChange={(e) => setPhone(e.target.value)}
-                  />
-                </Field>
+                <TextField
+                  label="Telephone"
+                  id="login-phone"
+                  type="tel"
+                  placeholder="+224..."
+                  autoComplete="username"
+                  value={phone}
+                  onChange={setPhone}
+                />
                 <Field label="Mot de passe" htmlFor="login-password">
                   <div className="input-group">
                     <input

@@ -1,7 +1,7 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { errorMessage } from '../core/api';
 import { labelOf, ROLE_LABELS, useAuth } from '../core/auth';
-import { Alert, Field, Modal } from '../core/components';
+import { Alert, Field, Modal, TextField } from '../core/components';
 import { isDesktopShell } from '../core/desktop';
 import { deletePin, fetchPinState, savePin } from './api';
 import { pinDigits } from './digits';
@@ -194,16 +194,14 @@ function TerminalPinSection() {
       )}
       {editing ? (
         <form onSubmit={save}>
-          <Field label="Votre mot de passe" htmlFor="profile-pin-password">
-            <input
-              id="profile-pin-password"
-              type="password"
-              className="form-control"
-              autoComplete="current-password"
-              value={password}
-              onChange={(e) => setPassword(e.target.value)}
-            />
-          </Field>
+          <TextField
+            label="Votre mot de passe"
+            id="profile-pin-password"
+            type="password"
+            autoComplete="current-password"
+            value={password}
+            onChange={setPassword}
+          />
           <Field label="Nouveau code PIN" htmlFor="profile-pin-code">
             <input
               id="profile-pin-code"

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { Field } from '../core/components';
+import { Field, TextField } from '../core/components';
 import { DEFAULT_CENTRAL_URL, DEFAULT_TERMINAL_NAME, explainActivationError, isStoreQuestion } from './activation';
 import { postActivation } from './api';
 
@@ -104,54 +104,46 @@ export function TerminalActivation({ initial, onDone }: Props) {
         </Field>
       ) : (
         <>
-          <Field label="Adresse du serveur ZELKO" htmlFor="activation-central">
-            <input
-              id="activation-central"
-              type="url"
-              className="form-control"
-              placeholder="https://..."
-              required
-              disabled={busy}
-              value={centralUrl}
-              onChange={(e) => setCentralUrl(e.target.value)}
-            />
-          </Field>
-          <Field label="Téléphone" htmlFor="activation-phone">
-            <input
-              id="activation-phone"
-              type="tel"
-              className="form-control"
-              placeholder="+224..."
-              autoComplete="username"
-              required
-              disabled={busy}
-              value={phone}
-              onChange={(e) => setPhone(e.target.value)}
-            />
-          </Field>
-          <Field label="Mot de passe" htmlFor="activation-password">
-            <input
-              id="activation-password"
-              type="password"
-              className="form-control"
-              autoComplete="current-password"
-              required
-              disabled={busy}
-              value={password}
-              onChange={(e) => setPassword(e.target.value)}
-            />
-          </Field>
-          <Field label="Nom du poste" htmlFor="activation-name">
-            <input
-              id="activation-name"
-              type="text"
-              className="form-control"
-              maxLength={120}
-              disabled={busy}
-              value={name}
-              onChange={(e) => setName(e.target.value)}
-            />
-          </Field>
+          <TextField
+            label="Adresse du serveur ZELKO"
+            id="activation-central"
+            type="url"
+            placeholder="https://..."
+            required
+            disabled={busy}
+            value={centralUrl}
+            onChange={setCentralUrl}
+          />
+          <TextField
+            label="Téléphone"
+            id="activation-phone"
+            type="tel"
+            placeholder="+224..."
+            autoComplete="username"
+            required
+            disabled={busy}
+            value={phone}
+            onChange={setPhone}
+          />
+          <TextField
+            label="Mot de passe"
+            id="activation-password"
+            type="password"
+            autoComplete="current-password"
+            required
+            disabled={busy}
+            value={password}
+            onChange={setPassword}
+          />
+          <TextField
+            label="Nom du poste"
+            id="activation-name"
+            type="text"
+            maxLength={120}
+            disabled={busy}
+            value={name}
+            onChange={setName}
+          />
         </>
       )}
       <button type="submit" className="btn btn-success w-100" disabled={busy}>

@@ -178,9 +178,19 @@ export async function createUser(
     role: account.role,
   };
   if (options.storeId) body.store_id = options.storeId;
-  if (options.pin) body.pin = options.pin;
+  // Managers and admins get their PIN with the account (it is also their approval PIN); the other
+  // roles set their terminal PIN themselves, as the profile dialog does.
+  const approver = options.role === 'manager' || options.role === 'admin';
+  if (options.pin && approver) body.pin = options.pin;
   const created = await expectOk(apiCall<{ id: string }>(server, 'POST', '/auth/users', body, adminToken), 'compte');
   account.id = created.id;
+  if (options.pin && !approver) {
+    const own = await signIn(server, account.phone, account.password);
+    await expectOk(
+      apiCall(server, 'PUT', '/local/account/pin', { password: account.password, pin: options.pin }, own.accessToken),
+      'code PIN',
+    );
+  }
   return account;
 }
 

@@ -2,6 +2,7 @@ export { Modal, type ModalProps } from './Modal';
 export { Alert, type AlertProps } from './Alert';
 export { Card, type CardProps } from './Card';
 export { Field, type FieldProps } from './Field';
+export { TextField, type TextFieldProps } from './TextField';
 export { PageTitle, ShortcutCodeContext, type PageTitleProps, type ShortcutCodeResolver } from './PageTitle';
 export { RowActions, RowActionItem, type RowActionsProps, type RowActionItemProps } from './RowActions';
 export { PhotoUpload, type PhotoUploadProps } from './PhotoUpload';
