@@ -262,27 +262,6 @@ export const payrollArea: AreaManifest = {
   ],
 };
 
-export const adminArea: AreaManifest = {
-  area: 'admin',
-  routes: [
-    { path: '/stores', open: BACK_OFFICE, planned: 'StoresListPage', menu: [backOffice('ma', 'Magasins')] },
-    { path: '/whatsapp', open: BACK_OFFICE, planned: 'WhatsAppPage', menu: [backOffice('wa', 'WhatsApp')] },
-    {
-      path: '/users',
-      open: BACK_OFFICE,
-      planned: 'UsersPage',
-      menu: [backOffice('us', 'Utilisateurs', { permission: 'users.manage' })],
-    },
-    {
-      path: '/company',
-      open: BACK_OFFICE,
-      planned: 'CompanyProfilePage',
-      menu: [backOffice('ep', 'Profil entreprise', { end: true, permission: 'settings.manage' })],
-    },
-    { path: '/settings/import', open: BACK_OFFICE, planned: 'DataImportPage', menu: [backOffice('im', 'Import de données')] },
-  ],
-};
-
 export const PLANNED_AREAS: readonly AreaManifest[] = [
   customersArea,
   catalogueArea,
@@ -291,5 +270,4 @@ export const PLANNED_AREAS: readonly AreaManifest[] = [
   stockArea,
   financeArea,
   payrollArea,
-  adminArea,
 ];
