@@ -183,49 +183,49 @@ export function StoresListPage() {
 
   return (
     <>
-        <PageTitle title="Magasins" />
-        {error && (
-          <Alert tone="danger" onClose={() => setError('')}>
-            {error}
-          </Alert>
-        )}
-        {success && (
-          <Alert tone="success" onClose={() => setSuccess('')}>
-            {success}
-          </Alert>
-        )}
-        <Card title="Nouveau magasin">
-          <form className="row g-2 align-items-end" onSubmit={onCreate}>
-            {FIELD_ORDER.map((field) => (
-              <div className="col-md" key={field}>
-                <label className="form-label" htmlFor={'store-new-' + field}>
-                  {FIELD_LABELS[field]}
-                </label>
-                <input
-                  id={'store-new-' + field}
-                  className="form-control"
-                  placeholder={FIELD_LABELS[field]}
-                  value={draft[field]}
-                  onChange={(e) => setDraft({ ...draft, [field]: e.target.value })}
-                />
-              </div>
-            ))}
-            <div className="col-md-auto">
-              <button type="submit" className="btn btn-primary" disabled={busy}>
-                Créer
-              </button>
+      <PageTitle title="Magasins" />
+      {error && (
+        <Alert tone="danger" onClose={() => setError('')}>
+          {error}
+        </Alert>
+      )}
+      {success && (
+        <Alert tone="success" onClose={() => setSuccess('')}>
+          {success}
+        </Alert>
+      )}
+      <Card title="Nouveau magasin">
+        <form className="row g-2 align-items-end" onSubmit={onCreate}>
+          {FIELD_ORDER.map((field) => (
+            <div className="col-md" key={field}>
+              <label className="form-label" htmlFor={'store-new-' + field}>
+                {FIELD_LABELS[field]}
+              </label>
+              <input
+                id={'store-new-' + field}
+                className="form-control"
+                placeholder={FIELD_LABELS[field]}
+                value={draft[field]}
+                onChange={(e) => setDraft({ ...draft, [field]: e.target.value })}
+              />
             </div>
-          </form>
-        </Card>
-        <DataTable
-          title={'Liste des magasins (' + stores.length + ')'}
-          columns={columns}
-          rows={stores}
-          rowKey={(s) => s.id}
-          searchAccessor={storeSearchText}
-          searchPlaceholder="Rechercher un magasin..."
-          emptyText="Aucun magasin."
-        />
+          ))}
+          <div className="col-md-auto">
+            <button type="submit" className="btn btn-primary" disabled={busy}>
+              Créer
+            </button>
+          </div>
+        </form>
+      </Card>
+      <DataTable
+        title={'Liste des magasins (' + stores.length + ')'}
+        columns={columns}
+        rows={stores}
+        rowKey={(s) => s.id}
+        searchAccessor={storeSearchText}
+        searchPlaceholder="Rechercher un magasin..."
+        emptyText="Aucun magasin."
+      />
     </>
   );
 }
