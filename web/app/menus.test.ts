@@ -54,6 +54,15 @@ describe('menus', () => {
     expect(c).toContain('im');
   });
 
+  it('leave out the entries of a module the company hides, and its group once nothing is left', () => {
+    const withModules = (capabilities: Record<string, boolean>) => ({ ...user('admin'), capabilities }) as User;
+    const c = codes(withModules({ production: false, payroll: false, loyalty: true }));
+    for (const code of ['pd', 'of', 'lo', 'nm', 'pa', 'vc', 'pi']) expect(c).not.toContain(code);
+    expect(c).toEqual(expect.arrayContaining(['fi', 'st', 'sn']));
+    // A session without module states (an older server) keeps every entry.
+    expect(codes(user('admin'))).toEqual(expect.arrayContaining(['pd', 'of', 'pi', 'fi', 'vh', 'cg']));
+  });
+
   it('hide "Nouvelle vente" inside the desktop shell, so "ve" leads to the register', () => {
     const ve = () => userShortcuts(user('manager')).find((e) => e.code === 've');
     expect(ve()).toEqual({ code: 've', label: 'Ventes', to: '/sales/new', group: true });

@@ -75,13 +75,14 @@ function withoutEmpty<T extends object>(value: T): T {
 
 function child(entry: PlacedEntry): MenuChild {
   const { code, to, label, end, hint, permission, desktopHidden } = entry;
-  return withoutEmpty({ code, to, label, end, hint, permission, desktopHidden });
+  return withoutEmpty({ code, to, label, end, hint, permission, capability: entry.route.capability, desktopHidden });
 }
 
 function link(entry: PlacedEntry): MenuLink {
   if (!entry.icon) throw new Error(`Entrée de menu ${entry.code} sans icône`);
   const { code, to, label, icon, end, permission, desktopHidden } = entry;
-  return withoutEmpty({ kind: 'link', code, to, label, icon, end, permission, desktopHidden });
+  const capability = entry.route.capability;
+  return withoutEmpty({ kind: 'link', code, to, label, icon, end, permission, capability, desktopHidden });
 }
 
 // Every code of the layout must name exactly one entry, and every entry must be placed: a typo on

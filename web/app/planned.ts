@@ -41,6 +41,7 @@ export const customersArea: AreaManifest = {
     { path: '/customers/:id', open: COUNTER, planned: 'CustomerDetailPage' },
     {
       path: '/loyalty',
+      capability: 'loyalty',
       open: BACK_OFFICE,
       planned: 'LoyaltyPage',
       menu: [backOffice('fi', 'Fidélité', { icon: 'ri-medal-line' })],
@@ -76,7 +77,13 @@ export const catalogueArea: AreaManifest = {
       planned: 'CatalogueSettingsPage',
       menu: [backOffice('pc', 'Catégories & Marques')],
     },
-    { path: '/vehicles', open: BACK_OFFICE, planned: 'VehicleFitmentPage', menu: [backOffice('vh', 'Véhicules & compatibilité')] },
+    {
+      path: '/vehicles',
+      capability: 'vehicles',
+      open: BACK_OFFICE,
+      planned: 'VehicleFitmentPage',
+      menu: [backOffice('vh', 'Véhicules & compatibilité')],
+    },
     { path: '/currency', open: BACK_OFFICE, planned: 'CurrencyPage', menu: [backOffice('tx', 'Taux & convertisseur')] },
   ],
 };
@@ -85,24 +92,37 @@ export const distributionArea: AreaManifest = {
   area: 'distribution',
   routes: [
     { path: '/dispatch', open: ['agent'], planned: 'AgentDispatchPage' },
-    { path: '/distribution', open: BACK_OFFICE, redirect: '/distribution/orders' },
+    { path: '/distribution', capability: 'distribution', open: BACK_OFFICE, redirect: '/distribution/orders' },
     {
       path: '/distribution/orders',
+      capability: 'distribution',
       open: BACK_OFFICE,
       planned: 'DistributionOrdersPage',
       menu: [backOffice('cg', 'Commandes clients', { end: true })],
     },
-    { path: '/distribution/orders/new', open: BACK_OFFICE, planned: 'DistributionOrderCreatePage' },
-    { path: '/distribution/orders/:id', open: BACK_OFFICE, planned: 'DistributionOrderDetailPage' },
+    {
+      path: '/distribution/orders/new',
+      capability: 'distribution',
+      open: BACK_OFFICE,
+      planned: 'DistributionOrderCreatePage',
+    },
+    {
+      path: '/distribution/orders/:id',
+      capability: 'distribution',
+      open: BACK_OFFICE,
+      planned: 'DistributionOrderDetailPage',
+    },
     { path: '/distribution/customers', open: BACK_OFFICE, redirect: '/customers' },
     {
       path: '/distribution/credit',
+      capability: 'distribution',
       open: BACK_OFFICE,
       planned: 'DistributionCreditPage',
       menu: [backOffice('en', 'Encours & créances')],
     },
     {
       path: '/distribution/tournees',
+      capability: 'distribution',
       open: BACK_OFFICE,
       planned: 'DistributionTourneesPage',
       menu: [
@@ -111,7 +131,12 @@ export const distributionArea: AreaManifest = {
         }),
       ],
     },
-    { path: '/distribution/tournees/:id', open: BACK_OFFICE, planned: 'DistributionTourneeDetailPage' },
+    {
+      path: '/distribution/tournees/:id',
+      capability: 'distribution',
+      open: BACK_OFFICE,
+      planned: 'DistributionTourneeDetailPage',
+    },
     {
       path: '/delivery',
       open: BACK_OFFICE,
@@ -131,15 +156,17 @@ export const distributionArea: AreaManifest = {
 export const productionArea: AreaManifest = {
   area: 'production',
   routes: [
-    { path: '/production', open: BACK_OFFICE, redirect: '/production/orders' },
+    { path: '/production', capability: 'production', open: BACK_OFFICE, redirect: '/production/orders' },
     {
       path: '/production/orders',
+      capability: 'production',
       open: BACK_OFFICE,
       planned: 'ProductionOrdersPage',
       menu: [backOffice('of', 'Ordres de fabrication', { end: true })],
     },
     {
       path: '/production/boms',
+      capability: 'production',
       open: BACK_OFFICE,
       planned: 'BomsPage',
       menu: [
@@ -149,21 +176,29 @@ export const productionArea: AreaManifest = {
         }),
       ],
     },
-    { path: '/production/boms/new', open: BACK_OFFICE, planned: 'BomCreatePage' },
-    { path: '/production/boms/:bomId/edit', open: BACK_OFFICE, planned: 'BomEditPage' },
+    { path: '/production/boms/new', capability: 'production', open: BACK_OFFICE, planned: 'BomCreatePage' },
+    { path: '/production/boms/:bomId/edit', capability: 'production', open: BACK_OFFICE, planned: 'BomEditPage' },
     {
       path: '/production/batches',
+      capability: 'production',
       open: BACK_OFFICE,
       planned: 'ProductionBatchesPage',
       menu: [backOffice('lo', 'Lots de production')],
     },
     {
       path: '/production/consolidated',
+      capability: 'production',
       open: BACK_OFFICE,
       planned: 'ProductionConsolidatedPage',
       menu: [backOffice('vc', 'Vue consolidée')],
     },
-    { path: '/production/plan', open: BACK_OFFICE, planned: 'ProductionPlanPage', menu: [backOffice('pa', 'Plan de production')] },
+    {
+      path: '/production/plan',
+      capability: 'production',
+      open: BACK_OFFICE,
+      planned: 'ProductionPlanPage',
+      menu: [backOffice('pa', 'Plan de production')],
+    },
   ],
 };
 
@@ -254,32 +289,12 @@ export const payrollArea: AreaManifest = {
   routes: [
     {
       path: '/payroll',
+      capability: 'payroll',
       open: BACK_OFFICE,
       planned: 'PayrollPage',
       menu: [backOffice('pi', 'Paie & primes', { icon: 'ri-user-settings-line' })],
     },
-    { path: '/payroll/employees/:employeeId', open: BACK_OFFICE, planned: 'EmployeeDetailPage' },
-  ],
-};
-
-export const adminArea: AreaManifest = {
-  area: 'admin',
-  routes: [
-    { path: '/stores', open: BACK_OFFICE, planned: 'StoresListPage', menu: [backOffice('ma', 'Magasins')] },
-    { path: '/whatsapp', open: BACK_OFFICE, planned: 'WhatsAppPage', menu: [backOffice('wa', 'WhatsApp')] },
-    {
-      path: '/users',
-      open: BACK_OFFICE,
-      planned: 'UsersPage',
-      menu: [backOffice('us', 'Utilisateurs', { permission: 'users.manage' })],
-    },
-    {
-      path: '/company',
-      open: BACK_OFFICE,
-      planned: 'CompanyProfilePage',
-      menu: [backOffice('ep', 'Profil entreprise', { end: true, permission: 'settings.manage' })],
-    },
-    { path: '/settings/import', open: BACK_OFFICE, planned: 'DataImportPage', menu: [backOffice('im', 'Import de données')] },
+    { path: '/payroll/employees/:employeeId', capability: 'payroll', open: BACK_OFFICE, planned: 'EmployeeDetailPage' },
   ],
 };
 
@@ -291,5 +306,4 @@ export const PLANNED_AREAS: readonly AreaManifest[] = [
   stockArea,
   financeArea,
   payrollArea,
-  adminArea,
 ];

@@ -4,7 +4,8 @@ import { STAFF_ROLES } from '../core/auth';
 import { ALL_ROUTES, AREAS } from './areas';
 import { buildMenu, menuCodesClosedTo, menuEntries } from './menus';
 import { quickActionTable } from './quickActions';
-import { homeOf, publicPrefixes, routesOf } from './routes';
+import type { User } from '../core/records';
+import { homeOf, publicPrefixes, routesFor, routesOf } from './routes';
 
 const paths = (routes: AreaRoute[]) => routes.map((r) => r.path).sort();
 
@@ -26,6 +27,22 @@ describe('route table from the manifests', () => {
     expect(routesOf('client')).toEqual([]);
     expect(ALL_ROUTES.filter((r) => r.open === 'signedOut').map((r) => r.path)).toEqual(['/login']);
     expect(publicPrefixes()).toEqual(['/v/']);
+  });
+
+  it('leaves out the routes of a module the company hides, so their paths fall back home', () => {
+    const Screen = () => null;
+    const routes: AreaRoute[] = [
+      { path: '/paie', open: ['manager'], capability: 'payroll', screen: Screen },
+      { path: '/autre', open: ['manager'], screen: Screen },
+    ];
+    const manager = (capabilities?: Record<string, boolean>) =>
+      ({ id: '1', full_name: 'Awa Camara', phone: '+224600000000', role: 'manager', store_id: null, capabilities }) as User;
+    expect(paths(routesFor(manager({ payroll: false }), routes))).toEqual(['/autre']);
+    expect(paths(routesFor(manager({ payroll: true }), routes))).toEqual(['/autre', '/paie']);
+    expect(paths(routesFor(manager(), routes))).toEqual(['/autre', '/paie']);
+    const left = paths(routesFor(manager({ production: false, payroll: false })));
+    expect(left.filter((p) => p.startsWith('/production') || p.startsWith('/payroll'))).toEqual([]);
+    expect(left).toContain('/stock');
   });
 
   it('sends each role home on a path it may not open', () => {

@@ -3,7 +3,8 @@
 import { lazy, Suspense, type ReactNode } from 'react';
 import { Navigate, Route, Routes, useLocation } from 'react-router-dom';
 import { opensFor, type AreaRoute } from '../core/area';
-import { useAuth } from '../core/auth';
+import { hasCapability, useAuth } from '../core/auth';
+import type { User } from '../core/records';
 import { ALL_ROUTES } from './areas';
 
 // Where each role lands on a path it may not open; the back office (any other role) lands on "/".
@@ -23,6 +24,11 @@ export function homeOf(role: string): string {
 
 export function routesOf(role: string, routes: readonly AreaRoute[] = ALL_ROUTES): AreaRoute[] {
   return routes.filter((route) => opensFor(route.open, role));
+}
+
+// The user's routes, less those of the modules the company has hidden: their paths fall back home.
+export function routesFor(user: User, routes: readonly AreaRoute[] = ALL_ROUTES): AreaRoute[] {
+  return routesOf(user.role, routes).filter((route) => hasCapability(user, route.capability));
 }
 
 // The fixed start of a public path ("/v/" of "/v/:token"): such paths show their page whatever the
@@ -83,7 +89,7 @@ export function AppRoutes() {
   if (!user) {
     return <LoadingFrame>{routeSet(ALL_ROUTES.filter((r) => r.open === 'signedOut'), SIGNED_OUT_HOME)}</LoadingFrame>;
   }
-  const routes = <LoadingFrame>{routeSet(routesOf(user.role), homeOf(user.role))}</LoadingFrame>;
+  const routes = <LoadingFrame>{routeSet(routesFor(user), homeOf(user.role))}</LoadingFrame>;
   if (FRAMELESS_ROLES.includes(user.role)) return routes;
   return (
     <Suspense fallback={<PageSpinner />}>

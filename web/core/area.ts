@@ -34,6 +34,9 @@ export interface QuickActionEntry {
 interface RouteBase {
   path: string;
   open: Audience;
+  // The module of the company's settings the route belongs to: hidden, with its menu entries,
+  // while the session's capabilities mark that module false.
+  capability?: string;
   menu?: readonly MenuPlacement[];
   quickAction?: QuickActionEntry;
 }

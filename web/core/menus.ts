@@ -1,6 +1,6 @@
 // The shape of the side menus and the two-letter codes that every entry carries, and how a menu is
 // filtered for a user. The menus themselves are built by web/app from the areas' manifests.
-import { hasPermission } from './auth/session';
+import { hasCapability, hasPermission } from './auth/session';
 import { isDesktopShell } from './desktop';
 import type { User } from './records';
 
@@ -17,6 +17,7 @@ export interface MenuLink {
   icon: string;
   end?: boolean;
   permission?: string;
+  capability?: string;
   desktopHidden?: boolean;
 }
 
@@ -27,6 +28,7 @@ export interface MenuChild {
   end?: boolean;
   hint?: string;
   permission?: string;
+  capability?: string;
   desktopHidden?: boolean;
 }
 
@@ -49,12 +51,12 @@ export interface ShortcutEntry {
   group: boolean;
 }
 
-type Visibility = Pick<MenuLink, 'permission' | 'desktopHidden'>;
+type Visibility = Pick<MenuLink, 'permission' | 'capability' | 'desktopHidden'>;
 
 export function isMenuEntryVisible(user: User | null, entry: Visibility): boolean {
   if (entry.desktopHidden && isDesktopShell()) return false;
   if (entry.permission && !hasPermission(user, entry.permission)) return false;
-  return true;
+  return hasCapability(user, entry.capability);
 }
 
 export function filterMenu(menu: MenuItem[], user: User | null): MenuItem[] {

@@ -35,6 +35,8 @@ export interface User {
   tenant_name?: string | null;
   tenant_logo_url?: string | null;
   attribute_labels?: AttributeLabels | null;
+  // Session only: the module states of the company profile (false = hidden).
+  capabilities?: Record<string, boolean>;
 }
 
 export interface Store {

@@ -1,4 +1,4 @@
-export { SessionContext, hasPermission, useAuth, type Session } from './session';
+export { SessionContext, hasCapability, hasPermission, useAuth, type Session } from './session';
 export {
   BACK_OFFICE_ROLES,
   COUNTER_ROLES,

@@ -23,6 +23,11 @@ export function useAuth(): Session {
   return session;
 }
 
+// A module is shown unless the session marks it false (an older server sends no states).
+export function hasCapability(user: User | null | undefined, capability: string | undefined): boolean {
+  return !capability || user?.capabilities?.[capability] !== false;
+}
+
 // The one permission test: admin passes every one.
 export function hasPermission(user: User | null | undefined, permission: string): boolean {
   if (!user) return false;
