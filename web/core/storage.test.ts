@@ -19,6 +19,10 @@ describe('device storage', () => {
       'zelko.autoLock.lastActivity',
       'zelko.autoLock.lockedUser',
       'durnam_pos_draft_',
+      'durnam_device_key',
+      'durnam_terminal',
+      'durnam_invoice_counter',
+      'durnam_offline_sales',
     ]);
   });
 

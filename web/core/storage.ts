@@ -13,6 +13,11 @@ export const DEVICE_KEYS = {
   autoLockLockedUser: 'zelko.autoLock.lockedUser',
   // Followed by the store id: the register's open sale of that store.
   posDraftPrefix: 'durnam_pos_draft_',
+  // The offline till: this device's key, its terminal, its invoice counter and its queued sales.
+  deviceKey: 'durnam_device_key',
+  terminal: 'durnam_terminal',
+  invoiceCounter: 'durnam_invoice_counter',
+  offlineSales: 'durnam_offline_sales',
 } as const;
 
 // The remembered page size of each list: this prefix, then the list's own key.

@@ -6,6 +6,7 @@ import { errorMessage } from '../core/api';
 import { Alert, AmountInput, Card, Field, Modal, PageTitle } from '../core/components';
 import { formatDateTime, formatGnf } from '../core/format';
 import type { Store } from '../core/records';
+import { offlineQueue } from '../offline';
 import { closeCashSession, fetchCurrentCashSession, fetchStores, fetchZReport, openCashSession } from './api';
 import type { CashSession, ZReport } from './records';
 import { RegisterPanel } from './RegisterPanel';
@@ -135,7 +136,7 @@ export function CashRegisterPage() {
       )}
       {session ? (
         <>
-          <RegisterPanel storeId={session.store_id} />
+          <RegisterPanel storeId={session.store_id} offline={offlineQueue} />
           <div className="row">
             <div className="col-lg-7">
               <Card

@@ -23,7 +23,9 @@ import {
   type PaymentRequest,
 } from './api';
 import { HandoverModal } from './HandoverModal';
-import { queuedSaleText, type OfflineHandoff } from './offline';
+import { queuedSaleText, uploadResultText, type OfflineHandoff, type QueuedSale, type UploadResult } from './offline';
+import { OfflineSaleBanners } from './OfflineSaleBanners';
+import { printOfflineTicket } from './offlineTicket';
 import { AfterPayment, PaymentBlock } from './PaymentBlock';
 import {
   amountToRecord,
@@ -42,7 +44,7 @@ const CHANNEL = 'pos_cashier';
 
 export interface RegisterPanelProps {
   storeId: string;
-  // The offline queue, once there is one: a checkout that gets no reply hands the sale to it.
+  // The offline queue: a checkout that gets no reply hands the sale to it.
   offline?: OfflineHandoff;
 }
 
@@ -84,6 +86,9 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
   const [creditNoteId, setCreditNoteId] = useState<string | null>(null);
   const [delivery, setDelivery] = useState<DeliveryChoice>('now');
   const [info, setInfo] = useState('');
+  const [lastOffline, setLastOffline] = useState<QueuedSale | null>(null);
+  const [pendingOffline, setPendingOffline] = useState(0);
+  const [rejectedOffline, setRejectedOffline] = useState<QueuedSale[]>([]);
   const [handoverOpen, setHandoverOpen] = useState(false);
   const download = useDownloadNotice();
 
@@ -122,6 +127,63 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
   );
 
   const focusSearch = useCallback(() => catalogue.current?.focusSearch(), []);
+
+  // ---- the offline queue ----
+
+  const offlineRef = useRef(offline);
+  offlineRef.current = offline;
+
+  const readQueueCounts = useCallback(() => {
+    const queue = offlineRef.current;
+    if (!queue) return;
+    setPendingOffline(queue.pendingOfflineCount());
+    setRejectedOffline(queue.rejectedOfflineSales());
+  }, []);
+
+  const afterUpload = useCallback(
+    (result: UploadResult | null) => {
+      readQueueCounts();
+      const text = uploadResultText(result);
+      if (text === null) return;
+      setInfo(text);
+      setLastOffline(null);
+    },
+    [readQueueCounts],
+  );
+
+  // A flush that cannot reach the server changes nothing and says nothing.
+  const runUpload = useCallback(
+    (upload: (queue: OfflineHandoff) => Promise<UploadResult>) => {
+      const queue = offlineRef.current;
+      if (!queue) return;
+      upload(queue).then(afterUpload, () => afterUpload(null));
+    },
+    [afterUpload],
+  );
+
+  useEffect(() => {
+    const queue = offlineRef.current;
+    if (!queue) return;
+    readQueueCounts();
+    void queue.registerTerminal(storeId).catch(() => undefined);
+    if (queue.pendingOfflineCount() > 0) runUpload((q) => q.flushOfflineSales());
+    const onOnline = () => {
+      void queue
+        .registerTerminal(storeId)
+        .catch(() => undefined)
+        .then(() => runUpload((q) => q.flushOfflineSales()));
+    };
+    window.addEventListener('online', onOnline);
+    return () => window.removeEventListener('online', onOnline);
+  }, [storeId, readQueueCounts, runUpload]);
+
+  const discardOffline = useCallback(
+    (reference: string) => {
+      offlineRef.current?.discardOfflineSale(reference);
+      readQueueCounts();
+    },
+    [readQueueCounts],
+  );
 
   // ---- held draft and resume ----
 
@@ -386,13 +448,15 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
           }
           applyFor(store, await checkoutSale(start.id, choice));
           setInfo('');
+          setLastOffline(null);
         } catch (e) {
           if (!isNetworkError(e)) {
             setError(errorMessage(e));
           } else if (offline) {
             const queued = offline.enqueueOfflineSale(lastKnown, [...work], choice);
-            offline.pendingOfflineCount();
+            readQueueCounts();
             setHeld(start.id, []);
+            setLastOffline(queued);
             setInfo(queuedSaleText(queued));
             resetRegister();
           } else {
@@ -481,13 +545,6 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
           </button>
         )}
       </div>
-      {info && (
-        <div className="alert alert-info alert-dismissible rounded-0 mb-0 py-2" role="status" data-testid="register-info">
-          <i className="ri-information-line me-1" />
-          {info}
-          <button type="button" className="btn-close py-2" aria-label="Fermer le message" onClick={() => setInfo('')} />
-        </div>
-      )}
       {download.notice && (
         <div
           className={'alert alert-dismissible rounded-0 mb-0 py-2 ' + (download.notice.status === 'saved' ? 'alert-success' : 'alert-danger')}
@@ -504,6 +561,20 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
           <button type="button" className="btn-close py-2" aria-label="Fermer le message" onClick={() => setError('')} />
         </div>
       )}
+      <OfflineSaleBanners
+        info={info}
+        lastOffline={lastOffline}
+        pending={pendingOffline}
+        rejected={rejectedOffline}
+        onPrint={printOfflineTicket}
+        onCloseInfo={() => {
+          setInfo('');
+          setLastOffline(null);
+        }}
+        onSync={() => runUpload((q) => q.flushOfflineSales())}
+        onRetry={(reference) => runUpload((q) => q.retryOfflineSale(reference))}
+        onDiscard={discardOffline}
+      />
       <div className="d-flex flex-grow-1 min-h-0" style={{ minHeight: 0 }}>
         <div className="overflow-auto" style={{ width: '60%' }}>
           <RegisterCatalogue

@@ -27,6 +27,10 @@ export interface FrameParts {
   // The ticket printer's panel of « Réglages du poste », and its notices over the page.
   TicketPrinterPanel?: ComponentType;
   TicketNotices?: ComponentType;
+  // The synchronisation indicators of the top bar, and the offline and update banners over the page.
+  SyncIndicators?: ComponentType<{ canRetry: boolean }>;
+  OfflineBanner?: ComponentType;
+  UpdateBanner?: ComponentType;
 }
 
 export function MainLayout({ parts, children }: { parts: FrameParts; children: ReactNode }) {
@@ -100,7 +104,7 @@ export function MainLayout({ parts, children }: { parts: FrameParts; children: R
                   <i className={`bx ${config.theme === 'dark' ? 'bx-sun' : 'bx-moon'} fs-22`} />
                 </button>
               </div>
-              {/* The synchronisation indicators come with the offline sales. */}
+              {parts.SyncIndicators && <parts.SyncIndicators canRetry={user.role === 'manager' || user.role === 'admin'} />}
               {user.role !== 'cashier' && <NotificationsBell />}
               <UserMenu user={user} ProfileDialog={parts.ProfileDialog} TicketPrinterPanel={parts.TicketPrinterPanel} />
             </div>
@@ -114,7 +118,8 @@ export function MainLayout({ parts, children }: { parts: FrameParts; children: R
       <div className="main-content">
         <div className="page-content">
           <div className="container-fluid">
-            {/* The offline and update banners come with the offline sales and the update check. */}
+            {parts.OfflineBanner && <parts.OfflineBanner />}
+            {parts.UpdateBanner && <parts.UpdateBanner />}
             <ShortcutCodeContext.Provider value={codeOf}>{children}</ShortcutCodeContext.Provider>
           </div>
         </div>
