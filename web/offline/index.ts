@@ -1,5 +1,6 @@
 // What the offline till offers the rest of the client: the queue the register hands its sales to,
-// the terminal, and the top bar's indicators and banners (web/app wires them into the frame).
+// the terminal, and the top bar's indicators and banners (web/app wires them into the frame). It
+// owns no screen, so it has no manifest, and only the signed-in frame and the register load it.
 import {
   discardOfflineSale,
   enqueueOfflineSale,
@@ -10,7 +11,6 @@ import {
 } from './queue';
 import { registerTerminal } from './terminal';
 
-export { offlineManifest } from './manifest';
 export {
   discardOfflineSale,
   enqueueOfflineSale,

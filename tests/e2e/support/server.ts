@@ -15,6 +15,8 @@ export interface TestServer {
   dataDir: string;
   home: string;
   output: () => string;
+  // Stops the process and keeps its home, so that a server started on the same home goes on.
+  halt: () => Promise<void>;
   stop: () => Promise<void>;
 }
 
@@ -24,6 +26,9 @@ export interface StartOptions {
   // An existing home folder (data, configuration and key) prepared before the start, for example by
   // `zelko-server provision`; a fresh one when absent. It is removed by stop() either way.
   home?: string;
+  // A port of one's own, for a server started again where a page already talks to it (its origin
+  // is the one the server allows); a free one when absent.
+  port?: number;
 }
 
 // The environment zelko-server gets for a home folder: data and configuration stay inside it.
@@ -69,7 +74,7 @@ function portOpen(port: number): Promise<boolean> {
 export async function startServer(options: StartOptions = {}): Promise<TestServer> {
   const home = options.home ?? newHome();
   const dataDir = join(home, 'data');
-  const port = await freePort();
+  const port = options.port ?? (await freePort());
   let log = '';
   const child: ChildProcess = spawn(SERVER_EXE, ['--web-root', WEB_DIST, ...(options.args ?? [])], {
     env: { ...serverEnv(home, port), ...options.env },
@@ -85,17 +90,21 @@ export async function startServer(options: StartOptions = {}): Promise<TestServe
     if (Date.now() > deadline) throw new Error(`zelko-server ne répond pas : ${log}`);
     await new Promise((r) => setTimeout(r, 25));
   }
+  const halt = async () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill('SIGTERM');
+      await exited;
+    }
+  };
   return {
     port,
     origin: `http://127.0.0.1:${port}`,
     dataDir,
     home,
     output: () => log,
+    halt,
     stop: async () => {
-      if (child.exitCode === null) {
-        child.kill('SIGTERM');
-        await exited;
-      }
+      await halt();
       rmSync(home, { recursive: true, force: true });
     },
   };

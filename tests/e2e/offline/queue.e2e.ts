@@ -1,0 +1,217 @@
+// Selling without the local server, against the real one: the server stops under an open register,
+// the sale is kept with its local invoice number and its ticket prints; the server comes back and
+// the sale is uploaded once. Refused uploads stay on the device, to be sent again or deleted.
+import type { Browser, Page, Route } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser } from '../support/browser';
+import {
+  apiCall,
+  seedShop,
+  signIn,
+  startProvisionedServer,
+  type CatalogueSeed,
+  type ProvisionedServer,
+  type Session,
+} from '../support/fixtures';
+import { openRegister as openOn } from '../support/register';
+import { startServer, type TestServer } from '../support/server';
+
+interface SaleBody {
+  id: string;
+  status: string;
+  invoice_number: string | null;
+  total_amount: string;
+  paid_amount: string;
+  payments: { method: string; amount: string }[];
+}
+
+interface QueuedBody {
+  client_reference: string;
+  draft_sale_id: string;
+  invoice_number: string | null;
+  rejection?: { message: string; status: number | null };
+}
+
+const YEAR = new Date().getUTCFullYear();
+
+describe('offline sales at the register', () => {
+  let srv: ProvisionedServer;
+  // The server of the moment: the provisioned one, then the one started again on its home.
+  let live: TestServer;
+  let browser: Browser;
+  let admin: Session;
+  let seed: CatalogueSeed;
+
+  beforeAll(async () => {
+    srv = await startProvisionedServer({ tenant: 'Boutique Bah', args: ['--test-controls'] });
+    live = { ...srv };
+    admin = await signIn(srv, srv.admin.phone, srv.admin.password);
+    seed = await seedShop(srv, admin.accessToken);
+    browser = await launchBrowser();
+  }, 120_000);
+  afterAll(async () => {
+    await browser?.close();
+    await live?.stop();
+    await srv?.stop();
+  });
+
+  const call = <T>(method: string, path: string, body?: unknown) => apiCall<T>(live, method, path, body, admin.accessToken);
+  const tile = (page: Page, name: string) => page.getByTestId('register').locator('button.pos-tile', { hasText: name });
+  const block = (page: Page) => page.getByTestId('payment-block');
+  const queueOf = (page: Page) =>
+    page.evaluate(() => JSON.parse(window.localStorage.getItem('durnam_offline_sales') ?? '[]') as unknown[]) as Promise<QueuedBody[]>;
+
+  async function openRegister(): Promise<Page> {
+    const page = await openOn(browser, live, admin, seed.stores[0]);
+    // The register registers this device as a terminal when it opens.
+    await expect.poll(() => page.evaluate(() => window.localStorage.getItem('durnam_terminal'))).not.toBeNull();
+    return page;
+  }
+
+  async function draftId(page: Page): Promise<string> {
+    const key = 'durnam_pos_draft_' + seed.stores[0];
+    let id: string | null = null;
+    await expect.poll(async () => (id = await page.evaluate((k) => window.localStorage.getItem(k), key))).not.toBeNull();
+    return id!;
+  }
+
+  // One article paid in cash to the exact amount; the sale is left ready to check out.
+  async function sellAndPay(page: Page, product: string): Promise<string> {
+    await tile(page, product).click();
+    await block(page).waitFor();
+    const id = await draftId(page);
+    await block(page).getByRole('button', { name: 'Espèces' }).click();
+    await block(page).getByRole('button', { name: 'Montant exact' }).click();
+    await block(page).getByRole('button', { name: 'Enregistrer le paiement' }).click();
+    await expect.poll(() => block(page).getByTitle('Raccourci : F2').innerText()).toBe('Encaisser (F2)');
+    return id;
+  }
+
+  async function checkout(page: Page): Promise<void> {
+    await block(page).getByTitle('Raccourci : F2').click();
+    await page.getByTestId('register-info').getByText(/Vente enregistrée hors-ligne/).waitFor();
+  }
+
+  it('keeps a sale made while the server is stopped, prints its ticket, and uploads it once when it is back', async () => {
+    const page = await openRegister();
+    const saleId = await sellAndPay(page, 'Huile végétale 5 L');
+    const before = (await call<SaleBody>('GET', `/pos/sales/${saleId}`)).body;
+
+    await live.halt();
+    await checkout(page);
+    const number = `FCT-${YEAR}-T01-00001`;
+    const info = page.getByTestId('register-info');
+    expect(await info.innerText()).toContain(`Vente enregistrée hors-ligne — facture ${number} : elle sera synchronisée`);
+    await page.getByText('Panier vide').waitFor();
+    await expect.poll(() => page.getByTestId('offline-pending').innerText()).toContain('1 vente en attente de synchronisation.');
+    const [queued] = await queueOf(page);
+    expect(queued).toMatchObject({ draft_sale_id: saleId, invoice_number: number });
+
+    // The ticket comes from the device: the browser prints it from a frame of its own.
+    await info.getByRole('button', { name: 'Ticket' }).click();
+    const frame = page.locator('iframe[aria-hidden="true"]');
+    await frame.waitFor({ state: 'attached' });
+    const printed = await frame.evaluate((el: HTMLIFrameElement) => el.contentDocument?.body.innerText ?? '');
+    expect(printed).toContain('FACTURE ' + number);
+    expect(printed).toContain('Huile végétale 5 L');
+    expect(printed).toContain('TOTAL');
+    expect(printed).toContain('Espèces');
+
+    // A sync with the server still down changes nothing.
+    await page.getByTestId('offline-pending').getByRole('button', { name: 'Synchroniser' }).click();
+    await expect.poll(async () => (await queueOf(page)).length).toBe(1);
+
+    const uploads: unknown[] = [];
+    page.on('request', (r) => {
+      if (r.method() === 'POST' && r.url().endsWith('/pos/sales/offline')) uploads.push(r.postDataJSON());
+    });
+    // Back on the same port: the page's origin is the one it allows.
+    const back = await startServer({ home: srv.home, port: srv.port, args: ['--test-controls'] });
+    Object.assign(live, { halt: back.halt, stop: back.stop, output: back.output });
+    await page.getByTestId('offline-pending').getByRole('button', { name: 'Synchroniser' }).click();
+    await expect.poll(async () => (await queueOf(page)).length).toBe(0);
+    await expect.poll(() => page.getByTestId('offline-pending').count()).toBe(0);
+
+    const paid = (await call<SaleBody>('GET', `/pos/sales/${saleId}`)).body;
+    expect(paid).toMatchObject({ status: 'paid', invoice_number: number, paid_amount: before.paid_amount });
+    expect(paid.payments).toHaveLength(1);
+    expect(uploads).toHaveLength(1);
+
+    // The same upload again, as a device that lost the reply would send it: nothing changes.
+    const replay = await call<SaleBody>('POST', '/pos/sales/offline', uploads[0]);
+    expect(replay.status).toBe(200);
+    expect((await call<SaleBody>('GET', `/pos/sales/${saleId}`)).body).toEqual(paid);
+    // The server now knows number 1: the next registration keeps the counter past it.
+    const terminal = await call<{ last_numbers: { sale_invoice: number } }>('POST', '/offline/terminals/register', {
+      device_key: await page.evaluate(() => window.localStorage.getItem('durnam_device_key')),
+      name: 'Caisse web — test',
+      platform: 'web',
+      store_id: seed.stores[0],
+    });
+    expect(terminal.body.last_numbers.sale_invoice).toBe(1);
+    await page.context().close();
+  });
+
+  it('keeps refused sales with the reason, sends one again once the cause is gone, and deletes the other', async () => {
+    const page = await openRegister();
+    // The server is up, but neither the payments, the checkout nor the uploads reach it.
+    const cut = (route: Route) => route.abort('failed');
+    const paths = ['**/api/v1/pos/sales/*/payments', '**/api/v1/pos/sales/*/checkout', '**/api/v1/pos/sales/offline'];
+    const cutAll = () => Promise.all(paths.map((p) => page.route(p, cut)));
+    const mend = (path: string) => page.unroute(path, cut);
+    await cutAll();
+
+    // Sale A, paid on the device only, is cancelled on the server before it arrives.
+    const saleA = await sellAndPay(page, 'Filtre à huile');
+    await checkout(page);
+    expect((await call('POST', `/pos/sales/${saleA}/cancel`, {})).status).toBe(200);
+    await Promise.all(paths.map(mend));
+    const sync = () => page.getByTestId('offline-pending').getByRole('button', { name: 'Synchroniser' }).click();
+    await sync();
+    const refused = page.getByTestId('offline-refused');
+    await refused.waitFor();
+    expect(await refused.innerText()).toContain('1 vente hors-ligne refusée par le serveur — conservée sur ce poste.');
+    const [a] = await queueOf(page);
+    expect(a.rejection).toMatchObject({ status: 409 });
+    expect(await refused.getByTestId('offline-refused-row').innerText()).toMatch(
+      new RegExp(`^${a.client_reference} — 1 article — La vente .* a été annulée ou remboursée`),
+    );
+
+    // Sale B is refused while its terminal is disabled.
+    await cutAll();
+    await sellAndPay(page, 'Huile végétale 5 L');
+    await checkout(page);
+    const terminalId = (await page.evaluate(() => JSON.parse(window.localStorage.getItem('durnam_terminal')!).id)) as string;
+    expect((await queueOf(page))[1].invoice_number).toMatch(new RegExp(`^FCT-${YEAR}-T\\d+-00002$`));
+    expect((await call('POST', `/test/offline-terminals/${terminalId}/active`, { active: false })).status).toBe(200);
+    await Promise.all(paths.map(mend));
+    await sync();
+    await expect.poll(() => refused.innerText()).toContain('2 ventes hors-ligne refusées par le serveur — conservées sur ce poste.');
+    const b = (await queueOf(page))[1];
+    expect(b.rejection?.message).toBe('Ce terminal est désactivé : ses ventes hors ligne sont refusées.');
+
+    // Enabled again, B goes on « Renvoyer »; A is deleted after the confirmation.
+    expect((await call('POST', `/test/offline-terminals/${terminalId}/active`, { active: true })).status).toBe(200);
+    await refused.getByTestId('offline-refused-row').nth(1).getByRole('button', { name: 'Renvoyer' }).click();
+    await expect.poll(() => page.getByTestId('register-info').innerText()).toContain('1 vente hors-ligne synchronisée.');
+    expect((await call<SaleBody>('GET', `/pos/sales/${b.draft_sale_id}`)).body).toMatchObject({ status: 'paid', invoice_number: b.invoice_number });
+    expect((await queueOf(page)).map((s) => s.client_reference)).toEqual([a.client_reference]);
+
+    const dialogs: string[] = [];
+    page.once('dialog', (d) => {
+      dialogs.push(d.message());
+      void d.dismiss();
+    });
+    await refused.getByRole('button', { name: 'Supprimer' }).click();
+    expect(dialogs).toEqual([
+      "Supprimer définitivement cette vente ? Elle ne sera jamais envoyée au serveur. Assurez-vous de l'avoir ressaisie ou qu'elle n'est plus valable.",
+    ]);
+    expect(await queueOf(page)).toHaveLength(1);
+    page.once('dialog', (d) => void d.accept());
+    await refused.getByRole('button', { name: 'Supprimer' }).click();
+    await expect.poll(() => refused.count()).toBe(0);
+    expect(await queueOf(page)).toEqual([]);
+    expect((await call<SaleBody>('GET', `/pos/sales/${saleA}`)).body.status).toBe('cancelled');
+    await page.context().close();
+  });
+});

@@ -1,7 +1,0 @@
-// The offline till owns no screen: it lives in the register and the frame's top bar.
-import type { AreaManifest } from '../core/area';
-
-export const offlineManifest: AreaManifest = {
-  area: 'offline',
-  routes: [],
-};
