@@ -73,7 +73,8 @@ TEST_F(ShellWindows, SplashFirstThenMainMaximizedAfterTheMinimum) {
 
   // The set-up hook, which starts the server, runs before the web views are made; then main hidden,
   // splash shown.
-  ASSERT_TRUE(shell.line("created splash")) << shell.transcript();
+  // WebKit's start-up alone can take half a minute on a loaded machine.
+  ASSERT_TRUE(shell.line("created splash", 120s)) << shell.transcript();
   const auto& all = shell.lines();
   ASSERT_GE(all.size(), 3u);
   EXPECT_EQ(all[0], "setup windows=");

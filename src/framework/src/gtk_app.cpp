@@ -478,7 +478,8 @@ std::optional<std::string> create_window(const std::shared_ptr<AppCore>& core, c
 
   gtk_widget_show(GTK_WIDGET(view));
   if (config.visible) gtk_widget_show(GTK_WIDGET(window));
-  if (auto* hooks = detail::test_hooks()) hooks->window_created(config.label, window, view);
+  if (auto* hooks = detail::test_hooks())
+    hooks->window_created(config.label, window, view, {config.maximized, config.always_on_top});
 
   const std::string uri = std::string(kAppOrigin) + "/" + (page.front() == '/' ? page.substr(1) : page);
   webkit_web_view_load_uri(view, uri.c_str());

@@ -8,6 +8,7 @@
 //   ZELKO_TEST_CLOSE_MAIN=1     close "main" at the end, as its close button does
 //   ZELKO_TEST_STALL_TICKETS=1  ticket windows never report a finished load (their handlers are blocked)
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -15,6 +16,12 @@
 #include <string>
 
 #include "hooks.hpp"
+
+// Last: Xlib's macros (None, Status, Bool...) must not reach the other headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
 
 namespace zelko::framework::detail {
 namespace {
@@ -33,9 +40,50 @@ std::string env(const char* name) {
   return v ? v : "";
 }
 
+// A window manager runs when the root window names a check window that names itself; one that died
+// leaves the root naming a window that is gone.
+bool window_manager_runs() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  const Atom check = gdk_x11_get_xatom_by_name_for_display(display, "_NET_SUPPORTING_WM_CHECK");
+  const auto named = [&](Window w) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window out = None;
+    if (XGetWindowProperty(x, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1)
+      out = *reinterpret_cast<Window*>(data);
+    if (data) XFree(data);
+    return out;
+  };
+  gdk_x11_display_error_trap_push(display);
+  const Window child = named(DefaultRootWindow(x));
+  const bool runs = child != None && named(child) == child;
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return runs;
+}
+
+// The size the window manager gives for a request of width × height: no less than the window's minimum.
+std::pair<int, int> granted_size(GdkWindow* gdk, int width, int height) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (GDK_IS_X11_WINDOW(gdk) &&
+      XGetWMNormalHints(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), &hints, &supplied) && (hints.flags & PMinSize))
+    return {std::max(width, hints.min_width), std::max(height, hints.min_height)};
+  return {width, height};
+}
+
+// How long the window manager may take to grant a state on a loaded machine.
+constexpr gint64 kSettleDeadlineMs = 30000;
+
 struct Tracked {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
+  WindowWishes wishes;
+  std::pair<int, int> restore_size{0, 0};  // once main is asked to restore
   bool mapped = false;
   bool reported = false;
   bool loaded = false;
@@ -50,8 +98,9 @@ class ShellTestHooks final : public TestHooks {
  public:
   ShellTestHooks() { test_hooks() = this; }
 
-  void window_created(const std::string& label, GtkWindow* window, WebKitWebView* view) override {
-    windows_[label] = Tracked{window, view};
+  void window_created(const std::string& label, GtkWindow* window, WebKitWebView* view,
+                      WindowWishes wishes) override {
+    windows_[label] = Tracked{window, view, wishes};
     int x = 0, y = 0;
     gtk_window_get_position(window, &x, &y);
     say("created " + label + " visible=" + std::to_string(gtk_widget_get_visible(GTK_WIDGET(window))) +
@@ -130,14 +179,63 @@ class ShellTestHooks final : public TestHooks {
     if (it == windows_.end() || it->second.mapped) return;
     it->second.mapped = true;
     say("mapped " + label + " t=" + std::to_string(elapsed_ms()));
-    // Let the window manager settle its states before reading them.
-    auto* data = new std::pair<ShellTestHooks*, std::string>(this, label);
-    g_timeout_add_full(G_PRIORITY_DEFAULT, 800, +[](gpointer d) -> gboolean {
-                         auto* p = static_cast<std::pair<ShellTestHooks*, std::string>*>(d);
-                         p->first->report(p->second, "state");
+    report_when_settled(label, "state", Awaited::Wishes);
+  }
+
+  enum class Awaited { Wishes, Restored };
+
+  // Whether the window manager has granted what the window waits for.
+  bool settled(const Tracked& t, Awaited awaited) const {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(t.window));
+    if (!gdk) return false;
+    const GdkWindowState state = gdk_window_get_state(gdk);
+    const bool maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    int width = 0, height = 0;
+    gtk_window_get_size(t.window, &width, &height);
+    if (awaited == Awaited::Restored) return !maximized && std::pair(width, height) == t.restore_size;
+    if (t.wishes.above && !(state & GDK_WINDOW_STATE_ABOVE)) return false;
+    if (!t.wishes.maximized) return true;
+    // Maximized comes with the state first, then the size, in separate events.
+    GdkRectangle screen{};
+    if (GdkMonitor* m = gdk_display_get_monitor_at_window(gdk_display_get_default(), gdk))
+      gdk_monitor_get_geometry(m, &screen);
+    return maximized && width == screen.width;
+  }
+
+  // Reports once the window manager has settled the window's states, or what they are after a
+  // generous deadline. With no window manager nothing will change them: the report comes at once.
+  void report_when_settled(const std::string& label, const std::string& what, Awaited awaited) {
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    if (!window_manager_runs() || settled(it->second, awaited)) {
+      reported(label, what);
+      return;
+    }
+    struct Wait {
+      ShellTestHooks* hooks;
+      std::string label, what;
+      Awaited awaited;
+      gint64 start;
+    };
+    auto* wait = new Wait{this, label, what, awaited, g_get_monotonic_time()};
+    g_timeout_add_full(G_PRIORITY_DEFAULT, 20, +[](gpointer d) -> gboolean {
+                         auto* w = static_cast<Wait*>(d);
+                         auto found = w->hooks->windows_.find(w->label);
+                         if (found == w->hooks->windows_.end()) return G_SOURCE_REMOVE;
+                         const bool late = (g_get_monotonic_time() - w->start) / 1000 >= kSettleDeadlineMs;
+                         if (!late && !w->hooks->settled(found->second, w->awaited)) return G_SOURCE_CONTINUE;
+                         w->hooks->reported(w->label, w->what);
                          return G_SOURCE_REMOVE;
                        },
-                       data, [](gpointer d) { delete static_cast<std::pair<ShellTestHooks*, std::string>*>(d); });
+                       wait, [](gpointer d) { delete static_cast<Wait*>(d); });
+  }
+
+  void reported(const std::string& label, const std::string& what) {
+    report(label, what);
+    if (what == "restored") {
+      restore_done_ = true;
+      maybe_run_script();
+    }
   }
 
   void report(const std::string& label, const std::string& what) {
@@ -166,15 +264,8 @@ class ShellTestHooks final : public TestHooks {
       if (label == "main" && env("ZELKO_TEST_RESTORE_MAIN") == "1") {
         gtk_window_unmaximize(w);
         gtk_window_resize(w, 600, 400);
-        auto* data = new std::pair<ShellTestHooks*, std::string>(this, label);
-        g_timeout_add_full(G_PRIORITY_DEFAULT, 800, +[](gpointer d) -> gboolean {
-                             auto* p = static_cast<std::pair<ShellTestHooks*, std::string>*>(d);
-                             p->first->report(p->second, "restored");
-                             p->first->restore_done_ = true;
-                             p->first->maybe_run_script();
-                             return G_SOURCE_REMOVE;
-                           },
-                           data, [](gpointer d) { delete static_cast<std::pair<ShellTestHooks*, std::string>*>(d); });
+        it->second.restore_size = gdk ? granted_size(gdk, 600, 400) : std::pair(600, 400);
+        report_when_settled(label, "restored", Awaited::Restored);
         return;
       }
       if (label == "main") maybe_run_script();
