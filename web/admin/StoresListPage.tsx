@@ -166,7 +166,13 @@ export function StoresListPage() {
               onClick={() => setEditing({ id: s.id, fields: storeFields(s) })}
             />
             {s.is_active ? (
-              <RowActionItem icon="ri-forbid-line" label="Désactiver" tone="danger" disabled={busy} onClick={() => onToggle(s)} />
+              <RowActionItem
+                icon="ri-forbid-line"
+                label="Désactiver"
+                tone="danger"
+                disabled={busy}
+                onClick={() => onToggle(s)}
+              />
             ) : (
               <RowActionItem
                 icon="ri-checkbox-circle-line"

@@ -3,6 +3,7 @@
 #include "auth/roles.hpp"
 #include "core/clock.hpp"
 #include "core/json.hpp"
+#include "tenant/records.hpp"
 
 namespace zelko::auth {
 
@@ -73,6 +74,7 @@ nlohmann::json session_user_json(db::Connection& db, const UserRow& user) {
     if (auto logo = t.get_optional_int("logo_file_id")) out["tenant_logo_url"] = "/api/v1/files/" + std::to_string(*logo);
     out["attribute_labels"] = {{"first", t.get_text("attribute_first")}, {"second", t.get_text("attribute_second")}};
   }
+  out["capabilities"] = tenant::company_capabilities(db);
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include "core/money.hpp"
 #include "files/records.hpp"
 #include "http/body.hpp"
+#include "tenant/records.hpp"
 #include "tenant/rules.hpp"
 
 #include <algorithm>
@@ -20,15 +21,6 @@ using http::Mode;
 using http::Reply;
 using http::Request;
 
-std::map<std::string, bool> bool_map(const std::string& text) {
-  std::map<std::string, bool> out;
-  auto j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_object())
-    for (const auto& [k, v] : j.items())
-      if (v.is_boolean()) out[k] = v.get<bool>();
-  return out;
-}
-
 std::optional<std::string> file_url(const std::optional<std::int64_t>& id) {
   if (!id) return std::nullopt;
   return "/api/v1/files/" + std::to_string(*id);
@@ -37,7 +29,7 @@ std::optional<std::string> file_url(const std::optional<std::int64_t>& id) {
 Result<Reply> get_profile(Request& req) {
   db::Statement t(req.db(), "SELECT * FROM tenant WHERE id = 1");
   if (!t.step()) return Error::not_found("Entreprise introuvable.");
-  const auto overrides = bool_map(t.get_text("feature_overrides"));
+  const auto overrides = read_overrides(t.get_text("feature_overrides"));
   nlohmann::json types = nlohmann::json::array(), catalog = nlohmann::json::array(), docs = nlohmann::json::array();
   for (const auto& b : business_types()) types.push_back({{"code", b.key}, {"label", b.label}});
   for (const auto& c : capability_catalog()) catalog.push_back({{"key", c.key}, {"label", c.label}});

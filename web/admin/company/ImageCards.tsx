@@ -22,7 +22,13 @@ export function ImageCards({ profile, onUpload }: ImageCardsProps) {
         <p className="text-muted">Imprimés en bas des documents.</p>
         <div className="d-flex flex-wrap gap-4">
           <div data-image="stamp">
-            <PhotoUpload imageUrl={profile.stamp_url} size={110} fit="contain" label="Cachet" onUpload={(f) => onUpload('stamp', f)} />
+            <PhotoUpload
+              imageUrl={profile.stamp_url}
+              size={110}
+              fit="contain"
+              label="Cachet"
+              onUpload={(f) => onUpload('stamp', f)}
+            />
             <div className="small text-muted mt-1">Cachet (tampon)</div>
           </div>
           <div data-image="signature">

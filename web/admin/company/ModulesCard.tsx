@@ -42,7 +42,9 @@ export function ModulesCard({ profile, busy, onSave }: ModuleSaveProps) {
             </option>
           ))}
         </select>
-        <div className="form-text">Détermine quels modules sont affichés par défaut. Chaque module reste ajustable ci-dessous.</div>
+        <div className="form-text">
+          Détermine quels modules sont affichés par défaut. Chaque module reste ajustable ci-dessous.
+        </div>
       </div>
       <table className="table table-sm align-middle mb-0">
         <thead>

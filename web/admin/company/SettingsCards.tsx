@@ -44,16 +44,39 @@ function CardForm({ title, busy, savingText, onSubmit, footer, children }: CardF
   );
 }
 
-function Switch({ id, label, checked, onChange }: { id: string; label: string; checked: boolean; onChange: (on: boolean) => void }) {
+interface SwitchProps {
+  id: string;
+  label: string;
+  checked: boolean;
+  onChange: (on: boolean) => void;
+}
+
+function Switch({ id, label, checked, onChange }: SwitchProps) {
   return (
     <div className="form-check form-switch mb-3">
-      <input id={id} className="form-check-input" type="checkbox" role="switch" checked={checked} onChange={(e) => onChange(e.target.checked)} />
+      <input
+        id={id}
+        className="form-check-input"
+        type="checkbox"
+        role="switch"
+        checked={checked}
+        onChange={(e) => onChange(e.target.checked)}
+      />
       <label className="form-check-label" htmlFor={id}>
         {label}
       </label>
     </div>
   );
 }
+
+type AmountField =
+  | 'loyalty_gnf_per_point'
+  | 'loyalty_point_value_gnf'
+  | 'production_bonus_rate'
+  | 'distribution_bonus_rate'
+  | 'delivery_bonus_rate';
+
+const idOf = (field: keyof SettingsFields) => 'company-' + field.replace(/_/g, '-');
 
 const INVOICING_SAVED = 'Réglages de facturation mis à jour.';
 
@@ -67,6 +90,9 @@ const PLACEHOLDERS: [string, string][] = [
 
 export function SettingsCards({ fields, onChange, busy, onSave }: SettingsCardsProps) {
   const set = <K extends keyof SettingsFields>(key: K, value: SettingsFields[K]) => onChange({ ...fields, [key]: value });
+  const amount = (key: AmountField) => (
+    <AmountInput id={idOf(key)} value={fields[key]} onChange={(v) => set(key, v)} />
+  );
   const saveInvoicing = () => onSave('invoicing', { patch: invoicingPatch(fields) }, INVOICING_SAVED);
 
   return (
@@ -105,15 +131,18 @@ export function SettingsCards({ fields, onChange, busy, onSave }: SettingsCardsP
             Cocher « Livrée » par défaut à l'émission d'une facture
           </label>
         </div>
-        <div className="form-text mb-3">Modifiable à chaque facture. Décochée, le stock ne sort qu'aux remises et livraisons.</div>
+        <div className="form-text mb-3">
+          Modifiable à chaque facture. Décochée, le stock ne sort qu'aux remises et livraisons.
+        </div>
       </CardForm>
 
       <CardForm
         title="Coût des matières premières"
         busy={busy.has('cost')}
-        onSubmit={() =>
-          onSave('cost', { patch: { ingredient_cost_method: fields.ingredient_cost_method } }, 'Méthode de coût des matières premières mise à jour.')
-        }
+        onSubmit={() => {
+          const patch = { ingredient_cost_method: fields.ingredient_cost_method };
+          onSave('cost', { patch }, 'Méthode de coût des matières premières mise à jour.');
+        }}
       >
         <Field label="Méthode à chaque réception d'achat" htmlFor="company-cost-method">
           <select
@@ -134,9 +163,10 @@ export function SettingsCards({ fields, onChange, busy, onSave }: SettingsCardsP
       <CardForm
         title="WhatsApp"
         busy={busy.has('whatsapp')}
-        onSubmit={() =>
-          onSave('whatsapp', { patch: { whatsapp_default_opt_in: fields.whatsapp_default_opt_in } }, 'Paramètre WhatsApp mis à jour.')
-        }
+        onSubmit={() => {
+          const patch = { whatsapp_default_opt_in: fields.whatsapp_default_opt_in };
+          onSave('whatsapp', { patch }, 'Paramètre WhatsApp mis à jour.');
+        }}
       >
         <Switch
           id="company-whatsapp-opt-in"
@@ -155,7 +185,12 @@ export function SettingsCards({ fields, onChange, busy, onSave }: SettingsCardsP
         savingText
         onSubmit={() => onSave('vat', vatPatch(fields), 'Paramètres de facturation mis à jour.')}
       >
-        <Switch id="company-vat-enabled" label="Entreprise assujettie à la TVA" checked={fields.vat_enabled} onChange={(on) => set('vat_enabled', on)} />
+        <Switch
+          id="company-vat-enabled"
+          label="Entreprise assujettie à la TVA"
+          checked={fields.vat_enabled}
+          onChange={(on) => set('vat_enabled', on)}
+        />
         {fields.vat_enabled && (
           <Field label="Taux de TVA (%)" htmlFor="company-vat-rate" hint="Le taux est figé sur chaque facture à son émission.">
             <input
@@ -217,11 +252,11 @@ export function SettingsCards({ fields, onChange, busy, onSave }: SettingsCardsP
         onSubmit={() => onSave('loyalty', { patch: loyaltyPatch(fields) }, 'Réglages du programme de fidélité mis à jour.')}
       >
         <div className="row">
-          <Field label="Montant dépensé pour gagner 1 point (GNF)" htmlFor="company-loyalty-per-point" col={6}>
-            <AmountInput id="company-loyalty-per-point" value={fields.loyalty_gnf_per_point} onChange={(v) => set('loyalty_gnf_per_point', v)} />
+          <Field label="Montant dépensé pour gagner 1 point (GNF)" htmlFor={idOf('loyalty_gnf_per_point')} col={6}>
+            {amount('loyalty_gnf_per_point')}
           </Field>
-          <Field label="Valeur d'1 point à la reprise (GNF)" htmlFor="company-loyalty-point-value" col={6}>
-            <AmountInput id="company-loyalty-point-value" value={fields.loyalty_point_value_gnf} onChange={(v) => set('loyalty_point_value_gnf', v)} />
+          <Field label="Valeur d'1 point à la reprise (GNF)" htmlFor={idOf('loyalty_point_value_gnf')} col={6}>
+            {amount('loyalty_point_value_gnf')}
           </Field>
         </div>
       </CardForm>
@@ -236,18 +271,26 @@ export function SettingsCards({ fields, onChange, busy, onSave }: SettingsCardsP
         <div className="row">
           <div className="col-md-6">
             <h6 className="mb-3">Taux par article (GNF)</h6>
-            <Field label="Prime de production" htmlFor="company-production-bonus" hint="Par unité produite, versée à l'employée qui a fabriqué le lot.">
-              <AmountInput id="company-production-bonus" value={fields.production_bonus_rate} onChange={(v) => set('production_bonus_rate', v)} />
+            <Field
+              label="Prime de production"
+              htmlFor={idOf('production_bonus_rate')}
+              hint="Par unité produite, versée à l'employée qui a fabriqué le lot."
+            >
+              {amount('production_bonus_rate')}
             </Field>
             <Field
               label="Prime de distribution B2B"
-              htmlFor="company-distribution-bonus"
+              htmlFor={idOf('distribution_bonus_rate')}
               hint="Par article livré à une boutique cliente (commande grossiste)."
             >
-              <AmountInput id="company-distribution-bonus" value={fields.distribution_bonus_rate} onChange={(v) => set('distribution_bonus_rate', v)} />
+              {amount('distribution_bonus_rate')}
             </Field>
-            <Field label="Prime de livraison à domicile" htmlFor="company-delivery-bonus" hint="Par article remis au client par le livreur.">
-              <AmountInput id="company-delivery-bonus" value={fields.delivery_bonus_rate} onChange={(v) => set('delivery_bonus_rate', v)} />
+            <Field
+              label="Prime de livraison à domicile"
+              htmlFor={idOf('delivery_bonus_rate')}
+              hint="Par article remis au client par le livreur."
+            >
+              {amount('delivery_bonus_rate')}
             </Field>
           </div>
           <div className="col-md-6">
