@@ -84,26 +84,29 @@ bool lock_holder_alive() {
 }  // namespace
 
 ShellPortLock::ShellPortLock(std::chrono::milliseconds limit) {
+  // The lock appears with its holder already written in it: a temporary file of ours, linked into
+  // place (a link never replaces a file), so no reader ever sees it empty.
+  const fs::path mine = port_lock_file().string() + "." + std::to_string(getpid());
+  const std::string me = std::to_string(getpid());
+  const int fd = open(mine.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const bool written = write(fd, me.data(), me.size()) == static_cast<ssize_t>(me.size());
+  close(fd);
   const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    const int fd = open(port_lock_file().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      const std::string me = std::to_string(getpid());
-      const bool written = write(fd, me.data(), me.size()) == static_cast<ssize_t>(me.size());
-      close(fd);
-      held_ = written;
-      return;
+  while (written) {
+    if (link(mine.c_str(), port_lock_file().c_str()) == 0) {
+      held_ = true;
+      break;
     }
-    if (errno != EEXIST) return;
+    if (errno != EEXIST) break;
     if (!lock_holder_alive()) {
-      // A file just made and not yet written reads as empty: give its maker a moment before taking over.
-      std::this_thread::sleep_for(100ms);
-      if (!lock_holder_alive()) fs::remove(port_lock_file());
+      fs::remove(port_lock_file());
       continue;
     }
-    if (std::chrono::steady_clock::now() > end) return;
+    if (std::chrono::steady_clock::now() > end) break;
     std::this_thread::sleep_for(250ms);
   }
+  fs::remove(mine);
 }
 
 ShellPortLock::~ShellPortLock() {

@@ -71,8 +71,8 @@ std::string field(const std::string& line, const std::string& key);
 long long number(const std::string& line, const std::string& key);
 
 // The shell's fixed port 8765, taken in turn with every other test run on this machine (the browser
-// tests' lock file, tests/e2e/support/shellPort.ts): a file created exclusively, naming its holder; a
-// lock left by a process that has ended is taken over.
+// tests' lock file, tests/e2e/support/shellPort.ts): a file that appears only whole, naming its
+// holder; a lock left by a process that has ended is taken over.
 class ShellPortLock {
  public:
   explicit ShellPortLock(std::chrono::milliseconds limit = 600s);
