@@ -76,6 +76,7 @@ export interface ProvisionOptions {
   adminPassword?: string;
   env?: Record<string, string>;
   args?: string[];
+  port?: number;
 }
 
 export interface ApiAnswer<T = unknown> {
@@ -130,7 +131,7 @@ export async function startProvisionedServer(options: ProvisionOptions = {}): Pr
   });
   if (run.status !== 0) throw new Error(`zelko-server provision : ${run.stdout}${run.stderr}`);
 
-  const server = await startServer({ home, env: options.env, args: options.args });
+  const server = await startServer({ home, env: options.env, args: options.args, port: options.port });
   const session = await signIn(server, admin.phone, admin.password);
   admin.id = session.user.id;
   const list = await expectOk(apiCall<StoreRecord[]>(server, 'GET', '/stores/', undefined, session.accessToken), 'magasins');
