@@ -4,11 +4,11 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { request } from 'node:http';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import type { Browser, BrowserContext } from 'playwright-core';
-import { build } from 'vite';
 import { afterAll, beforeAll, it } from 'vitest';
 import { launchBrowser, newContext } from '../../tests/e2e/support/browser';
+import { buildTestPages } from '../../tests/e2e/support/pages';
 import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../../tests/e2e/support/fixtures';
 
 const RUNS = Number(process.env.RUNS ?? 10);
@@ -21,7 +21,7 @@ let browser: Browser;
 let session: Session;
 beforeAll(async () => {
   outDir = mkdtempSync(join(tmpdir(), 'zelko-bench-catalogue-'));
-  await build({ configFile: resolve(import.meta.dirname, '../../tests/e2e/pages/vite.config.ts'), build: { outDir } });
+  await buildTestPages(outDir);
   server = await startProvisionedServer({ args: ['--web-root', outDir] });
   session = await signIn(server, server.admin.phone, server.admin.password);
   const variant = (i: number, v: number) => ({

@@ -1,10 +1,10 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, newContext } from './support/browser';
+import { buildTestPages } from './support/pages';
 import { signIn, startProvisionedServer, useSession, type ProvisionedServer } from './support/fixtures';
 import { startServer, type TestServer } from './support/server';
 
@@ -19,7 +19,7 @@ describe('core components in Chromium', () => {
 
   beforeAll(async () => {
     outDir = mkdtempSync(join(tmpdir(), 'zelko-e2e-pages-'));
-    await build({ configFile: resolve(import.meta.dirname, 'pages/vite.config.ts'), build: { outDir } });
+    await buildTestPages(outDir);
     server = await startServer({ args: ['--web-root', outDir] });
     browser = await launchBrowser();
   }, 120_000);

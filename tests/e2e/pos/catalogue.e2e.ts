@@ -1,10 +1,10 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
-import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, newContext } from '../support/browser';
+import { buildTestPages } from '../support/pages';
 import {
   apiCall,
   seedShop,
@@ -27,7 +27,7 @@ describe('register catalogue in Chromium', () => {
 
   beforeAll(async () => {
     outDir = mkdtempSync(join(tmpdir(), 'zelko-e2e-catalogue-'));
-    await build({ configFile: resolve(import.meta.dirname, '../pages/vite.config.ts'), build: { outDir } });
+    await buildTestPages(outDir);
     server = await startProvisionedServer({ args: ['--web-root', outDir] });
     session = await signIn(server, server.admin.phone, server.admin.password);
     seed = await seedShop(server, session.accessToken);
@@ -72,6 +72,36 @@ describe('register catalogue in Chromium', () => {
   const added = (page: Page) => page.getByTestId('added').locator('li').allTextContents();
   const tile = (page: Page, id: string) => page.locator(`button[data-entry="${id}"]`);
   const search = (page: Page) => page.getByPlaceholder('Rechercher un produit, SKU…');
+
+  it('asks the server for each of its lists once per load', async () => {
+    const context = await newContext(browser, server);
+    await useSession(context, session);
+    const page = await context.newPage();
+    const asked = new Map<string, number>();
+    page.on('request', (request) => {
+      const url = new URL(request.url());
+      if (request.method() === 'GET' && url.pathname.startsWith('/api/v1/')) {
+        const call = url.pathname + url.search;
+        asked.set(call, (asked.get(call) ?? 0) + 1);
+      }
+    });
+    await page.goto(`${server.origin}/e2e.html?view=catalogue&store=${seed.stores[0]}`);
+    await expect.poll(() => page.locator('button[data-entry]').count()).toBeGreaterThan(0);
+    // A call made again after a reply (a state that changes once the lists arrive) comes later.
+    await page.waitForLoadState('networkidle');
+    const store = encodeURIComponent(seed.stores[0]);
+    for (const call of [
+      '/api/v1/catalogue/products?product_type=finished_good',
+      '/api/v1/promotions/',
+      `/api/v1/catalogue/products/popularity?store_id=${store}`,
+      '/api/v1/catalogue/vehicles',
+      `/api/v1/stock/?store_id=${store}`,
+    ]) {
+      expect(asked.get(call), call).toBe(1);
+    }
+    expect([...asked].filter(([, times]) => times > 1)).toEqual([]);
+    await context.close();
+  });
 
   it('narrows to exactly the scanned product, adds nothing until clicked, and previews the price the server charges', async () => {
     const page = await open();

@@ -163,6 +163,32 @@ describe('cash register', () => {
     expect(await page.getByRole('button', { name: 'Ouvrir la caisse' }).count()).toBe(1);
   });
 
+  it('loads each catalogue list once when the register is shown', async () => {
+    const page = await openRegister();
+    await ensureSessionOpen(page);
+    // The first load's calls are out of the way before the counting starts.
+    await expect.poll(() => tile(page, 'Huile végétale 5 L').count()).toBe(1);
+    await page.waitForLoadState('networkidle');
+    const asked = new Map<string, number>();
+    page.on('request', (request) => {
+      const url = new URL(request.url());
+      if (request.method() === 'GET') asked.set(url.pathname + url.search, (asked.get(url.pathname + url.search) ?? 0) + 1);
+    });
+    await page.reload();
+    await expect.poll(() => tile(page, 'Huile végétale 5 L').count()).toBe(1);
+    await page.waitForLoadState('networkidle');
+    const store = encodeURIComponent(seed.stores[0]);
+    const times = [
+      '/api/v1/catalogue/products?product_type=finished_good',
+      '/api/v1/promotions/',
+      `/api/v1/catalogue/products/popularity?store_id=${store}`,
+      '/api/v1/catalogue/vehicles',
+      `/api/v1/stock/?store_id=${store}`,
+    ].map((call) => [call, asked.get(call)]);
+    expect(times).toEqual(times.map(([call]) => [call, 1]));
+    await page.close();
+  });
+
   it('makes one sale of two quick clicks on an empty cart, lines in click order', async () => {
     const page = await openRegister();
     await ensureSessionOpen(page);
