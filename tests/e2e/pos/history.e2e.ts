@@ -1,22 +1,10 @@
 // The sales history against the real server: the day's totals through a refund and a return, a
 // return in two steps capped at what is left, and an exchange whose new sale is settled at the
 // register with its credit note.
-import type { Browser, Locator, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, newContext } from '../support/browser';
-import {
-  apiCall,
-  seedCustomer,
-  seedSale,
-  seedShop,
-  signIn,
-  startProvisionedServer,
-  useSession,
-  type CatalogueSeed,
-  type ProvisionedServer,
-  type SaleRecord,
-  type Session,
-} from '../support/fixtures';
+import type { Locator, Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { apiCall, seedCustomer, seedSale, type CatalogueSeed, type ProvisionedServer, type SaleRecord, type Session } from '../support/fixtures';
+import { afterSaleShop } from './afterSaleShop';
 
 interface Item {
   id: string;
@@ -37,20 +25,12 @@ const gnf = (text: string) => Number(text.replace(/[^\d,-]/g, '').replace(',', '
 const today = () => new Date().toISOString().slice(0, 10);
 
 describe('sales history', () => {
+  const shop = afterSaleShop('Boutique Diallo');
   let srv: ProvisionedServer;
-  let browser: Browser;
   let admin: Session;
   let seed: CatalogueSeed;
-
-  beforeAll(async () => {
-    srv = await startProvisionedServer({ tenant: 'Boutique Diallo', args: ['--test-controls'] });
-    admin = await signIn(srv, srv.admin.phone, srv.admin.password);
-    seed = await seedShop(srv, admin.accessToken);
-    browser = await launchBrowser();
-  }, 120_000);
-  afterAll(async () => {
-    await browser?.close();
-    await srv?.stop();
+  beforeAll(() => {
+    ({ srv, admin, seed } = shop);
   });
 
   const get = async <T>(path: string) => (await apiCall<T>(srv, 'GET', path, undefined, admin.accessToken)).body;
@@ -59,10 +39,7 @@ describe('sales history', () => {
     Number((await get<{ id: string; current_balance: string }[]>('/treasury/accounts')).find((a) => a.id === seed.accounts.cash)!.current_balance);
 
   async function openHistory(): Promise<Page> {
-    const context = await newContext(browser, srv);
-    await useSession(context, admin);
-    const page = await context.newPage();
-    await page.goto(srv.origin + '/pos/history');
+    const page = await shop.open('/pos/history');
     await page.getByRole('heading', { name: /^Ventes \(\d+\)$/ }).waitFor();
     return page;
   }
@@ -88,10 +65,10 @@ describe('sales history', () => {
     return head;
   }
 
-  it('keeps the paid total of the day through a refund and a return, and filters only on « Filtrer »', async () => {
+  it('keeps the paid total of the day through a refund and a return', async () => {
     const soap = await seedSale(srv, admin.accessToken, { lines: [{ variantId: seed.variants.soap, quantity: 2 }] });
     const filter = await seedSale(srv, admin.accessToken, { lines: [{ variantId: seed.variants.filter, quantity: 3 }] });
-    const oil = await seedSale(srv, admin.accessToken, { lines: [{ variantId: seed.variants.oil, quantity: 1 }] });
+    await seedSale(srv, admin.accessToken, { lines: [{ variantId: seed.variants.oil, quantity: 1 }] });
     const listed = await get<Sale[]>('/pos/sales?limit=200&status=paid');
     const totalOf = (...sales: SaleRecord[]) => sales.reduce((sum, s) => sum + Number(s.total_amount), 0);
     const allPaid = listed.reduce((sum, s) => sum + Number(s.total_amount), 0);
@@ -137,7 +114,14 @@ describe('sales history', () => {
     expect(await cashBalance()).toBe(cashBefore - Number(returned.returned_amount));
     expect(await paidTotal()).toBe(allPaid - totalOf(soap));
 
-    // Filters wait for « Filtrer »: one list call per press, none per change.
+    await page.context().close();
+  }, 120_000);
+
+  it('filters only on « Filtrer », one list call per press', async () => {
+    const oil = await seedSale(srv, admin.accessToken, { lines: [{ variantId: seed.variants.oil, quantity: 1 }] });
+    const listed = await get<Sale[]>('/pos/sales?limit=200&status=paid');
+    const page = await openHistory();
+    const totals = page.getByTestId('history-totals');
     const asked: URL[] = [];
     page.on('request', (r) => {
       const url = new URL(r.url());
@@ -160,7 +144,7 @@ describe('sales history', () => {
     expect(asked).toHaveLength(2);
     expect(await totals.count()).toBe(0);
     await page.context().close();
-  });
+  }, 120_000);
 
   it('takes a sale back in two returns, each capped at what is left, then offers neither return nor refund', async () => {
     const customer = await seedCustomer(srv, admin.accessToken, { fullName: 'Mariama Sow' });
@@ -226,7 +210,7 @@ describe('sales history', () => {
       'Facture PDF (A4, en-tête légal)',
     ]);
     await page.context().close();
-  });
+  }, 120_000);
 
   it('exchanges goods and settles the new sale at the register with the credit note', async () => {
     const opened = await apiCall(srv, 'POST', '/pos/cash-sessions', { store_id: seed.stores[0], opening_float: '0' }, admin.accessToken);
@@ -300,5 +284,5 @@ describe('sales history', () => {
     await warning.waitFor();
     expect(await warning.innerText()).toContain('« Dépôt Matoto » alors que la caisse ouverte est celle de « Magasin Centre »');
     await page.context().close();
-  });
+  }, 120_000);
 });

@@ -1,46 +1,19 @@
 // The web shop's orders and the sale-kind chooser against the real server: an order prepared by a
 // double click moves its stock once, one handled meanwhile elsewhere says so, and the chooser's
 // kinds follow the customer's type.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, newContext } from '../support/browser';
-import {
-  apiCall,
-  seedCustomer,
-  seedOnlineOrder,
-  seedShop,
-  signIn,
-  startProvisionedServer,
-  useSession,
-  type CatalogueSeed,
-  type ProvisionedServer,
-  type Session,
-} from '../support/fixtures';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { apiCall, seedCustomer, seedOnlineOrder, type CatalogueSeed, type ProvisionedServer, type Session } from '../support/fixtures';
+import { afterSaleShop } from './afterSaleShop';
 
 describe('web-shop orders and the sale-kind chooser', () => {
+  const shop = afterSaleShop('Boutique Bangoura');
   let srv: ProvisionedServer;
-  let browser: Browser;
   let admin: Session;
   let seed: CatalogueSeed;
-
-  beforeAll(async () => {
-    srv = await startProvisionedServer({ tenant: 'Boutique Bangoura', args: ['--test-controls'] });
-    admin = await signIn(srv, srv.admin.phone, srv.admin.password);
-    seed = await seedShop(srv, admin.accessToken);
-    browser = await launchBrowser();
-  }, 120_000);
-  afterAll(async () => {
-    await browser?.close();
-    await srv?.stop();
+  beforeAll(() => {
+    ({ srv, admin, seed } = shop);
   });
-
-  async function open(path: string): Promise<Page> {
-    const context = await newContext(browser, srv);
-    await useSession(context, admin);
-    const page = await context.newPage();
-    await page.goto(srv.origin + path);
-    return page;
-  }
+  const open = (path: string) => shop.open(path);
 
   const soapStock = async () => {
     const rows = (await apiCall<{ variant_id: string; quantity: string | number }[]>(srv, 'GET', `/stock/?store_id=${seed.stores[0]}`, undefined, admin.accessToken)).body;
