@@ -98,6 +98,8 @@ TEST(AfterSaleHttp, ReturnsAreCappedAcrossCallsAndTheRefundTakesOnlyTheRest) {
   EXPECT_EQ(rest.body["total_amount"], "6300.00");
   EXPECT_EQ(s.stock_of(s.water), "100");
   EXPECT_EQ(s.stock_of(s.soap), "50");
+  // The client hides « Rembourser » once the returns credited the whole total.
+  EXPECT_EQ(s.get(kSales + sale).body["returned_amount"], s.get(kSales + sale).body["total_amount"]);
   auto refund = s.post(kSales + sale + "/refund", {{"reason", nullptr}});
   EXPECT_EQ(refund.status, 409) << refund.body.dump();
   EXPECT_EQ(s.balance_of("cash"), "8100.00");
@@ -284,4 +286,58 @@ TEST(AfterSaleHttp, WebShopOrdersAreFulfilledOrCancelledOnce) {
   EXPECT_EQ(s.stock_of(s.water), "97");
   EXPECT_EQ(s.get("/api/v1/online/orders?status=paid").body.size(), 1u);
   EXPECT_EQ(s.get("/api/v1/online/orders?status=cancelled").body[0]["id"], second);
+}
+
+// Every line of every reply says, as numbers, what is still to hand over and what came back: the
+// hand-over and the return dialogs cap their inputs with them.
+TEST(AfterSaleHttp, EveryLineCarriesWhatIsLeftToHandOverAndWhatCameBack) {
+  PosShop s;
+  const auto sale = s.new_sale();
+  s.add(sale, s.water, 5);
+  s.add(sale, s.rice, 1.5);
+  ASSERT_EQ(s.post(kSales + sale + "/misc-items", {{"label", "Livraison"}, {"quantity", "1"}, {"unit_price", "5000"}}).status,
+            200);
+  using Lines = std::map<std::string, std::pair<json, json>>;  // label → (remaining_qty, returned_qty)
+  auto lines_of = [](const json& body) {
+    Lines out;
+    for (const auto& i : body["items"]) {
+      EXPECT_TRUE(i["remaining_qty"].is_number()) << i.dump();
+      EXPECT_TRUE(i["returned_qty"].is_number()) << i.dump();
+      out[i["label"]] = {i["remaining_qty"], i["returned_qty"]};
+    }
+    return out;
+  };
+  auto listed = [&]() {
+    for (const auto& row : s.get("/api/v1/pos/sales?limit=200").body)
+      if (row["id"] == sale) return row;
+    return json();
+  };
+  auto expect_lines = [&](const char* step, const Lines& want) {
+    EXPECT_EQ(lines_of(s.get(kSales + sale).body), want) << step;
+    EXPECT_EQ(lines_of(listed()), want) << step << " (liste)";
+  };
+  const std::string water = "Eau minérale 1,5 L", rice = "Riz local", misc = "Livraison";
+
+  expect_lines("brouillon", {{water, {5, 0}}, {rice, {1.5, 0}}, {misc, {1, 0}}});
+  const std::string due = s.get(kSales + sale).body["balance_due"];
+  ASSERT_EQ(s.pay(sale, "cash", due, "k-rest").status, 200);
+  ASSERT_EQ(s.post(kSales + sale + "/checkout", {{"delivery", "later"}}).status, 200);
+  expect_lines("payée, à remettre", {{water, {5, 0}}, {rice, {1.5, 0}}, {misc, {1, 0}}});
+
+  ASSERT_EQ(s.post(kSales + sale + "/handover", {{"lines", json::array({line(item_of(s, sale, s.water), "2"),
+                                                                       line(item_of(s, sale, s.rice), "0.5")})}})
+                .status,
+            200);
+  expect_lines("remise partielle", {{water, {3, 0}}, {rice, {1, 0}}, {misc, {1, 0}}});
+
+  // Two handed over and one still on the shelf come back: that one is no longer to hand over.
+  ASSERT_EQ(s.post(kSales + sale + "/returns", {{"lines", json::array({line(item_of(s, sale, s.water), "3")})},
+                                                {"refund_mode", "none"}})
+                .status,
+            201);
+  expect_lines("après retour", {{water, {2, 3}}, {rice, {1, 0}}, {misc, {1, 0}}});
+  EXPECT_NE(s.get(kSales + sale).body["returned_amount"], "0.00");
+
+  ASSERT_EQ(s.post(kSales + sale + "/refund", json::object()).status, 200);
+  expect_lines("remboursée", {{water, {2, 3}}, {rice, {1, 0}}, {misc, {1, 0}}});
 }

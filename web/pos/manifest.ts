@@ -1,9 +1,15 @@
-// The point of sale: the cash register at /pos; its other screens are still reserved paths.
+// The point of sale: the cash register, the sale-kind chooser, the sales history and the web shop's orders.
 import { lazy } from 'react';
 import type { AreaManifest, MenuPlacement } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE, COUNTER_ROLES as COUNTER } from '../core/auth';
 
 const CashRegisterPage = lazy(() => import('./CashRegisterPage').then((m) => ({ default: m.CashRegisterPage })));
+const NewSalePage = lazy(() => import('./newsale/NewSalePage').then((m) => ({ default: m.NewSalePage })));
+const SalesHistoryPage = lazy(() => import('./history/SalesHistoryPage').then((m) => ({ default: m.SalesHistoryPage })));
+const OnlineOrdersPage = lazy(() => import('./orders/OnlineOrdersPage').then((m) => ({ default: m.OnlineOrdersPage })));
+const OnlineOrderDetailPage = lazy(() =>
+  import('./orders/OnlineOrderDetailPage').then((m) => ({ default: m.OnlineOrderDetailPage })),
+);
 
 function backOffice(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement {
   return { menu: 'backOffice', code, label, ...more };
@@ -19,7 +25,7 @@ export const posManifest: AreaManifest = {
     {
       path: '/sales/new',
       open: BACK_OFFICE,
-      planned: 'NewSalePage',
+      screen: NewSalePage,
       menu: [
         backOffice('nv', 'Nouvelle vente', {
           end: true,
@@ -38,7 +44,7 @@ export const posManifest: AreaManifest = {
     {
       path: '/pos/history',
       open: COUNTER,
-      planned: 'SalesHistoryPage',
+      screen: SalesHistoryPage,
       menu: [
         cashier('hi', 'Historique des ventes', { icon: 'ri-history-line' }),
         backOffice('hi', 'Historique des ventes'),
@@ -48,10 +54,10 @@ export const posManifest: AreaManifest = {
     {
       path: '/online/orders',
       open: BACK_OFFICE,
-      planned: 'OnlineOrdersPage',
+      screen: OnlineOrdersPage,
       menu: [backOffice('co', 'Commandes en ligne')],
       quickAction: { id: 'online-orders', label: 'Commandes en ligne', icon: 'ri-shopping-cart-2-line' },
     },
-    { path: '/online/orders/:id', open: BACK_OFFICE, planned: 'OnlineOrderDetailPage' },
+    { path: '/online/orders/:id', open: BACK_OFFICE, screen: OnlineOrderDetailPage },
   ],
 };

@@ -16,6 +16,8 @@ export interface SaleItem {
   is_misc: boolean;
   delivered_qty?: number;
   remaining_qty: number;
+  // Taken back by returns and exchanges so far (absent counts as 0).
+  returned_qty?: number;
 }
 
 export interface SalePayment {
@@ -46,6 +48,8 @@ export interface Sale {
   fully_delivered: boolean;
   delivery_pct?: number;
   has_returns: boolean;
+  // What the returns credited so far (absent counts as 0).
+  returned_amount?: string;
   items: SaleItem[];
   payments: SalePayment[];
 }

@@ -60,7 +60,7 @@ std::vector<ItemRow> load_items(db::Connection& db, std::int64_t sale_id) {
   db::Statement q(db,
                   "SELECT id, variant_id, packaging_id, packaging_factor, label, quantity, unit_price,"
                   " unit_display_price, floor_price, line_total, is_misc, negotiated, delivered_qty,"
-                  " expense_category_id, expense_amount, expense_account_id, expense_note"
+                  " returned_qty, expense_category_id, expense_amount, expense_account_id, expense_note"
                   " FROM sale_items WHERE sale_id = ? ORDER BY id");
   q.bind(1, sale_id);
   std::vector<ItemRow> out;
@@ -79,6 +79,7 @@ std::vector<ItemRow> load_items(db::Connection& db, std::int64_t sale_id) {
     i.is_misc = q.get_bool("is_misc");
     i.negotiated = q.get_bool("negotiated");
     i.delivered = q.get_quantity("delivered_qty");
+    i.returned = q.get_quantity("returned_qty");
     i.expense_category_id = q.get_optional_int("expense_category_id");
     i.expense_amount = q.get_optional_money("expense_amount");
     i.expense_account_id = q.get_optional_int("expense_account_id");
@@ -157,7 +158,8 @@ nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
                      {"line_total", i.line_total.to_string()},
                      {"is_misc", i.is_misc},
                      {"delivered_qty", quantity_json(i.delivered)},
-                     {"remaining_qty", quantity_json(remaining)}});
+                     {"remaining_qty", quantity_json(remaining)},
+                     {"returned_qty", quantity_json(i.returned)}});
   }
   nlohmann::json payments = nlohmann::json::array();
   for (const auto& p : load_payments(db, s.id))
@@ -171,6 +173,13 @@ nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
     db::Statement q(db, "SELECT 1 FROM sale_items WHERE sale_id = ? AND returned_qty > 0 LIMIT 1");
     q.bind(1, s.id);
     has_returns = q.step();
+  }
+  // What the returns have credited: once it reaches the total there is nothing left to refund.
+  Money returned_amount;
+  if (has_returns) {
+    db::Statement q(db, "SELECT COALESCE(SUM(total_amount), 0) AS credited FROM sale_returns WHERE sale_id = ?");
+    q.bind(1, s.id);
+    if (q.step()) returned_amount = q.get_money("credited");
   }
   // Share handed over, in whole per cent, rounded down so 100 means everything.
   std::int64_t pct = ordered.milli() > 0 ? delivered.milli() * 100 / ordered.milli() : 0;
@@ -197,6 +206,7 @@ nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
       {"fully_delivered", fully},
       {"delivery_pct", pct},
       {"has_returns", has_returns},
+      {"returned_amount", returned_amount.to_string()},
       {"loyalty_points_earned", s.loyalty_points_earned},
       {"items", items},
       {"payments", payments},

@@ -45,6 +45,7 @@ struct ItemRow {
   bool is_misc = false;
   bool negotiated = false;
   Quantity delivered;
+  Quantity returned;
   std::optional<std::int64_t> expense_category_id;
   std::optional<Money> expense_amount;
   std::optional<std::int64_t> expense_account_id;

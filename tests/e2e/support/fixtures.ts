@@ -292,6 +292,8 @@ export interface SaleOptions {
   // Cash handed over above the total (change given back); cash only.
   extraCash?: string;
   delivery?: 'now' | 'later';
+  // Attached before payment, as the register does (see seedCustomer).
+  customerId?: string;
 }
 
 export interface SaleRecord {
@@ -319,6 +321,12 @@ export async function seedSale(server: ProvisionedServer, token: string, options
     'vente',
   );
   let current = sale;
+  if (options.customerId) {
+    await expectOk(
+      apiCall(server, 'PATCH', `/pos/sales/${sale.id}/customer`, { customer_id: options.customerId }, token),
+      'client de la vente',
+    );
+  }
   for (const line of options.lines) {
     current = await expectOk(
       apiCall<SaleRecord>(
@@ -353,4 +361,31 @@ export async function seedSale(server: ProvisionedServer, token: string, options
     apiCall<SaleRecord>(server, 'POST', `/pos/sales/${sale.id}/checkout`, { delivery: options.delivery ?? 'now' }, token),
     'encaissement',
   );
+}
+
+// A customer, through the server's test control (start it with args: ['--test-controls']) until the
+// customers screens make them.
+//   const c = await seedCustomer(srv, s.accessToken, { fullName: 'Aïssatou Bah', customerType: 'b2b' })
+export async function seedCustomer(
+  server: TestServer,
+  token: string,
+  options: { fullName: string; phone?: string; code?: string; customerType?: 'retail' | 'b2b' },
+): Promise<{ id: string }> {
+  const body = { full_name: options.fullName, phone: options.phone ?? '', code: options.code ?? null, customer_type: options.customerType ?? 'retail' };
+  return expectOk(apiCall<{ id: string }>(server, 'POST', '/test/customers', body, token), 'client');
+}
+
+// An order of the web shop as its site would put it in (test control, like seedCustomer); answers
+// the order, open ("awaiting_payment").
+export async function seedOnlineOrder(
+  server: ProvisionedServer,
+  token: string,
+  options: { storeId?: string; customerId?: string; lines: SaleLine[] },
+): Promise<SaleRecord> {
+  const body = {
+    store_id: options.storeId ?? server.stores[0]?.id,
+    customer_id: options.customerId ?? null,
+    items: options.lines.map((l) => ({ variant_id: l.variantId, quantity: l.quantity ?? 1 })),
+  };
+  return expectOk(apiCall<SaleRecord>(server, 'POST', '/test/online-orders', body, token), 'commande en ligne');
 }
