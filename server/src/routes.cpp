@@ -45,6 +45,7 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, verify::routes());
   add(router, search::routes());
   add(router, customers::routes());
+  if (test_controls) add(router, customers::test_routes());
   add(router, notifications::routes());
   add(router, files::routes());
   if (test_controls) add(router, testing::routes());

@@ -1,5 +1,7 @@
 #include "customers/routes.hpp"
 
+#include "core/clock.hpp"
+#include "core/money.hpp"
 #include "customers/records.hpp"
 #include "http/body.hpp"
 
@@ -23,10 +25,35 @@ Result<Reply> list(Request& req) {
   return Reply::json(search_customers(req.db(), text, kSearchLimit));
 }
 
+Result<Reply> make_customer(Request& req) {
+  if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
+  NewCustomer c;
+  c.full_name = http::trimmed_field(req.body, "full_name").value_or("");
+  if (c.full_name.empty()) return Error::bad_input("Le nom du client est obligatoire.");
+  c.phone = http::trimmed_field(req.body, "phone").value_or("");
+  c.customer_type = http::text_field(req.body, "customer_type").value_or("retail");
+  if (c.customer_type != "retail" && c.customer_type != "b2b") return Error::bad_input("Type de client inconnu.");
+  if (req.body.contains("discount_rate")) {
+    auto rate = Money::from_json(req.body["discount_rate"]);  // a per cent with two decimals, like an amount
+    if (!rate || rate->is_negative()) return Error::bad_input("Remise invalide.");
+    c.discount_rate = rate->cents();
+  }
+  if (req.body.contains("loyalty_points")) {
+    if (!req.body["loyalty_points"].is_number_integer() || req.body["loyalty_points"].get<std::int64_t>() < 0)
+      return Error::bad_input("Points de fidélité invalides.");
+    c.loyalty_points = req.body["loyalty_points"].get<std::int64_t>();
+  }
+  return Reply::json(create_customer(req.db(), c, iso_utc(now_seconds())), 201);
+}
+
 }  // namespace
 
 std::vector<http::Route> routes() {
   return {{Method::Get, "/api/v1/customers", list, Access::at_least(Role::Agent), Mode::Read}};
+}
+
+std::vector<http::Route> test_routes() {
+  return {{Method::Post, "/api/v1/test/customers", make_customer, Access::at_least(Role::Manager), Mode::Write}};
 }
 
 }  // namespace zelko::customers

@@ -12,6 +12,8 @@
 //   const temporary = await resetPassword(srv, s.accessToken, cashier.id)   // next sign-in must change it
 //   await activateTerminal(srv, srv.admin)  // terminal activated (first store, or the one given)
 //   const seed = await seedShop(srv, s.accessToken)  // the test catalogue, stock, accounts (tests/seed)
+//   const c = await seedCustomer(srv, s.accessToken, { full_name: 'Mariama Bah' })  // needs --test-controls
+//   const note = await seedCreditNote(srv, s.accessToken, { customerId: c.id, lines: [...] })
 //   await srv.stop()
 //
 // Every account made here gets a password (and a PIN when asked); "client" accounts exist but cannot
@@ -76,6 +78,56 @@ export interface ProvisionOptions {
   adminPassword?: string;
   env?: Record<string, string>;
   args?: string[];
+}
+
+export interface CustomerRecord {
+  id: string;
+  full_name: string;
+  phone: string;
+  customer_type: string;
+  discount_rate: string;
+  loyalty_points: number;
+  [field: string]: unknown;
+}
+
+// A customer of the company. Customers come from the central server, so the local server makes one
+// only through its test control: start it with args ['--test-controls'].
+//   const c = await seedCustomer(srv, s.accessToken, { full_name: 'Mariama Bah', phone: '620 40 50 60' })
+export async function seedCustomer(
+  server: TestServer,
+  token: string,
+  customer: { full_name: string; phone?: string; customer_type?: 'retail' | 'b2b'; discount_rate?: string; loyalty_points?: number },
+): Promise<CustomerRecord> {
+  return expectOk(apiCall<CustomerRecord>(server, 'POST', '/test/customers', customer, token), 'client');
+}
+
+export interface CreditNoteRecord {
+  id: string;
+  credit_note_number: string;
+  balance: string;
+}
+
+// A credit note of the customer worth the lines: a paid sale of theirs whose goods all come back,
+// kept as a credit note to spend.
+export async function seedCreditNote(
+  server: ProvisionedServer,
+  token: string,
+  options: { customerId: string; lines: SaleLine[]; storeId?: string },
+): Promise<CreditNoteRecord> {
+  const sale = await seedSale(server, token, options);
+  const items = sale.items as { id: string; quantity: number }[];
+  const lines = items.map((i) => ({ sale_item_id: i.id, quantity: String(i.quantity) }));
+  const back = await expectOk(
+    apiCall<{ credit_note_number: string }>(server, 'POST', `/pos/sales/${sale.id}/returns`, { lines, refund_mode: 'none', reason: null, account_id: null }, token),
+    'retour',
+  );
+  const notes = await expectOk(
+    apiCall<CreditNoteRecord[]>(server, 'GET', `/pos/customers/${options.customerId}/credit-notes`, undefined, token),
+    'avoirs',
+  );
+  const note = notes.find((n) => n.credit_note_number === back.credit_note_number);
+  if (!note) throw new Error('avoir : introuvable après le retour');
+  return note;
 }
 
 export interface ApiAnswer<T = unknown> {
@@ -281,6 +333,7 @@ export interface SaleOptions {
   // Cash handed over above the total (change given back); cash only.
   extraCash?: string;
   delivery?: 'now' | 'later';
+  customerId?: string;
 }
 
 export interface SaleRecord {
@@ -308,6 +361,12 @@ export async function seedSale(server: ProvisionedServer, token: string, options
     'vente',
   );
   let current = sale;
+  if (options.customerId) {
+    current = await expectOk(
+      apiCall<SaleRecord>(server, 'PATCH', `/pos/sales/${sale.id}/customer`, { customer_id: options.customerId }, token),
+      'client de la vente',
+    );
+  }
   for (const line of options.lines) {
     current = await expectOk(
       apiCall<SaleRecord>(
