@@ -374,6 +374,56 @@ TEST(PosHttp, FloorPricesAndWhoMayChangeThem) {
             "1500.00");
 }
 
+TEST(PosHttp, WrongManagerPinsAreLimitedPerAccount) {
+  PosShop s;
+  auto manager = s.p.user("manager", "620100021", "4321");
+  auto other = s.p.user("manager", "620100022", "8765");
+  const auto sale = s.new_sale(manager.access);
+  s.add(sale, s.soap, 1, manager.access);
+  const json under = {{"variant_id", s.soap}, {"quantity", 1}, {"packaging_id", nullptr}, {"negotiated_price", "1500"}};
+  for (int i = 0; i < 5; ++i) {
+    auto a = s.post(kSales + sale + "/items", with(under, "manager_pin", "9999"), manager.access);
+    EXPECT_EQ(a.status, 403) << i << " " << a.body.dump();
+  }
+  // Past the limit even the right PIN is refused for this account, before anything is checked.
+  auto blocked = s.post(kSales + sale + "/items", with(under, "manager_pin", "4321"), manager.access);
+  EXPECT_EQ(blocked.status, 429) << blocked.body.dump();
+  EXPECT_EQ(blocked.message(), "Trop de PIN gérant erronés : réessayez dans quelques minutes.");
+  EXPECT_EQ(sale_of(s, sale)["items"].size(), 1u);
+  // Another account is not held back by them, and a price above the floor needs no PIN at all.
+  auto approved = s.post(kSales + sale + "/items", with(under, "manager_pin", "4321"), other.access);
+  ASSERT_EQ(approved.status, 200) << approved.body.dump();
+  EXPECT_EQ(approved.body["items"].size(), 2u);
+  auto above = s.post(kSales + sale + "/items", with(under, "negotiated_price", "2300"), manager.access);
+  EXPECT_EQ(above.status, 200) << above.body.dump();
+}
+
+TEST(PosHttp, TestControlMakesCustomersOnlyWithItsFlag) {
+  {
+    zelko::test::Provisioned plain;
+    EXPECT_EQ(plain.api().post("/api/v1/test/customers", {{"full_name", "Kadiatou Sow"}}, plain.admin().access).status,
+              404);
+  }
+  PosShop s(std::map<std::string, std::string>{{"ZELKO_TEST_CONTROLS", "1"}});
+  for (const json& bad : {json{{"full_name", " "}}, json{{"full_name", "A"}, {"customer_type", "vip"}},
+                          json{{"full_name", "A"}, {"discount_rate", "-1"}}, json{{"full_name", "A"}, {"loyalty_points", -3}}}) {
+    EXPECT_EQ(s.post("/api/v1/test/customers", bad).status, 400) << bad.dump();
+  }
+  auto pro = s.post("/api/v1/test/customers", {{"full_name", "Boutique Sow"}, {"phone", "620 11 22 33"},
+                                               {"customer_type", "b2b"}, {"discount_rate", "5"}, {"loyalty_points", 12}});
+  ASSERT_EQ(pro.status, 201) << pro.body.dump();
+  EXPECT_EQ(pro.body["loyalty_points"], 12);
+  auto found = s.get("/api/v1/customers?search=620112233");
+  ASSERT_EQ(found.body.size(), 1u) << found.body.dump();
+  EXPECT_EQ(found.body[0]["id"], pro.body["id"]);
+  const auto sale = s.new_sale();
+  s.add(sale, s.water, 10);
+  auto attached = s.patch(kSales + sale + "/customer", {{"customer_id", pro.body["id"]}});
+  ASSERT_EQ(attached.status, 200) << attached.body.dump();
+  EXPECT_EQ(attached.body["pricing_mode"], "wholesale");
+  EXPECT_EQ(attached.body["discount_amount"], "450.00");  // 5 % of 10 bottles at the wholesale 900
+}
+
 TEST(PosHttp, CustomerPricesLoyaltyAndCancel) {
   PosShop s;
   std::string pro, walk_in;

@@ -14,7 +14,9 @@ export interface CartPanelProps {
   drafts: Readonly<Record<string, string>>;
   onDraft: (itemId: string, text: string | null) => void;
   onQuantity: (itemId: string, quantity: number) => void;
-  // The blocks that other features put in the cart: beside the title, under the lines, at the end.
+  // The blocks that other features put in the cart: a line's price (with its editor), beside the
+  // title, under the lines, at the end.
+  linePrice?: (item: SaleItem) => ReactNode;
   headerExtra?: ReactNode;
   afterLines?: ReactNode;
   footer?: ReactNode;
@@ -32,6 +34,7 @@ export function CartPanel({
   drafts,
   onDraft,
   onQuantity,
+  linePrice,
   headerExtra,
   afterLines,
   footer,
@@ -67,7 +70,7 @@ export function CartPanel({
                     {item.label}
                     {item.is_misc && <span className="badge bg-info-subtle text-info ms-1">libre</span>}
                   </div>
-                  <div className="small text-muted">{formatGnf(item.unit_price)} / u</div>
+                  {linePrice ? linePrice(item) : <div className="small text-muted">{formatGnf(item.unit_price)} / u</div>}
                 </div>
                 {!open ? (
                   <span className="fw-semibold" data-testid="line-quantity">

@@ -131,13 +131,15 @@ export function PaymentBlock(props: PaymentBlockProps) {
 
 export interface AfterPaymentProps {
   sale: Sale;
+  // The home-delivery form is a back-office screen: a cashier is not sent there.
+  canDeliver: boolean;
   onHandover: () => void;
   onReceipt: () => void;
   onInvoice: () => void;
   onNewSale: () => void;
 }
 
-export function AfterPayment({ sale, onHandover, onReceipt, onInvoice, onNewSale }: AfterPaymentProps) {
+export function AfterPayment({ sale, canDeliver, onHandover, onReceipt, onInvoice, onNewSale }: AfterPaymentProps) {
   const change = changeAfterPayment(sale);
   return (
     <div className="mt-3 d-flex flex-column gap-2" data-testid="after-payment">
@@ -176,7 +178,7 @@ export function AfterPayment({ sale, onHandover, onReceipt, onInvoice, onNewSale
             <button type="button" className="btn btn-sm btn-outline-secondary" title="Facture A4 (en-tête légal, TVA)" onClick={onInvoice}>
               Facture
             </button>
-            {!sale.fully_delivered && (
+            {canDeliver && !sale.fully_delivered && (
               <Link
                 className="btn btn-sm btn-outline-primary"
                 title="Livraison à domicile de cette vente"

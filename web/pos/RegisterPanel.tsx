@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
 import { errorMessage, isNetworkError } from '../core/api';
+import { BACK_OFFICE_ROLES } from '../core/auth';
 import { useDownloadNotice } from '../core/downloads';
 import { parseMoney, ZERO } from '../core/money';
 import { printTicket } from '../printing';
@@ -36,6 +37,11 @@ import {
   type HeldPayment,
 } from './payments';
 import { CartPanel } from './CartPanel';
+import { FreeLineDialog } from './FreeLineDialog';
+import { mayNegotiate } from './negotiation';
+import { ApprovalDialog, LinePrice } from './PriceEditor';
+import { DiscountControl, SaleCustomer } from './SaleCustomer';
+import { useCartExtras } from './useCartExtras';
 import { RegisterCatalogue, type RegisterCatalogueHandle, type VariantInfo } from './catalogue/RegisterCatalogue';
 import { isOpenSale, type CreditNote, type DeliveryChoice, type PaymentMethod, type Sale } from './records';
 import { draftKey, receiptLabel, resumeSale, TaskChain } from './rules';
@@ -234,6 +240,17 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
     return created;
   }, [applyFor]);
 
+  const extras = useCartExtras({
+    chain: chain.current,
+    currentSale: () => saleRef.current,
+    currentStore: () => storeRef.current,
+    show: applyFor,
+    ensureSale,
+    setError,
+    setBusy,
+  });
+  const resetExtras = extras.reset;
+
   const addLine = useCallback(
     async (variantId: string, quantity: number, packagingId: string | null, tag?: string) => {
       if (tag) setInFlight((s) => new Set(s).add(tag));
@@ -293,8 +310,9 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
     setDelivery('now');
     setAmount('');
     setHandoverOpen(false);
+    resetExtras();
     window.setTimeout(focusSearch, 50);
-  }, [focusSearch, setHeld, setSale]);
+  }, [focusSearch, resetExtras, setHeld, setSale]);
 
   const cancel = useCallback(() => {
     if (!saleRef.current || !window.confirm('Annuler cette vente ?')) return;
@@ -326,6 +344,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
   // ---- payments and checkout ----
 
   const customerId = sale?.customer_id ?? null;
+  const saleId = sale?.id ?? null;
   useEffect(() => {
     setCreditNoteId(null);
     if (!customerId) {
@@ -340,7 +359,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
     return () => {
       live = false;
     };
-  }, [customerId]);
+  }, [customerId, saleId]);
 
   // With no customer left the credit notes go, and the method they backed goes back to cash.
   useEffect(() => {
@@ -531,6 +550,19 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
             {receiptLabel(sale.receipt_number)}
           </span>
         )}
+        {sale && open && (
+          <SaleCustomer
+            sale={sale}
+            busy={busy}
+            searchOpen={extras.customer.isOpen}
+            text={extras.customer.text}
+            results={extras.customer.results}
+            onOpen={extras.customer.open}
+            onClose={extras.customer.close}
+            onType={extras.customer.type}
+            onAttach={extras.customer.attach}
+          />
+        )}
         <div className="flex-grow-1" />
         {sale && open && (
           <button type="button" className="btn btn-sm btn-outline-danger" disabled={busy} onClick={cancel}>
@@ -596,6 +628,45 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
             drafts={drafts}
             onDraft={onDraft}
             onQuantity={setLineQuantity}
+            linePrice={(item) => (
+              <LinePrice
+                item={item}
+                info={item.variant_id ? variantInfo.get(item.variant_id) : undefined}
+                editable={mayNegotiate(extras.user, sale, item, variantInfo)}
+                busy={busy}
+                saving={extras.price.saving}
+                editing={extras.price.editor?.itemId === item.id ? extras.price.editor : null}
+                onOpen={() => extras.price.open(item)}
+                onChange={extras.price.change}
+                onSubmit={extras.price.submit}
+                onCancel={extras.price.cancel}
+              />
+            )}
+            headerExtra={
+              (!sale || open) && (
+                <button
+                  type="button"
+                  className="btn btn-sm btn-outline-secondary"
+                  title="Service ou produit hors catalogue (transport, achat pour le client...)"
+                  onClick={extras.freeLine.open}
+                >
+                  <i className="ri-add-box-line" /> Ligne libre
+                </button>
+              )
+            }
+            afterLines={
+              extras.mayDiscount && (
+                <DiscountControl
+                  open={extras.discount.isOpen}
+                  amount={extras.discount.amount}
+                  busy={busy}
+                  onOpen={extras.discount.open}
+                  onAmount={extras.discount.setAmount}
+                  onSubmit={extras.discount.submit}
+                  onClose={extras.discount.close}
+                />
+              )
+            }
             footer={
               sale &&
               (open ? (
@@ -618,6 +689,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
               ) : (
                 <AfterPayment
                   sale={sale}
+                  canDeliver={BACK_OFFICE_ROLES.some((r) => r === extras.user?.role)}
                   onHandover={() => setHandoverOpen(true)}
                   onReceipt={printReceipt}
                   onInvoice={downloadInvoice}
@@ -628,6 +700,25 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
           />
         </div>
       </div>
+      <ApprovalDialog
+        price={extras.approval.request?.price ?? null}
+        pin={extras.approval.pin}
+        error={extras.approval.error}
+        saving={extras.approval.saving}
+        onPin={extras.approval.setPin}
+        onCancel={extras.approval.cancel}
+        onSubmit={extras.approval.submit}
+      />
+      <FreeLineDialog
+        open={extras.freeLine.isOpen}
+        form={extras.freeLine.form}
+        categories={extras.freeLine.categories}
+        accounts={extras.freeLine.accounts}
+        saving={extras.freeLine.saving}
+        onChange={extras.freeLine.change}
+        onClose={extras.freeLine.close}
+        onSubmit={extras.freeLine.submit}
+      />
       <HandoverModal
         sale={handoverOpen ? sale : null}
         onClose={() => setHandoverOpen(false)}

@@ -1,8 +1,22 @@
 // The point of sale's calls of the local server: the sale and its lines, the cash sessions.
+import axios from 'axios';
 import { api } from '../core/api';
 import type { Store } from '../core/records';
 import type { ReceiptTicket } from '../printing';
-import type { CashSession, CreditNote, DeliveryChoice, PaymentMethod, Sale, SaleChannel, ZReport } from './records';
+import type {
+  CashSession,
+  CreditNote,
+  Customer,
+  DeliveryChoice,
+  ExpenseCategory,
+  MiscItemRequest,
+  NegotiatedLine,
+  PaymentMethod,
+  Sale,
+  SaleChannel,
+  TreasuryAccount,
+  ZReport,
+} from './records';
 
 export async function createSale(storeId: string, channel: SaleChannel): Promise<Sale> {
   return (await api.post<Sale>('/pos/sales', { store_id: storeId, channel })).data;
@@ -20,6 +34,40 @@ export async function postSaleItem(
 ): Promise<Sale> {
   const body = { variant_id: variantId, quantity, packaging_id: packagingId };
   return (await api.post<Sale>(`/pos/sales/${encodeURIComponent(saleId)}/items`, body)).data;
+}
+
+export async function postNegotiatedItem(saleId: string, line: NegotiatedLine): Promise<Sale> {
+  return (await api.post<Sale>(`/pos/sales/${encodeURIComponent(saleId)}/items`, line)).data;
+}
+
+// The server refused the call for want of a right or an approval (a price under the floor).
+export function isForbidden(error: unknown): boolean {
+  return axios.isAxiosError(error) && error.response?.status === 403;
+}
+
+export async function postMiscItem(saleId: string, line: MiscItemRequest): Promise<Sale> {
+  return (await api.post<Sale>(`/pos/sales/${encodeURIComponent(saleId)}/misc-items`, line)).data;
+}
+
+export async function patchDiscount(saleId: string, amount: string): Promise<Sale> {
+  return (await api.patch<Sale>(`/pos/sales/${encodeURIComponent(saleId)}/discount`, { amount })).data;
+}
+
+export async function patchSaleCustomer(saleId: string, customerId: string | null): Promise<Sale> {
+  const path = `/pos/sales/${encodeURIComponent(saleId)}/customer`;
+  return (await api.patch<Sale>(path, { customer_id: customerId })).data;
+}
+
+export async function searchCustomers(text: string): Promise<Customer[]> {
+  return (await api.get<Customer[]>('/customers/', { params: { search: text } })).data;
+}
+
+export async function fetchExpenseCategories(): Promise<ExpenseCategory[]> {
+  return (await api.get<ExpenseCategory[]>('/expenses/categories')).data;
+}
+
+export async function fetchTreasuryAccounts(): Promise<TreasuryAccount[]> {
+  return (await api.get<TreasuryAccount[]>('/treasury/accounts')).data;
 }
 
 export async function patchSaleItem(saleId: string, itemId: string, quantity: number): Promise<Sale> {

@@ -87,3 +87,44 @@ export const OPEN_SALE_STATUSES: readonly string[] = ['draft', 'awaiting_payment
 export function isOpenSale(sale: Pick<Sale, 'status'> | null | undefined): boolean {
   return sale != null && OPEN_SALE_STATUSES.includes(sale.status);
 }
+
+// The fields of a customer that the till shows and attaches.
+export interface Customer {
+  id: string;
+  code: string | null;
+  full_name: string;
+  phone: string;
+  customer_type: 'retail' | 'b2b' | (string & {});
+  discount_rate: string;
+  loyalty_points: number;
+}
+
+export interface ExpenseCategory {
+  id: string;
+  name: string;
+}
+
+export interface TreasuryAccount {
+  id: string;
+  name: string;
+}
+
+// A line posted at a price other than the catalogue's.
+export interface NegotiatedLine {
+  variant_id: string;
+  quantity: number;
+  packaging_id: string | null;
+  negotiated_price: string;
+  reason?: string;
+  manager_pin?: string;
+}
+
+export interface MiscItemRequest {
+  label: string;
+  quantity: string;
+  unit_price: string;
+  expense_category_id: string | null;
+  expense_amount: string | null;
+  expense_account_id: string | null;
+  expense_note: string | null;
+}

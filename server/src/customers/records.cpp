@@ -51,4 +51,16 @@ nlohmann::json search_customers(db::Connection& db, const std::string& text, int
   return out;
 }
 
+nlohmann::json create_customer(db::Connection& db, const NewCustomer& c, const std::string& now) {
+  db::Statement(db,
+                "INSERT INTO customers (code, full_name, phone, customer_type, discount_rate, loyalty_points, created_at)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?)")
+      .bind_all(c.code, c.full_name, c.phone, c.customer_type, c.discount_rate, c.loyalty_points, now)
+      .run();
+  db::Statement q(db, std::string("SELECT ") + kColumns + " FROM customers WHERE id = ?");
+  q.bind(1, db.last_insert_id());
+  q.step();
+  return customer_json(q);
+}
+
 }  // namespace zelko::customers

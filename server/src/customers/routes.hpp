@@ -9,7 +9,7 @@ namespace zelko::customers {
 
 // /customers: the company's customers (the list and its search).
 std::vector<http::Route> routes();
-// Test-only: puts a customer in, until the customers screens make them.
+// Only with --test-controls: customers come from the central server, tests make their own.
 std::vector<http::Route> test_routes();
 std::vector<db::Migration> migrations();
 

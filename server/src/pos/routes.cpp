@@ -2,6 +2,7 @@
 
 #include "auth/credentials.hpp"
 #include "auth/session.hpp"
+#include "auth/throttle.hpp"
 #include "catalogue/pricing.hpp"
 #include "core/clock.hpp"
 #include "http/body.hpp"
@@ -98,6 +99,15 @@ Result<std::optional<std::int64_t>> manager_with_pin(Request& req, const std::st
   }
   return std::optional<std::int64_t>{};
 }
+
+// Wrong manager PINs from one account: the approval takes any manager's PIN, so no one account's
+// count can block the guessing; the caller's tries are limited instead.
+auth::Throttle& manager_pin_throttle() {
+  static auth::Throttle t(5, std::chrono::minutes(10));
+  return t;
+}
+
+constexpr const char* kTooManyPins = "Trop de PIN gérant erronés : réessayez dans quelques minutes.";
 
 // Checked again inside the write: the account may have lost its role or its PIN meanwhile.
 bool still_manager_with_pin(db::Connection& db, std::int64_t user_id) {
@@ -221,10 +231,12 @@ Result<Reply> add_item(Request& req) {
   // The manager's PIN is checked before the write transaction begins (at the first req.db()).
   std::optional<std::int64_t> pin_approver;
   bool pin_given = false;
+  const auto pin_key = auth::Throttle::key("manager-pin:", std::to_string(caller(req).value_or(0)));
   if (req.body.contains("negotiated_price") && !req.body["negotiated_price"].is_null() &&
       has_permission(req, "pos.discount")) {
     if (auto pin = http::text_field(req.body, "manager_pin"); pin && !pin->empty()) {
       pin_given = true;
+      if (manager_pin_throttle().blocked(pin_key)) return Error::throttled(kTooManyPins);
       auto found = manager_with_pin(req, *pin);
       if (!found) return found.error();
       pin_approver = found.value();
@@ -253,8 +265,10 @@ Result<Reply> add_item(Request& req) {
     if (!ask.may_negotiate) return Error::forbidden("Vous n'avez pas le droit de modifier le prix d'une ligne.");
     if (auto r = http::trimmed_field(req.body, "reason"); r && !r->empty()) reason = r->substr(0, 300);
     if (pin_given) {
-      if (!pin_approver || !still_manager_with_pin(req.db(), *pin_approver))
+      if (!pin_approver || !still_manager_with_pin(req.db(), *pin_approver)) {
+        manager_pin_throttle().record(pin_key);
         return Error::forbidden("PIN gérant invalide.");
+      }
       approver = pin_approver;
       ask.floor_approved = true;
     }

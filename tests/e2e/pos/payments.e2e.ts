@@ -3,17 +3,17 @@
 // payment, and goods handed over in two steps after a checkout for later.
 import type { Browser, Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, newContext } from '../support/browser';
+import { launchBrowser } from '../support/browser';
 import {
   apiCall,
   seedShop,
   signIn,
   startProvisionedServer,
-  useSession,
   type CatalogueSeed,
   type ProvisionedServer,
   type Session,
 } from '../support/fixtures';
+import { heldSaleId, openTill, tile, toTestServer as testServerUrl } from './till';
 
 interface SaleBody {
   id: string;
@@ -46,33 +46,16 @@ describe('register payments', () => {
     await srv?.stop();
   });
 
-  const toTestServer = (url: string) => url.replace('http://127.0.0.1:8765', srv.origin);
-  const tile = (page: Page, name: string) => page.getByTestId('register').locator('button.pos-tile', { hasText: name });
+  const toTestServer = (url: string) => testServerUrl(srv, url);
   const block = (page: Page) => page.getByTestId('payment-block');
   const amountField = (page: Page) => page.getByPlaceholder('Montant reçu');
 
-  async function openRegister(): Promise<Page> {
-    const context = await newContext(browser, srv);
-    await useSession(context, admin);
-    const page = await context.newPage();
-    await page.goto(srv.origin + '/pos');
-    const register = page.getByTestId('register');
-    const openButton = page.getByRole('button', { name: 'Ouvrir la caisse' });
-    await expect.poll(async () => (await register.count()) + (await openButton.count())).toBeGreaterThan(0);
-    if ((await openButton.count()) > 0) {
-      await page.getByLabel('Magasin').selectOption(seed.stores[0]);
-      await page.getByLabel('Fond de caisse (GNF)').fill('50000');
-      await openButton.click();
-      await register.waitFor();
-    }
-    return page;
-  }
+  const openRegister = () => openTill(browser, srv, admin, seed.stores[0]);
 
   // The register's open sale, read from the server.
   async function saleOf(page: Page): Promise<SaleBody> {
-    const key = 'durnam_pos_draft_' + seed.stores[0];
     let id: string | null = null;
-    await expect.poll(async () => (id = await page.evaluate((k) => window.localStorage.getItem(k), key))).not.toBeNull();
+    await expect.poll(async () => (id = await heldSaleId(page, seed.stores[0]))).not.toBeNull();
     return (await apiCall<SaleBody>(srv, 'GET', `/pos/sales/${id}`, undefined, admin.accessToken)).body;
   }
 

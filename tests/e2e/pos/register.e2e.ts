@@ -2,17 +2,17 @@
 // built line by line, the held draft across a reload, and cart calls that never overtake each other.
 import type { Browser, Locator, Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, newContext } from '../support/browser';
+import { launchBrowser } from '../support/browser';
 import {
   apiCall,
   seedShop,
   signIn,
   startProvisionedServer,
-  useSession,
   type CatalogueSeed,
   type ProvisionedServer,
   type Session,
 } from '../support/fixtures';
+import { ensureCashSession, heldSaleId, openTillPage, tile, toTestServer as testServerUrl } from './till';
 
 interface SaleBody {
   id: string;
@@ -39,28 +39,12 @@ describe('cash register', () => {
   });
 
   async function openRegister(): Promise<Page> {
-    const context = await newContext(browser, srv);
-    await useSession(context, admin);
-    const page = await context.newPage();
-    await page.goto(srv.origin + '/pos');
+    const page = await openTillPage(browser, srv, admin);
     await page.getByRole('heading', { level: 4, name: /^Caisse/ }).waitFor();
     return page;
   }
-
-  async function ensureSessionOpen(page: Page): Promise<void> {
-    const register = page.getByTestId('register');
-    const openButton = page.getByRole('button', { name: 'Ouvrir la caisse' });
-    await expect.poll(async () => (await register.count()) + (await openButton.count())).toBeGreaterThan(0);
-    if ((await register.count()) > 0) return;
-    await page.getByLabel('Magasin').selectOption(seed.stores[0]);
-    await page.getByLabel('Fond de caisse (GNF)').fill('50000');
-    await openButton.click();
-    await register.waitFor();
-  }
-
-  // The client calls its fixed address; the context sends it to the test's server.
-  const toTestServer = (url: string) => url.replace('http://127.0.0.1:8765', srv.origin);
-  const tile = (page: Page, name: string) => page.getByTestId('register').locator('button.pos-tile', { hasText: name });
+  const ensureSessionOpen = (page: Page) => ensureCashSession(page, seed.stores[0]);
+  const toTestServer = (url: string) => testServerUrl(srv, url);
   const search = (page: Page) => page.getByPlaceholder('Rechercher un produit, SKU…');
 
   // Products with packagings or a decimal quantity go through the variant dialog.
@@ -74,7 +58,7 @@ describe('cash register', () => {
   const lines = (page: Page) => page.getByTestId('cart-line');
 
   async function currentSale(page: Page): Promise<SaleBody | null> {
-    const id = await page.evaluate((key) => window.localStorage.getItem(key), 'durnam_pos_draft_' + seed.stores[0]);
+    const id = await heldSaleId(page, seed.stores[0]);
     if (!id) return null;
     return (await apiCall<SaleBody>(srv, 'GET', `/pos/sales/${id}`, undefined, admin.accessToken)).body;
   }

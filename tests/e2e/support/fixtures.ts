@@ -12,6 +12,8 @@
 //   const temporary = await resetPassword(srv, s.accessToken, cashier.id)   // next sign-in must change it
 //   await activateTerminal(srv, srv.admin)  // terminal activated (first store, or the one given)
 //   const seed = await seedShop(srv, s.accessToken)  // the test catalogue, stock, accounts (tests/seed)
+//   const c = await seedCustomer(srv, s.accessToken, { fullName: 'Mariama Bah' })  // needs --test-controls
+//   const note = await seedCreditNote(srv, s.accessToken, { customerId: c.id, lines: [...] })
 //   await srv.stop()
 //
 // Every account made here gets a password (and a PIN when asked); "client" accounts exist but cannot
@@ -77,6 +79,45 @@ export interface ProvisionOptions {
   env?: Record<string, string>;
   args?: string[];
   port?: number;
+}
+
+export interface CustomerRecord {
+  id: string;
+  full_name: string;
+  phone: string;
+  customer_type: string;
+  discount_rate: string;
+  loyalty_points: number;
+  [field: string]: unknown;
+}
+
+export interface CreditNoteRecord {
+  id: string;
+  credit_note_number: string;
+  balance: string;
+}
+
+// A credit note of the customer worth the lines: a paid sale of theirs whose goods all come back,
+// kept as a credit note to spend.
+export async function seedCreditNote(
+  server: ProvisionedServer,
+  token: string,
+  options: { customerId: string; lines: SaleLine[]; storeId?: string },
+): Promise<CreditNoteRecord> {
+  const sale = await seedSale(server, token, options);
+  const items = sale.items as { id: string; quantity: number }[];
+  const lines = items.map((i) => ({ sale_item_id: i.id, quantity: String(i.quantity) }));
+  const back = await expectOk(
+    apiCall<{ credit_note_number: string }>(server, 'POST', `/pos/sales/${sale.id}/returns`, { lines, refund_mode: 'none', reason: null, account_id: null }, token),
+    'retour',
+  );
+  const notes = await expectOk(
+    apiCall<CreditNoteRecord[]>(server, 'GET', `/pos/customers/${options.customerId}/credit-notes`, undefined, token),
+    'avoirs',
+  );
+  const note = notes.find((n) => n.credit_note_number === back.credit_note_number);
+  if (!note) throw new Error('avoir : introuvable après le retour');
+  return note;
 }
 
 export interface ApiAnswer<T = unknown> {
@@ -322,8 +363,8 @@ export async function seedSale(server: ProvisionedServer, token: string, options
   );
   let current = sale;
   if (options.customerId) {
-    await expectOk(
-      apiCall(server, 'PATCH', `/pos/sales/${sale.id}/customer`, { customer_id: options.customerId }, token),
+    current = await expectOk(
+      apiCall<SaleRecord>(server, 'PATCH', `/pos/sales/${sale.id}/customer`, { customer_id: options.customerId }, token),
       'client de la vente',
     );
   }
@@ -369,10 +410,24 @@ export async function seedSale(server: ProvisionedServer, token: string, options
 export async function seedCustomer(
   server: TestServer,
   token: string,
-  options: { fullName: string; phone?: string; code?: string; customerType?: 'retail' | 'b2b' },
-): Promise<{ id: string }> {
-  const body = { full_name: options.fullName, phone: options.phone ?? '', code: options.code ?? null, customer_type: options.customerType ?? 'retail' };
-  return expectOk(apiCall<{ id: string }>(server, 'POST', '/test/customers', body, token), 'client');
+  options: {
+    fullName: string;
+    phone?: string;
+    code?: string;
+    customerType?: 'retail' | 'b2b';
+    discountRate?: string;
+    loyaltyPoints?: number;
+  },
+): Promise<CustomerRecord> {
+  const body: Record<string, unknown> = {
+    full_name: options.fullName,
+    phone: options.phone ?? '',
+    code: options.code ?? null,
+    customer_type: options.customerType ?? 'retail',
+  };
+  if (options.discountRate !== undefined) body.discount_rate = options.discountRate;
+  if (options.loyaltyPoints !== undefined) body.loyalty_points = options.loyaltyPoints;
+  return expectOk(apiCall<CustomerRecord>(server, 'POST', '/test/customers', body, token), 'client');
 }
 
 // An order of the web shop as its site would put it in (test control, like seedCustomer); answers
