@@ -281,6 +281,8 @@ export interface SaleOptions {
   // Cash handed over above the total (change given back); cash only.
   extraCash?: string;
   delivery?: 'now' | 'later';
+  // false: paid in full, the checkout left to the till (the register resumes it with ?resume=).
+  checkout?: boolean;
 }
 
 export interface SaleRecord {
@@ -298,7 +300,8 @@ export interface SaleRecord {
 let saleKeys = 0;
 
 // A real sale made through the API like the register makes it: create, lines, one payment of the
-// total, checkout. Answers the sale as the checkout returned it (status "paid", its receipt number).
+// total, checkout. Answers the sale as the checkout returned it (status "paid", its receipt number),
+// or as the payment left it when the checkout is left out.
 //   const sale = await seedSale(srv, s.accessToken, { lines: [{ variantId: seed.variants.water, quantity: 2 }] })
 export async function seedSale(server: ProvisionedServer, token: string, options: SaleOptions): Promise<SaleRecord> {
   const storeId = options.storeId ?? server.stores[0]?.id;
@@ -328,8 +331,8 @@ export async function seedSale(server: ProvisionedServer, token: string, options
   let amount = cents(current.balance_due);
   if (options.extraCash) amount += cents(options.extraCash);
   const amountText = `${amount / 100n}.${(amount % 100n).toString().padStart(2, '0')}`;
-  await expectOk(
-    apiCall(
+  const paid = await expectOk(
+    apiCall<SaleRecord>(
       server,
       'POST',
       `/pos/sales/${sale.id}/payments`,
@@ -338,6 +341,7 @@ export async function seedSale(server: ProvisionedServer, token: string, options
     ),
     'paiement',
   );
+  if (options.checkout === false) return paid;
   return expectOk(
     apiCall<SaleRecord>(server, 'POST', `/pos/sales/${sale.id}/checkout`, { delivery: options.delivery ?? 'now' }, token),
     'encaissement',
