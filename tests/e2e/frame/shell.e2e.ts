@@ -3,26 +3,14 @@
 // that the embedded client calls, so this file takes its turn with the other shell checks.
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, rmSync } from 'node:fs';
-import { createConnection } from 'node:net';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { newHome, REPO, SERVER_EXE } from '../support/server';
+import { newHome, portOpen as portAnswers, REPO, SERVER_EXE } from '../support/server';
 import { acquireShellPort } from '../support/shellPort';
 
 const SHELL = process.env.ZELKO_TESTABLE_SHELL ?? join(REPO, 'build/src/zelko-caisse-testable');
 const PHONE = '+224620000001';
 const PASSWORD = 'admin-mot-de-passe';
-
-function portAnswers(port: number): Promise<boolean> {
-  return new Promise((done) => {
-    const socket = createConnection({ host: '127.0.0.1', port });
-    socket.once('connect', () => {
-      socket.destroy();
-      done(true);
-    });
-    socket.once('error', () => done(false));
-  });
-}
 
 // Runs the shell once with a script in its main window and gives back what the script returned.
 function runShell(env: NodeJS.ProcessEnv, script: string): Promise<unknown> {

@@ -3,120 +3,22 @@
 // lock after one minute with its unlock, and a lock that outlives a restart. The checks run as
 // scripts inside the shell's main window (the test build of the shell runs ZELKO_TEST_EVAL there
 // and prints its result).
-import { spawn, spawnSync } from 'node:child_process';
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { createConnection } from 'node:net';
-import { tmpdir } from 'node:os';
+import { chmodSync, copyFileSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { REPO, SERVER_EXE } from '../support/server';
+import {
+  ADMIN,
+  canRunShell,
+  PAGE_HELPERS,
+  portAnswers,
+  provision,
+  runShell,
+  SHELL,
+  shellFolders as folders,
+} from '../support/realShell';
 import { acquireShellPort } from '../support/shellPort';
 
-const SHELL = join(REPO, 'build/src/zelko-caisse-testable');
-
-function portAnswers(port: number): Promise<boolean> {
-  return new Promise((done) => {
-    const s = createConnection({ host: '127.0.0.1', port });
-    s.once('connect', () => {
-      s.destroy();
-      done(true);
-    });
-    s.once('error', () => done(false));
-  });
-}
-
-const canRun =
-  existsSync(SHELL) && spawnSync('sh', ['-c', 'command -v xvfb-run'], { encoding: 'utf8' }).status === 0;
-
-interface ShellRun {
-  result: unknown;
-  transcript: string;
-}
-
-function folders() {
-  const root = mkdtempSync(join(tmpdir(), 'zelko-shell-'));
-  const run = join(root, 'run');
-  for (const d of ['home', 'data', 'config', 'cache', 'run']) mkdirSync(join(root, d), { recursive: true });
-  chmodSync(run, 0o700);
-  return {
-    root,
-    env: {
-      HOME: join(root, 'home'),
-      XDG_DATA_HOME: join(root, 'data'),
-      XDG_CONFIG_HOME: join(root, 'config'),
-      XDG_CACHE_HOME: join(root, 'cache'),
-      XDG_RUNTIME_DIR: run,
-    },
-    localServerData: join(root, 'data', 'com.zelko.caisse', 'local-server'),
-  };
-}
-
-// Runs the shell until its script has answered and main is closed.
-function runShell(exe: string, env: Record<string, string>, script: string, timeoutMs: number): Promise<ShellRun> {
-  const base = { ...process.env };
-  for (const drop of ['ZELKO_DATA_DIR', 'ZELKO_LOCAL_PORT', 'ZELKO_SPLASH_MS', 'TMPDIR']) delete base[drop];
-  const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1600x1000x24', exe], {
-    env: { ...base, ZELKO_SPLASH_MS: '300', ZELKO_TEST_CLOSE_MAIN: '1', ZELKO_TEST_EVAL: script, ...env },
-    stdio: ['ignore', 'pipe', 'pipe'],
-    detached: true,
-  });
-  let transcript = '';
-  child.stdout.on('data', (d: Buffer) => (transcript += d.toString()));
-  child.stderr.on('data', (d: Buffer) => (transcript += d.toString()));
-  return new Promise((done, fail) => {
-    const timer = setTimeout(() => {
-      try {
-        process.kill(-child.pid!, 'SIGKILL');
-      } catch {
-        // already gone
-      }
-      fail(new Error(`le shell n'a pas répondu à temps :\n${transcript}`));
-    }, timeoutMs);
-    child.once('exit', () => {
-      clearTimeout(timer);
-      const line = transcript.split('\n').find((l) => l.startsWith('ZELKO-TEST eval'));
-      if (!line || line.startsWith('ZELKO-TEST eval-error')) {
-        fail(new Error(`pas de résultat du script :\n${transcript}`));
-        return;
-      }
-      done({ result: JSON.parse(line.slice('ZELKO-TEST eval '.length)), transcript });
-    });
-  });
-}
-
-// Helpers of the scripts run in the page.
-const PAGE_HELPERS = `
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const until = async (test, ms) => {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = test();
-    if (v) return v;
-    if (Date.now() > end) return null;
-    await sleep(200);
-  }
-};
-const byText = (selector, text) => [...document.querySelectorAll(selector)].find((e) => e.textContent.trim() === text);
-const type = (input, value) => {
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-};
-const field = (label) => byText('label', label).control;
-`;
-
-const ADMIN = { phone: '+224620000001', password: 'admin-mot-de-passe', name: 'Awa Camara' };
-
-function provision(env: Record<string, string>, dataDir: string) {
-  const run = spawnSync(
-    SERVER_EXE,
-    ['provision', '--tenant', 'Boutique Témoin', '--admin-name', ADMIN.name, '--admin-phone', ADMIN.phone,
-      '--store', 'Magasin Centre', '--password-stdin'],
-    { env: { ...process.env, ...env, ZELKO_DATA_DIR: dataDir }, input: `${ADMIN.password}\n`, encoding: 'utf8' },
-  );
-  if (run.status !== 0) throw new Error(`provision : ${run.stdout}${run.stderr}`);
-}
-
-describe.skipIf(!canRun)('in the real shell under Xvfb', () => {
+describe.skipIf(!canRunShell)('in the real shell under Xvfb', () => {
   let releasePort: (() => void) | undefined;
   beforeAll(async () => {
     releasePort = await acquireShellPort();

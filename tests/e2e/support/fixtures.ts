@@ -335,6 +335,8 @@ export interface SaleOptions {
   delivery?: 'now' | 'later';
   // Attached before payment, as the register does (see seedCustomer).
   customerId?: string;
+  // false: paid in full, the checkout left to the till (the register resumes it with ?resume=).
+  checkout?: boolean;
 }
 
 export interface SaleRecord {
@@ -352,7 +354,8 @@ export interface SaleRecord {
 let saleKeys = 0;
 
 // A real sale made through the API like the register makes it: create, lines, one payment of the
-// total, checkout. Answers the sale as the checkout returned it (status "paid", its receipt number).
+// total, checkout. Answers the sale as the checkout returned it (status "paid", its receipt number),
+// or as the payment left it when the checkout is left out.
 //   const sale = await seedSale(srv, s.accessToken, { lines: [{ variantId: seed.variants.water, quantity: 2 }] })
 export async function seedSale(server: ProvisionedServer, token: string, options: SaleOptions): Promise<SaleRecord> {
   const storeId = options.storeId ?? server.stores[0]?.id;
@@ -388,8 +391,8 @@ export async function seedSale(server: ProvisionedServer, token: string, options
   let amount = cents(current.balance_due);
   if (options.extraCash) amount += cents(options.extraCash);
   const amountText = `${amount / 100n}.${(amount % 100n).toString().padStart(2, '0')}`;
-  await expectOk(
-    apiCall(
+  const paid = await expectOk(
+    apiCall<SaleRecord>(
       server,
       'POST',
       `/pos/sales/${sale.id}/payments`,
@@ -398,6 +401,7 @@ export async function seedSale(server: ProvisionedServer, token: string, options
     ),
     'paiement',
   );
+  if (options.checkout === false) return paid;
   return expectOk(
     apiCall<SaleRecord>(server, 'POST', `/pos/sales/${sale.id}/checkout`, { delivery: options.delivery ?? 'now' }, token),
     'encaissement',
