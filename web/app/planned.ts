@@ -4,6 +4,7 @@
 // replaced by the screen itself, and leaves this file.
 import type { AreaManifest, MenuPlacement } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE, COUNTER_ROLES as COUNTER } from '../core/auth';
+import { usersRoute } from '../admin/users/route';
 
 // A back-office menu entry inside a group (no icon) or at the top (with one).
 function backOffice(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement {
@@ -267,12 +268,7 @@ export const adminArea: AreaManifest = {
   routes: [
     { path: '/stores', open: BACK_OFFICE, planned: 'StoresListPage', menu: [backOffice('ma', 'Magasins')] },
     { path: '/whatsapp', open: BACK_OFFICE, planned: 'WhatsAppPage', menu: [backOffice('wa', 'WhatsApp')] },
-    {
-      path: '/users',
-      open: BACK_OFFICE,
-      planned: 'UsersPage',
-      menu: [backOffice('us', 'Utilisateurs', { permission: 'users.manage' })],
-    },
+    usersRoute,
     {
       path: '/company',
       open: BACK_OFFICE,
