@@ -4,7 +4,6 @@
 // replaced by the screen itself, and leaves this file.
 import type { AreaManifest, MenuPlacement } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE, COUNTER_ROLES as COUNTER } from '../core/auth';
-import { usersRoute } from '../admin/users/route';
 
 // A back-office menu entry inside a group (no icon) or at the top (with one).
 function backOffice(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement {
@@ -263,22 +262,6 @@ export const payrollArea: AreaManifest = {
   ],
 };
 
-export const adminArea: AreaManifest = {
-  area: 'admin',
-  routes: [
-    { path: '/stores', open: BACK_OFFICE, planned: 'StoresListPage', menu: [backOffice('ma', 'Magasins')] },
-    { path: '/whatsapp', open: BACK_OFFICE, planned: 'WhatsAppPage', menu: [backOffice('wa', 'WhatsApp')] },
-    usersRoute,
-    {
-      path: '/company',
-      open: BACK_OFFICE,
-      planned: 'CompanyProfilePage',
-      menu: [backOffice('ep', 'Profil entreprise', { end: true, permission: 'settings.manage' })],
-    },
-    { path: '/settings/import', open: BACK_OFFICE, planned: 'DataImportPage', menu: [backOffice('im', 'Import de données')] },
-  ],
-};
-
 export const PLANNED_AREAS: readonly AreaManifest[] = [
   customersArea,
   catalogueArea,
@@ -287,5 +270,4 @@ export const PLANNED_AREAS: readonly AreaManifest[] = [
   stockArea,
   financeArea,
   payrollArea,
-  adminArea,
 ];

@@ -5,9 +5,9 @@ import { errorMessage } from '../../core/api';
 import { useAuth } from '../../core/auth';
 import { Alert, Card, PageTitle } from '../../core/components';
 import type { Store, User } from '../../core/records';
+import { fetchStores } from '../api';
 import {
   createUser,
-  fetchStoreList,
   fetchUserPermissions,
   fetchUsers,
   resetUserPassword,
@@ -58,7 +58,7 @@ export function UsersPage() {
   const load = useCallback(async () => {
     const mine = ++loads.current;
     try {
-      const [u, s] = await Promise.all([fetchUsers(), fetchStoreList()]);
+      const [u, s] = await Promise.all([fetchUsers(), fetchStores()]);
       if (mine !== loads.current) return;
       setUsers(u);
       setStores(s);

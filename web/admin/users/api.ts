@@ -1,6 +1,6 @@
 // The users screen's calls of the local server.
 import { api } from '../../core/api';
-import type { Store, User } from '../../core/records';
+import type { User } from '../../core/records';
 import type { NewUserBody, TemporaryPassword, UserEditBody, UserPermissions } from './records';
 
 function userPath(id: string, rest = ''): string {
@@ -9,10 +9,6 @@ function userPath(id: string, rest = ''): string {
 
 export async function fetchUsers(): Promise<User[]> {
   return (await api.get<User[]>('/auth/users')).data;
-}
-
-export async function fetchStoreList(): Promise<Store[]> {
-  return (await api.get<Store[]>('/stores/')).data;
 }
 
 export async function createUser(body: NewUserBody): Promise<void> {
