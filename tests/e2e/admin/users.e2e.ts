@@ -2,6 +2,7 @@
 // hide what a manager may not touch, and the temporary password shown once.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { sideMenuLines } from '../frame/helpers';
 import { launchBrowser, newContext } from '../support/browser';
 import {
   apiCall,
@@ -27,6 +28,9 @@ interface Permissions {
   effective: string[];
 }
 
+// Whole flows through several dialogs: on a loaded machine one takes well over the default minute.
+const FLOW = 240_000;
+
 describe('users page', () => {
   let srv: ProvisionedServer;
   let browser: Browser;
@@ -37,7 +41,7 @@ describe('users page', () => {
     srv = await startProvisionedServer({ stores: ['Magasin Centre', 'Dépôt Matoto'] });
     admin = await signIn(srv, srv.admin.phone, srv.admin.password);
     browser = await launchBrowser();
-  });
+  }, FLOW);
   afterEach(async () => {
     await Promise.all(pages.splice(0).map((p) => p.context().close()));
   });
@@ -65,18 +69,32 @@ describe('users page', () => {
   const row = (page: Page, name: string) => page.locator('tbody tr', { hasText: name });
   const alert = (page: Page, tone: 'danger' | 'success') => page.locator('.alert-' + tone);
 
+  // The rows are there once the list has loaded; a menu that a late layout change closed is opened again.
+  async function openMenu(page: Page, name: string) {
+    const target = row(page, name);
+    await target.waitFor();
+    const menu = page.getByTestId('row-actions-menu');
+    await expect
+      .poll(async () => {
+        if ((await menu.count()) === 0) await target.getByTestId('row-actions').click();
+        return menu.isVisible();
+      })
+      .toBe(true);
+    return menu;
+  }
+
   async function rowMenu(page: Page, name: string): Promise<string[]> {
-    const button = row(page, name).getByTestId('row-actions');
-    if ((await button.count()) === 0) return [];
-    await button.click();
-    const entries = await page.getByTestId('row-actions-menu').getByRole('menuitem').allInnerTexts();
+    await row(page, name).waitFor();
+    if ((await row(page, name).getByTestId('row-actions').count()) === 0) return [];
+    const entries = await (await openMenu(page, name)).getByRole('menuitem').allInnerTexts();
     await page.keyboard.press('Escape');
+    await expect.poll(() => page.getByTestId('row-actions-menu').count()).toBe(0);
     return entries.map((e) => e.trim());
   }
 
   async function pick(page: Page, name: string, entry: string) {
-    await row(page, name).getByTestId('row-actions').click();
-    await page.getByTestId('row-actions-menu').getByRole('menuitem', { name: entry, exact: true }).click();
+    // By text: an entry's accessible name also holds its icon's glyph.
+    await (await openMenu(page, name)).getByRole('menuitem').filter({ hasText: new RegExp(`^${entry}$`) }).click();
   }
 
   async function createThroughDialog(
@@ -154,7 +172,7 @@ describe('users page', () => {
     // The PIN typed is the manager's.
     const pinLogin = await apiCall(srv, 'POST', '/local/account/pin/login', { user_id: manager!.id, pin: '4826' });
     expect(pinLogin.status).toBe(200);
-  });
+  }, FLOW);
 
   it('saves an override as a difference, and the manager it empowers cannot touch the admin', async () => {
     const manager = await signIn(srv, '+224622000012', 'gerant-mot-de-passe');
@@ -198,7 +216,7 @@ describe('users page', () => {
 
     // The manager now reaches the page from the menu, and sees nothing to do on the admin's row.
     const mpage = await usersPage(manager);
-    await expect.poll(() => mpage.getByRole('link', { name: /^Utilisateurs/ }).count()).toBeGreaterThan(0);
+    expect(await sideMenuLines(mpage)).toContain('  Utilisateurs us');
     await expect.poll(() => row(mpage, 'Ibrahima Caissier').count()).toBe(1);
     expect(await rowMenu(mpage, srv.admin.fullName)).toEqual([]);
     expect(await rowMenu(mpage, 'Mariama Gérante')).toEqual([]);
@@ -229,7 +247,7 @@ describe('users page', () => {
     }
     expect(await listed(srv.admin.phone)).toMatchObject({ full_name: srv.admin.fullName, is_active: true });
     expect((await signIn(srv, srv.admin.phone, srv.admin.password)).user.id).toBe(srv.admin.id);
-  });
+  }, FLOW);
 
   it('edits a row in place and deactivates it', async () => {
     const page = await usersPage(admin);
@@ -249,7 +267,7 @@ describe('users page', () => {
     await pick(page, 'Ibrahima Bah', 'Activer');
     await expect.poll(() => alert(page, 'success').innerText()).toBe('Compte activé.');
     expect((await signIn(srv, '+224622000011', 'caisse-mot-de-passe')).user.full_name).toBe('Ibrahima Bah');
-  });
+  }, FLOW);
 
   it('shows a temporary password once, and the old password stops working', async () => {
     const manager = await signIn(srv, '+224622000012', 'gerant-mot-de-passe');
@@ -276,5 +294,5 @@ describe('users page', () => {
     await pick(page, 'Ibrahima Bah', 'Réinitialiser le mot de passe');
     expect(await page.getByTestId('temporary-password').count()).toBe(0);
     expect(await page.content()).not.toContain(temporary);
-  });
+  }, FLOW);
 });
