@@ -1,8 +1,9 @@
-// Administration: stores and the company profile; users, WhatsApp and data import are still
+// Administration: stores, the company profile and the users; WhatsApp and data import are still
 // reserved paths.
 import { lazy } from 'react';
 import type { AreaManifest, MenuPlacement } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE } from '../core/auth';
+import { usersRoute } from './users/route';
 
 const StoresListPage = lazy(() => import('./StoresListPage').then((m) => ({ default: m.StoresListPage })));
 const CompanyProfilePage = lazy(() => import('./CompanyProfilePage').then((m) => ({ default: m.CompanyProfilePage })));
@@ -17,12 +18,7 @@ export const adminManifest: AreaManifest = {
   routes: [
     { path: '/stores', open: BACK_OFFICE, screen: StoresListPage, menu: [settings('ma', 'Magasins')] },
     { path: '/whatsapp', open: BACK_OFFICE, planned: 'WhatsAppPage', menu: [settings('wa', 'WhatsApp')] },
-    {
-      path: '/users',
-      open: BACK_OFFICE,
-      planned: 'UsersPage',
-      menu: [settings('us', 'Utilisateurs', { permission: 'users.manage' })],
-    },
+    usersRoute,
     {
       path: '/company',
       open: BACK_OFFICE,

@@ -1,0 +1,200 @@
+// The list of accounts, one row of which may be in edit mode; takes everything as props.
+import { RowActionItem, RowActions } from '../../core/components';
+import type { Store, User, UserRole } from '../../core/records';
+import { userRoleLabel } from './records';
+import {
+  canAdjustPermissions,
+  canManageUser,
+  canResetPassword,
+  canSetApprovalPin,
+  canToggleActive,
+  storeLabel,
+  type UserDraft,
+} from './rules';
+
+export interface RowHandlers {
+  onEdit: (user: User) => void;
+  onPermissions: (user: User) => void;
+  onPin: (user: User) => void;
+  onReset: (user: User) => void;
+  onToggleActive: (user: User) => void;
+}
+
+export interface UsersTableProps extends RowHandlers {
+  users: readonly User[];
+  stores: readonly Store[];
+  actor: User | null;
+  busy: boolean;
+  // The row in edit mode and its fields.
+  editing: { id: string; draft: UserDraft } | null;
+  roles: readonly UserRole[];
+  onDraft: (draft: UserDraft) => void;
+  onSave: () => void;
+  onCancel: () => void;
+}
+
+export function UsersTable(props: UsersTableProps) {
+  const { users, stores, editing } = props;
+  if (users.length === 0) return <p className="text-muted mb-0">Aucun utilisateur.</p>;
+  return (
+    <div className="table-responsive">
+      <table className="table table-hover align-middle mb-0">
+        <thead className="table-light">
+          <tr>
+            <th>Nom</th>
+            <th>Téléphone</th>
+            <th>Rôle</th>
+            <th>Magasin</th>
+            <th>Statut</th>
+            <th>Fiche paie</th>
+            <th className="text-end">Actions</th>
+          </tr>
+        </thead>
+        <tbody>
+          {users.map((user) =>
+            editing?.id === user.id ? (
+              <EditRow key={user.id} user={user} {...props} draft={editing.draft} />
+            ) : (
+              <tr key={user.id} data-testid={'user-row-' + user.id}>
+                <td>{user.full_name}</td>
+                <td>{user.phone}</td>
+                <td>{userRoleLabel(user.role)}</td>
+                <td>{storeLabel(user.store_id, stores)}</td>
+                <td>
+                  {user.is_active !== false ? (
+                    <span className="badge bg-success-subtle text-success">Actif</span>
+                  ) : (
+                    <span className="badge bg-secondary-subtle text-secondary">Inactif</span>
+                  )}
+                </td>
+                <td>{user.employee_id ? <span className="badge bg-info-subtle text-info">rattachée</span> : '—'}</td>
+                <td className="text-end">
+                  <UserRowMenu user={user} {...props} />
+                </td>
+              </tr>
+            ),
+          )}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+function UserRowMenu({ user, actor, busy, ...on }: { user: User; actor: User | null; busy: boolean } & RowHandlers) {
+  const active = user.is_active !== false;
+  return (
+    <RowActions>
+      {canManageUser(actor, user) && (
+        <RowActionItem icon="ri-pencil-line" tone="primary" label="Modifier" disabled={busy} onClick={() => on.onEdit(user)} />
+      )}
+      {canAdjustPermissions(actor, user) && (
+        <RowActionItem icon="ri-key-2-line" tone="info" label="Accès détaillés" disabled={busy} onClick={() => on.onPermissions(user)} />
+      )}
+      {canSetApprovalPin(actor, user) && (
+        <RowActionItem
+          icon="ri-lock-password-line"
+          tone="warning"
+          label="PIN d'autorisation"
+          disabled={busy}
+          onClick={() => on.onPin(user)}
+        />
+      )}
+      {canResetPassword(actor, user) && (
+        <RowActionItem
+          icon="ri-key-line"
+          tone="warning"
+          label="Réinitialiser le mot de passe"
+          disabled={busy}
+          onClick={() => on.onReset(user)}
+        />
+      )}
+      {canToggleActive(actor, user) &&
+        (active ? (
+          <RowActionItem icon="ri-forbid-line" tone="danger" label="Désactiver" disabled={busy} onClick={() => on.onToggleActive(user)} />
+        ) : (
+          <RowActionItem
+            icon="ri-checkbox-circle-line"
+            tone="success"
+            label="Activer"
+            disabled={busy}
+            onClick={() => on.onToggleActive(user)}
+          />
+        ))}
+    </RowActions>
+  );
+}
+
+function EditRow({
+  user,
+  stores,
+  roles,
+  draft,
+  busy,
+  onDraft,
+  onSave,
+  onCancel,
+}: { user: User; draft: UserDraft } & UsersTableProps) {
+  // A role the page cannot give (a client account, or one above the acting user) still shows as it is.
+  const roleChoices: string[] = roles.includes(draft.role as UserRole) ? [...roles] : [draft.role, ...roles];
+  const given = new Set<string>(roles);
+  return (
+    <tr data-testid={'user-row-' + user.id}>
+      <td>
+        <input
+          className="form-control form-control-sm"
+          aria-label="Nom"
+          value={draft.fullName}
+          onChange={(e) => onDraft({ ...draft, fullName: e.target.value })}
+        />
+      </td>
+      <td>{user.phone}</td>
+      <td>
+        <select
+          className="form-select form-select-sm"
+          aria-label="Rôle"
+          value={draft.role}
+          onChange={(e) => onDraft({ ...draft, role: e.target.value })}
+        >
+          {roleChoices.map((role) => (
+            <option key={role} value={role} disabled={!given.has(role)}>
+              {userRoleLabel(role)}
+            </option>
+          ))}
+        </select>
+      </td>
+      <td>
+        <select
+          className="form-select form-select-sm"
+          aria-label="Magasin"
+          value={draft.storeId}
+          onChange={(e) => onDraft({ ...draft, storeId: e.target.value })}
+        >
+          <option value="">— Aucun —</option>
+          {draft.storeId && !stores.some((s) => s.id === draft.storeId) && <option value={draft.storeId}>{draft.storeId}</option>}
+          {stores.map((s) => (
+            <option key={s.id} value={s.id}>
+              {s.name}
+            </option>
+          ))}
+        </select>
+      </td>
+      <td>—</td>
+      <td>—</td>
+      <td className="text-end text-nowrap">
+        <button
+          type="button"
+          className="btn btn-sm btn-soft-success me-1"
+          title="Enregistrer"
+          aria-label="Enregistrer"
+          disabled={busy}
+          onClick={onSave}
+        >
+          <i className="ri-check-line" />
+        </button>
+        <button type="button" className="btn btn-sm btn-soft-secondary" title="Annuler" aria-label="Annuler" disabled={busy} onClick={onCancel}>
+          <i className="ri-close-line" />
+        </button>
+      </td>
+    </tr>
+  );
+}
