@@ -322,22 +322,23 @@ TEST(AfterSaleHttp, EveryLineCarriesWhatIsLeftToHandOverAndWhatCameBack) {
   const std::string due = s.get(kSales + sale).body["balance_due"];
   ASSERT_EQ(s.pay(sale, "cash", due, "k-rest").status, 200);
   ASSERT_EQ(s.post(kSales + sale + "/checkout", {{"delivery", "later"}}).status, 200);
-  expect_lines("payée, à remettre", {{water, {5, 0}}, {rice, {1.5, 0}}, {misc, {1, 0}}});
+  // A free line has nothing to hand over: the checkout counts it delivered, even for "later".
+  expect_lines("payée, à remettre", {{water, {5, 0}}, {rice, {1.5, 0}}, {misc, {0, 0}}});
 
   ASSERT_EQ(s.post(kSales + sale + "/handover", {{"lines", json::array({line(item_of(s, sale, s.water), "2"),
                                                                        line(item_of(s, sale, s.rice), "0.5")})}})
                 .status,
             200);
-  expect_lines("remise partielle", {{water, {3, 0}}, {rice, {1, 0}}, {misc, {1, 0}}});
+  expect_lines("remise partielle", {{water, {3, 0}}, {rice, {1, 0}}, {misc, {0, 0}}});
 
   // Two handed over and one still on the shelf come back: that one is no longer to hand over.
   ASSERT_EQ(s.post(kSales + sale + "/returns", {{"lines", json::array({line(item_of(s, sale, s.water), "3")})},
                                                 {"refund_mode", "none"}})
                 .status,
             201);
-  expect_lines("après retour", {{water, {2, 3}}, {rice, {1, 0}}, {misc, {1, 0}}});
+  expect_lines("après retour", {{water, {2, 3}}, {rice, {1, 0}}, {misc, {0, 0}}});
   EXPECT_NE(s.get(kSales + sale).body["returned_amount"], "0.00");
 
   ASSERT_EQ(s.post(kSales + sale + "/refund", json::object()).status, 200);
-  expect_lines("remboursée", {{water, {2, 3}}, {rice, {1, 0}}, {misc, {1, 0}}});
+  expect_lines("remboursée", {{water, {2, 3}}, {rice, {1, 0}}, {misc, {0, 0}}});
 }
