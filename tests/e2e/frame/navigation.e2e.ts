@@ -2,7 +2,15 @@
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser } from '../support/browser';
-import { staffOfEveryRole, startProvisionedServer, type ProvisionedServer, type Role, type Session } from '../support/fixtures';
+import {
+  apiCall,
+  signIn,
+  staffOfEveryRole,
+  startProvisionedServer,
+  type ProvisionedServer,
+  type Role,
+  type Session,
+} from '../support/fixtures';
 import { clearNavLog, framePage, navLog, pathOf, sessionOf, sideMenuLines, type PageOptions, poll } from './helpers';
 
 const CASHIER_MENU = ['# Ventes', 'Caisse ca', 'Historique des ventes hi', 'Clients cl'];
@@ -75,6 +83,11 @@ describe('navigation of the signed-in frame', () => {
     server = await startProvisionedServer();
     browser = await launchBrowser();
     const crew = await staffOfEveryRole(server);
+    // Every module on, so the menus show the whole of each role's table (a module off hides its entries).
+    const admin = await signIn(server, server.admin.phone, server.admin.password);
+    const modules = { distribution: true, home_delivery: true, production: true, vehicles: true, loyalty: true, payroll: true };
+    const on = await apiCall(server, 'PATCH', '/tenant/profile', { feature_overrides: modules }, admin.accessToken);
+    if (on.status !== 200) throw new Error(`modules : ${on.status} ${JSON.stringify(on.body)}`);
     for (const role of ['admin', 'manager', 'cashier', 'agent'] as const) sessions[role] = await sessionOf(server, crew[role]);
   });
   afterEach(async () => {

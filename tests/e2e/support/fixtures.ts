@@ -243,7 +243,9 @@ export async function staffOfEveryRole(
 ): Promise<Record<Role, Account>> {
   const session = await signIn(server, server.admin.phone, server.admin.password);
   const storeId = server.stores[0]?.id ?? null;
-  const make = (role: Role) => createUser(server, session.accessToken, { role, pin: options.pin, storeId });
+  // A client never signs in, so it has no PIN of its own.
+  const make = (role: Role) =>
+    createUser(server, session.accessToken, { role, pin: role === 'client' ? undefined : options.pin, storeId });
   return {
     admin: server.admin,
     manager: await make('manager'),
