@@ -89,6 +89,11 @@ TEST(Tenant, ModulesFollowTheBusinessTypeAndTheOverrides) {
   auto back = set({{"feature_overrides", {{"loyalty", true}}}});
   EXPECT_TRUE(back["capabilities"]["production"]);
   EXPECT_EQ(back["feature_overrides"], nlohmann::json({{"loyalty", true}}));
+  // Every signed-in session carries the states, so its menus follow the change at once.
+  auto manager = p.user("manager", "+224620000002");
+  EXPECT_EQ(p.api().get("/api/v1/auth/me", manager.access).body["capabilities"], back["capabilities"]);
+  set({{"feature_overrides", {{"payroll", false}}}});
+  EXPECT_FALSE(p.api().get("/api/v1/auth/me", p.admin().access).body["capabilities"]["payroll"]);
 }
 
 TEST(Tenant, ImagesArePngJpegOrWebpUnderTheCap) {

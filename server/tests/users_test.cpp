@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace zelko::test;
 
 namespace {
@@ -156,6 +159,88 @@ TEST(Users, ResetGivesATemporaryPasswordOnceAndEndsTheOld) {
   EXPECT_EQ(p.sign_in(cashier.phone, cashier.password).status, 400);
   EXPECT_EQ(p.sign_in(cashier.phone, temporary).status, 200);
   EXPECT_EQ(p.api().get("/api/v1/auth/me", cashier.access).status, 401);
+}
+
+TEST(Users, ATemporaryPasswordStopsSigningInAtTheEndOfItsLifetime) {
+  Provisioned p({"Magasin Centre"}, {{"ZELKO_TEMPORARY_PASSWORD_SECONDS", "10"}});
+  auto manager = p.user("manager", "+224620000002");
+  const auto reset = [&] {
+    return p.api().post(users(manager.id, "/reset-password"), nullptr, p.admin().access).body["temporary_password"].get<std::string>();
+  };
+  const std::string expired = "Ce mot de passe temporaire a expiré : demandez-en un nouveau à votre responsable.";
+  const auto first = reset();
+  auto early = p.sign_in(manager.phone, first);
+  ASSERT_EQ(early.status, 200) << early.body.dump();
+  const std::string restricted = early.body["access_token"];
+
+  // Signed in again and again until the lifetime has passed: then refused, with its own text.
+  Answer late;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    late = p.sign_in(manager.phone, first);
+  } while (late.status == 200 && std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(late.status, 400);
+  EXPECT_EQ(late.message(), expired);
+  // A wrong password still answers as a wrong password; the session opened in time changes nothing.
+  EXPECT_EQ(p.sign_in(manager.phone, "pas-le-bon-du-tout").message(), "Téléphone ou mot de passe incorrect.");
+  auto change = p.api().post("/api/v1/auth/change-password",
+                             {{"current_password", first}, {"new_password", "mon-propre-mot"}}, restricted);
+  EXPECT_EQ(change.status, 400);
+  EXPECT_EQ(change.message(), expired);
+  auto activation = p.api().post("/api/v1/local/sync/activate", {{"central_url", "https://zelko.example/"},
+                                                                 {"phone", manager.phone},
+                                                                 {"password", first},
+                                                                 {"name", ""}});
+  EXPECT_EQ(activation.status, 400);
+  EXPECT_EQ(activation.message(), expired);
+
+  // A new reset gives a new lifetime; the password chosen with it has none.
+  const auto second = reset();
+  auto again = p.sign_in(manager.phone, second);
+  ASSERT_EQ(again.status, 200) << again.body.dump();
+  ASSERT_EQ(p.api()
+                .post("/api/v1/auth/change-password", {{"current_password", second}, {"new_password", "mon-propre-mot"}},
+                      again.body["access_token"].get<std::string>())
+                .status,
+            200);
+  auto own = p.sign_in(manager.phone, "mon-propre-mot");
+  EXPECT_EQ(own.status, 200);
+  EXPECT_EQ(own.body["password_change_required"], false);
+}
+
+TEST(Users, AManagerKeepsPermissionsAnAdminGaveButGivesNoneOfTheirOwnLacking) {
+  Provisioned p;
+  auto manager = p.user("manager", "+224620000002");
+  ASSERT_EQ(p.api().put(users(manager.id, "/permissions"), {{"overrides", {{"users.manage", true}}}}, p.admin().access).status, 200);
+  manager.access = p.sign_in(manager.phone, manager.password).body["access_token"];
+  auto cashier = p.user("cashier", "+224620000003");
+  auto other = p.user("cashier", "+224620000004");
+  // The admin lets one cashier edit the company settings, which the manager cannot do.
+  ASSERT_EQ(p.api().put(users(cashier.id, "/permissions"), {{"overrides", {{"settings.manage", true}}}}, p.admin().access).status, 200);
+  const auto effective = [&](const std::string& id) {
+    return p.api().get(users(id, "/permissions"), p.admin().access).body["effective"];
+  };
+
+  struct Case {
+    std::string target;
+    nlohmann::json overrides;
+    int status;
+    nlohmann::json after;
+  } cases[] = {
+      // What the users page sends when the manager adds a right of their own: the admin's grant stays.
+      {cashier.id, {{"settings.manage", true}, {"pos.discount", true}}, 200, {"settings.manage", "pos.discount"}},
+      // Taking back what the manager does not hold is no grant.
+      {cashier.id, {{"pos.discount", true}}, 200, {"pos.discount"}},
+      // Once gone, it is not the manager's to give again, nor to a cashier who never had it.
+      {cashier.id, {{"settings.manage", true}}, 403, {"pos.discount"}},
+      {other.id, {{"settings.manage", true}}, 403, nlohmann::json::array()},
+  };
+  for (const auto& c : cases) {
+    auto a = p.api().put(users(c.target, "/permissions"), {{"overrides", c.overrides}}, manager.access);
+    EXPECT_EQ(a.status, c.status) << c.overrides.dump() << ' ' << a.body.dump();
+    EXPECT_EQ(effective(c.target), c.after) << c.overrides.dump();
+  }
 }
 
 TEST(Stores, AStoreWithAnOpenCashSessionStaysActive) {

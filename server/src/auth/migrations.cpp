@@ -40,6 +40,12 @@ std::vector<db::Migration> migrations() {
       {7, "index of session expiry", R"sql(
       CREATE INDEX sessions_refresh_expires ON sessions(refresh_expires);
     )sql"},
+      // Temporary passwords given before this one get the full lifetime from the upgrade on.
+      {41, "expiry of temporary passwords", R"sql(
+      ALTER TABLE users ADD COLUMN temporary_password_expires INTEGER;
+      UPDATE users SET temporary_password_expires = CAST(strftime('%s', 'now') AS INTEGER) + 86400
+       WHERE must_change_password = 1;
+    )sql"},
   };
 }
 

@@ -10,7 +10,8 @@ namespace zelko::auth {
 namespace {
 
 constexpr const char* kUserColumns =
-    "id, full_name, phone, role, store_id, is_active, employee_id, password_hash, must_change_password";
+    "id, full_name, phone, role, store_id, is_active, employee_id, password_hash, must_change_password,"
+    " temporary_password_expires";
 
 UserRow read_user(const db::Statement& q) {
   UserRow u;
@@ -24,6 +25,7 @@ UserRow read_user(const db::Statement& q) {
   u.employee_id = q.get_optional_text("employee_id");
   u.password_hash = q.get_text("password_hash");
   u.must_change_password = q.get_bool("must_change_password");
+  u.temporary_password_expires = q.get_optional_int("temporary_password_expires");
   return u;
 }
 
@@ -107,9 +109,12 @@ std::int64_t insert_user(db::Connection& db, const NewUser& user, const std::str
   return id;
 }
 
-void set_password_hash(db::Connection& db, std::int64_t user_id, const std::string& hash, bool must_change) {
-  db::Statement(db, "UPDATE users SET password_hash = ?, must_change_password = ? WHERE id = ?")
-      .bind_all(hash, must_change, user_id)
+void set_password_hash(db::Connection& db, std::int64_t user_id, const std::string& hash,
+                       std::optional<std::int64_t> temporary_until) {
+  db::Statement(db,
+                "UPDATE users SET password_hash = ?, must_change_password = ?, temporary_password_expires = ?"
+                " WHERE id = ?")
+      .bind_all(hash, temporary_until.has_value(), temporary_until, user_id)
       .run();
 }
 

@@ -24,6 +24,8 @@ struct UserRow {
   std::optional<std::string> employee_id;
   std::string password_hash;
   bool must_change_password = false;
+  // Seconds since the epoch after which the temporary password no longer signs in.
+  std::optional<std::int64_t> temporary_password_expires;
 };
 
 std::optional<UserRow> load_user(db::Connection& db, std::int64_t id);
@@ -42,7 +44,10 @@ Status check_new_user_in(db::Connection& db, const NewUser& user, Error& invalid
 // Stores a checked account with its hashes; returns its id.
 std::int64_t insert_user(db::Connection& db, const NewUser& user, const std::string& password_hash,
                          const std::optional<std::string>& pin_hash);
-void set_password_hash(db::Connection& db, std::int64_t user_id, const std::string& hash, bool must_change);
+// A password of the user's own (no end), or a temporary one good until `temporary_until`, which must be
+// changed at the first sign-in.
+void set_password_hash(db::Connection& db, std::int64_t user_id, const std::string& hash,
+                       std::optional<std::int64_t> temporary_until);
 
 // Changes of an account from the users page, one column at a time.
 void set_user_name(db::Connection& db, std::int64_t user_id, const std::string& full_name);

@@ -6,6 +6,7 @@
 #include "auth/rules.hpp"
 #include "auth/session.hpp"
 #include "auth/throttle.hpp"
+#include "core/clock.hpp"
 #include "core/crypto.hpp"
 #include "http/body.hpp"
 
@@ -25,6 +26,10 @@ const char* kStaffOnly = "Accès réservé au personnel autorisé.";
 const char* kBadCredentials = "Téléphone ou mot de passe incorrect.";
 const char* kTooManyLogins = "Trop de tentatives de connexion. Réessayez dans quelques minutes.";
 const char* kNoSession = "Session absente ou expirée. Veuillez vous reconnecter.";
+
+bool temporary_expired(const UserRow& user) {
+  return temporary_password_expired(user.must_change_password, user.temporary_password_expires, now_seconds());
+}
 
 Throttle& login_throttle() {
   static Throttle t(10, std::chrono::minutes(5));
@@ -72,6 +77,7 @@ Result<Reply> login(Request& req) {
   }
   if (!is_staff(user->role)) return Error::forbidden(kStaffOnly);
   if (!user->is_active) return Error::forbidden("Ce compte est désactivé. Adressez-vous à votre responsable.");
+  if (temporary_expired(*user)) return Error::bad_input(kTemporaryPasswordExpired);
   login_throttle().clear(key);
 
   auto& db = req.db();
@@ -118,6 +124,7 @@ Result<Reply> change_password(Request& req) {
     password_throttle().record(key);
     return Error::bad_input("Mot de passe actuel incorrect.");
   }
+  if (temporary_expired(*user)) return Error::bad_input(kTemporaryPasswordExpired);
   if (http::char_count(*next) < kMinPasswordLength)
     return Error::bad_input("Le nouveau mot de passe doit contenir au moins 8 caractères.");
   if (*next == *current) return Error::bad_input("Le nouveau mot de passe doit être différent de l'actuel.");
@@ -128,7 +135,7 @@ Result<Reply> change_password(Request& req) {
 
   auto& db = req.db();
   if (!unchanged(db, *user)) return Error::bad_input("Mot de passe actuel incorrect.");
-  set_password_hash(db, user->id, hash.value(), false);
+  set_password_hash(db, user->id, hash.value(), std::nullopt);
   user->must_change_password = false;
   // Every other session of the account ends with the old password.
   end_sessions(db, user->id);
@@ -293,23 +300,26 @@ Result<Reply> put_permissions(Request& req) {
   const auto overrides = req.body.is_object() ? req.body.find("overrides") : req.body.end();
   if (!req.body.is_object() || overrides == req.body.end() || !overrides->is_object())
     return Error::bad_input("Le champ overrides doit être un objet : permission → true ou false.");
+  auto& db = req.db();
+  const auto now = load_user(db, target.id);
+  if (!now || now->role != target.role) return Error::conflict("Le compte a changé entre-temps ; rechargez la page.");
   const auto defaults = role_default_permissions(target.role);
+  const auto held = effective_permissions(db, target.id, target.role);
+  const auto has = [](const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+  };
   std::map<std::string, bool> kept;
   for (const auto& [name, granted] : overrides->items()) {
     if (!is_known_permission(name)) return Error::bad_input("Permission inconnue : " + name + ".");
     if (!granted.is_boolean()) return Error::bad_input("La permission " + name + " doit valoir true ou false.");
-    // Nobody hands out a permission they do not hold themselves.
-    if (granted.get<bool>() && req.principal->role != Role::Admin &&
-        std::find(req.principal->permissions.begin(), req.principal->permissions.end(), name) ==
-            req.principal->permissions.end())
+    // Nobody hands out a permission they do not hold themselves; one the account already has (an
+    // admin gave it) is kept as it is, or the page could save nothing else on that account.
+    if (granted.get<bool>() && req.principal->role != Role::Admin && !has(req.principal->permissions, name) &&
+        !has(held, name))
       return Error::forbidden("Vous ne pouvez pas accorder une permission que vous n'avez pas.");
-    const bool by_default = std::find(defaults.begin(), defaults.end(), name) != defaults.end();
     // Only the differences from the role are kept: a later change of the role's defaults still applies.
-    if (granted.get<bool>() != by_default) kept[name] = granted.get<bool>();
+    if (granted.get<bool>() != has(defaults, name)) kept[name] = granted.get<bool>();
   }
-  auto& db = req.db();
-  const auto now = load_user(db, target.id);
-  if (!now || now->role != target.role) return Error::conflict("Le compte a changé entre-temps ; rechargez la page.");
   replace_permission_overrides(db, target.id, kept);
   return Reply::json(permissions_json(db, *now));
 }
@@ -331,7 +341,7 @@ Result<Reply> reset_password(Request& req) {
   if (!now) return Error::not_found("Utilisateur introuvable.");
   if (!may_reset_password(req.principal->role, req.user_id(), now->role, now->id))
     return Error::forbidden("Vous ne pouvez pas réinitialiser le mot de passe de ce compte.");
-  set_password_hash(db, target->id, hash.value(), true);
+  set_password_hash(db, target->id, hash.value(), now_seconds() + temporary_password_lifetime());
   end_sessions(db, target->id);
   auto reply = Reply::json({{"temporary_password", temporary}});
   reply.headers.emplace_back("Cache-Control", "no-store");

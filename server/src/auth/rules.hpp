@@ -18,6 +18,12 @@ bool valid_pin(std::string_view pin);
 bool valid_approval_pin(std::string_view pin);
 constexpr bool may_hold_approval_pin(Role role) { return role == Role::Manager || role == Role::Admin; }
 constexpr std::size_t kMinPasswordLength = 8;
+inline constexpr const char* kTemporaryPasswordExpired =
+    "Ce mot de passe temporaire a expiré : demandez-en un nouveau à votre responsable.";
+// A temporary password past its end no longer signs in; one without a known end still does.
+constexpr bool temporary_password_expired(bool must_change, std::optional<std::int64_t> expires, std::int64_t now) {
+  return must_change && expires && now >= *expires;
+}
 
 // An account as the creation call sends it.
 struct NewUserForm {

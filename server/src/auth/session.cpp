@@ -15,6 +15,7 @@ namespace {
 std::atomic<std::int64_t> g_access_seconds{8 * 3600};
 std::atomic<std::int64_t> g_refresh_seconds{30 * 24 * 3600};
 std::atomic<std::int64_t> g_activation_seconds{600};
+std::atomic<std::int64_t> g_temporary_password_seconds{24 * 3600};
 
 const char* kNoSession = "Session absente ou expirée. Veuillez vous reconnecter.";
 
@@ -29,9 +30,11 @@ void configure_sessions(const Settings& settings) {
   g_access_seconds = settings.access_token_seconds;
   g_refresh_seconds = settings.refresh_token_seconds;
   g_activation_seconds = settings.activation_seconds;
+  g_temporary_password_seconds = settings.temporary_password_seconds;
 }
 
 std::int64_t activation_lifetime() { return g_activation_seconds; }
+std::int64_t temporary_password_lifetime() { return g_temporary_password_seconds; }
 
 IssuedTokens issue_session(db::Connection& db, std::int64_t user_id, bool restricted) {
   const auto now = now_seconds();

@@ -12,6 +12,8 @@ namespace zelko::auth {
 void configure_sessions(const Settings& settings);
 // Lifetime of the store question of a terminal activation.
 std::int64_t activation_lifetime();
+// How long a temporary password from a reset stays good for a sign-in.
+std::int64_t temporary_password_lifetime();
 
 struct IssuedTokens {
   std::int64_t session_id;

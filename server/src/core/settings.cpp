@@ -55,7 +55,8 @@ Result<Settings> settings_from_environment() {
   s.test_controls = env("ZELKO_TEST_CONTROLS") == "1";
   for (auto [name, target] : {std::pair{"ZELKO_ACCESS_TOKEN_SECONDS", &s.access_token_seconds},
                               std::pair{"ZELKO_REFRESH_TOKEN_SECONDS", &s.refresh_token_seconds},
-                              std::pair{"ZELKO_ACTIVATION_SECONDS", &s.activation_seconds}}) {
+                              std::pair{"ZELKO_ACTIVATION_SECONDS", &s.activation_seconds},
+                              std::pair{"ZELKO_TEMPORARY_PASSWORD_SECONDS", &s.temporary_password_seconds}}) {
     const auto text = env(name);
     if (text.empty()) continue;
     std::int64_t value = 0;

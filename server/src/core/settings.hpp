@@ -19,6 +19,8 @@ struct Settings {
   // Session lifetimes; ZELKO_ACCESS_TOKEN_SECONDS and ZELKO_REFRESH_TOKEN_SECONDS change them.
   std::int64_t access_token_seconds = 8 * 3600;
   std::int64_t refresh_token_seconds = 30 * 24 * 3600;
+  // How long a temporary password from a reset signs in (ZELKO_TEMPORARY_PASSWORD_SECONDS).
+  std::int64_t temporary_password_seconds = 24 * 3600;
   // How long the store question of an activation stays open (ZELKO_ACTIVATION_SECONDS).
   std::int64_t activation_seconds = 600;
   // Where newer builds are announced (ZELKO_UPDATE_MANIFEST): a manifest's path or http:// address; none

@@ -104,6 +104,8 @@ Result<Reply> activate(Request& req) {
     return Error::bad_input("Identifiants invalides : téléphone ou mot de passe incorrect.");
   }
   if (!user->is_active) return Error::forbidden("Ce compte est désactivé. Adressez-vous à votre responsable.");
+  if (auth::temporary_password_expired(user->must_change_password, user->temporary_password_expires, now_seconds()))
+    return Error::bad_input(auth::kTemporaryPasswordExpired);
   if (user->role < Role::Manager) return Error::forbidden("Seul un gérant ou un administrateur peut activer ce poste.");
   activation_throttle().clear(key);
 
