@@ -13,8 +13,8 @@ import {
   type ProvisionedServer,
   type Session,
 } from '../support/fixtures';
-import { openRegister as openOn } from '../support/register';
 import { startServer, type TestServer } from '../support/server';
+import { openTill } from '../pos/till';
 
 interface SaleBody {
   id: string;
@@ -62,7 +62,7 @@ describe('offline sales at the register', () => {
     page.evaluate(() => JSON.parse(window.localStorage.getItem('durnam_offline_sales') ?? '[]') as unknown[]) as Promise<QueuedBody[]>;
 
   async function openRegister(): Promise<Page> {
-    const page = await openOn(browser, live, admin, seed.stores[0]);
+    const page = await openTill(browser, live, admin, seed.stores[0]);
     // The register registers this device as a terminal when it opens.
     await expect.poll(() => page.evaluate(() => window.localStorage.getItem('durnam_terminal'))).not.toBeNull();
     return page;

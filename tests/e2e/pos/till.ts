@@ -4,9 +4,10 @@ import type { Browser, Page } from 'playwright-core';
 import { expect } from 'vitest';
 import { newContext } from '../support/browser';
 import { useSession, type ProvisionedServer, type Session } from '../support/fixtures';
+import type { TestServer } from '../support/server';
 
 // A page of its own context on /pos, signed in as that session.
-export async function openTillPage(browser: Browser, srv: ProvisionedServer, session: Session): Promise<Page> {
+export async function openTillPage(browser: Browser, srv: TestServer, session: Session): Promise<Page> {
   const context = await newContext(browser, srv);
   await useSession(context, session);
   const page = await context.newPage();
@@ -26,7 +27,7 @@ export async function ensureCashSession(page: Page, storeId: string): Promise<vo
   await register.waitFor();
 }
 
-export async function openTill(browser: Browser, srv: ProvisionedServer, session: Session, storeId: string): Promise<Page> {
+export async function openTill(browser: Browser, srv: TestServer, session: Session, storeId: string): Promise<Page> {
   const page = await openTillPage(browser, srv, session);
   await ensureCashSession(page, storeId);
   return page;
