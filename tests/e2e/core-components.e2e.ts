@@ -92,8 +92,11 @@ describe('core components in Chromium', () => {
       const page = await open('table');
       await page.setViewportSize({ width: 1000, height: 500 });
       await page.getByLabel('Afficher').selectOption('0');
+      // Scrolling before all 30 rows are drawn would bring up a row that is no longer the last.
+      await expect.poll(() => page.locator('tbody tr').count()).toBe(30);
       const last = page.getByTestId('row-actions').last();
       await last.evaluate((el) => el.scrollIntoView({ block: 'end' }));
+      await expect.poll(async () => (await last.boundingBox())!.y).toBeGreaterThan(500 - 120);
       await last.click();
       const menu = page.getByTestId('row-actions-menu');
       await expect.poll(() => menu.evaluate((el) => getComputedStyle(el).visibility)).toBe('visible');
