@@ -59,7 +59,7 @@ Result<Reply> create_account(Request& req) {
     db::Statement dup(req.db(), "SELECT name FROM treasury_accounts WHERE payment_method_key = ?");
     dup.bind(1, *method);
     if (dup.step()) {
-      const auto text = "Le compte « " + dup.get_text(0) + " » encaisse déjà ce moyen de paiement.";
+      const auto text = "Le compte « " + dup.get_text("name") + " » encaisse déjà ce moyen de paiement.";
       return Error::conflict(text).field("payment_method_key", text);
     }
   }
