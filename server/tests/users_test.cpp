@@ -162,14 +162,23 @@ TEST(Users, ResetGivesATemporaryPasswordOnceAndEndsTheOld) {
 }
 
 TEST(Users, ATemporaryPasswordStopsSigningInAtTheEndOfItsLifetime) {
-  Provisioned p({"Magasin Centre"}, {{"ZELKO_TEMPORARY_PASSWORD_SECONDS", "10"}});
+  constexpr auto kLifetime = std::chrono::seconds(10);
+  Provisioned p({"Magasin Centre"}, {{"ZELKO_TEMPORARY_PASSWORD_SECONDS", std::to_string(kLifetime.count())}});
   auto manager = p.user("manager", "+224620000002");
   const auto reset = [&] {
     return p.api().post(users(manager.id, "/reset-password"), nullptr, p.admin().access).body["temporary_password"].get<std::string>();
   };
   const std::string expired = "Ce mot de passe temporaire a expiré : demandez-en un nouveau à votre responsable.";
-  const auto first = reset();
-  auto early = p.sign_in(manager.phone, first);
+  // A reset and a sign-in answered within the lifetime must let the account in. On a very busy
+  // machine the pair can take longer than that; it is then tried again with a new reset.
+  std::string first;
+  Answer early;
+  for (int attempt = 0; attempt < 5 && early.status != 200; ++attempt) {
+    const auto start = std::chrono::steady_clock::now();
+    first = reset();
+    early = p.sign_in(manager.phone, first);
+    if (std::chrono::steady_clock::now() - start < kLifetime) break;
+  }
   ASSERT_EQ(early.status, 200) << early.body.dump();
   const std::string restricted = early.body["access_token"];
 

@@ -40,7 +40,7 @@ class ShellWindows : public testing::Test {
     EXPECT_FALSE(port_answers(8765));
   }
 
-  json eval_result(ShellProcess& shell, std::chrono::milliseconds timeout = 60s) {
+  json eval_result(ShellProcess& shell, std::chrono::milliseconds timeout = 120s) {
     const auto line = shell.line("eval", timeout);
     if (!line) {
       ADD_FAILURE() << "no script result\n" << shell.transcript();

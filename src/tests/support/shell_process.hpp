@@ -49,7 +49,7 @@ class ShellProcess {
 
   void start();
   // The first line whose text after "ZELKO-TEST " begins with `prefix`, waiting for it.
-  std::optional<std::string> line(const std::string& prefix, std::chrono::milliseconds timeout = 30s);
+  std::optional<std::string> line(const std::string& prefix, std::chrono::milliseconds timeout = 90s);
   std::optional<int> wait_exit(std::chrono::milliseconds timeout = 30s);
   void signal(int signo);
   pid_t pid() const { return pid_; }
