@@ -3,7 +3,10 @@
 #include "catalogue/pricing.hpp"
 #include "catalogue/records.hpp"
 #include "catalogue/rules.hpp"
+#include "catalogue/vehicles.hpp"
 #include "core/clock.hpp"
+#include "core/json.hpp"
+#include "files/records.hpp"
 #include "http/body.hpp"
 
 #include <algorithm>
@@ -46,7 +49,7 @@ std::optional<ProductKind> product_kind(db::Connection& db, std::int64_t product
   db::Statement q(db, "SELECT product_type, quantity_precision FROM products WHERE id = ?");
   q.bind(1, product_id);
   if (!q.step()) return std::nullopt;
-  return ProductKind{q.get_text(0), static_cast<int>(q.get_int(1))};
+  return ProductKind{q.get_text("product_type"), static_cast<int>(q.get_int("quantity_precision"))};
 }
 
 // The fields of a variant body, each nullopt when the body does not carry it.
@@ -229,20 +232,60 @@ Result<Reply> update_product(Request& req) {
   return Reply::json(*product_json(req.db(), *id));
 }
 
+// The photo files of a product and its variants, or of one variant: they go when the rows do.
+std::vector<std::int64_t> photo_files(db::Connection& db, const char* sql, std::int64_t id) {
+  std::vector<std::int64_t> out;
+  db::Statement q(db, sql);
+  q.bind(1, id);
+  while (q.step())
+    if (auto file = q.get_optional_int("image_file_id")) out.push_back(*file);
+  return out;
+}
+
+void delete_files(db::Connection& db, const std::vector<std::int64_t>& ids) {
+  for (auto id : ids) files::delete_file(db, id);
+}
+
 Result<Reply> delete_product(Request& req) {
   const auto id = path_id(req);
   if (!id || !exists(req.db(), "SELECT 1 FROM products WHERE id = ?", *id)) return Error::not_found("Produit introuvable.");
   bool used = false;
   db::Statement vs(req.db(), "SELECT id FROM variants WHERE product_id = ?");
   vs.bind(1, *id);
-  while (!used && vs.step()) used = variant_in_use(req.db(), vs.get_int(0));
+  while (!used && vs.step()) used = variant_in_use(req.db(), vs.get_int("id"));
   if (used) {
     db::Statement(req.db(), "UPDATE products SET is_active = 0 WHERE id = ?").bind(1, *id).run();
     return Reply::json({{"mode", "deactivated"}});
   }
+  const auto photos = photo_files(req.db(),
+                                  "SELECT image_file_id FROM products WHERE id = ?1"
+                                  " UNION ALL SELECT image_file_id FROM variants WHERE product_id = ?1",
+                                  *id);
   db::Statement(req.db(), "DELETE FROM products WHERE id = ?").bind(1, *id).run();
+  delete_files(req.db(), photos);
   return Reply::json({{"mode", "deleted"}});
 }
+
+// A new photo replaces the old one, whose file goes with it.
+Result<Reply> save_photo(Request& req, const char* table, const char* missing) {
+  const auto id = path_id(req);
+  db::Statement cur(req.db(), std::string("SELECT image_file_id FROM ") + table + " WHERE id = ?");
+  cur.bind(1, id.value_or(0));
+  if (!id || !cur.step()) return Error::not_found(missing);
+  const auto previous = cur.get_optional_int("image_file_id");
+  auto image = files::uploaded_image(req.header("Content-Type"), req.upload);
+  if (!image) return image.error();
+  const auto file = files::store_file(req.db(), image->bytes, image->content_type);
+  const auto url = "/api/v1/files/" + std::to_string(file);
+  db::Statement(req.db(), std::string("UPDATE ") + table + " SET image_file_id = ?, image_url = ? WHERE id = ?")
+      .bind_all(file, url, *id)
+      .run();
+  if (previous) files::delete_file(req.db(), *previous);
+  return Reply::json({{"image_url", url}});
+}
+
+Result<Reply> product_photo(Request& req) { return save_photo(req, "products", "Produit introuvable."); }
+Result<Reply> variant_photo(Request& req) { return save_photo(req, "variants", "Variante introuvable."); }
 
 Result<Reply> popularity(Request& req) {
   std::optional<std::int64_t> store;
@@ -253,13 +296,13 @@ Result<Reply> popularity(Request& req) {
   }
   // A sale counts once per product, however many of its lines or units carry the product.
   db::Statement q(req.db(),
-                  "SELECT v.product_id, COUNT(DISTINCT m.reference) FROM stock_movements m"
+                  "SELECT v.product_id AS product_id, COUNT(DISTINCT m.reference) AS sales_count FROM stock_movements m"
                   " JOIN variants v ON v.id = m.variant_id"
                   " WHERE m.kind = 'sale' AND m.reference IS NOT NULL AND (?1 IS NULL OR m.store_id = ?1)"
-                  " GROUP BY v.product_id ORDER BY 2 DESC, v.product_id");
+                  " GROUP BY v.product_id ORDER BY sales_count DESC, v.product_id");
   q.bind(1, store);
   nlohmann::json out = nlohmann::json::array();
-  while (q.step()) out.push_back({{"product_id", id_text(q.get_int(0))}, {"sales_count", q.get_int(1)}});
+  while (q.step()) out.push_back({{"product_id", id_text(q.get_int("product_id"))}, {"sales_count", q.get_int("sales_count")}});
   return Reply::json(out);
 }
 
@@ -272,7 +315,7 @@ Result<Reply> list_variants(Request& req) {
   db::Statement q(req.db(), "SELECT id FROM variants WHERE product_id = ? AND (is_active = 1 OR ?) ORDER BY id");
   q.bind_all(*id, inactive);
   nlohmann::json out = nlohmann::json::array();
-  while (q.step()) out.push_back(*variant_json(req.db(), q.get_int(0)));
+  while (q.step()) out.push_back(*variant_json(req.db(), q.get_int("id")));
   return Reply::json(out);
 }
 
@@ -289,19 +332,20 @@ Result<Reply> update_variant(Request& req) {
   if (!req.body.is_object()) return not_object();
   const auto id = path_id(req);
   db::Statement cur(req.db(),
-                    "SELECT v.product_id, p.product_type, p.is_active, v.display_price, v.floor_price FROM variants v"
+                    "SELECT p.product_type AS product_type, p.is_active AS product_active, v.display_price AS display_price,"
+                    " v.floor_price AS floor_price FROM variants v"
                     " JOIN products p ON p.id = v.product_id WHERE v.id = ?");
   cur.bind(1, id.value_or(0));
   if (!id || !cur.step()) return Error::not_found("Variante introuvable.");
-  const auto product_type = cur.get_text(1);
-  const bool product_active = cur.get_int(2) != 0;
+  const auto product_type = cur.get_text("product_type");
+  const bool product_active = cur.get_bool("product_active");
   BodyReader in(req.body);
   auto f = read_variant(in);
   const auto is_active = in.boolean("is_active");
   if (f.display_price && !*f.display_price) in.refuse("display_price", "Le prix affiché est obligatoire.");
   if (f.floor_price && !*f.floor_price) in.refuse("floor_price", "Le prix plancher est obligatoire.");
-  const Money display = f.display_price && *f.display_price ? **f.display_price : Money::from_cents(cur.get_int(3));
-  const Money floor = f.floor_price && *f.floor_price ? **f.floor_price : Money::from_cents(cur.get_int(4));
+  const Money display = f.display_price && *f.display_price ? **f.display_price : cur.get_money("display_price");
+  const Money floor = f.floor_price && *f.floor_price ? **f.floor_price : cur.get_money("floor_price");
   check_stock_only_prices(in, product_type, f, display, floor);
   if (is_active && *is_active && !product_active)
     in.refuse("is_active", "Le produit est inactif : réactivez d'abord le produit.");
@@ -331,7 +375,9 @@ Result<Reply> delete_variant(Request& req) {
     db::Statement(req.db(), "UPDATE variants SET is_active = 0 WHERE id = ?").bind(1, *id).run();
     return Reply::json({{"mode", "deactivated"}});
   }
+  const auto photos = photo_files(req.db(), "SELECT image_file_id FROM variants WHERE id = ?", *id);
   db::Statement(req.db(), "DELETE FROM variants WHERE id = ?").bind(1, *id).run();
+  delete_files(req.db(), photos);
   return Reply::json({{"mode", "deleted"}});
 }
 
@@ -339,11 +385,12 @@ Result<Reply> move_variant(Request& req) {
   if (!req.body.is_object()) return not_object();
   const auto id = path_id(req);
   db::Statement cur(req.db(),
-                    "SELECT v.product_id, p.base_unit FROM variants v JOIN products p ON p.id = v.product_id WHERE v.id = ?");
+                    "SELECT v.product_id AS product_id, p.base_unit AS base_unit FROM variants v"
+                    " JOIN products p ON p.id = v.product_id WHERE v.id = ?");
   cur.bind(1, id.value_or(0));
   if (!id || !cur.step()) return Error::not_found("Variante introuvable.");
-  const auto from_product = cur.get_int(0);
-  const auto unit = cur.get_text(1);
+  const auto from_product = cur.get_int("product_id");
+  const auto unit = cur.get_text("base_unit");
   BodyReader in(req.body);
   const auto target = http::id_field(req.body, "target_product_id");
   if (!target) in.refuse("target_product_id", "Choisissez le produit de destination.");
@@ -353,7 +400,7 @@ Result<Reply> move_variant(Request& req) {
   t.bind(1, *target);
   if (!t.step()) return Error::not_found("Produit de destination introuvable.");
   if (*target == from_product) return field_error("target_product_id", "La variante est déjà dans ce produit.");
-  if (t.get_text(0) != unit)
+  if (t.get_text("base_unit") != unit)
     return field_error("target_product_id", "Les deux produits doivent avoir la même unité de stock (" + unit + ").");
   db::Statement(req.db(), "UPDATE variants SET product_id = ? WHERE id = ?").bind_all(*target, *id).run();
   if (new_name && *new_name) db::Statement(req.db(), "UPDATE variants SET name = ? WHERE id = ?").bind_all(**new_name, *id).run();
@@ -517,9 +564,9 @@ nlohmann::json tiers_json(db::Connection& db, std::int64_t variant_id) {
   q.bind(1, variant_id);
   nlohmann::json out = nlohmann::json::array();
   while (q.step()) {
-    const auto milli = q.get_int(0);
+    const auto milli = q.get_int("min_quantity");
     nlohmann::json min = milli % 1000 == 0 ? nlohmann::json(milli / 1000) : nlohmann::json(static_cast<double>(milli) / 1000.0);
-    out.push_back({{"min_quantity", min}, {"unit_price", Money::from_cents(q.get_int(1)).to_string()}});
+    out.push_back({{"min_quantity", min}, {"unit_price", q.get_money("unit_price").to_string()}});
   }
   return out;
 }
@@ -578,18 +625,19 @@ Result<Reply> get_bundle_items(Request& req) {
   const auto id = path_id(req);
   if (!id || !exists(req.db(), "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
   db::Statement q(req.db(),
-                  "SELECT b.id, b.component_variant_id, p.name || ' — ' || v.name, v.sku, b.quantity, v.display_price"
+                  "SELECT b.id AS id, b.component_variant_id AS component_variant_id, p.name || ' — ' || v.name AS component_name,"
+                  " v.sku AS sku, b.quantity AS quantity, v.display_price AS display_price"
                   " FROM bundle_items b JOIN variants v ON v.id = b.component_variant_id"
                   " JOIN products p ON p.id = v.product_id WHERE b.bundle_variant_id = ? ORDER BY b.id");
   q.bind(1, *id);
   nlohmann::json out = nlohmann::json::array();
   while (q.step())
-    out.push_back({{"id", id_text(q.get_int(0))},
-                   {"component_variant_id", id_text(q.get_int(1))},
-                   {"component_name", q.get_text(2)},
-                   {"component_sku", text_or_null(q, 3)},
-                   {"quantity", q.get_int(4)},
-                   {"component_display_price", Money::from_cents(q.get_int(5)).to_string()}});
+    out.push_back({{"id", id_text(q.get_int("id"))},
+                   {"component_variant_id", id_text(q.get_int("component_variant_id"))},
+                   {"component_name", q.get_text("component_name")},
+                   {"component_sku", text_or_null(q.get_optional_text("sku"))},
+                   {"quantity", q.get_int("quantity")},
+                   {"component_display_price", q.get_money("display_price").to_string()}});
   return Reply::json(out);
 }
 
@@ -609,7 +657,7 @@ Result<Reply> add_bundle_item(Request& req) {
     std::vector<std::int64_t> next;
     db::Statement q(req.db(), "SELECT component_variant_id FROM bundle_items WHERE bundle_variant_id = ?");
     q.bind(1, v);
-    while (q.step()) next.push_back(q.get_int(0));
+    while (q.step()) next.push_back(q.get_int("component_variant_id"));
     return next;
   });
   if (cycle)
@@ -641,12 +689,6 @@ Result<Reply> delete_bundle_item(Request& req) {
 
 // ---- vehicles and fitments ---------------------------------------------------------------------------
 
-struct VehicleFields {
-  std::string make, model;
-  std::optional<std::int64_t> year_from, year_to;
-  std::optional<std::string> trim;
-};
-
 std::optional<VehicleFields> read_vehicle(BodyReader& in) {
   VehicleFields v;
   auto make = in.name("make", "La marque est obligatoire.", 60);
@@ -669,25 +711,18 @@ std::optional<VehicleFields> read_vehicle(BodyReader& in) {
   return v;
 }
 
-std::int64_t insert_vehicle(db::Connection& db, const VehicleFields& v) {
-  db::Statement(db, "INSERT INTO vehicles (make, model, year_from, year_to, trim) VALUES (?, ?, ?, ?, ?)")
-      .bind_all(v.make, v.model, v.year_from, v.year_to, v.trim)
-      .run();
-  return db.last_insert_id();
-}
-
 constexpr const char* kVehicleLabel = "make, model, year_from, year_to, trim";
 
-std::string label_of(const db::Statement& q, int at) {
-  return vehicle_label(q.get_text(at), q.get_text(at + 1), q.get_optional_int(at + 2), q.get_optional_int(at + 3),
-                       q.get_optional_text(at + 4));
+std::string label_of(const db::Statement& q) {
+  return vehicle_label(q.get_text("make"), q.get_text("model"), q.get_optional_int("year_from"),
+                       q.get_optional_int("year_to"), q.get_optional_text("trim"));
 }
 
 Result<Reply> list_vehicles(Request& req) {
   db::Statement q(req.db(), std::string("SELECT id, ") + kVehicleLabel +
                               " FROM vehicles WHERE is_active = 1 ORDER BY make COLLATE NOCASE, model COLLATE NOCASE, year_from, id");
   nlohmann::json out = nlohmann::json::array();
-  while (q.step()) out.push_back({{"id", id_text(q.get_int(0))}, {"label", label_of(q, 1)}});
+  while (q.step()) out.push_back({{"id", id_text(q.get_int("id"))}, {"label", label_of(q)}});
   return Reply::json(out);
 }
 
@@ -714,32 +749,33 @@ Result<Reply> vehicle_parts(Request& req) {
   const auto id = path_id(req);
   if (!id || !exists(req.db(), "SELECT 1 FROM vehicles WHERE id = ?", *id)) return Error::not_found("Véhicule introuvable.");
   db::Statement q(req.db(),
-                  "SELECT v.id, p.name, v.name, v.sku, v.display_price FROM fitments f JOIN variants v ON v.id = f.variant_id"
+                  "SELECT v.id AS variant_id, p.name AS product_name, v.name AS name, v.sku AS sku,"
+                  " v.display_price AS display_price FROM fitments f JOIN variants v ON v.id = f.variant_id"
                   " JOIN products p ON p.id = v.product_id WHERE f.vehicle_id = ? AND v.is_active = 1 AND p.is_active = 1"
                   " ORDER BY p.name COLLATE NOCASE, v.id");
   q.bind(1, *id);
   nlohmann::json out = nlohmann::json::array();
   while (q.step())
-    out.push_back({{"variant_id", id_text(q.get_int(0))},
-                   {"product_name", q.get_text(1)},
-                   {"name", q.get_text(2)},
-                   {"sku", text_or_null(q, 3)},
-                   {"display_price", Money::from_cents(q.get_int(4)).to_string()}});
+    out.push_back({{"variant_id", id_text(q.get_int("variant_id"))},
+                   {"product_name", q.get_text("product_name")},
+                   {"name", q.get_text("name")},
+                   {"sku", text_or_null(q.get_optional_text("sku"))},
+                   {"display_price", q.get_money("display_price").to_string()}});
   return Reply::json(out);
 }
 
 Result<Reply> list_fitments(Request& req) {
   const auto id = path_id(req);
   if (!id || !exists(req.db(), "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
-  db::Statement q(req.db(), std::string("SELECT f.id, f.vehicle_id, f.note, ") + kVehicleLabel +
+  db::Statement q(req.db(), std::string("SELECT f.id AS id, f.vehicle_id AS vehicle_id, f.note AS note, ") + kVehicleLabel +
                               " FROM fitments f JOIN vehicles ON vehicles.id = f.vehicle_id WHERE f.variant_id = ? ORDER BY f.id");
   q.bind(1, *id);
   nlohmann::json out = nlohmann::json::array();
   while (q.step())
-    out.push_back({{"id", id_text(q.get_int(0))},
-                   {"vehicle_id", id_text(q.get_int(1))},
-                   {"note", text_or_null(q, 2)},
-                   {"vehicle_label", label_of(q, 3)}});
+    out.push_back({{"id", id_text(q.get_int("id"))},
+                   {"vehicle_id", id_text(q.get_int("vehicle_id"))},
+                   {"note", text_or_null(q.get_optional_text("note"))},
+                   {"vehicle_label", label_of(q)}});
   return Reply::json(out);
 }
 
@@ -806,7 +842,9 @@ Result<Reply> list_refs(Request& req) {
   db::Statement q(req.db(), "SELECT id, name, description FROM catalogue_refs WHERE list = ? ORDER BY name COLLATE NOCASE");
   q.bind(1, l->list);
   nlohmann::json out = nlohmann::json::array();
-  while (q.step()) out.push_back({{"id", id_text(q.get_int(0))}, {"name", q.get_text(1)}, {"description", text_or_null(q, 2)}});
+  while (q.step()) out.push_back({{"id", id_text(q.get_int("id"))},
+                                  {"name", q.get_text("name")},
+                                  {"description", text_or_null(q.get_optional_text("description"))}});
   return Reply::json(out);
 }
 
@@ -830,7 +868,7 @@ Result<Reply> save_ref(Request& req, const RefList& l, std::optional<std::int64_
   db::Statement old(req.db(), "SELECT name FROM catalogue_refs WHERE id = ?");
   old.bind(1, *id);
   old.step();
-  const auto previous = old.get_text(0);
+  const auto previous = old.get_text("name");
   db::Statement(req.db(), std::string("UPDATE products SET ") + l.column + " = ? WHERE " + l.column + " = ?")
       .bind_all(*name, previous)
       .run();
@@ -892,7 +930,7 @@ Result<Reply> merge(Request& req) {
   db::Statement levels(req.db(), "SELECT store_id, quantity FROM stock_levels WHERE variant_id = ? AND quantity <> 0 ORDER BY store_id");
   levels.bind(1, *source);
   std::vector<std::pair<std::int64_t, std::int64_t>> rows;
-  while (levels.step()) rows.emplace_back(levels.get_int(0), levels.get_int(1));
+  while (levels.step()) rows.emplace_back(levels.get_int("store_id"), levels.get_int("quantity"));
   db::Statement move(req.db(),
                      "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, reference, note, user_id, created_at)"
                      " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -960,10 +998,10 @@ bool variant_in_use(db::Connection& db, std::int64_t variant_id) {
   db::Statement q(db,
                   "SELECT EXISTS (SELECT 1 FROM stock_movements WHERE variant_id = ?1)"
                   " OR EXISTS (SELECT 1 FROM stock_levels WHERE variant_id = ?1 AND quantity <> 0)"
-                  " OR EXISTS (SELECT 1 FROM bundle_items WHERE component_variant_id = ?1)");
+                  " OR EXISTS (SELECT 1 FROM bundle_items WHERE component_variant_id = ?1) AS used");
   q.bind(1, variant_id);
   q.step();
-  return q.get_int(0) != 0;
+  return q.get_bool("used");
 }
 
 std::vector<http::Route> routes() {
@@ -975,11 +1013,13 @@ std::vector<http::Route> routes() {
       {Method::Get, "/api/v1/catalogue/products/{id}", get_product, kStaff, Mode::Read},
       {Method::Patch, "/api/v1/catalogue/products/{id}", update_product, kManager, Mode::Write},
       {Method::Delete, "/api/v1/catalogue/products/{id}", delete_product, kManager, Mode::Write},
+      {Method::Post, "/api/v1/catalogue/products/{id}/image", product_photo, kManager, Mode::Write},
       {Method::Get, "/api/v1/catalogue/products/{id}/variants", list_variants, kStaff, Mode::Read},
       {Method::Post, "/api/v1/catalogue/products/{id}/variants", create_variant, kManager, Mode::Write},
       {Method::Post, "/api/v1/catalogue/products/{id}/variant-grid", variant_grid, kManager, Mode::Write},
       {Method::Patch, "/api/v1/catalogue/variants/{id}", update_variant, kManager, Mode::Write},
       {Method::Delete, "/api/v1/catalogue/variants/{id}", delete_variant, kManager, Mode::Write},
+      {Method::Post, "/api/v1/catalogue/variants/{id}/image", variant_photo, kManager, Mode::Write},
       {Method::Post, "/api/v1/catalogue/variants/{id}/move", move_variant, kManager, Mode::Write},
       {Method::Get, "/api/v1/catalogue/variants/{id}/packagings", get_packagings, kStaff, Mode::Read},
       {Method::Put, "/api/v1/catalogue/variants/{id}/packagings", put_packagings, kManager, Mode::Write},
