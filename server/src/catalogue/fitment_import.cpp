@@ -1,3 +1,4 @@
+#include "catalogue/handlers.hpp"
 #include "catalogue/import_rules.hpp"
 #include "catalogue/records.hpp"
 #include "catalogue/routes.hpp"
@@ -10,12 +11,6 @@
 namespace zelko::catalogue {
 
 namespace {
-
-using http::Access;
-using http::Method;
-using http::Mode;
-using http::Reply;
-using http::Request;
 
 // A file of more rows is refused whole: it would hold the writer too long in one transaction.
 constexpr std::size_t kMaxRows = 5000;
@@ -107,7 +102,7 @@ Result<Reply> import_fitments(Request& req) {
 }  // namespace
 
 std::vector<http::Route> import_routes() {
-  return {{Method::Post, "/api/v1/import/fitments", import_fitments, Access::at_least(Role::Manager), Mode::Write}};
+  return {{Method::Post, "/api/v1/import/fitments", import_fitments, kManager, Mode::Write}};
 }
 
 }  // namespace zelko::catalogue

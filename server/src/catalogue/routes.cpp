@@ -1,5 +1,6 @@
 #include "catalogue/routes.hpp"
 
+#include "catalogue/handlers.hpp"
 #include "catalogue/pricing.hpp"
 #include "catalogue/records.hpp"
 #include "catalogue/rules.hpp"
@@ -16,17 +17,6 @@
 namespace zelko::catalogue {
 
 namespace {
-
-using http::Access;
-using http::Method;
-using http::Mode;
-using http::Reply;
-using http::Request;
-
-const Access kStaff = Access::at_least(Role::Agent);
-const Access kManager = Access::at_least(Role::Manager);
-
-Error not_object() { return Error::bad_input("Le corps de la requête doit être un objet JSON."); }
 
 std::optional<std::int64_t> path_id(const Request& req, const char* name = "id") {
   return http::parse_id(req.param(name));
