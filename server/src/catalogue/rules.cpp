@@ -20,6 +20,24 @@ char base_letter(char second) {
   return std::isalpha(static_cast<unsigned char>(letter)) ? letter : 0;
 }
 
+// The letters and digits of a text in upper case, accents dropped ("Année" → "ANNEE"); with
+// keep_dashes, one dash for each run of dashes that follows a letter or digit.
+std::string plain_upper(std::string_view text, bool keep_dashes) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (std::isalnum(c)) {
+      out += static_cast<char>(std::toupper(c));
+    } else if (c == 0xC3 && i + 1 < text.size()) {
+      if (const char b = base_letter(text[i + 1])) out += static_cast<char>(std::toupper(static_cast<unsigned char>(b)));
+      ++i;
+    } else if (keep_dashes && c == '-' && !out.empty() && out.back() != '-') {
+      out += '-';
+    }
+  }
+  return out;
+}
+
 // "12 500 GNF", "12,5 GNF": the client's formatGnf, for texts the server writes itself.
 std::string format_gnf(Money m) {
   const bool negative = m.is_negative();
@@ -198,18 +216,7 @@ std::optional<std::string> normalise_date_time(std::string_view text) {
 
 std::string grid_sku(std::string_view prefix, const std::vector<std::string>& values) {
   auto part = [](std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      if (std::isalnum(c)) {
-        out += static_cast<char>(std::toupper(c));
-      } else if (c == 0xC3 && i + 1 < text.size()) {
-        if (const char b = base_letter(text[i + 1])) out += static_cast<char>(std::toupper(static_cast<unsigned char>(b)));
-        ++i;
-      } else if (c == '-' && !out.empty() && out.back() != '-') {
-        out += '-';
-      }
-    }
+    auto out = plain_upper(text, true);
     while (!out.empty() && out.back() == '-') out.pop_back();
     return out;
   };
@@ -225,21 +232,9 @@ std::string grid_sku(std::string_view prefix, const std::vector<std::string>& va
 
 namespace {
 
-// A header as the import compares it: lower case, without accents, spaces, stars or punctuation
-// ("Année début" → "anneedebut").
-std::string header_key(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (std::isalnum(c)) {
-      out += static_cast<char>(std::tolower(c));
-    } else if (c == 0xC3 && i + 1 < text.size()) {
-      if (const char b = base_letter(text[i + 1])) out += static_cast<char>(std::tolower(static_cast<unsigned char>(b)));
-      ++i;
-    }
-  }
-  return out;
-}
+// A header as the import compares it: without case, accents, spaces, stars or punctuation
+// ("Année début" → "ANNEEDEBUT").
+std::string header_key(std::string_view text) { return plain_upper(text, false); }
 
 std::optional<std::int64_t> year_of(const std::string& text) {
   if (text.empty() || text.size() > 4) return std::nullopt;
