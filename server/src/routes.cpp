@@ -52,6 +52,7 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, catalogue::routes());
   add(router, catalogue::promotion_routes());
   add(router, catalogue::currency_routes());
+  add(router, catalogue::import_routes());
   add(router, stock::routes());
   add(router, treasury::routes());
   add(router, expenses::routes());

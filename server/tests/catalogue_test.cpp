@@ -1,5 +1,6 @@
-// The catalogue over HTTP: line prices, partial edits, refused inputs, packs, popularity, merge and move.
-#include "support/api.hpp"
+// The catalogue over HTTP: line prices, partial edits, refused inputs, packs, popularity, merge and move,
+// photos.
+#include "support/upload.hpp"
 
 #include <gtest/gtest.h>
 
@@ -411,4 +412,83 @@ TEST(CatalogueHttp, ReadsOfTheRegisterAndWhoMayWrite) {
   EXPECT_EQ(s.get("/api/v1/promotions/codes").body[0]["used_count"], 0);
   EXPECT_FALSE(s.post("/api/v1/promotions/apply", {{"code", "BIENVENUE"}, {"amount", "5000"}}).body["message"].is_null());
   EXPECT_EQ(s.post("/api/v1/promotions/apply", {{"code", "INCONNU"}, {"amount", "5000"}}).status, 404);
+}
+
+TEST(CatalogueHttp, PhotosArePngJpegOrWebpAndTakeTheirFileAlongWhenTheyGo) {
+  Shop s;
+  auto [pid, vid] = s.product({{"name", "Casque moto"}}, {{"display_price", "150000"}, {"floor_price", "0"}});
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0');
+  const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(32, 'j');
+  // Sized by hand: the NULs of the RIFF length would end a plain literal.
+  const std::string webp = std::string("RIFF\x10\0\0\0WEBPVP8 ", 16) + std::string(16, 'w');
+  auto upload = [&](const std::string& path, const std::string& bytes, const std::string& filename = "photo.png") {
+    return zelko::test::upload(s.p, path, filename, bytes, s.token);
+  };
+  auto served = [&](const std::string& url) {
+    auto res = s.p.server().client()->Get(url, httplib::Headers{{"Authorization", "Bearer " + s.token}});
+    if (!res) throw std::runtime_error("pas de réponse pour " + url);
+    return *res;
+  };
+  const auto photo = kBase + "/products/" + pid + "/image";
+
+  // Each kind comes back with its own type; a new photo replaces the last, whose file goes.
+  struct Kind {
+    std::string bytes, type;
+  } kinds[] = {{png, "image/png"}, {jpeg, "image/jpeg"}, {webp, "image/webp"}};
+  std::string current;
+  for (const auto& k : kinds) {
+    auto a = upload(photo, k.bytes);
+    ASSERT_EQ(a.status, 200) << k.type << " " << a.body.dump();
+    const std::string url = a.body["image_url"];
+    EXPECT_EQ(s.get(kBase + "/products/" + pid).body["image_url"], url);
+    const auto back = served(url);
+    EXPECT_EQ(back.status, 200);
+    EXPECT_EQ(back.get_header_value("Content-Type"), k.type);
+    EXPECT_EQ(back.body, k.bytes);
+    if (!current.empty()) {
+      EXPECT_EQ(served(current).status, 404) << "l'ancienne photo reste";
+    }
+    current = url;
+  }
+
+  // The kind is read from the bytes, never from the name; a refused photo changes nothing.
+  struct Refused {
+    const char* name;
+    std::string path, bytes, filename;
+    int status;
+  } refused[] = {
+      {"SVG", photo, "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>", "photo.svg", 400},
+      {"texte nommé .png", photo, "pas une image du tout", "photo.png", 400},
+      {"GIF", photo, "GIF89a" + std::string(16, 'g'), "photo.gif", 400},
+      {"plus de 1 Mo", photo, png + std::string(1024 * 1024, 'x'), "photo.png", 400},
+      {"fichier vide", photo, "", "photo.png", 400},
+      {"produit inconnu", kBase + "/products/99999/image", png, "photo.png", 404},
+      {"variante inconnue", kBase + "/variants/99999/image", png, "photo.png", 404},
+  };
+  for (const auto& r : refused) {
+    auto a = upload(r.path, r.bytes, r.filename);
+    EXPECT_EQ(a.status, r.status) << r.name << " " << a.body.dump();
+    if (r.status == 400) {
+      EXPECT_TRUE(a.body["errors"]["json"].contains("file")) << r.name;
+    }
+  }
+  auto cashier = s.p.user("cashier", "+224620000041");
+  EXPECT_EQ(zelko::test::upload(s.p, photo, "photo.png", png, cashier.access).status, 403);
+  EXPECT_EQ(s.get(kBase + "/products/" + pid).body["image_url"], current);
+  EXPECT_EQ(served(current).body, webp);
+
+  // A variant's photo goes with the variant, and every photo of a product with the product.
+  auto first = upload(kBase + "/variants/" + vid + "/image", jpeg, "v.jpg");
+  ASSERT_EQ(first.status, 200) << first.body.dump();
+  EXPECT_EQ(s.get(kBase + "/products/" + pid).body["variants"][0]["image_url"], first.body["image_url"]);
+  auto red = s.post(kBase + "/products/" + pid + "/variants", {{"name", "Rouge"}, {"display_price", "1"}, {"floor_price", "0"}});
+  ASSERT_EQ(red.status, 201);
+  auto red_photo = upload(kBase + "/variants/" + red.body["id"].get<std::string>() + "/image", png);
+  ASSERT_EQ(red_photo.status, 200);
+  EXPECT_EQ(s.p.api().del(kBase + "/variants/" + red.body["id"].get<std::string>(), s.token).body["mode"], "deleted");
+  EXPECT_EQ(served(red_photo.body["image_url"]).status, 404);
+  EXPECT_EQ(served(first.body["image_url"]).status, 200);
+  EXPECT_EQ(s.p.api().del(kBase + "/products/" + pid, s.token).body["mode"], "deleted");
+  EXPECT_EQ(served(current).status, 404);
+  EXPECT_EQ(served(first.body["image_url"]).status, 404);
 }

@@ -1,25 +1,10 @@
 // The company profile against the real server: who may change it, the checked fields, the module
 // states, the images.
-#include "support/api.hpp"
+#include "support/upload.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace zelko::test;
-
-namespace {
-
-httplib::Result upload(Provisioned& p, const std::string& kind, const std::string& bytes, const std::string& token) {
-  const std::string boundary = "----zelko-test";
-  std::string body = "--" + boundary +
-                     "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"image.png\"\r\n"
-                     "Content-Type: image/png\r\n\r\n" +
-                     bytes + "\r\n--" + boundary + "--\r\n";
-  httplib::Headers headers = {{"Authorization", "Bearer " + token}};
-  return p.server().client()->Post("/api/v1/tenant/" + kind + "/image", headers, body,
-                                   "multipart/form-data; boundary=" + boundary);
-}
-
-}  // namespace
 
 TEST(Tenant, ProfileChecksEachFieldAndChangesNothingOnRefusal) {
   Provisioned p;
@@ -115,13 +100,10 @@ TEST(Tenant, ImagesArePngJpegOrWebpUnderTheCap) {
       {"banner", png, 404},
   };
   for (const auto& c : cases) {
-    auto res = upload(p, c.kind, c.bytes, p.admin().access);
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, c.status) << c.kind << ' ' << c.bytes.size() << ' ' << res->body;
+    auto res = upload(p, "/api/v1/tenant/" + c.kind + "/image", "image.png", c.bytes, p.admin().access);
+    EXPECT_EQ(res.status, c.status) << c.kind << ' ' << c.bytes.size() << ' ' << res.body.dump();
   }
-  auto refused = upload(p, "logo", png, manager.access);
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->status, 403);
+  EXPECT_EQ(upload(p, "/api/v1/tenant/logo/image", "image.png", png, manager.access).status, 403);
 
   const auto profile = p.api().get("/api/v1/tenant/profile", p.admin().access).body;
   ASSERT_TRUE(profile["logo_url"].is_string());

@@ -1,3 +1,4 @@
+#include "catalogue/handlers.hpp"
 #include "catalogue/records.hpp"
 #include "catalogue/routes.hpp"
 #include "core/clock.hpp"
@@ -7,15 +8,6 @@
 namespace zelko::catalogue {
 
 namespace {
-
-using http::Access;
-using http::Method;
-using http::Mode;
-using http::Reply;
-using http::Request;
-
-const Access kStaff = Access::at_least(Role::Agent);
-const Access kManager = Access::at_least(Role::Manager);
 
 const char* kBase = "GNF";
 // Rates and quantities of currency are kept in millionths: a unit may be worth less than 1 GNF, and
@@ -134,7 +126,7 @@ Result<Reply> available(Request& req) {
 // Saves the current rate of a currency (replacing the one it had) and adds it to the history. Rates
 // are given for `base_quantity` units and kept per unit.
 Result<Reply> save_rate(Request& req) {
-  if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
+  if (!req.body.is_object()) return not_object();
   BodyReader in(req.body);
   std::string code;
   if (req.body.contains("currency_code") && req.body["currency_code"].is_string())

@@ -177,6 +177,11 @@ std::vector<db::Migration> migrations() {
       ) STRICT;
       CREATE INDEX currency_rate_history_date ON currency_rate_history(rate_date, id);
     )sql"},
+      {42, "photos of products and variants", R"sql(
+      -- The stored file behind image_url, removed with its row or when a new photo replaces it.
+      ALTER TABLE products ADD COLUMN image_file_id INTEGER REFERENCES files(id);
+      ALTER TABLE variants ADD COLUMN image_file_id INTEGER REFERENCES files(id);
+    )sql"},
   };
 }
 

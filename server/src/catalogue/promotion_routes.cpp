@@ -1,3 +1,4 @@
+#include "catalogue/handlers.hpp"
 #include "catalogue/records.hpp"
 #include "catalogue/routes.hpp"
 #include "catalogue/rules.hpp"
@@ -8,15 +9,6 @@
 namespace zelko::catalogue {
 
 namespace {
-
-using http::Access;
-using http::Method;
-using http::Mode;
-using http::Reply;
-using http::Request;
-
-const Access kStaff = Access::at_least(Role::Agent);
-const Access kManager = Access::at_least(Role::Manager);
 
 // A percentage travels as "15" or "12.5" and is kept in hundredths of a per cent; an amount in
 // hundredths of GNF: both are two-decimal fixed points.
@@ -76,7 +68,7 @@ Result<Reply> list_promotions(Request& req) {
 }
 
 Result<Reply> create_promotion(Request& req) {
-  if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
+  if (!req.body.is_object()) return not_object();
   BodyReader in(req.body);
   auto name = in.name("name", "Le nom de la promotion est obligatoire.", 120);
   if (!in.has("name")) in.refuse("name", "Le nom de la promotion est obligatoire.");
@@ -139,7 +131,7 @@ Result<Reply> list_codes(Request& req) {
 }
 
 Result<Reply> create_code(Request& req) {
-  if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
+  if (!req.body.is_object()) return not_object();
   BodyReader in(req.body);
   auto code = in.name("code", "Le code est obligatoire.", 40);
   if (!in.has("code")) in.refuse("code", "Le code est obligatoire.");
@@ -165,7 +157,7 @@ Result<Reply> create_code(Request& req) {
 
 // Tries a code on an amount. Never counts a use: the sale that takes the code does.
 Result<Reply> apply_code(Request& req) {
-  if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
+  if (!req.body.is_object()) return not_object();
   BodyReader in(req.body);
   auto code = in.name("code", "Le code est obligatoire.", 40);
   if (!in.has("code")) in.refuse("code", "Le code est obligatoire.");

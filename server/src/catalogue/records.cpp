@@ -1,5 +1,6 @@
 #include "catalogue/records.hpp"
 
+#include "catalogue/vehicles.hpp"
 #include "core/json.hpp"
 #include "http/body.hpp"
 
@@ -430,6 +431,23 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
   }
   w.raw("]");
   return std::move(w.out);
+}
+
+std::int64_t insert_vehicle(db::Connection& db, const VehicleFields& v) {
+  db::Statement(db, "INSERT INTO vehicles (make, model, year_from, year_to, trim) VALUES (?, ?, ?, ?, ?)")
+      .bind_all(v.make, v.model, v.year_from, v.year_to, v.trim)
+      .run();
+  return db.last_insert_id();
+}
+
+std::optional<std::int64_t> find_vehicle(db::Connection& db, const VehicleFields& v) {
+  db::Statement q(db,
+                  "SELECT id FROM vehicles WHERE is_active = 1 AND make = ? COLLATE NOCASE AND model = ? COLLATE NOCASE"
+                  " AND year_from IS ? AND year_to IS ? AND COALESCE(trim, '') = COALESCE(?, '') COLLATE NOCASE"
+                  " ORDER BY id LIMIT 1");
+  q.bind_all(v.make, v.model, v.year_from, v.year_to, v.trim);
+  if (!q.step()) return std::nullopt;
+  return q.get_int("id");
 }
 
 std::string vehicle_label(const std::string& make, const std::string& model, std::optional<std::int64_t> from,

@@ -1,10 +1,13 @@
 #include "catalogue/routes.hpp"
 
+#include "catalogue/handlers.hpp"
 #include "catalogue/pricing.hpp"
 #include "catalogue/records.hpp"
 #include "catalogue/rules.hpp"
+#include "catalogue/vehicles.hpp"
 #include "core/clock.hpp"
 #include "core/json.hpp"
+#include "files/records.hpp"
 #include "http/body.hpp"
 
 #include <algorithm>
@@ -14,17 +17,6 @@
 namespace zelko::catalogue {
 
 namespace {
-
-using http::Access;
-using http::Method;
-using http::Mode;
-using http::Reply;
-using http::Request;
-
-const Access kStaff = Access::at_least(Role::Agent);
-const Access kManager = Access::at_least(Role::Manager);
-
-Error not_object() { return Error::bad_input("Le corps de la requête doit être un objet JSON."); }
 
 std::optional<std::int64_t> path_id(const Request& req, const char* name = "id") {
   return http::parse_id(req.param(name));
@@ -230,6 +222,20 @@ Result<Reply> update_product(Request& req) {
   return Reply::json(*product_json(req.db(), *id));
 }
 
+// The photo files of a product and its variants, or of one variant: they go when the rows do.
+std::vector<std::int64_t> photo_files(db::Connection& db, const char* sql, std::int64_t id) {
+  std::vector<std::int64_t> out;
+  db::Statement q(db, sql);
+  q.bind(1, id);
+  while (q.step())
+    if (auto file = q.get_optional_int("image_file_id")) out.push_back(*file);
+  return out;
+}
+
+void delete_files(db::Connection& db, const std::vector<std::int64_t>& ids) {
+  for (auto id : ids) files::delete_file(db, id);
+}
+
 Result<Reply> delete_product(Request& req) {
   const auto id = path_id(req);
   if (!id || !exists(req.db(), "SELECT 1 FROM products WHERE id = ?", *id)) return Error::not_found("Produit introuvable.");
@@ -241,9 +247,35 @@ Result<Reply> delete_product(Request& req) {
     db::Statement(req.db(), "UPDATE products SET is_active = 0 WHERE id = ?").bind(1, *id).run();
     return Reply::json({{"mode", "deactivated"}});
   }
+  const auto photos = photo_files(req.db(),
+                                  "SELECT image_file_id FROM products WHERE id = ?1"
+                                  " UNION ALL SELECT image_file_id FROM variants WHERE product_id = ?1",
+                                  *id);
   db::Statement(req.db(), "DELETE FROM products WHERE id = ?").bind(1, *id).run();
+  delete_files(req.db(), photos);
   return Reply::json({{"mode", "deleted"}});
 }
+
+// A new photo replaces the old one, whose file goes with it.
+Result<Reply> save_photo(Request& req, const char* table, const char* missing) {
+  const auto id = path_id(req);
+  db::Statement cur(req.db(), std::string("SELECT image_file_id FROM ") + table + " WHERE id = ?");
+  cur.bind(1, id.value_or(0));
+  if (!id || !cur.step()) return Error::not_found(missing);
+  const auto previous = cur.get_optional_int("image_file_id");
+  auto image = files::uploaded_image(req.header("Content-Type"), req.upload);
+  if (!image) return image.error();
+  const auto file = files::store_file(req.db(), image->bytes, image->content_type);
+  const auto url = "/api/v1/files/" + std::to_string(file);
+  db::Statement(req.db(), std::string("UPDATE ") + table + " SET image_file_id = ?, image_url = ? WHERE id = ?")
+      .bind_all(file, url, *id)
+      .run();
+  if (previous) files::delete_file(req.db(), *previous);
+  return Reply::json({{"image_url", url}});
+}
+
+Result<Reply> product_photo(Request& req) { return save_photo(req, "products", "Produit introuvable."); }
+Result<Reply> variant_photo(Request& req) { return save_photo(req, "variants", "Variante introuvable."); }
 
 Result<Reply> popularity(Request& req) {
   std::optional<std::int64_t> store;
@@ -333,7 +365,9 @@ Result<Reply> delete_variant(Request& req) {
     db::Statement(req.db(), "UPDATE variants SET is_active = 0 WHERE id = ?").bind(1, *id).run();
     return Reply::json({{"mode", "deactivated"}});
   }
+  const auto photos = photo_files(req.db(), "SELECT image_file_id FROM variants WHERE id = ?", *id);
   db::Statement(req.db(), "DELETE FROM variants WHERE id = ?").bind(1, *id).run();
+  delete_files(req.db(), photos);
   return Reply::json({{"mode", "deleted"}});
 }
 
@@ -645,12 +679,6 @@ Result<Reply> delete_bundle_item(Request& req) {
 
 // ---- vehicles and fitments ---------------------------------------------------------------------------
 
-struct VehicleFields {
-  std::string make, model;
-  std::optional<std::int64_t> year_from, year_to;
-  std::optional<std::string> trim;
-};
-
 std::optional<VehicleFields> read_vehicle(BodyReader& in) {
   VehicleFields v;
   auto make = in.name("make", "La marque est obligatoire.", 60);
@@ -671,13 +699,6 @@ std::optional<VehicleFields> read_vehicle(BodyReader& in) {
   v.year_to = to.value_or(std::nullopt);
   v.trim = trim.value_or(std::nullopt);
   return v;
-}
-
-std::int64_t insert_vehicle(db::Connection& db, const VehicleFields& v) {
-  db::Statement(db, "INSERT INTO vehicles (make, model, year_from, year_to, trim) VALUES (?, ?, ?, ?, ?)")
-      .bind_all(v.make, v.model, v.year_from, v.year_to, v.trim)
-      .run();
-  return db.last_insert_id();
 }
 
 constexpr const char* kVehicleLabel = "make, model, year_from, year_to, trim";
@@ -982,11 +1003,13 @@ std::vector<http::Route> routes() {
       {Method::Get, "/api/v1/catalogue/products/{id}", get_product, kStaff, Mode::Read},
       {Method::Patch, "/api/v1/catalogue/products/{id}", update_product, kManager, Mode::Write},
       {Method::Delete, "/api/v1/catalogue/products/{id}", delete_product, kManager, Mode::Write},
+      {Method::Post, "/api/v1/catalogue/products/{id}/image", product_photo, kManager, Mode::Write},
       {Method::Get, "/api/v1/catalogue/products/{id}/variants", list_variants, kStaff, Mode::Read},
       {Method::Post, "/api/v1/catalogue/products/{id}/variants", create_variant, kManager, Mode::Write},
       {Method::Post, "/api/v1/catalogue/products/{id}/variant-grid", variant_grid, kManager, Mode::Write},
       {Method::Patch, "/api/v1/catalogue/variants/{id}", update_variant, kManager, Mode::Write},
       {Method::Delete, "/api/v1/catalogue/variants/{id}", delete_variant, kManager, Mode::Write},
+      {Method::Post, "/api/v1/catalogue/variants/{id}/image", variant_photo, kManager, Mode::Write},
       {Method::Post, "/api/v1/catalogue/variants/{id}/move", move_variant, kManager, Mode::Write},
       {Method::Get, "/api/v1/catalogue/variants/{id}/packagings", get_packagings, kStaff, Mode::Read},
       {Method::Put, "/api/v1/catalogue/variants/{id}/packagings", put_packagings, kManager, Mode::Write},

@@ -15,6 +15,8 @@ std::vector<http::Route> routes();
 std::vector<http::Route> promotion_routes();
 // /currency: the current rate of each foreign currency, their history and conversions.
 std::vector<http::Route> currency_routes();
+// /import/fitments: vehicle fitments from a spreadsheet.
+std::vector<http::Route> import_routes();
 // Controls only tests call (the server started with --test-controls): the price of one line.
 std::vector<http::Route> test_routes();
 

@@ -211,14 +211,10 @@ Result<Reply> upload_image(Request& req) {
   const char* column = kind == "logo" ? "logo_file_id" : kind == "stamp" ? "stamp_file_id"
                        : kind == "signature" ? "signature_file_id" : nullptr;
   if (!column) return Error::not_found("Image inconnue : logo, stamp ou signature.");
-  auto file = http::multipart_file(req.header("Content-Type"), req.upload, "file");
-  if (!file || file->bytes.empty()) return invalid("file", "Choisissez une image à envoyer.");
-  if (file->bytes.size() > kMaxImageBytes) return invalid("file", "L'image dépasse 1 Mo.");
-  // The type is read from the bytes, never from the name or the declared type.
-  const auto type = image_type(file->bytes);
-  if (!type) return invalid("file", "Format d'image non pris en charge : PNG, JPEG ou WebP uniquement.");
+  auto image = files::uploaded_image(req.header("Content-Type"), req.upload);
+  if (!image) return image.error();
   auto& db = req.db();
-  const auto id = files::store_file(db, file->bytes, *type);
+  const auto id = files::store_file(db, image.value().bytes, image.value().content_type);
   db::Statement(db, std::string("UPDATE tenant SET ") + column + " = ? WHERE id = 1").bind(1, id).run();
   return Reply::json({{"url", "/api/v1/files/" + std::to_string(id)}});
 }

@@ -96,11 +96,4 @@ std::optional<int> multiplier_halves(std::string_view text) {
 
 std::string multiplier_text(int halves) { return std::to_string(halves / 2) + (halves % 2 ? ".5" : ""); }
 
-std::optional<std::string> image_type(std::string_view bytes) {
-  if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return "image/png";
-  if (bytes.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
-  if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") return "image/webp";
-  return std::nullopt;
-}
-
 }  // namespace zelko::tenant

@@ -37,8 +37,4 @@ std::optional<std::string> vat_rate(std::string_view text);
 std::optional<int> multiplier_halves(std::string_view text);
 std::string multiplier_text(int halves);
 
-// The image kinds the profile takes, by their first bytes: PNG, JPEG, WebP (never SVG).
-std::optional<std::string> image_type(std::string_view bytes);
-inline constexpr std::size_t kMaxImageBytes = 1024 * 1024;
-
 }  // namespace zelko::tenant
