@@ -1,7 +1,7 @@
 // The company's shops and depots: create one, edit a row in place, activate or deactivate it.
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { errorMessage } from '../core/api';
-import { Alert, Card, DataTable, PageTitle, RowActionItem, RowActions, type DataTableColumn } from '../core/components';
+import { Card, DataTable, Notices, PageTitle, RowActionItem, RowActions, type DataTableColumn } from '../core/components';
 import type { Store } from '../core/records';
 import { createStore, fetchStores, updateStore } from './api';
 import {
@@ -190,16 +190,7 @@ export function StoresListPage() {
   return (
     <>
       <PageTitle title="Magasins" />
-      {error && (
-        <Alert tone="danger" onClose={() => setError('')}>
-          {error}
-        </Alert>
-      )}
-      {success && (
-        <Alert tone="success" onClose={() => setSuccess('')}>
-          {success}
-        </Alert>
-      )}
+      <Notices error={error} success={success} onCloseError={() => setError('')} onCloseSuccess={() => setSuccess('')} />
       <Card title="Nouveau magasin">
         <form className="row g-2 align-items-end" onSubmit={onCreate}>
           {FIELD_ORDER.map((field) => (

@@ -2,7 +2,7 @@
 // their menu entries and quick actions are reserved here so that the menus are complete today.
 // When an area's folder arrives, its block moves into web/<area>/manifest.ts, each `planned` name
 // replaced by the screen itself, and leaves this file.
-import type { AreaManifest, MenuPlacement } from '../core/area';
+import type { AreaManifest, AreaRoute, MenuPlacement, PlannedRoute, RedirectRoute } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE, COUNTER_ROLES as COUNTER } from '../core/auth';
 
 // A back-office menu entry inside a group (no icon) or at the top (with one).
@@ -14,288 +14,162 @@ function cashier(code: string, label: string, more: Partial<MenuPlacement> = {})
   return { menu: 'cashier', code, label, ...more };
 }
 
+// A back-office screen to come at `path`, with the menu entries that lead there.
+function later(path: string, planned: string, ...menu: MenuPlacement[]): PlannedRoute {
+  return menu.length > 0 ? { path, open: BACK_OFFICE, planned, menu } : { path, open: BACK_OFFICE, planned };
+}
+
+function moved(path: string, redirect: string): RedirectRoute {
+  return { path, open: BACK_OFFICE, redirect };
+}
+
+// Routes of a module of the company's settings: hidden while the module is off.
+function inModule(capability: string, routes: readonly AreaRoute[]): AreaRoute[] {
+  return routes.map((route) => ({ ...route, capability }));
+}
+
 export const customersArea: AreaManifest = {
   area: 'customers',
   routes: [
     {
-      path: '/',
-      open: BACK_OFFICE,
-      planned: 'DashboardPage',
-      menu: [backOffice('td', 'Tableau de bord', { icon: 'ri-dashboard-2-line', end: true })],
+      ...later('/', 'DashboardPage', backOffice('td', 'Tableau de bord', { icon: 'ri-dashboard-2-line', end: true })),
       quickAction: { id: 'dashboard', label: 'Tableau de bord', icon: 'ri-dashboard-2-line' },
     },
+    later('/reports', 'ReportsPage', backOffice('rp', 'Rapports', { icon: 'ri-bar-chart-box-line' })),
+    later('/invoicing', 'InvoicingPage', backOffice('fa', 'Devis & factures')),
     {
-      path: '/reports',
-      open: BACK_OFFICE,
-      planned: 'ReportsPage',
-      menu: [backOffice('rp', 'Rapports', { icon: 'ri-bar-chart-box-line' })],
-    },
-    { path: '/invoicing', open: BACK_OFFICE, planned: 'InvoicingPage', menu: [backOffice('fa', 'Devis & factures')] },
-    {
-      path: '/customers',
+      ...later(
+        '/customers',
+        'CustomersListPage',
+        cashier('cl', 'Clients', { icon: 'ri-user-3-line' }),
+        backOffice('cl', 'Clients', { icon: 'ri-user-3-line' }),
+      ),
       open: COUNTER,
-      planned: 'CustomersListPage',
-      menu: [cashier('cl', 'Clients', { icon: 'ri-user-3-line' }), backOffice('cl', 'Clients', { icon: 'ri-user-3-line' })],
       quickAction: { id: 'customers', label: 'Clients', icon: 'ri-user-3-line' },
     },
-    { path: '/customers/:id', open: COUNTER, planned: 'CustomerDetailPage' },
-    {
-      path: '/loyalty',
-      capability: 'loyalty',
-      open: BACK_OFFICE,
-      planned: 'LoyaltyPage',
-      menu: [backOffice('fi', 'Fidélité', { icon: 'ri-medal-line' })],
-    },
+    { ...later('/customers/:id', 'CustomerDetailPage'), open: COUNTER },
+    ...inModule('loyalty', [later('/loyalty', 'LoyaltyPage', backOffice('fi', 'Fidélité', { icon: 'ri-medal-line' }))]),
   ],
 };
 
 export const catalogueArea: AreaManifest = {
   area: 'catalogue',
   routes: [
+    later('/products', 'ProductListPage', backOffice('pl', 'Liste des produits', { end: true })),
     {
-      path: '/products',
-      open: BACK_OFFICE,
-      planned: 'ProductListPage',
-      menu: [backOffice('pl', 'Liste des produits', { end: true })],
-    },
-    {
-      path: '/products/new',
-      open: BACK_OFFICE,
-      planned: 'ProductCreatePage',
+      ...later('/products/new', 'ProductCreatePage'),
       quickAction: { id: 'product', label: 'Nouveau produit', icon: 'ri-add-box-line', fixed: true },
     },
-    { path: '/products/:id', open: BACK_OFFICE, planned: 'ProductDetailPage' },
-    {
-      path: '/promotions',
-      open: BACK_OFFICE,
-      planned: 'PromotionsPage',
-      menu: [backOffice('pm', 'Promotions', { icon: 'ri-price-tag-3-line' })],
-    },
-    {
-      path: '/products/settings',
-      open: BACK_OFFICE,
-      planned: 'CatalogueSettingsPage',
-      menu: [backOffice('pc', 'Catégories & Marques')],
-    },
-    {
-      path: '/vehicles',
-      capability: 'vehicles',
-      open: BACK_OFFICE,
-      planned: 'VehicleFitmentPage',
-      menu: [backOffice('vh', 'Véhicules & compatibilité')],
-    },
-    { path: '/currency', open: BACK_OFFICE, planned: 'CurrencyPage', menu: [backOffice('tx', 'Taux & convertisseur')] },
+    later('/products/:id', 'ProductDetailPage'),
+    later('/promotions', 'PromotionsPage', backOffice('pm', 'Promotions', { icon: 'ri-price-tag-3-line' })),
+    later('/products/settings', 'CatalogueSettingsPage', backOffice('pc', 'Catégories & Marques')),
+    ...inModule('vehicles', [later('/vehicles', 'VehicleFitmentPage', backOffice('vh', 'Véhicules & compatibilité'))]),
+    later('/currency', 'CurrencyPage', backOffice('tx', 'Taux & convertisseur')),
   ],
 };
 
 export const distributionArea: AreaManifest = {
   area: 'distribution',
   routes: [
-    { path: '/dispatch', open: ['agent'], planned: 'AgentDispatchPage' },
-    { path: '/distribution', capability: 'distribution', open: BACK_OFFICE, redirect: '/distribution/orders' },
-    {
-      path: '/distribution/orders',
-      capability: 'distribution',
-      open: BACK_OFFICE,
-      planned: 'DistributionOrdersPage',
-      menu: [backOffice('cg', 'Commandes clients', { end: true })],
-    },
-    {
-      path: '/distribution/orders/new',
-      capability: 'distribution',
-      open: BACK_OFFICE,
-      planned: 'DistributionOrderCreatePage',
-    },
-    {
-      path: '/distribution/orders/:id',
-      capability: 'distribution',
-      open: BACK_OFFICE,
-      planned: 'DistributionOrderDetailPage',
-    },
-    { path: '/distribution/customers', open: BACK_OFFICE, redirect: '/customers' },
-    {
-      path: '/distribution/credit',
-      capability: 'distribution',
-      open: BACK_OFFICE,
-      planned: 'DistributionCreditPage',
-      menu: [backOffice('en', 'Encours & créances')],
-    },
-    {
-      path: '/distribution/tournees',
-      capability: 'distribution',
-      open: BACK_OFFICE,
-      planned: 'DistributionTourneesPage',
-      menu: [
+    { ...later('/dispatch', 'AgentDispatchPage'), open: ['agent'] },
+    ...inModule('distribution', [
+      moved('/distribution', '/distribution/orders'),
+      later('/distribution/orders', 'DistributionOrdersPage', backOffice('cg', 'Commandes clients', { end: true })),
+      later('/distribution/orders/new', 'DistributionOrderCreatePage'),
+      later('/distribution/orders/:id', 'DistributionOrderDetailPage'),
+    ]),
+    moved('/distribution/customers', '/customers'),
+    ...inModule('distribution', [
+      later('/distribution/credit', 'DistributionCreditPage', backOffice('en', 'Encours & créances')),
+      later(
+        '/distribution/tournees',
+        'DistributionTourneesPage',
         backOffice('tn', 'Tournées', {
           hint: 'Vente itinérante (porte-à-porte) : sortie de stock, livraisons en route, clôture au retour.',
         }),
-      ],
-    },
+      ),
+      later('/distribution/tournees/:id', 'DistributionTourneeDetailPage'),
+    ]),
     {
-      path: '/distribution/tournees/:id',
-      capability: 'distribution',
-      open: BACK_OFFICE,
-      planned: 'DistributionTourneeDetailPage',
-    },
-    {
-      path: '/delivery',
-      open: BACK_OFFICE,
-      planned: 'DeliveryListPage',
-      menu: [
+      ...later(
+        '/delivery',
+        'DeliveryListPage',
         backOffice('li', 'Bons de livraison', {
           end: true,
           hint: 'Toutes les livraisons (commandes et à domicile), suivi des livreurs.',
         }),
-      ],
+      ),
       quickAction: { id: 'delivery', label: 'Livraisons B2C', icon: 'ri-truck-line' },
     },
-    { path: '/delivery/new', open: BACK_OFFICE, planned: 'DeliveryCreatePage' },
+    later('/delivery/new', 'DeliveryCreatePage'),
   ],
 };
 
 export const productionArea: AreaManifest = {
   area: 'production',
-  routes: [
-    { path: '/production', capability: 'production', open: BACK_OFFICE, redirect: '/production/orders' },
-    {
-      path: '/production/orders',
-      capability: 'production',
-      open: BACK_OFFICE,
-      planned: 'ProductionOrdersPage',
-      menu: [backOffice('of', 'Ordres de fabrication', { end: true })],
-    },
-    {
-      path: '/production/boms',
-      capability: 'production',
-      open: BACK_OFFICE,
-      planned: 'BomsPage',
-      menu: [
-        backOffice('nm', 'Nomenclatures', {
-          end: true,
-          hint: 'Recette de fabrication : matières et quantités nécessaires pour produire un article.',
-        }),
-      ],
-    },
-    { path: '/production/boms/new', capability: 'production', open: BACK_OFFICE, planned: 'BomCreatePage' },
-    { path: '/production/boms/:bomId/edit', capability: 'production', open: BACK_OFFICE, planned: 'BomEditPage' },
-    {
-      path: '/production/batches',
-      capability: 'production',
-      open: BACK_OFFICE,
-      planned: 'ProductionBatchesPage',
-      menu: [backOffice('lo', 'Lots de production')],
-    },
-    {
-      path: '/production/consolidated',
-      capability: 'production',
-      open: BACK_OFFICE,
-      planned: 'ProductionConsolidatedPage',
-      menu: [backOffice('vc', 'Vue consolidée')],
-    },
-    {
-      path: '/production/plan',
-      capability: 'production',
-      open: BACK_OFFICE,
-      planned: 'ProductionPlanPage',
-      menu: [backOffice('pa', 'Plan de production')],
-    },
-  ],
+  routes: inModule('production', [
+    moved('/production', '/production/orders'),
+    later('/production/orders', 'ProductionOrdersPage', backOffice('of', 'Ordres de fabrication', { end: true })),
+    later(
+      '/production/boms',
+      'BomsPage',
+      backOffice('nm', 'Nomenclatures', {
+        end: true,
+        hint: 'Recette de fabrication : matières et quantités nécessaires pour produire un article.',
+      }),
+    ),
+    later('/production/boms/new', 'BomCreatePage'),
+    later('/production/boms/:bomId/edit', 'BomEditPage'),
+    later('/production/batches', 'ProductionBatchesPage', backOffice('lo', 'Lots de production')),
+    later('/production/consolidated', 'ProductionConsolidatedPage', backOffice('vc', 'Vue consolidée')),
+    later('/production/plan', 'ProductionPlanPage', backOffice('pa', 'Plan de production')),
+  ]),
 };
 
 export const stockArea: AreaManifest = {
   area: 'stock',
   routes: [
-    { path: '/stock', open: BACK_OFFICE, planned: 'StockLevelsPage', menu: [backOffice('sn', 'Niveaux de stock', { end: true })] },
+    later('/stock', 'StockLevelsPage', backOffice('sn', 'Niveaux de stock', { end: true })),
     {
-      path: '/stock/movements',
-      open: BACK_OFFICE,
-      planned: 'StockMovementsPage',
-      menu: [backOffice('sm', 'Mouvements')],
+      ...later('/stock/movements', 'StockMovementsPage', backOffice('sm', 'Mouvements')),
       quickAction: { id: 'stock-movements', label: 'Mouvements de stock', icon: 'ri-stack-line' },
     },
+    later('/suppliers', 'SupplierListPage', backOffice('fl', 'Liste fournisseurs', { end: true })),
+    later('/suppliers/:id', 'SupplierDetailPage'),
     {
-      path: '/suppliers',
-      open: BACK_OFFICE,
-      planned: 'SupplierListPage',
-      menu: [backOffice('fl', 'Liste fournisseurs', { end: true })],
-    },
-    { path: '/suppliers/:id', open: BACK_OFFICE, planned: 'SupplierDetailPage' },
-    {
-      path: '/suppliers/orders',
-      open: BACK_OFFICE,
-      planned: 'SupplierOrdersPage',
-      menu: [backOffice('bc', 'Bons de commande')],
+      ...later('/suppliers/orders', 'SupplierOrdersPage', backOffice('bc', 'Bons de commande')),
       quickAction: { id: 'purchase-orders', label: 'Bons de commande', icon: 'ri-shopping-bag-3-line' },
     },
-    {
-      path: '/suppliers/accounts',
-      open: BACK_OFFICE,
-      planned: 'SupplierAccountsPage',
-      menu: [backOffice('rg', 'Règlements & comptes')],
-    },
-    {
-      path: '/suppliers/forecast',
-      open: BACK_OFFICE,
-      planned: 'SupplierForecastPage',
-      menu: [backOffice('pv', 'Prévision réappro')],
-    },
+    later('/suppliers/accounts', 'SupplierAccountsPage', backOffice('rg', 'Règlements & comptes')),
+    later('/suppliers/forecast', 'SupplierForecastPage', backOffice('pv', 'Prévision réappro')),
   ],
 };
 
 export const financeArea: AreaManifest = {
   area: 'finance',
   routes: [
-    { path: '/treasury', open: BACK_OFFICE, redirect: '/treasury/accounts' },
+    moved('/treasury', '/treasury/accounts'),
+    later('/treasury/accounts', 'TreasuryAccountsPage', backOffice('tc', 'Comptes', { end: true })),
+    later('/treasury/ledger', 'TreasuryLedgerPage', backOffice('gl', 'Grand livre')),
+    later('/treasury/third-parties', 'TreasuryThirdPartiesPage', backOffice('ti', 'Tiers (agents, cambistes)')),
+    later('/treasury/third-parties/:thirdPartyId', 'ThirdPartyDetailPage'),
+    later('/fx', 'FxDeskPage', backOffice('oc', 'Opérations de change', { end: true })),
+    later('/fx/tiers', 'FxPartiesPage', backOffice('dt', 'Tiers en devise')),
     {
-      path: '/treasury/accounts',
-      open: BACK_OFFICE,
-      planned: 'TreasuryAccountsPage',
-      menu: [backOffice('tc', 'Comptes', { end: true })],
-    },
-    { path: '/treasury/ledger', open: BACK_OFFICE, planned: 'TreasuryLedgerPage', menu: [backOffice('gl', 'Grand livre')] },
-    {
-      path: '/treasury/third-parties',
-      open: BACK_OFFICE,
-      planned: 'TreasuryThirdPartiesPage',
-      menu: [backOffice('ti', 'Tiers (agents, cambistes)')],
-    },
-    { path: '/treasury/third-parties/:thirdPartyId', open: BACK_OFFICE, planned: 'ThirdPartyDetailPage' },
-    { path: '/fx', open: BACK_OFFICE, planned: 'FxDeskPage', menu: [backOffice('oc', 'Opérations de change', { end: true })] },
-    { path: '/fx/tiers', open: BACK_OFFICE, planned: 'FxPartiesPage', menu: [backOffice('dt', 'Tiers en devise')] },
-    {
-      path: '/expenses',
-      open: BACK_OFFICE,
-      planned: 'ExpensesPage',
-      menu: [backOffice('dp', 'Dépenses', { icon: 'ri-bank-card-line' })],
+      ...later('/expenses', 'ExpensesPage', backOffice('dp', 'Dépenses', { icon: 'ri-bank-card-line' })),
       quickAction: { id: 'expenses', label: 'Dépenses', icon: 'ri-bank-card-line' },
     },
-    {
-      path: '/reprise',
-      open: BACK_OFFICE,
-      planned: 'ReprisePage',
-      menu: [backOffice('rh', "Reprise d'historique", { icon: 'ri-history-line' })],
-    },
-    {
-      path: '/commissions',
-      open: BACK_OFFICE,
-      planned: 'CommissionsPage',
-      menu: [backOffice('cm', 'Commissions', { icon: 'ri-hand-coin-line' })],
-    },
+    later('/reprise', 'ReprisePage', backOffice('rh', "Reprise d'historique", { icon: 'ri-history-line' })),
+    later('/commissions', 'CommissionsPage', backOffice('cm', 'Commissions', { icon: 'ri-hand-coin-line' })),
   ],
 };
 
 export const payrollArea: AreaManifest = {
   area: 'payroll',
-  routes: [
-    {
-      path: '/payroll',
-      capability: 'payroll',
-      open: BACK_OFFICE,
-      planned: 'PayrollPage',
-      menu: [backOffice('pi', 'Paie & primes', { icon: 'ri-user-settings-line' })],
-    },
-    { path: '/payroll/employees/:employeeId', capability: 'payroll', open: BACK_OFFICE, planned: 'EmployeeDetailPage' },
-  ],
+  routes: inModule('payroll', [
+    later('/payroll', 'PayrollPage', backOffice('pi', 'Paie & primes', { icon: 'ri-user-settings-line' })),
+    later('/payroll/employees/:employeeId', 'EmployeeDetailPage'),
+  ]),
 };
 
 export const PLANNED_AREAS: readonly AreaManifest[] = [

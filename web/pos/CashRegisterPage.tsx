@@ -3,7 +3,7 @@
 import axios from 'axios';
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { errorMessage } from '../core/api';
-import { Alert, AmountInput, Card, Field, Modal, PageTitle } from '../core/components';
+import { AmountInput, Card, Field, Modal, Notices, PageTitle } from '../core/components';
 import { formatDateTime, formatGnf } from '../core/format';
 import type { Store } from '../core/records';
 import { offlineQueue } from '../offline';
@@ -124,16 +124,7 @@ export function CashRegisterPage() {
   return (
     <>
       {title}
-      {error && (
-        <Alert tone="danger" onClose={() => setError('')}>
-          {error}
-        </Alert>
-      )}
-      {success && (
-        <Alert tone="success" onClose={() => setSuccess('')}>
-          {success}
-        </Alert>
-      )}
+      <Notices error={error} success={success} onCloseError={() => setError('')} onCloseSuccess={() => setSuccess('')} />
       {session ? (
         <>
           <RegisterPanel storeId={session.store_id} offline={offlineQueue} />

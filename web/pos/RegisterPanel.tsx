@@ -278,28 +278,43 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
     [applyFor, ensureSale, focusSearch],
   );
 
+  // A call on the sale shown, queued behind the others with the till busy meanwhile. It reads the
+  // sale as it is when it starts; with `openOnly`, a sale closed by then is left alone.
+  const onSale = useCallback((task: (current: Sale) => Promise<void>, openOnly = false) => {
+    setBusy(true);
+    void chain.current
+      .run(async () => {
+        const current = saleRef.current;
+        if (!current || (openOnly && !isOpenSale(current))) return;
+        setError('');
+        await task(current);
+      })
+      .finally(() => setBusy(false));
+  }, []);
+
+  // The same for a single call, whose refusal is the register's error.
+  const callOnSale = useCallback(
+    (call: (current: Sale) => Promise<void>) =>
+      onSale(async (current) => {
+        try {
+          await call(current);
+        } catch (e) {
+          setError(errorMessage(e));
+        }
+      }),
+    [onSale],
+  );
+
   const setLineQuantity = useCallback(
     (itemId: string, quantity: number) => {
       const store = storeRef.current;
-      setBusy(true);
-      void chain.current
-        .run(async () => {
-          const current = saleRef.current;
-          if (!current) return;
-          setError('');
-          try {
-            const next =
-              quantity <= 0
-                ? await deleteSaleItem(current.id, itemId)
-                : await patchSaleItem(current.id, itemId, quantity);
-            applyFor(store, next);
-          } catch (e) {
-            setError(errorMessage(e));
-          }
-        })
-        .finally(() => setBusy(false));
+      callOnSale(async (current) => {
+        const next =
+          quantity <= 0 ? await deleteSaleItem(current.id, itemId) : await patchSaleItem(current.id, itemId, quantity);
+        applyFor(store, next);
+      });
     },
-    [applyFor],
+    [applyFor, callOnSale],
   );
 
   const resetRegister = useCallback(() => {
@@ -316,21 +331,11 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
 
   const cancel = useCallback(() => {
     if (!saleRef.current || !window.confirm('Annuler cette vente ?')) return;
-    setBusy(true);
-    void chain.current
-      .run(async () => {
-        const current = saleRef.current;
-        if (!current) return;
-        setError('');
-        try {
-          await cancelSale(current.id);
-          resetRegister();
-        } catch (e) {
-          setError(errorMessage(e));
-        }
-      })
-      .finally(() => setBusy(false));
-  }, [resetRegister]);
+    callOnSale(async (current) => {
+      await cancelSale(current.id);
+      resetRegister();
+    });
+  }, [callOnSale, resetRegister]);
 
   const onDraft = useCallback((itemId: string, text: string | null) => {
     setDrafts((d) => {
@@ -406,38 +411,32 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
     const chosen = method;
     const typed = amount;
     const noteId = creditNoteId;
-    setBusy(true);
-    void chain.current
-      .run(async () => {
-        const current = saleRef.current;
-        if (!current || !isOpenSale(current)) return;
-        setError('');
-        const key = makeIdempotencyKey();
-        if (chosen === 'credit_note' && !noteId) {
-          setError("Choisissez l'avoir à utiliser.");
-          return;
+    onSale(async (current) => {
+      const key = makeIdempotencyKey();
+      if (chosen === 'credit_note' && !noteId) {
+        setError("Choisissez l'avoir à utiliser.");
+        return;
+      }
+      const value = amountToRecord(chosen, typed, current.balance_due);
+      if (value === null) {
+        setError('Montant invalide.');
+        return;
+      }
+      const body: PaymentRequest = { method: chosen, amount: value, idempotency_key: key };
+      if (chosen === 'credit_note' && noteId) body.external_reference = noteId;
+      try {
+        applyFor(store, await postPayment(current.id, body));
+        setAmount('');
+        if (chosen === 'credit_note') {
+          setCreditNoteId(null);
+          setCreditNotes((notes) => notes.filter((n) => n.id !== noteId));
         }
-        const value = amountToRecord(chosen, typed, current.balance_due);
-        if (value === null) {
-          setError('Montant invalide.');
-          return;
-        }
-        const body: PaymentRequest = { method: chosen, amount: value, idempotency_key: key };
-        if (chosen === 'credit_note' && noteId) body.external_reference = noteId;
-        try {
-          applyFor(store, await postPayment(current.id, body));
-          setAmount('');
-          if (chosen === 'credit_note') {
-            setCreditNoteId(null);
-            setCreditNotes((notes) => notes.filter((n) => n.id !== noteId));
-          }
-        } catch (e) {
-          if (!isNetworkError(e)) setError(errorMessage(e));
-          else if (chosen === 'credit_note') setError(CREDIT_NOTE_OFFLINE);
-          else if (storeRef.current === store) holdPayment(current, { method: chosen, amount: value, idempotency_key: key });
-        }
-      })
-      .finally(() => setBusy(false));
+      } catch (e) {
+        if (!isNetworkError(e)) setError(errorMessage(e));
+        else if (chosen === 'credit_note') setError(CREDIT_NOTE_OFFLINE);
+        else if (storeRef.current === store) holdPayment(current, { method: chosen, amount: value, idempotency_key: key });
+      }
+    }, true);
   };
 
   const checkoutAllowed =
@@ -446,45 +445,39 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
   const checkout = () => {
     const store = storeRef.current;
     const choice = delivery;
-    setBusy(true);
-    void chain.current
-      .run(async () => {
-        const start = saleRef.current;
-        if (!start) return;
-        setError('');
-        const work = [...heldFor(start.id)];
-        let lastKnown = start;
-        try {
-          // Held payments go first, in the order taken, each with its own key: a payment the
-          // server already has is answered as it stands and never recorded twice.
-          while (work.length > 0) {
-            const next = work[0];
-            const reply = await postPayment(start.id, { ...next });
-            work.shift();
-            setHeld(start.id, [...work]);
-            lastKnown = applyHeld(reply, work);
-            if (storeRef.current === store) setSale(lastKnown);
-          }
-          applyFor(store, await checkoutSale(start.id, choice));
-          setInfo('');
-          setLastOffline(null);
-        } catch (e) {
-          if (!isNetworkError(e)) {
-            setError(errorMessage(e));
-          } else if (offline) {
-            const queued = offline.enqueueOfflineSale(lastKnown, [...work], choice);
-            readQueueCounts();
-            setHeld(start.id, []);
-            setLastOffline(queued);
-            setInfo(queuedSaleText(queued));
-            resetRegister();
-          } else {
-            // No queue to take the sale: it stays here with what is still held.
-            setError(errorMessage(e));
-          }
+    onSale(async (start) => {
+      const work = [...heldFor(start.id)];
+      let lastKnown = start;
+      try {
+        // Held payments go first, in the order taken, each with its own key: a payment the
+        // server already has is answered as it stands and never recorded twice.
+        while (work.length > 0) {
+          const next = work[0];
+          const reply = await postPayment(start.id, { ...next });
+          work.shift();
+          setHeld(start.id, [...work]);
+          lastKnown = applyHeld(reply, work);
+          if (storeRef.current === store) setSale(lastKnown);
         }
-      })
-      .finally(() => setBusy(false));
+        applyFor(store, await checkoutSale(start.id, choice));
+        setInfo('');
+        setLastOffline(null);
+      } catch (e) {
+        if (!isNetworkError(e)) {
+          setError(errorMessage(e));
+        } else if (offline) {
+          const queued = offline.enqueueOfflineSale(lastKnown, [...work], choice);
+          readQueueCounts();
+          setHeld(start.id, []);
+          setLastOffline(queued);
+          setInfo(queuedSaleText(queued));
+          resetRegister();
+        } else {
+          // No queue to take the sale: it stays here with what is still held.
+          setError(errorMessage(e));
+        }
+      }
+    });
   };
 
   const printReceipt = () => {

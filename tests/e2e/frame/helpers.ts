@@ -1,9 +1,10 @@
 // Signed-in pages of the frame, and a log of the history entries the client pushes or replaces.
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { expect } from 'vitest';
+import { afterEach, expect } from 'vitest';
 import { newContext } from '../support/browser';
-import { signIn, useSession, type Account, type Session } from '../support/fixtures';
+import { signIn, startProvisionedServer, useSession, type Account, type ProvisionedServer, type Session } from '../support/fixtures';
 import type { TestServer } from '../support/server';
+import { browserSuite, type BrowserSuite } from '../support/suite';
 
 export interface PageOptions {
   // Local storage written before the client starts (quick actions, layout...).
@@ -63,6 +64,33 @@ export async function framePage(
   await page.setViewportSize({ width: options.width ?? 1400, height: 900 });
   await page.goto(server.origin + path);
   return { page, context };
+}
+
+export interface FrameSuite extends BrowserSuite<ProvisionedServer> {
+  // A page of the frame (framePage), whose context is closed after the test.
+  open: (session: Session | null, path: string, options?: PageOptions) => Promise<{ page: Page; context: BrowserContext }>;
+}
+
+// A provisioned server and a browser for the describe block, and the frame pages of its tests.
+export function frameSuite(): FrameSuite {
+  const suite = browserSuite(() => startProvisionedServer());
+  const pages: Page[] = [];
+  afterEach(async () => {
+    await Promise.all(pages.splice(0).map((p) => p.context().close()));
+  });
+  return {
+    get server() {
+      return suite.server;
+    },
+    get browser() {
+      return suite.browser;
+    },
+    async open(session, path, options = {}) {
+      const opened = await framePage(suite.browser, suite.server, session, path, options);
+      pages.push(opened.page);
+      return opened;
+    },
+  };
 }
 
 export function navLog(page: Page): Promise<NavStep[]> {

@@ -1,34 +1,21 @@
 // The signed-in frame in a browser, and with a stand-in for the shell's bridge: top bar, user
 // menu, About and device settings, theme and side-menu size.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser } from '../support/browser';
-import { staffOfEveryRole, startProvisionedServer, type ProvisionedServer, type Role, type Session } from '../support/fixtures';
-import { framePage, navLog, pathOf, sessionOf, type PageOptions, poll } from './helpers';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { staffOfEveryRole, type Role, type Session } from '../support/fixtures';
+import { frameSuite, navLog, pathOf, sessionOf, type PageOptions, poll } from './helpers';
 
 describe('the signed-in frame', () => {
-  let server: ProvisionedServer;
-  let browser: Browser;
+  const frame = frameSuite();
   const sessions = {} as Record<Role, Session>;
-  const pages: Page[] = [];
 
   beforeAll(async () => {
-    server = await startProvisionedServer();
-    browser = await launchBrowser();
-    const crew = await staffOfEveryRole(server);
-    for (const role of ['admin', 'manager', 'cashier'] as const) sessions[role] = await sessionOf(server, crew[role]);
-  });
-  afterEach(async () => {
-    await Promise.all(pages.splice(0).map((p) => p.context().close()));
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
+    const crew = await staffOfEveryRole(frame.server);
+    for (const role of ['admin', 'manager', 'cashier'] as const) sessions[role] = await sessionOf(frame.server, crew[role]);
   });
 
   async function open(role: Role, path = '/', options: PageOptions = {}) {
-    const { page, context } = await framePage(browser, server, sessions[role], path, options);
-    pages.push(page);
+    const { page, context } = await frame.open(sessions[role], path, options);
     await page.getByTestId('side-menu').waitFor();
     return { page, context };
   }
@@ -143,7 +130,7 @@ describe('the signed-in frame', () => {
 
     it('shows the desktop edition and this terminal in About', async () => {
       const { page, context } = await open('manager', '/', { bridge: true });
-      await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
+      await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: frame.server.origin });
       await (await userMenu(page)).getByRole('menuitem', { name: /À propos/ }).click();
       const about = page.getByTestId('about-dialog');
       await about.waitFor();

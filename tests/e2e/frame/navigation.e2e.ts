@@ -1,17 +1,8 @@
 // Menus, two-letter codes, quick actions and the route table, for each role, against the real server.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser } from '../support/browser';
-import {
-  apiCall,
-  signIn,
-  staffOfEveryRole,
-  startProvisionedServer,
-  type ProvisionedServer,
-  type Role,
-  type Session,
-} from '../support/fixtures';
-import { clearNavLog, framePage, navLog, pathOf, sessionOf, sideMenuLines, type PageOptions, poll } from './helpers';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { apiCall, signIn, staffOfEveryRole, type ProvisionedServer, type Role, type Session } from '../support/fixtures';
+import { clearNavLog, frameSuite, navLog, pathOf, sessionOf, sideMenuLines, type PageOptions, poll } from './helpers';
 
 const CASHIER_MENU = ['# Ventes', 'Caisse ca', 'Historique des ventes hi', 'Clients cl'];
 
@@ -74,14 +65,12 @@ const BACK_OFFICE_MENU = [
 ];
 
 describe('navigation of the signed-in frame', () => {
+  const frame = frameSuite();
   let server: ProvisionedServer;
-  let browser: Browser;
   const sessions = {} as Record<Role, Session>;
-  const pages: Page[] = [];
 
   beforeAll(async () => {
-    server = await startProvisionedServer();
-    browser = await launchBrowser();
+    server = frame.server;
     const crew = await staffOfEveryRole(server);
     // Every module on, so the menus show the whole of each role's table (a module off hides its entries).
     const admin = await signIn(server, server.admin.phone, server.admin.password);
@@ -90,17 +79,9 @@ describe('navigation of the signed-in frame', () => {
     if (on.status !== 200) throw new Error(`modules : ${on.status} ${JSON.stringify(on.body)}`);
     for (const role of ['admin', 'manager', 'cashier', 'agent'] as const) sessions[role] = await sessionOf(server, crew[role]);
   });
-  afterEach(async () => {
-    await Promise.all(pages.splice(0).map((p) => p.context().close()));
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
-  });
 
   async function open(role: Role | null, path: string, options: PageOptions = {}) {
-    const { page } = await framePage(browser, server, role ? sessions[role] : null, path, options);
-    pages.push(page);
+    const { page } = await frame.open(role ? sessions[role] : null, path, options);
     return page;
   }
 

@@ -1,11 +1,10 @@
 // What the frame must keep readable and reachable at a desktop and a phone width: whole menu
 // labels, the footer beside the quick-actions button, the phone menu's ways out, and icons drawn
 // by the only icon fonts the page loads.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser } from '../support/browser';
-import { startProvisionedServer, type ProvisionedServer, type Session } from '../support/fixtures';
-import { framePage, poll, sessionOf, sideMenuLines } from './helpers';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Session } from '../support/fixtures';
+import { frameSuite, poll, sessionOf, sideMenuLines } from './helpers';
 
 interface Box {
   left: number;
@@ -17,27 +16,15 @@ interface Box {
 const overlaps = (a: Box, b: Box) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
 describe('the frame at desktop and phone widths', () => {
-  let server: ProvisionedServer;
-  let browser: Browser;
+  const frame = frameSuite();
   let admin: Session;
-  const pages: Page[] = [];
 
   beforeAll(async () => {
-    server = await startProvisionedServer();
-    browser = await launchBrowser();
-    admin = await sessionOf(server, server.admin);
-  });
-  afterEach(async () => {
-    await Promise.all(pages.splice(0).map((p) => p.context().close()));
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
+    admin = await sessionOf(frame.server, frame.server.admin);
   });
 
   async function open(width: number, height = 768) {
-    const { page } = await framePage(browser, server, admin, '/', { width });
-    pages.push(page);
+    const { page } = await frame.open(admin, '/', { width });
     await page.setViewportSize({ width, height });
     await page.getByTestId('side-menu').waitFor();
     return page;

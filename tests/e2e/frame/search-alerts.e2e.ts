@@ -1,34 +1,21 @@
 // The top bar's search and alerts against the real server, with the page's clock under control.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser } from '../support/browser';
-import { staffOfEveryRole, startProvisionedServer, type ProvisionedServer, type Role, type Session } from '../support/fixtures';
-import { framePage, poll, sessionOf } from './helpers';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { staffOfEveryRole, type Role, type Session } from '../support/fixtures';
+import { frameSuite, poll, sessionOf } from './helpers';
 
 describe('search and alerts of the top bar', () => {
-  let server: ProvisionedServer;
-  let browser: Browser;
+  const frame = frameSuite();
   const sessions = {} as Record<Role, Session>;
-  const pages: Page[] = [];
 
   beforeAll(async () => {
-    server = await startProvisionedServer();
-    browser = await launchBrowser();
-    const crew = await staffOfEveryRole(server);
-    for (const role of ['manager', 'cashier'] as const) sessions[role] = await sessionOf(server, crew[role]);
-  });
-  afterEach(async () => {
-    await Promise.all(pages.splice(0).map((p) => p.context().close()));
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
+    const crew = await staffOfEveryRole(frame.server);
+    for (const role of ['manager', 'cashier'] as const) sessions[role] = await sessionOf(frame.server, crew[role]);
   });
 
   // The page with its clock stopped once the frame is up, and the API requests it sends from then on.
   async function open(role: Role, path = '/') {
-    const { page } = await framePage(browser, server, sessions[role], path, { clock: true });
-    pages.push(page);
+    const { page } = await frame.open(sessions[role], path, { clock: true });
     const sent: URL[] = [];
     page.on('request', (r) => {
       const url = new URL(r.url());

@@ -1,8 +1,8 @@
 // The saved theme is on the page before the client's script has run at all.
-import type { Browser } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, newContext } from '../support/browser';
-import { startServer, type TestServer } from '../support/server';
+import { describe, expect, it } from 'vitest';
+import { newContext } from '../support/browser';
+import { startServer } from '../support/server';
+import { browserSuite } from '../support/suite';
 
 // Mean of the red, green and blue parts of a computed colour.
 function lightness(rgb: string): number {
@@ -11,26 +11,17 @@ function lightness(rgb: string): number {
 }
 
 describe('theme of the page shell', () => {
-  let server: TestServer;
-  let browser: Browser;
-  beforeAll(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
-  });
+  const suite = browserSuite(startServer);
 
   // The client's module is never delivered, so whatever shows comes from index.html alone.
   async function shellOnly(stored: string | null) {
-    const context = await newContext(browser, server);
+    const context = await newContext(suite.browser, suite.server);
     if (stored !== null) {
       await context.addInitScript((value) => localStorage.setItem('durnam_layout', value), stored);
     }
     await context.route(/\/assets\/.*\.m?js$/, (route) => route.abort());
     const page = await context.newPage();
-    await page.goto(server.origin + '/login');
+    await page.goto(suite.server.origin + '/login');
     const state = await page.evaluate(() => {
       const html = document.documentElement;
       return {

@@ -1,20 +1,11 @@
 // Selling without the local server, against the real one: the server stops under an open register,
 // the sale is kept with its local invoice number and its ticket prints; the server comes back and
 // the sale is uploaded once. Refused uploads stay on the device, to be sent again or deleted.
-import type { Browser, Page, Route } from 'playwright-core';
+import type { Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser } from '../support/browser';
-import {
-  apiCall,
-  seedShop,
-  signIn,
-  startProvisionedServer,
-  type CatalogueSeed,
-  type ProvisionedServer,
-  type Session,
-} from '../support/fixtures';
+import { apiCall } from '../support/fixtures';
 import { startServer, type TestServer } from '../support/server';
-import { openTill } from '../pos/till';
+import { openTill, tile, tillShop } from '../pos/till';
 
 interface SaleBody {
   id: string;
@@ -35,41 +26,32 @@ interface QueuedBody {
 const YEAR = new Date().getUTCFullYear();
 
 describe('offline sales at the register', () => {
-  let srv: ProvisionedServer;
+  const shop = tillShop({ tenant: 'Boutique Bah', args: ['--test-controls'] });
   // The server of the moment: the provisioned one, then the one started again on its home.
   let live: TestServer;
-  let browser: Browser;
-  let admin: Session;
-  let seed: CatalogueSeed;
 
-  beforeAll(async () => {
-    srv = await startProvisionedServer({ tenant: 'Boutique Bah', args: ['--test-controls'] });
-    live = { ...srv };
-    admin = await signIn(srv, srv.admin.phone, srv.admin.password);
-    seed = await seedShop(srv, admin.accessToken);
-    browser = await launchBrowser();
-  }, 120_000);
+  beforeAll(() => {
+    live = { ...shop.srv };
+  });
+  // Before the shop stops the provisioned server.
   afterAll(async () => {
-    await browser?.close();
     await live?.stop();
-    await srv?.stop();
   });
 
-  const call = <T>(method: string, path: string, body?: unknown) => apiCall<T>(live, method, path, body, admin.accessToken);
-  const tile = (page: Page, name: string) => page.getByTestId('register').locator('button.pos-tile', { hasText: name });
+  const call = <T>(method: string, path: string, body?: unknown) => apiCall<T>(live, method, path, body, shop.admin.accessToken);
   const block = (page: Page) => page.getByTestId('payment-block');
   const queueOf = (page: Page) =>
     page.evaluate(() => JSON.parse(window.localStorage.getItem('durnam_offline_sales') ?? '[]') as unknown[]) as Promise<QueuedBody[]>;
 
   async function openRegister(): Promise<Page> {
-    const page = await openTill(browser, live, admin, seed.stores[0]);
+    const page = await openTill(shop.browser, live, shop.admin, shop.seed.stores[0]);
     // The register registers this device as a terminal when it opens.
     await expect.poll(() => page.evaluate(() => window.localStorage.getItem('durnam_terminal'))).not.toBeNull();
     return page;
   }
 
   async function draftId(page: Page): Promise<string> {
-    const key = 'durnam_pos_draft_' + seed.stores[0];
+    const key = 'durnam_pos_draft_' + shop.seed.stores[0];
     let id: string | null = null;
     await expect.poll(async () => (id = await page.evaluate((k) => window.localStorage.getItem(k), key))).not.toBeNull();
     return id!;
@@ -126,7 +108,7 @@ describe('offline sales at the register', () => {
       if (r.method() === 'POST' && r.url().endsWith('/pos/sales/offline')) uploads.push(r.postDataJSON());
     });
     // Back on the same port: the page's origin is the one it allows.
-    const back = await startServer({ home: srv.home, port: srv.port, args: ['--test-controls'] });
+    const back = await startServer({ home: shop.srv.home, port: shop.srv.port, args: ['--test-controls'] });
     Object.assign(live, { halt: back.halt, stop: back.stop, output: back.output });
     await page.getByTestId('offline-pending').getByRole('button', { name: 'Synchroniser' }).click();
     await expect.poll(async () => (await queueOf(page)).length).toBe(0);
@@ -146,7 +128,7 @@ describe('offline sales at the register', () => {
       device_key: await page.evaluate(() => window.localStorage.getItem('durnam_device_key')),
       name: 'Caisse web — test',
       platform: 'web',
-      store_id: seed.stores[0],
+      store_id: shop.seed.stores[0],
     });
     expect(terminal.body.last_numbers.sale_invoice).toBe(1);
     await page.context().close();

@@ -4,7 +4,7 @@
 import type { Locator, Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { apiCall, seedCustomer, seedSale, type CatalogueSeed, type ProvisionedServer, type SaleRecord, type Session } from '../support/fixtures';
-import { afterSaleShop } from './afterSaleShop';
+import { tillShop } from './till';
 
 interface Item {
   id: string;
@@ -25,7 +25,7 @@ const gnf = (text: string) => Number(text.replace(/[^\d,-]/g, '').replace(',', '
 const today = () => new Date().toISOString().slice(0, 10);
 
 describe('sales history', () => {
-  const shop = afterSaleShop('Boutique Diallo');
+  const shop = tillShop({ tenant: 'Boutique Diallo', args: ['--test-controls'] });
   let srv: ProvisionedServer;
   let admin: Session;
   let seed: CatalogueSeed;

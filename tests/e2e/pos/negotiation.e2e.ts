@@ -3,23 +3,20 @@
 // alone, a cashier without the right gets neither pencil nor discount, free lines with and without
 // their expense, and a customer's credit note paying part of a sale.
 import type { Browser, Page, Request, Route } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser } from '../support/browser';
+import { beforeAll, describe, expect, it } from 'vitest';
 import {
   apiCall,
   createUser,
   seedCreditNote,
   seedCustomer,
-  seedShop,
   signIn,
-  startProvisionedServer,
   type CatalogueSeed,
   type CreditNoteRecord,
   type CustomerRecord,
   type ProvisionedServer,
   type Session,
 } from '../support/fixtures';
-import { heldSaleId, openTill, tile } from './till';
+import { heldSaleId, openTill, tile, tillShop } from './till';
 
 interface SaleBody {
   id: string;
@@ -40,6 +37,7 @@ const spaced = (text: string) => text.replace(/\s/g, ' ');
 const gnf = (text: string) => Number(text.replace(/[^\d,]/g, '').replace(',', '.'));
 
 describe('negotiation, free lines, discount and customer at the till', () => {
+  const shop = tillShop({ tenant: 'Boutique Diallo', args: ['--test-controls'] });
   let srv: ProvisionedServer;
   let browser: Browser;
   let admin: Session;
@@ -51,9 +49,7 @@ describe('negotiation, free lines, discount and customer at the till', () => {
   let notes: CreditNoteRecord[];
 
   beforeAll(async () => {
-    srv = await startProvisionedServer({ tenant: 'Boutique Diallo', args: ['--test-controls'] });
-    admin = await signIn(srv, srv.admin.phone, srv.admin.password);
-    seed = await seedShop(srv, admin.accessToken);
+    ({ srv, browser, admin, seed } = shop);
     const store = seed.stores[0];
     const boss = await createUser(srv, admin.accessToken, { role: 'manager', pin: PIN, storeId: store });
     const plain = await createUser(srv, admin.accessToken, { role: 'cashier', storeId: store });
@@ -69,12 +65,7 @@ describe('negotiation, free lines, discount and customer at the till', () => {
       await seedCreditNote(srv, admin.accessToken, { customerId: customer.id, lines: [filter], storeId: store }),
       await seedCreditNote(srv, admin.accessToken, { customerId: customer.id, lines: [filter], storeId: store }),
     ];
-    browser = await launchBrowser();
   }, 180_000);
-  afterAll(async () => {
-    await browser?.close();
-    await srv?.stop();
-  });
 
   const lines = (page: Page) => page.getByTestId('cart-line');
   const block = (page: Page) => page.getByTestId('payment-block');

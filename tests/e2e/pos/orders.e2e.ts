@@ -3,10 +3,10 @@
 // kinds follow the customer's type.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { apiCall, seedCustomer, seedOnlineOrder, type CatalogueSeed, type ProvisionedServer, type Session } from '../support/fixtures';
-import { afterSaleShop } from './afterSaleShop';
+import { tillShop } from './till';
 
 describe('web-shop orders and the sale-kind chooser', () => {
-  const shop = afterSaleShop('Boutique Bangoura');
+  const shop = tillShop({ tenant: 'Boutique Bangoura', args: ['--test-controls'] });
   let srv: ProvisionedServer;
   let admin: Session;
   let seed: CatalogueSeed;

@@ -1,19 +1,10 @@
 // Payments and checkout at the register against the real server: split payments with change, a
 // payment whose reply is lost kept on the device across a reload and replayed once, a refused
 // payment, and goods handed over in two steps after a checkout for later.
-import type { Browser, Page, Route } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser } from '../support/browser';
-import {
-  apiCall,
-  seedShop,
-  signIn,
-  startProvisionedServer,
-  type CatalogueSeed,
-  type ProvisionedServer,
-  type Session,
-} from '../support/fixtures';
-import { heldSaleId, openTill, tile, toTestServer as testServerUrl } from './till';
+import type { Page, Route } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { apiCall } from '../support/fixtures';
+import { heldSaleId, openTill, tile, tillShop, toTestServer as testServerUrl } from './till';
 
 interface SaleBody {
   id: string;
@@ -30,33 +21,19 @@ interface SaleBody {
 const gnf = (text: string) => Number(text.replace(/[^\d,]/g, '').replace(',', '.'));
 
 describe('register payments', () => {
-  let srv: ProvisionedServer;
-  let browser: Browser;
-  let admin: Session;
-  let seed: CatalogueSeed;
+  const shop = tillShop({ tenant: 'Boutique Soumah' });
 
-  beforeAll(async () => {
-    srv = await startProvisionedServer({ tenant: 'Boutique Soumah' });
-    admin = await signIn(srv, srv.admin.phone, srv.admin.password);
-    seed = await seedShop(srv, admin.accessToken);
-    browser = await launchBrowser();
-  }, 120_000);
-  afterAll(async () => {
-    await browser?.close();
-    await srv?.stop();
-  });
-
-  const toTestServer = (url: string) => testServerUrl(srv, url);
+  const toTestServer = (url: string) => testServerUrl(shop.srv, url);
   const block = (page: Page) => page.getByTestId('payment-block');
   const amountField = (page: Page) => page.getByPlaceholder('Montant reçu');
 
-  const openRegister = () => openTill(browser, srv, admin, seed.stores[0]);
+  const openRegister = () => openTill(shop.browser, shop.srv, shop.admin, shop.seed.stores[0]);
 
   // The register's open sale, read from the server.
   async function saleOf(page: Page): Promise<SaleBody> {
     let id: string | null = null;
-    await expect.poll(async () => (id = await heldSaleId(page, seed.stores[0]))).not.toBeNull();
-    return (await apiCall<SaleBody>(srv, 'GET', `/pos/sales/${id}`, undefined, admin.accessToken)).body;
+    await expect.poll(async () => (id = await heldSaleId(page, shop.seed.stores[0]))).not.toBeNull();
+    return (await apiCall<SaleBody>(shop.srv, 'GET', `/pos/sales/${id}`, undefined, shop.admin.accessToken)).body;
   }
 
   async function sell(page: Page, product: string, times = 1): Promise<SaleBody> {
@@ -75,7 +52,7 @@ describe('register payments', () => {
   }
 
   const fetchSale = async (id: string) =>
-    (await apiCall<SaleBody>(srv, 'GET', `/pos/sales/${id}`, undefined, admin.accessToken)).body;
+    (await apiCall<SaleBody>(shop.srv, 'GET', `/pos/sales/${id}`, undefined, shop.admin.accessToken)).body;
 
   it('splits a sale between mobile money and cash, gives the change, downloads the invoice and prints the receipt', async () => {
     const page = await openRegister();

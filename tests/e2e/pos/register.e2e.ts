@@ -1,18 +1,9 @@
 // The cash register at /pos against the real server: a cash session around the register, the sale
 // built line by line, the held draft across a reload, and cart calls that never overtake each other.
-import type { Browser, Locator, Page, Route } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser } from '../support/browser';
-import {
-  apiCall,
-  seedShop,
-  signIn,
-  startProvisionedServer,
-  type CatalogueSeed,
-  type ProvisionedServer,
-  type Session,
-} from '../support/fixtures';
-import { ensureCashSession, heldSaleId, openTillPage, tile, toTestServer as testServerUrl } from './till';
+import type { Locator, Page, Route } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { apiCall } from '../support/fixtures';
+import { ensureCashSession, heldSaleId, tile, tillShop, toTestServer as testServerUrl } from './till';
 
 interface SaleBody {
   id: string;
@@ -22,29 +13,15 @@ interface SaleBody {
 }
 
 describe('cash register', () => {
-  let srv: ProvisionedServer;
-  let browser: Browser;
-  let admin: Session;
-  let seed: CatalogueSeed;
-
-  beforeAll(async () => {
-    srv = await startProvisionedServer({ tenant: 'Boutique Camara' });
-    admin = await signIn(srv, srv.admin.phone, srv.admin.password);
-    seed = await seedShop(srv, admin.accessToken);
-    browser = await launchBrowser();
-  }, 120_000);
-  afterAll(async () => {
-    await browser?.close();
-    await srv?.stop();
-  });
+  const shop = tillShop({ tenant: 'Boutique Camara' });
 
   async function openRegister(): Promise<Page> {
-    const page = await openTillPage(browser, srv, admin);
+    const page = await shop.open('/pos');
     await page.getByRole('heading', { level: 4, name: /^Caisse/ }).waitFor();
     return page;
   }
-  const ensureSessionOpen = (page: Page) => ensureCashSession(page, seed.stores[0]);
-  const toTestServer = (url: string) => testServerUrl(srv, url);
+  const ensureSessionOpen = (page: Page) => ensureCashSession(page, shop.seed.stores[0]);
+  const toTestServer = (url: string) => testServerUrl(shop.srv, url);
   const search = (page: Page) => page.getByPlaceholder('Rechercher un produit, SKU…');
 
   // Products with packagings or a decimal quantity go through the variant dialog.
@@ -58,9 +35,9 @@ describe('cash register', () => {
   const lines = (page: Page) => page.getByTestId('cart-line');
 
   async function currentSale(page: Page): Promise<SaleBody | null> {
-    const id = await heldSaleId(page, seed.stores[0]);
+    const id = await heldSaleId(page, shop.seed.stores[0]);
     if (!id) return null;
-    return (await apiCall<SaleBody>(srv, 'GET', `/pos/sales/${id}`, undefined, admin.accessToken)).body;
+    return (await apiCall<SaleBody>(shop.srv, 'GET', `/pos/sales/${id}`, undefined, shop.admin.accessToken)).body;
   }
 
   async function cancelCurrent(page: Page): Promise<void> {
@@ -88,7 +65,7 @@ describe('cash register', () => {
     expect(await field.inputValue()).toBe('');
     expect(await page.getByTestId('sale-number').innerText()).toBe('brouillon');
 
-    await addThroughDialog(page, 'Eau minérale 1,5 L', (d) => d.getByLabel('Conditionnement').selectOption(seed.packagings.waterCarton));
+    await addThroughDialog(page, 'Eau minérale 1,5 L', (d) => d.getByLabel('Conditionnement').selectOption(shop.seed.packagings.waterCarton));
     await expect.poll(() => lines(page).count()).toBe(2);
     await addThroughDialog(page, 'Riz local étuvé', (d) => d.getByLabel(/^Quantité/).fill('2.5'));
     await expect.poll(() => lines(page).count()).toBe(3);
@@ -109,7 +86,7 @@ describe('cash register', () => {
     const before = await currentSale(page);
     expect(before?.items.map((i) => [i.quantity, i.packaging_id])).toEqual([
       [2, null],
-      [1, seed.packagings.waterCarton],
+      [1, shop.seed.packagings.waterCarton],
       [1.75, null],
     ]);
     expect((await page.getByTestId('sale-total').innerText()).replace(/\s/g, ' ')).toContain('GNF');
@@ -130,7 +107,7 @@ describe('cash register', () => {
     await expect.poll(() => lines(page).count()).toBe(2);
     await cancelCurrent(page);
     expect(await currentSale(page)).toBeNull();
-    const cancelled = await apiCall<SaleBody>(srv, 'GET', `/pos/sales/${before?.id}`, undefined, admin.accessToken);
+    const cancelled = await apiCall<SaleBody>(shop.srv, 'GET', `/pos/sales/${before?.id}`, undefined, shop.admin.accessToken);
     expect(cancelled.body.status).toBe('cancelled');
 
     await page.getByLabel('Espèces comptées (GNF)').fill('45000');
@@ -161,7 +138,7 @@ describe('cash register', () => {
     await page.reload();
     await expect.poll(() => tile(page, 'Huile végétale 5 L').count()).toBe(1);
     await page.waitForLoadState('networkidle');
-    const store = encodeURIComponent(seed.stores[0]);
+    const store = encodeURIComponent(shop.seed.stores[0]);
     const times = [
       '/api/v1/catalogue/products?product_type=finished_good',
       '/api/v1/promotions/',

@@ -1,17 +1,65 @@
-// The register's set-up shared by the browser tests of the till: a signed-in page on /pos, its cash
-// session opened when there is none, the tiles of the catalogue and the sale the register holds.
+// The register's set-up shared by the browser tests of the till: the shop of a file (a provisioned
+// server, its seeded catalogue, the admin's session and one browser), a signed-in page on /pos, its
+// cash session opened when there is none, the tiles of the catalogue and the sale the register holds.
+//   const shop = tillShop({ tenant: 'Boutique Diallo' });
+//   const page = await shop.open('/pos/history');   // signed in as the admin
 import type { Browser, Page } from 'playwright-core';
-import { expect } from 'vitest';
+import { beforeAll, expect } from 'vitest';
 import { newContext } from '../support/browser';
-import { useSession, type ProvisionedServer, type Session } from '../support/fixtures';
+import {
+  seedShop,
+  signIn,
+  startProvisionedServer,
+  useSession,
+  type CatalogueSeed,
+  type ProvisionedServer,
+  type ProvisionOptions,
+  type Session,
+} from '../support/fixtures';
 import type { TestServer } from '../support/server';
+import { browserSuite } from '../support/suite';
 
-// A page of its own context on /pos, signed in as that session.
-export async function openTillPage(browser: Browser, srv: TestServer, session: Session): Promise<Page> {
+export interface TillShop {
+  readonly srv: ProvisionedServer;
+  readonly browser: Browser;
+  readonly admin: Session;
+  readonly seed: CatalogueSeed;
+  // A page at `path`, signed in as the admin.
+  open: (path: string) => Promise<Page>;
+}
+
+// Made before the file's tests and stopped after; read its parts once the tests have begun.
+export function tillShop(options: ProvisionOptions): TillShop {
+  const suite = browserSuite(() => startProvisionedServer(options), 120_000);
+  let admin: Session;
+  let seed: CatalogueSeed;
+  beforeAll(async () => {
+    admin = await signIn(suite.server, suite.server.admin.phone, suite.server.admin.password);
+    seed = await seedShop(suite.server, admin.accessToken);
+  }, 120_000);
+  return {
+    get srv() {
+      return suite.server;
+    },
+    get browser() {
+      return suite.browser;
+    },
+    get admin() {
+      return admin;
+    },
+    get seed() {
+      return seed;
+    },
+    open: (path) => openTillPage(suite.browser, suite.server, admin, path),
+  };
+}
+
+// A page of its own context at `path` (the register by default), signed in as that session.
+export async function openTillPage(browser: Browser, srv: TestServer, session: Session, path = '/pos'): Promise<Page> {
   const context = await newContext(browser, srv);
   await useSession(context, session);
   const page = await context.newPage();
-  await page.goto(srv.origin + '/pos');
+  await page.goto(srv.origin + path);
   return page;
 }
 

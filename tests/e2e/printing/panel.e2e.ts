@@ -1,10 +1,9 @@
 // The ticket printer panel of « Réglages du poste » and the browser's print, in real Chromium
 // against the real server: in a plain browser, and with a stand-in for the shell's printer commands.
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser } from '../support/browser';
-import { staffOfEveryRole, startProvisionedServer, type ProvisionedServer, type Session } from '../support/fixtures';
-import { framePage, poll, sessionOf, type PageOptions } from '../frame/helpers';
+import type { BrowserContext, Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { staffOfEveryRole, type Session } from '../support/fixtures';
+import { frameSuite, poll, sessionOf, type PageOptions } from '../frame/helpers';
 
 // What the stand-in shell answers: printers, the geometry of each name ("" = the default one; a
 // missing name rejects), and how the print commands end.
@@ -48,27 +47,15 @@ function withShell(fake: FakeShell) {
 }
 
 describe('the ticket printer panel', () => {
-  let server: ProvisionedServer;
-  let browser: Browser;
+  const frame = frameSuite();
   let session: Session;
-  const pages: Page[] = [];
 
   beforeAll(async () => {
-    server = await startProvisionedServer();
-    browser = await launchBrowser();
-    session = await sessionOf(server, (await staffOfEveryRole(server)).manager);
-  });
-  afterEach(async () => {
-    await Promise.all(pages.splice(0).map((p) => p.context().close()));
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
+    session = await sessionOf(frame.server, (await staffOfEveryRole(frame.server)).manager);
   });
 
   async function panel(options: PageOptions = {}) {
-    const { page } = await framePage(browser, server, session, '/', options);
-    pages.push(page);
+    const { page } = await frame.open(session, '/', options);
     await page.getByTestId('user-menu-button').click();
     await page.getByRole('menuitem', { name: 'Réglages du poste' }).click();
     const box = page.getByTestId('ticket-printer');

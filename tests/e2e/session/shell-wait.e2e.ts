@@ -1,24 +1,16 @@
 // The sign-in page inside the shell while its local server stays silent.
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, newContext } from '../support/browser';
-import { startServer, type TestServer } from '../support/server';
+import type { BrowserContext, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { newContext } from '../support/browser';
+import { startServer } from '../support/server';
+import { browserSuite } from '../support/suite';
 import { bridgeCalls, injectBridge } from './bridge';
 
 describe('sign-in page in the shell, local server silent', () => {
-  let server: TestServer;
-  let browser: Browser;
-  beforeAll(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
-  });
+  const suite = browserSuite(startServer);
 
   async function silentShell(restartReply: string): Promise<{ context: BrowserContext; page: Page; probes: () => number }> {
-    const context = await newContext(browser, server);
+    const context = await newContext(suite.browser, suite.server);
     await injectBridge(context, restartReply);
     let probes = 0;
     await context.route('**/api/v1/local/sync/state', (route) => {
@@ -27,7 +19,7 @@ describe('sign-in page in the shell, local server silent', () => {
     });
     const page = await context.newPage();
     await page.clock.install();
-    await page.goto(server.origin + '/login');
+    await page.goto(suite.server.origin + '/login');
     return { context, page, probes: () => probes };
   }
 
@@ -73,9 +65,9 @@ describe('sign-in page in the shell, local server silent', () => {
   });
 
   it('in a plain browser shows the form at once with the download link', async () => {
-    const context = await newContext(browser, server);
+    const context = await newContext(suite.browser, suite.server);
     const page = await context.newPage();
-    await page.goto(server.origin + '/login');
+    await page.goto(suite.server.origin + '/login');
     await expect.poll(() => page.getByTestId('login-form').isVisible()).toBe(true);
     const link = page.getByRole('link', { name: "Télécharger l'appli de bureau (Windows)" });
     expect(await link.getAttribute('href')).toBe('/app/ZELKO-Caisse-setup.exe');

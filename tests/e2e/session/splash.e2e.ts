@@ -1,7 +1,7 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, newContext } from '../support/browser';
-import { startServer, type TestServer } from '../support/server';
+import { describe, expect, it } from 'vitest';
+import { newContext } from '../support/browser';
+import { startServer } from '../support/server';
+import { browserSuite } from '../support/suite';
 
 async function stepsOf(page: import('playwright-core').Page) {
   return page.locator('#steps li').evaluateAll((items) =>
@@ -10,19 +10,10 @@ async function stepsOf(page: import('playwright-core').Page) {
 }
 
 describe('splash page', () => {
-  let server: TestServer;
-  let browser: Browser;
-  beforeAll(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
-  });
+  const suite = browserSuite(startServer);
 
   it('shows the product, version and build, then the steps from the local state', async () => {
-    const context = await newContext(browser, server);
+    const context = await newContext(suite.browser, suite.server);
     const page = await context.newPage();
     let probes = 0;
     await context.route('**/api/v1/local/sync/state', (route) => {
@@ -31,7 +22,7 @@ describe('splash page', () => {
       if (probes <= 2) return route.abort('connectionrefused');
       return route.fallback();
     });
-    await page.goto(server.origin + '/splash.html');
+    await page.goto(suite.server.origin + '/splash.html');
     expect(await page.title()).toBe('ZELKO Caisse');
     await expect.poll(() => page.locator('#version').textContent()).toBe('Version 0.7.0');
     expect(await page.locator('#product').textContent()).toBe('ZELKO Caisse');
@@ -47,11 +38,11 @@ describe('splash page', () => {
   });
 
   it('ends with three warnings when the local server never answers', async () => {
-    const context = await newContext(browser, server);
+    const context = await newContext(suite.browser, suite.server);
     const page = await context.newPage();
     await page.clock.install();
     await context.route('**/api/v1/local/sync/state', (route) => route.abort('connectionrefused'));
-    await page.goto(server.origin + '/splash.html');
+    await page.goto(suite.server.origin + '/splash.html');
     await expect.poll(() => stepsOf(page)).toEqual([
       ['pending', 'Démarrage du serveur local'],
       ['pending', 'Base de données locale'],

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorMessage } from '../../core/api';
 import { useAuth } from '../../core/auth';
-import { Alert, Card, PageTitle } from '../../core/components';
+import { Card, Notices, PageTitle } from '../../core/components';
 import type { Store, User } from '../../core/records';
 import { fetchStores } from '../api';
 import {
@@ -172,16 +172,7 @@ export function UsersPage() {
   return (
     <>
       <PageTitle title={'Utilisateurs & accès (' + users.length + ')'} />
-      {error && (
-        <Alert tone="danger" onClose={() => setError('')}>
-          {error}
-        </Alert>
-      )}
-      {success && (
-        <Alert tone="success" onClose={() => setSuccess('')}>
-          {success}
-        </Alert>
-      )}
+      <Notices error={error} success={success} onCloseError={() => setError('')} onCloseSuccess={() => setSuccess('')} />
       <Card
         title="Utilisateurs"
         actions={

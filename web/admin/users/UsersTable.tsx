@@ -81,46 +81,27 @@ export function UsersTable(props: UsersTableProps) {
   );
 }
 
+type Rule = (actor: User | null, target: User) => boolean;
+
+// The entries of a row's menu, in their order; each is offered when its rule lets the actor act on the row.
+const ROW_ENTRIES: { rule: Rule; icon: string; tone: string; label: string; handler: keyof RowHandlers }[] = [
+  { rule: canManageUser, icon: 'ri-pencil-line', tone: 'primary', label: 'Modifier', handler: 'onEdit' },
+  { rule: canAdjustPermissions, icon: 'ri-key-2-line', tone: 'info', label: 'Accès détaillés', handler: 'onPermissions' },
+  { rule: canSetApprovalPin, icon: 'ri-lock-password-line', tone: 'warning', label: "PIN d'autorisation", handler: 'onPin' },
+  { rule: canResetPassword, icon: 'ri-key-line', tone: 'warning', label: 'Réinitialiser le mot de passe', handler: 'onReset' },
+];
+
 function UserRowMenu({ user, actor, busy, ...on }: { user: User; actor: User | null; busy: boolean } & RowHandlers) {
   const active = user.is_active !== false;
+  const toggle = active
+    ? { icon: 'ri-forbid-line', tone: 'danger', label: 'Désactiver' }
+    : { icon: 'ri-checkbox-circle-line', tone: 'success', label: 'Activer' };
   return (
     <RowActions>
-      {canManageUser(actor, user) && (
-        <RowActionItem icon="ri-pencil-line" tone="primary" label="Modifier" disabled={busy} onClick={() => on.onEdit(user)} />
-      )}
-      {canAdjustPermissions(actor, user) && (
-        <RowActionItem icon="ri-key-2-line" tone="info" label="Accès détaillés" disabled={busy} onClick={() => on.onPermissions(user)} />
-      )}
-      {canSetApprovalPin(actor, user) && (
-        <RowActionItem
-          icon="ri-lock-password-line"
-          tone="warning"
-          label="PIN d'autorisation"
-          disabled={busy}
-          onClick={() => on.onPin(user)}
-        />
-      )}
-      {canResetPassword(actor, user) && (
-        <RowActionItem
-          icon="ri-key-line"
-          tone="warning"
-          label="Réinitialiser le mot de passe"
-          disabled={busy}
-          onClick={() => on.onReset(user)}
-        />
-      )}
-      {canToggleActive(actor, user) &&
-        (active ? (
-          <RowActionItem icon="ri-forbid-line" tone="danger" label="Désactiver" disabled={busy} onClick={() => on.onToggleActive(user)} />
-        ) : (
-          <RowActionItem
-            icon="ri-checkbox-circle-line"
-            tone="success"
-            label="Activer"
-            disabled={busy}
-            onClick={() => on.onToggleActive(user)}
-          />
-        ))}
+      {ROW_ENTRIES.filter((entry) => entry.rule(actor, user)).map(({ handler, icon, tone, label }) => (
+        <RowActionItem key={handler} icon={icon} tone={tone} label={label} disabled={busy} onClick={() => on[handler](user)} />
+      ))}
+      {canToggleActive(actor, user) && <RowActionItem {...toggle} disabled={busy} onClick={() => on.onToggleActive(user)} />}
     </RowActions>
   );
 }

@@ -1,5 +1,6 @@
 export { Modal, type ModalProps } from './Modal';
 export { Alert, type AlertProps } from './Alert';
+export { Notices, type NoticesProps } from './Notices';
 export { Card, type CardProps } from './Card';
 export { Field, type FieldProps } from './Field';
 export {

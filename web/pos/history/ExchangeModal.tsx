@@ -2,20 +2,19 @@
 // sale that the register settles. Also opened by the invoicing screen on an issued invoice.
 import { useEffect, useState } from 'react';
 import { errorMessage } from '../../core/api';
-import { Alert, Modal } from '../../core/components';
-import { formatGnf, formatQty } from '../../core/format';
+import { Alert, Modal, Select, TextField, TextInput } from '../../core/components';
+import { formatGnf } from '../../core/format';
 import { formatMoneyGnf } from '../../core/money';
 import { fetchCurrentCashSession, fetchStores } from '../api';
 import type { Sale } from '../records';
 import { fetchProducts, postExchange } from './api';
 import type { SaleExchange } from './records';
-import { LineQuantityInput } from './LineQuantityInput';
+import { ReturnLines } from './ReturnLines';
 import {
   exchangeOptions,
   exchangeSummary,
   isPositiveQuantity,
   quantityLines,
-  returnableQty,
   type ExchangeOption,
   type NewItem,
 } from './rules';
@@ -161,60 +160,35 @@ export function ExchangeModal({ sale, onClose, onDone }: ExchangeModalProps) {
         ) : (
           <>
             <h6>Articles repris</h6>
-            <table className="table table-sm align-middle">
-              <thead>
-                <tr>
-                  <th>Article</th>
-                  <th className="text-end">Vendu</th>
-                  <th className="text-end">Repris</th>
-                </tr>
-              </thead>
-              <tbody>
-                {sale.items.map((item) => {
-                  const left = returnableQty(item);
-                  return (
-                    <tr key={item.id}>
-                      <td>{item.label}</td>
-                      <td className="text-end">{formatQty(item.quantity)}</td>
-                      <td className="text-end">
-                        <LineQuantityInput
-                          label={'Repris — ' + item.label}
-                          max={left}
-                          value={returned[item.id] ?? ''}
-                          onChange={(text) => setReturned((r) => ({ ...r, [item.id]: text }))}
-                        />
-                      </td>
-                    </tr>
-                  );
-                })}
-              </tbody>
-            </table>
+            <ReturnLines
+              items={sale.items}
+              column="Repris"
+              quantities={returned}
+              onChange={(id, text) => setReturned((r) => ({ ...r, [id]: text }))}
+            />
 
             <h6>Articles emportés</h6>
             <div className="d-flex flex-wrap gap-2 mb-2">
-              <select
-                className="form-select form-select-sm"
+              <Select
+                className="form-select-sm"
                 style={{ maxWidth: 360 }}
                 aria-label="Article emporté"
                 value={variantId}
-                onChange={(e) => setVariantId(e.target.value)}
-              >
-                <option value="">— choisir un article —</option>
-                {options.map((o) => (
-                  <option key={o.id} value={o.id}>
-                    {o.label + ' (' + formatGnf(o.price) + ')'}
-                  </option>
-                ))}
-              </select>
-              <input
+                options={[
+                  { value: '', label: '— choisir un article —' },
+                  ...options.map((o) => ({ value: o.id, label: o.label + ' (' + formatGnf(o.price) + ')' })),
+                ]}
+                onChange={setVariantId}
+              />
+              <TextInput
                 type="number"
                 min={1}
                 step="any"
-                className="form-control form-control-sm"
+                className="form-control-sm"
                 style={{ width: 96 }}
                 aria-label="Quantité emportée"
                 value={quantity}
-                onChange={(e) => setQuantity(e.target.value)}
+                onChange={setQuantity}
               />
               <button type="button" className="btn btn-sm btn-outline-primary" onClick={add}>
                 Ajouter
@@ -228,18 +202,13 @@ export function ExchangeModal({ sale, onClose, onDone }: ExchangeModalProps) {
               </ul>
             )}
 
-            <div className="mb-3">
-              <label className="form-label" htmlFor="exchange-reason">
-                Motif (optionnel)
-              </label>
-              <input
-                id="exchange-reason"
-                className="form-control"
-                placeholder="Article non conforme"
-                value={reason}
-                onChange={(e) => setReason(e.target.value)}
-              />
-            </div>
+            <TextField
+              label="Motif (optionnel)"
+              id="exchange-reason"
+              placeholder="Article non conforme"
+              value={reason}
+              onChange={setReason}
+            />
 
             <div data-testid="exchange-summary">
               <div>Valeur reprise : {formatMoneyGnf(summary.returned)}</div>

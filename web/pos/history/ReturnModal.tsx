@@ -1,13 +1,12 @@
 // The return of part of a paid sale against a credit note: how much of each line comes back (at most
 // what is left to return), how the credit note is settled, and why.
-import { Field, Modal } from '../../core/components';
-import { formatGnf, formatQty } from '../../core/format';
+import { Modal, SelectField, TextField } from '../../core/components';
 import { REFUND_MODE_LABELS, type RefundMode } from '../../core/vocabulary';
 import type { Sale } from '../records';
 import { CloseOnOutsideClick } from './CloseOnOutsideClick';
 import type { TreasuryAccount } from './records';
-import { LineQuantityInput } from './LineQuantityInput';
-import { refundModesFor, returnableQty, saleName } from './rules';
+import { ReturnLines } from './ReturnLines';
+import { refundModesFor, saleName } from './rules';
 
 export interface ReturnForm {
   quantities: Record<string, string>;
@@ -52,66 +51,33 @@ export function ReturnModal({ sale, open, form, accounts, loading, onChange, onS
     >
       <div className="modal-body" data-testid="return-modal">
         <CloseOnOutsideClick onClose={onClose} />
-        <table className="table table-sm align-middle">
-          <thead>
-            <tr>
-              <th>Article</th>
-              <th className="text-end">Vendu</th>
-              <th className="text-end">P.U.</th>
-              <th className="text-end">Qté retournée</th>
-            </tr>
-          </thead>
-          <tbody>
-            {sale.items.map((item) => {
-              const left = returnableQty(item);
-              return (
-                <tr key={item.id}>
-                  <td>{item.label}</td>
-                  <td className="text-end">{formatQty(item.quantity)}</td>
-                  <td className="text-end">{formatGnf(item.unit_price)}</td>
-                  <td className="text-end">
-                    <LineQuantityInput
-                      label={'Qté retournée — ' + item.label}
-                      max={left}
-                      value={form.quantities[item.id] ?? ''}
-                      onChange={(text) => set({ quantities: { ...form.quantities, [item.id]: text } })}
-                    />
-                  </td>
-                </tr>
-              );
-            })}
-          </tbody>
-        </table>
+        <ReturnLines
+          items={sale.items}
+          column="Qté retournée"
+          withPrice
+          quantities={form.quantities}
+          onChange={(id, text) => set({ quantities: { ...form.quantities, [id]: text } })}
+        />
         <div className="row">
-          <Field col={6} label="Traitement" htmlFor="return-mode">
-            <select
-              id="return-mode"
-              className="form-select"
-              value={form.mode}
-              onChange={(e) => set({ mode: e.target.value as RefundMode })}
-            >
-              {refundModesFor(sale).map((mode) => (
-                <option key={mode} value={mode}>
-                  {REFUND_MODE_LABELS[mode]}
-                </option>
-              ))}
-            </select>
-          </Field>
+          <SelectField
+            col={6}
+            label="Traitement"
+            id="return-mode"
+            value={form.mode}
+            options={refundModesFor(sale).map((mode) => ({ value: mode, label: REFUND_MODE_LABELS[mode] }))}
+            onChange={(mode) => set({ mode })}
+          />
           {form.mode === 'cash' && (
-            <Field col={6} label="Compte de trésorerie" htmlFor="return-account">
-              <select id="return-account" className="form-select" value={form.accountId} onChange={(e) => set({ accountId: e.target.value })}>
-                <option value="">—</option>
-                {accounts.map((a) => (
-                  <option key={a.id} value={a.id}>
-                    {a.name}
-                  </option>
-                ))}
-              </select>
-            </Field>
+            <SelectField
+              col={6}
+              label="Compte de trésorerie"
+              id="return-account"
+              value={form.accountId}
+              options={[{ value: '', label: '—' }, ...accounts.map((a) => ({ value: a.id, label: a.name }))]}
+              onChange={(accountId) => set({ accountId })}
+            />
           )}
-          <Field col={12} label="Motif" htmlFor="return-reason">
-            <input id="return-reason" className="form-control" value={form.reason} onChange={(e) => set({ reason: e.target.value })} />
-          </Field>
+          <TextField col={12} label="Motif" id="return-reason" value={form.reason} onChange={(reason) => set({ reason })} />
         </div>
       </div>
     </Modal>

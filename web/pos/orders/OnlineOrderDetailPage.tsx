@@ -4,7 +4,7 @@ import axios from 'axios';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Link, useParams } from 'react-router-dom';
 import { errorMessage } from '../../core/api';
-import { Alert, Card, PageTitle } from '../../core/components';
+import { Card, Notices, PageTitle } from '../../core/components';
 import { formatDateTime, formatGnf, formatQty } from '../../core/format';
 import { PAYMENT_METHOD_LABELS, SALE_STATUS_BADGES, SALE_STATUS_LABELS, badgeOf, labelOf } from '../../core/vocabulary';
 import { isOpenSale, type Sale } from '../records';
@@ -99,16 +99,7 @@ export function OnlineOrderDetailPage() {
   return (
     <>
       {title}
-      {error && (
-        <Alert tone="danger" onClose={() => setError('')}>
-          {error}
-        </Alert>
-      )}
-      {success && (
-        <Alert tone="success" onClose={() => setSuccess('')}>
-          {success}
-        </Alert>
-      )}
+      <Notices error={error} success={success} onCloseError={() => setError('')} onCloseSuccess={() => setSuccess('')} />
       <div className="d-flex gap-2 mb-3">
         {back}
         {isOpenSale(order) && (
