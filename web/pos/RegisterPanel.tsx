@@ -481,7 +481,10 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
           } else if (offline) {
             const queued = offline.enqueueOfflineSale(lastKnown, [...work], choice);
             if (!queued) {
-              // The cart and what is still held stay, to be cashed again or paid otherwise.
+              // The cart and what is still held stay, to be cashed again or paid otherwise; no
+              // earlier notice may still say the sale will be sent.
+              setInfo('');
+              setLastOffline(null);
               setError(NOT_STORED_TEXT);
               return;
             }

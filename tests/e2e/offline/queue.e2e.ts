@@ -220,9 +220,11 @@ describe('offline sales at the register', () => {
   it('says plainly that a sale the device cannot store is not recorded, keeps the cart, and leaves no ghost after a reload', async () => {
     const page = await openRegister();
     const cut = (route: Route) => route.abort('failed');
-    const paths = ['**/api/v1/pos/sales/*/checkout', '**/api/v1/pos/sales/offline'];
+    const paths = ['**/api/v1/pos/sales/*/payments', '**/api/v1/pos/sales/*/checkout', '**/api/v1/pos/sales/offline'];
     await Promise.all(paths.map((p) => page.route(p, cut)));
+    // Paid while the server is out of reach: the payment is held on the device.
     const saleId = await sellAndPay(page, 'Filtre à huile');
+    await page.getByTestId('register-info').getByText(/paiement gardé sur ce poste/).waitFor();
     const counter = () =>
       page.evaluate(() => JSON.parse(window.localStorage.getItem('durnam_invoice_counter') ?? 'null') as { last: number } | null);
     const before = (await counter())!.last;
@@ -247,7 +249,7 @@ describe('offline sales at the register', () => {
     await expect.poll(() => alert.innerText()).toContain(
       "Vente NON enregistrée : le serveur ne répond pas et ce poste n'a pas pu garder la vente (stockage plein ou refusé). Le panier est conservé : réessayez ou encaissez autrement.",
     );
-    // Nothing claims it is kept, nothing prints, and the cart is still there to be cashed.
+    // Nothing claims it is kept or will be sent, nothing prints, and the cart is still there.
     expect(await page.getByTestId('register-info').count()).toBe(0);
     expect(await page.getByTestId('offline-pending').count()).toBe(0);
     expect(await page.locator('iframe[aria-hidden="true"]').count()).toBe(0);
@@ -267,9 +269,11 @@ describe('offline sales at the register', () => {
     expect(await page.getByTestId('offline-pending').count()).toBe(0);
     expect(await queueOf(page)).toEqual([]);
 
-    // Cashed again with room on the device: kept under the next number, then uploaded once.
+    // Cashed again with room on the device, with the payment still held: kept under the next
+    // number, then uploaded once.
     await checkout(page);
     const [queued] = await queueOf(page);
+    expect(queued).toMatchObject({ pending_payments: [{ method: 'cash' }] });
     const terminal = (await page.evaluate(() => JSON.parse(window.localStorage.getItem('durnam_terminal')!).code)) as string;
     expect(queued).toMatchObject({
       draft_sale_id: saleId,
