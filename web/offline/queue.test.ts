@@ -66,13 +66,46 @@ describe('a sale taken into the queue', () => {
   });
 
   it('numbers the sale from the terminal, or not at all without one', () => {
-    const bare = enqueueOfflineSale(draft('1'));
+    const bare = enqueueOfflineSale(draft('1'))!;
     expect(bare).toMatchObject({ terminal_id: null, invoice_number: null, delivery: 'now' });
     expect(bare.client_reference).toMatch(/^off-[0-9a-z]+-[0-9a-f]+$/);
     localStorage.setItem('durnam_terminal', JSON.stringify({ id: '3', code: 'T03', store_id: '1', name: 'x' }));
-    const numbered = enqueueOfflineSale(draft('2'));
+    const numbered = enqueueOfflineSale(draft('2'))!;
     expect(numbered.terminal_id).toBe('3');
     expect(numbered.invoice_number).toMatch(/^FCT-\d{4}-T03-00001$/);
+    expect(readQueue().map((s) => s.draft_sale_id)).toEqual(['1', '2']);
+  });
+});
+
+describe('a device that refuses to keep the sale', () => {
+  const setItem = Storage.prototype.setItem;
+  afterEach(() => {
+    Storage.prototype.setItem = setItem;
+  });
+  // Refuses the writes of the keys given, as a full or blocked storage does.
+  const refuse = (keys: string[]) => {
+    Storage.prototype.setItem = function (this: Storage, key: string, value: string) {
+      if (keys.includes(key)) throw new DOMException('quota', 'QuotaExceededError');
+      setItem.call(this, key, value);
+    };
+  };
+  const counter = () => JSON.parse(localStorage.getItem('durnam_invoice_counter') ?? 'null') as { last: number } | null;
+
+  it.each<[string, string[], number]>([
+    // The counter is written first: a number the queue then cannot hold stays used, never given twice.
+    ['the queue only', ['durnam_offline_sales'], 2],
+    ['every write', ['durnam_offline_sales', 'durnam_invoice_counter'], 1],
+  ])('answers null and keeps the queue as it was when it refuses %s', (_, keys, last) => {
+    localStorage.setItem('durnam_terminal', JSON.stringify({ id: '3', code: 'T03', store_id: '1', name: 'x' }));
+    expect(enqueueOfflineSale(draft('1'))?.invoice_number).toMatch(/-00001$/);
+    refuse(keys);
+    expect(enqueueOfflineSale(draft('2'))).toBeNull();
+    expect(readQueue().map((s) => s.draft_sale_id)).toEqual(['1']);
+    expect(pendingOfflineCount()).toBe(1);
+    expect(counter()?.last).toBe(last);
+    Storage.prototype.setItem = setItem;
+    const next = enqueueOfflineSale(draft('2'))!;
+    expect(next.invoice_number).toMatch(new RegExp(`-0000${last + 1}$`));
     expect(readQueue().map((s) => s.draft_sale_id)).toEqual(['1', '2']);
   });
 });

@@ -77,14 +77,19 @@ export function offlineSaleOf(
   };
 }
 
-export function enqueueOfflineSale(sale: DraftSale, extraPayments: readonly OfflinePayment[] = [], delivery: string = 'now'): OfflineSale {
+// Null when the device refused to keep the sale (storage full or blocked): it is then in no queue
+// and must not be shown as waiting. A number taken for it stays used, as any number taken does.
+export function enqueueOfflineSale(
+  sale: DraftSale,
+  extraPayments: readonly OfflinePayment[] = [],
+  delivery: string = 'now',
+): OfflineSale | null {
   const reference = makeClientReference();
   const terminal = getStoredTerminal();
   const terminalId = terminal && !terminal.disabled ? terminal.id : null;
   const invoice = terminalId ? nextInvoiceNumber() : null;
   const queued = offlineSaleOf(sale, extraPayments, delivery, reference, terminalId, invoice, new Date().toISOString());
-  writeQueue([...readQueue(), queued]);
-  return queued;
+  return writeQueue([...readQueue(), queued]) ? queued : null;
 }
 
 export function pendingOfflineCount(): number {

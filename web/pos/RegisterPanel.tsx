@@ -24,7 +24,14 @@ import {
   type PaymentRequest,
 } from './api';
 import { HandoverModal } from './HandoverModal';
-import { queuedSaleText, uploadResultText, type OfflineHandoff, type QueuedSale, type UploadResult } from './offline';
+import {
+  NOT_STORED_TEXT,
+  queuedSaleText,
+  uploadResultText,
+  type OfflineHandoff,
+  type QueuedSale,
+  type UploadResult,
+} from './offline';
 import { OfflineSaleBanners } from './OfflineSaleBanners';
 import { printOfflineTicket } from './offlineTicket';
 import { AfterPayment, PaymentBlock } from './PaymentBlock';
@@ -467,6 +474,14 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
           setError(errorMessage(e));
         } else if (offline) {
           const queued = offline.enqueueOfflineSale(lastKnown, [...work], choice);
+          if (!queued) {
+            // The cart and what is still held stay, to be cashed again or paid otherwise; no
+            // earlier notice may still say the sale will be sent.
+            setInfo('');
+            setLastOffline(null);
+            setError(NOT_STORED_TEXT);
+            return;
+          }
           readQueueCounts();
           setHeld(start.id, []);
           setLastOffline(queued);

@@ -26,8 +26,8 @@ export interface UploadResult {
 }
 
 export interface OfflineHandoff {
-  // Stores the sale for a later upload and answers at once, without failing.
-  enqueueOfflineSale(sale: Sale, extraPayments: readonly HeldPayment[], delivery: DeliveryChoice): QueuedSale;
+  // Stores the sale for a later upload and answers at once; null when the device could not store it.
+  enqueueOfflineSale(sale: Sale, extraPayments: readonly HeldPayment[], delivery: DeliveryChoice): QueuedSale | null;
   pendingOfflineCount(): number;
   rejectedOfflineSales(): QueuedSale[];
   flushOfflineSales(): Promise<UploadResult>;
@@ -43,6 +43,11 @@ export function queuedSaleText(queued: Pick<QueuedSale, 'invoice_number'>): stri
     ' : elle sera synchronisée automatiquement au retour du réseau.'
   );
 }
+
+// Neither the server nor the device took the sale: nothing of it is kept but the open cart.
+export const NOT_STORED_TEXT =
+  "Vente NON enregistrée : le serveur ne répond pas et ce poste n'a pas pu garder la vente (stockage plein ou refusé). " +
+  'Le panier est conservé : réessayez ou encaissez autrement.';
 
 const s = (n: number) => (n > 1 ? 's' : '');
 

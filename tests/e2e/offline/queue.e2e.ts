@@ -1,6 +1,7 @@
 // Selling without the local server, against the real one: the server stops under an open register,
 // the sale is kept with its local invoice number and its ticket prints; the server comes back and
-// the sale is uploaded once. Refused uploads stay on the device, to be sent again or deleted.
+// the sale is uploaded once. Refused uploads stay on the device, to be sent again or deleted. A sale
+// the device cannot store is said to be not recorded and never shows as waiting.
 import type { Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { apiCall } from '../support/fixtures';
@@ -103,9 +104,11 @@ describe('offline sales at the register', () => {
     await page.getByTestId('offline-pending').getByRole('button', { name: 'Synchroniser' }).click();
     await expect.poll(async () => (await queueOf(page)).length).toBe(1);
 
+    // Uploads that reached the server: the automatic one may still try the stopped server first.
     const uploads: unknown[] = [];
-    page.on('request', (r) => {
-      if (r.method() === 'POST' && r.url().endsWith('/pos/sales/offline')) uploads.push(r.postDataJSON());
+    page.on('response', (r) => {
+      const q = r.request();
+      if (q.method() === 'POST' && q.url().endsWith('/pos/sales/offline')) uploads.push(q.postDataJSON());
     });
     // Back on the same port: the page's origin is the one it allows.
     const back = await startServer({ home: shop.srv.home, port: shop.srv.port, args: ['--test-controls'] });
@@ -194,6 +197,76 @@ describe('offline sales at the register', () => {
     await expect.poll(() => refused.count()).toBe(0);
     expect(await queueOf(page)).toEqual([]);
     expect((await call<SaleBody>('GET', `/pos/sales/${saleA}`)).body.status).toBe('cancelled');
+    await page.context().close();
+  });
+  it('says plainly that a sale the device cannot store is not recorded, keeps the cart, and leaves no ghost after a reload', async () => {
+    const page = await openRegister();
+    const cut = (route: Route) => route.abort('failed');
+    const paths = ['**/api/v1/pos/sales/*/payments', '**/api/v1/pos/sales/*/checkout', '**/api/v1/pos/sales/offline'];
+    await Promise.all(paths.map((p) => page.route(p, cut)));
+    // Paid while the server is out of reach: the payment is held on the device.
+    const saleId = await sellAndPay(page, 'Filtre à huile');
+    await page.getByTestId('register-info').getByText(/paiement gardé sur ce poste/).waitFor();
+    const counter = () =>
+      page.evaluate(() => JSON.parse(window.localStorage.getItem('durnam_invoice_counter') ?? 'null') as { last: number } | null);
+    const before = (await counter())!.last;
+
+    // The device's storage fills up to its quota, as a till's browser does after months of use.
+    const filled = await page.evaluate(() => {
+      let chunk = 'x'.repeat(1 << 20);
+      let n = 0;
+      while (chunk.length > 0) {
+        try {
+          window.localStorage.setItem('filler-' + n, chunk);
+          n++;
+        } catch {
+          chunk = chunk.slice(0, chunk.length >> 1);
+        }
+      }
+      return n;
+    });
+    expect(filled).toBeGreaterThan(0);
+    await block(page).getByTitle('Raccourci : F2').click();
+    const alert = page.getByTestId('register').getByRole('alert');
+    await expect.poll(() => alert.innerText()).toContain(
+      "Vente NON enregistrée : le serveur ne répond pas et ce poste n'a pas pu garder la vente (stockage plein ou refusé). Le panier est conservé : réessayez ou encaissez autrement.",
+    );
+    // Nothing claims it is kept or will be sent, nothing prints, and the cart is still there.
+    expect(await page.getByTestId('register-info').count()).toBe(0);
+    expect(await page.getByTestId('offline-pending').count()).toBe(0);
+    expect(await page.locator('iframe[aria-hidden="true"]').count()).toBe(0);
+    expect(await page.getByText('Panier vide').count()).toBe(0);
+    expect(await queueOf(page)).toEqual([]);
+    // A number taken for it stays used: the counter never goes back.
+    const after = (await counter())!.last;
+    expect(after).toBeGreaterThanOrEqual(before);
+
+    await page.evaluate(() => {
+      for (const key of Object.keys(window.localStorage)) if (key.startsWith('filler-')) window.localStorage.removeItem(key);
+    });
+    await page.reload();
+    await page.getByTestId('register').waitFor();
+    await expect.poll(() => page.evaluate(() => window.localStorage.getItem('durnam_terminal'))).not.toBeNull();
+    await expect.poll(() => block(page).getByTitle('Raccourci : F2').innerText()).toBe('Encaisser (F2)');
+    expect(await page.getByTestId('offline-pending').count()).toBe(0);
+    expect(await queueOf(page)).toEqual([]);
+
+    // Cashed again with room on the device, with the payment still held: kept under the next
+    // number, then uploaded once.
+    await checkout(page);
+    const [queued] = await queueOf(page);
+    expect(queued).toMatchObject({ pending_payments: [{ method: 'cash' }] });
+    const terminal = (await page.evaluate(() => JSON.parse(window.localStorage.getItem('durnam_terminal')!).code)) as string;
+    expect(queued).toMatchObject({
+      draft_sale_id: saleId,
+      invoice_number: `FCT-${YEAR}-${terminal}-${String(after + 1).padStart(5, '0')}`,
+    });
+    await Promise.all(paths.map((p) => page.unroute(p, cut)));
+    await page.getByTestId('offline-pending').getByRole('button', { name: 'Synchroniser' }).click();
+    await expect.poll(async () => (await queueOf(page)).length).toBe(0);
+    const paid = (await call<SaleBody>('GET', `/pos/sales/${saleId}`)).body;
+    expect(paid).toMatchObject({ status: 'paid', invoice_number: queued.invoice_number });
+    expect(paid.payments).toHaveLength(1);
     await page.context().close();
   });
 });

@@ -7,6 +7,7 @@
 //   const { result } = await runShell(SHELL, f.env, `${PAGE_HELPERS} return document.title;`, 120_000);
 //   const live = startShell(SHELL, f.env, script, { closeMain: false });
 //   await live.line('closed ticket-0', 60_000);  await live.stop();
+//   const { code } = await runShellToExit(SHELL, f.env, script, 240_000);  // whoever ends it
 import { spawn, spawnSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -84,7 +85,8 @@ export interface RunningShell {
   line: (prefix: string, timeoutMs: number) => Promise<string>;
   // What the script returned; rejects on a script error.
   result: (timeoutMs: number) => Promise<unknown>;
-  exited: Promise<void>;
+  // Resolves with the shell's exit code (null when a signal ended it).
+  exited: Promise<number | null>;
   // A signal to the shell and its display (SIGTERM: as a session's end); resolves once they are gone.
   stop: (signal?: NodeJS.Signals) => Promise<void>;
 }
@@ -117,11 +119,11 @@ export function startShell(
   });
   child.stderr.on('data', (d: Buffer) => (transcript += d.toString()));
   let gone = false;
-  const exited = new Promise<void>((done) =>
-    child.once('exit', () => {
+  const exited = new Promise<number | null>((done) =>
+    child.once('exit', (code) => {
       gone = true;
       heard();
-      done();
+      done(code);
     }),
   );
 
@@ -179,25 +181,59 @@ export interface ShellRun {
   transcript: string;
 }
 
-// Runs the shell until its script has answered and main is closed; a shell still there after
-// `timeoutMs` is killed.
-export async function runShell(
+// Runs `work` on a shell started with `script`; a shell still there after `timeoutMs` is killed and
+// the run fails, and the shell is gone whatever `work` ends with.
+async function withShell<T>(
   exe: string,
   env: Record<string, string>,
   script: string,
   timeoutMs: number,
-): Promise<ShellRun> {
+  work: (shell: RunningShell, late: Promise<never>) => Promise<T>,
+): Promise<T> {
   const shell = startShell(exe, env, script);
   let timer: NodeJS.Timeout | undefined;
   const late = new Promise<never>((_, fail) => {
     timer = setTimeout(() => fail(new Error(`le shell n'a pas fini à temps :\n${shell.transcript()}`)), timeoutMs);
   });
   try {
-    const result = await Promise.race([shell.result(timeoutMs), late]);
-    await Promise.race([shell.exited, late]);
-    return { result, transcript: shell.transcript() };
+    return await work(shell, late);
   } finally {
     clearTimeout(timer);
     await shell.stop('SIGKILL');
   }
+}
+
+// Runs the shell until its script has answered and main is closed.
+export function runShell(exe: string, env: Record<string, string>, script: string, timeoutMs: number): Promise<ShellRun> {
+  return withShell(exe, env, script, timeoutMs, async (shell, late) => {
+    const result = await Promise.race([shell.result(timeoutMs), late]);
+    await Promise.race([shell.exited, late]);
+    return { result, transcript: shell.transcript() };
+  });
+}
+
+export interface ShellExit {
+  // What the script returned, when it answered before the shell ended; undefined otherwise.
+  result: unknown;
+  code: number | null;
+  transcript: string;
+}
+
+// Runs the shell until it ends, whether the script's end closed main or something else ended it.
+export function runShellToExit(
+  exe: string,
+  env: Record<string, string>,
+  script: string,
+  timeoutMs: number,
+): Promise<ShellExit> {
+  return withShell(exe, env, script, timeoutMs, async (shell, late) => {
+    const code = await Promise.race([shell.exited, late]);
+    const answer = shell
+      .transcript()
+      .split('\n')
+      .find((l) => l.startsWith('ZELKO-TEST eval'));
+    if (answer?.startsWith('ZELKO-TEST eval-error')) throw new Error(`erreur du script :\n${shell.transcript()}`);
+    const result: unknown = answer ? JSON.parse(answer.slice('ZELKO-TEST eval '.length)) : undefined;
+    return { result, code, transcript: shell.transcript() };
+  });
 }
