@@ -5,7 +5,7 @@ import { ALL_ROUTES, AREAS } from './areas';
 import { buildMenu, menuCodesClosedTo, menuEntries } from './menus';
 import { quickActionTable } from './quickActions';
 import type { User } from '../core/records';
-import { homeOf, publicPrefixes, routesFor, routesOf } from './routes';
+import { homeOf, publicPrefixes, routeOpening, routesFor, routesOf } from './routes';
 
 const paths = (routes: AreaRoute[]) => routes.map((r) => r.path).sort();
 
@@ -62,6 +62,31 @@ describe('route table from the manifests', () => {
     }
     const areas = AREAS.map((a) => a.area);
     expect(new Set(areas).size).toBe(areas.length);
+  });
+
+  it('finds the screen a path opens, so it can start loading, and the home for a path the user has not', () => {
+    const opened = (role: string, pathname: string) => routeOpening(pathname, routesOf(role), homeOf(role))?.path;
+    expect(
+      [
+        ['cashier', '/pos'],
+        ['cashier', '/'],
+        ['cashier', '/stock'],
+        ['cashier', '/customers/42'],
+        ['manager', '/pos'],
+        ['manager', '/'],
+        ['manager', '/online'],
+        ['agent', '/pos'],
+      ].map(([role, pathname]) => [role, pathname, opened(role, pathname)]),
+    ).toEqual([
+      ['cashier', '/pos', '/pos'],
+      ['cashier', '/', '/pos'],
+      ['cashier', '/stock', '/pos'],
+      ['cashier', '/customers/42', '/customers/:id'],
+      ['manager', '/pos', '/pos'],
+      ['manager', '/', '/'],
+      ['manager', '/online', '/online'],
+      ['agent', '/pos', '/dispatch'],
+    ]);
   });
 
   it('leads the menus only to paths their users may open', () => {

@@ -1,7 +1,7 @@
 // The route table, built from the areas' routes: which path shows which screen, for whom, inside
 // which frame. A path and who may open it are declared once, in the area that owns the screen.
-import { lazy, Suspense, type ReactNode } from 'react';
-import { Navigate, Route, Routes, useLocation } from 'react-router-dom';
+import { lazy, Suspense, useEffect, type ReactNode } from 'react';
+import { matchPath, Navigate, Route, Routes, useLocation } from 'react-router-dom';
 import { opensFor, type AreaRoute } from '../core/area';
 import { hasCapability, useAuth } from '../core/auth';
 import type { User } from '../core/records';
@@ -78,9 +78,24 @@ function routeSet(routes: readonly AreaRoute[], fallback?: string): ReactNode {
   );
 }
 
+// The route a signed-in user's path opens: its own, or the home the catch-all sends them to.
+export function routeOpening(pathname: string, routes: readonly AreaRoute[], home: string): AreaRoute | undefined {
+  return routes.find((r) => matchPath(r.path, pathname)) ?? routes.find((r) => r.path === home);
+}
+
 export function AppRoutes() {
   const { user, loading } = useAuth();
   const { pathname } = useLocation();
+
+  // Once the user is known, the screen of the path starts loading beside the frame.
+  const userId = user?.id;
+  const role = user?.role;
+  useEffect(() => {
+    if (!user) return;
+    const route = routeOpening(pathname, routesFor(user), homeOf(user.role));
+    if (route && 'screen' in route) route.preload?.();
+    // A refresh of the same account gives a new user object: that is no new opening.
+  }, [userId, role, pathname]);
 
   if (publicPrefixes().some((prefix) => pathname.startsWith(prefix))) {
     return <LoadingFrame>{routeSet(ALL_ROUTES.filter((r) => r.open === 'public'))}</LoadingFrame>;

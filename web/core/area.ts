@@ -44,6 +44,9 @@ interface RouteBase {
 // `screen` is the component itself: `lazy(() => import(...))` for a screen loaded on first use.
 export interface ScreenRoute extends RouteBase {
   screen: ComponentType;
+  // Starts what the screen needs first (its code, its first lists) once a signed-in user is on its
+  // path, so that it loads beside the frame instead of after it.
+  preload?: () => void;
 }
 
 export interface RedirectRoute extends RouteBase {

@@ -3,14 +3,14 @@
 import type { ReactNode } from 'react';
 import { formatGnf, formatQty } from '../core/format';
 import { labelOf, PAYMENT_METHOD_LABELS } from '../core/vocabulary';
-import type { VariantInfo } from './catalogue/RegisterCatalogue';
+import type { VariantInfoLookup } from './catalogue/RegisterCatalogue';
 import { isOpenSale, type Sale, type SaleItem } from './records';
 import { articleCount, stepQuantity, typedQuantity } from './rules';
 
 export interface CartPanelProps {
   sale: Sale | null;
   busy: boolean;
-  variantInfo: ReadonlyMap<string, VariantInfo>;
+  variantInfo: VariantInfoLookup;
   drafts: Readonly<Record<string, string>>;
   onDraft: (itemId: string, text: string | null) => void;
   onQuantity: (itemId: string, quantity: number) => void;
@@ -22,7 +22,7 @@ export interface CartPanelProps {
   footer?: ReactNode;
 }
 
-function decimalLine(item: SaleItem, info: ReadonlyMap<string, VariantInfo>): boolean {
+function decimalLine(item: SaleItem, info: VariantInfoLookup): boolean {
   const v = item.variant_id ? info.get(item.variant_id) : undefined;
   return !item.is_misc && v !== undefined && v.precision > 0;
 }

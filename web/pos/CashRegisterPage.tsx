@@ -7,6 +7,7 @@ import { AmountInput, Card, Field, Modal, Notices, PageTitle } from '../core/com
 import { formatDateTime, formatGnf } from '../core/format';
 import type { Store } from '../core/records';
 import { offlineQueue } from '../offline';
+import { dropCatalogueLists } from './catalogue/lists';
 import { closeCashSession, fetchCurrentCashSession, fetchStores, fetchZReport, openCashSession } from './api';
 import type { CashSession, ZReport } from './records';
 import { RegisterPanel } from './RegisterPanel';
@@ -47,9 +48,12 @@ export function CashRegisterPage() {
       try {
         const current = await fetchCurrentCashSession();
         if (!live) return;
+        // The register shows at once; the session's report follows beside it.
         setSession(current);
+        setLoading(false);
         await loadReport(current.id);
       } catch (e) {
+        dropCatalogueLists();
         if (live && !noSessionOpen(e)) setError(errorMessage(e));
       } finally {
         if (live) setLoading(false);
@@ -60,6 +64,7 @@ export function CashRegisterPage() {
       .catch(() => undefined);
     return () => {
       live = false;
+      dropCatalogueLists();
     };
   }, [loadReport]);
 

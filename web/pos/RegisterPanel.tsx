@@ -49,7 +49,7 @@ import { mayNegotiate } from './negotiation';
 import { ApprovalDialog, LinePrice } from './PriceEditor';
 import { DiscountControl, SaleCustomer } from './SaleCustomer';
 import { useCartExtras } from './useCartExtras';
-import { RegisterCatalogue, type RegisterCatalogueHandle, type VariantInfo } from './catalogue/RegisterCatalogue';
+import { RegisterCatalogue, type RegisterCatalogueHandle, type VariantInfoLookup } from './catalogue/RegisterCatalogue';
 import { isOpenSale, type CreditNote, type DeliveryChoice, type PaymentMethod, type Sale } from './records';
 import { draftKey, receiptLabel, resumeSale, TaskChain } from './rules';
 
@@ -88,7 +88,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
   const [error, setError] = useState('');
   const [drafts, setDrafts] = useState<Record<string, string>>({});
   const [inFlight, setInFlight] = useState<ReadonlySet<string>>(new Set());
-  const [variantInfo, setVariantInfo] = useState<ReadonlyMap<string, VariantInfo>>(new Map());
+  const [variantInfo, setVariantInfo] = useState<VariantInfoLookup>(new Map());
   // The store whose held draft has been read: until then nothing writes the entry.
   const [resumedFor, setResumedFor] = useState<string | null>(null);
   const [searchParams, setSearchParams] = useSearchParams();

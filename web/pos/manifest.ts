@@ -2,8 +2,10 @@
 import { lazy } from 'react';
 import type { AreaManifest, MenuPlacement } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE, COUNTER_ROLES as COUNTER } from '../core/auth';
+import { startCatalogueLists } from './catalogue/lists';
 
-const CashRegisterPage = lazy(() => import('./CashRegisterPage').then((m) => ({ default: m.CashRegisterPage })));
+const loadRegister = () => import('./CashRegisterPage');
+const CashRegisterPage = lazy(() => loadRegister().then((m) => ({ default: m.CashRegisterPage })));
 const NewSalePage = lazy(() => import('./newsale/NewSalePage').then((m) => ({ default: m.NewSalePage })));
 const SalesHistoryPage = lazy(() => import('./history/SalesHistoryPage').then((m) => ({ default: m.SalesHistoryPage })));
 const OnlineOrdersPage = lazy(() => import('./orders/OnlineOrdersPage').then((m) => ({ default: m.OnlineOrdersPage })));
@@ -38,6 +40,11 @@ export const posManifest: AreaManifest = {
       path: '/pos',
       open: COUNTER,
       screen: CashRegisterPage,
+      // The catalogue's products are the register's longest wait: they come beside its code.
+      preload: () => {
+        startCatalogueLists();
+        void loadRegister();
+      },
       menu: [cashier('ca', 'Caisse', { icon: 'ri-cash-line', end: true }), backOffice('ca', 'Caisse (comptoir)', { end: true })],
       quickAction: { id: 'sale', label: 'Nouvelle vente', icon: 'ri-cash-line', fixed: true },
     },

@@ -3,7 +3,7 @@
 import { hasPermission } from '../core/auth';
 import { parseMoney, ZERO } from '../core/money';
 import type { User } from '../core/records';
-import type { VariantInfo } from './catalogue/RegisterCatalogue';
+import type { VariantInfo, VariantInfoLookup } from './catalogue/RegisterCatalogue';
 import { isOpenSale, type NegotiatedLine, type Sale, type SaleItem } from './records';
 
 export const DISCOUNT_PERMISSION = 'pos.discount';
@@ -15,7 +15,7 @@ export function mayNegotiate(
   user: User | null | undefined,
   sale: Sale | null,
   item: SaleItem,
-  info: ReadonlyMap<string, VariantInfo>,
+  info: VariantInfoLookup,
 ): boolean {
   if (!isOpenSale(sale) || item.is_misc || !item.variant_id) return false;
   return hasPermission(user, DISCOUNT_PERMISSION) && info.get(item.variant_id)?.negotiable === true;

@@ -9,7 +9,7 @@ import { openDocumentBlob } from '../../../web/core/documents';
 import { formatGnf } from '../../../web/core/format';
 import { SessionContext, type Session } from '../../../web/core/auth';
 import type { User } from '../../../web/core/records';
-import { RegisterCatalogue, type RegisterCatalogueHandle } from '../../../web/pos/catalogue/RegisterCatalogue';
+import { RegisterCatalogue, type RegisterCatalogueHandle, type VariantInfoLookup } from '../../../web/pos/catalogue/RegisterCatalogue';
 
 // A one-page PDF with a line of text, offsets computed so the cross-reference table is exact.
 function samplePdf(text: string): Blob {
@@ -221,10 +221,14 @@ function CatalogueView() {
   const store = new URLSearchParams(location.search).get('store') ?? '';
   const [user, setUser] = useState<User | null>(null);
   const [added, setAdded] = useState<string[]>([]);
-  const [infoCount, setInfoCount] = useState(0);
+  const info = useRef<VariantInfoLookup>(new Map());
   const ref = useRef<RegisterCatalogueHandle>(null);
   useEffect(() => {
     void api.get<User>('/auth/me').then((reply) => setUser(reply.data));
+  }, []);
+  // What the register would learn of a variant (its unit, its packagings), for the tests to read.
+  useEffect(() => {
+    Object.assign(window, { zelkoVariantInfo: (id: string) => info.current.get(id) ?? null });
   }, []);
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -253,10 +257,12 @@ function CatalogueView() {
             busy={false}
             saleStatus={null}
             saleLineCount={added.length}
-            onVariantInfo={(info) => setInfoCount(info.size)}
+            onVariantInfo={(lookup) => {
+              info.current = lookup;
+            }}
           />
         </div>
-        <ul data-testid="added" data-info={infoCount}>
+        <ul data-testid="added">
           {added.map((a, i) => (
             <li key={i}>{a}</li>
           ))}

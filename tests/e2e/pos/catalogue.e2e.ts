@@ -64,7 +64,6 @@ describe('register catalogue in Chromium', () => {
     await useSession(context, session);
     const page = await context.newPage();
     await page.goto(`${server.origin}/e2e.html?view=catalogue&store=${seed.stores[0]}`);
-    await expect.poll(() => page.locator('[data-testid="added"]').getAttribute('data-info')).not.toBe('0');
     await expect.poll(() => page.locator('button[data-entry]').count()).toBeGreaterThan(0);
     return page;
   }
@@ -162,6 +161,12 @@ describe('register catalogue in Chromium', () => {
 
   it('asks variant, packaging and quantity before adding', async () => {
     const page = await open();
+    // What the cart learns of a variant: its unit and precision, its packagings; nothing of the flour.
+    const variantInfo = (id: string) =>
+      page.evaluate((v) => (window as unknown as { zelkoVariantInfo(id: string): unknown }).zelkoVariantInfo(v), id);
+    await expect.poll(() => variantInfo(seed.variants.rice)).toMatchObject({ unit: 'kg', precision: 3, packagings: [] });
+    expect(await variantInfo(seed.variants.water)).toMatchObject({ packagings: expect.arrayContaining([expect.objectContaining({ id: seed.packagings.waterPack })]) });
+    expect(await variantInfo(seed.variants.flour)).toBeNull();
 
     // Size × colour grid of the shirt, with the stock of the store.
     await tile(page, seed.products.shirt).click();

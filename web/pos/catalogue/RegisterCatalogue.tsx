@@ -32,12 +32,14 @@ import {
   reduceCatalogue,
   serverNow,
   stockSummary,
+  warmSearchKeys,
   writeViewSettings,
   type CatalogView,
   type Entry,
   type StockInfo,
   type VariantDisplay,
 } from './rules';
+import { listOf, takeCatalogueLists } from './lists';
 import { VariantModal, type VariantDialogState } from './VariantModal';
 
 export type { StockInfo } from './rules';
@@ -63,7 +65,7 @@ export interface RegisterCatalogueProps {
   busy: boolean;
   saleStatus: string | null;
   saleLineCount: number;
-  onVariantInfo: (info: ReadonlyMap<string, VariantInfo>) => void;
+  onVariantInfo: (info: VariantInfoLookup) => void;
 }
 
 interface Loaded {
@@ -75,29 +77,28 @@ interface Loaded {
 
 const EMPTY: Loaded = { products: [], promotions: [], popularity: new Map(), vehicles: [] };
 
-async function listOf<T>(path: string, params?: Record<string, string>): Promise<T[]> {
-  try {
-    const reply = await api.get<T[]>(path, { params });
-    return Array.isArray(reply.data) ? reply.data : [];
-  } catch {
-    return [];
-  }
-}
+// What the cart and the dialogs look up by variant.
+export type VariantInfoLookup = Pick<ReadonlyMap<string, VariantInfo>, 'get'>;
 
-function variantInfoOf(products: readonly Product[]): Map<string, VariantInfo> {
-  const out = new Map<string, VariantInfo>();
-  for (const p of products) {
-    for (const v of p.variants) {
-      out.set(v.id, {
-        precision: p.quantity_precision ?? 0,
-        unit: p.base_unit ?? '',
-        packagings: v.packagings ?? [],
-        floorPrice: v.floor_price ?? null,
-        negotiable: !!v.negotiable,
-      });
+// The table is made on the first look-up, not with the first tiles: an empty cart asks nothing.
+export function variantInfoOf(products: readonly Product[]): VariantInfoLookup {
+  let table: Map<string, VariantInfo> | null = null;
+  const made = () => {
+    const out = new Map<string, VariantInfo>();
+    for (const p of products) {
+      for (const v of p.variants) {
+        out.set(v.id, {
+          precision: p.quantity_precision ?? 0,
+          unit: p.base_unit ?? '',
+          packagings: v.packagings ?? [],
+          floorPrice: v.floor_price ?? null,
+          negotiable: !!v.negotiable,
+        });
+      }
     }
-  }
-  return out;
+    return out;
+  };
+  return { get: (id) => (table ??= made()).get(id) };
 }
 
 // ---- windowing: only the rows in view are in the page ----------------------------------------
@@ -272,11 +273,9 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
     let live = true;
     setLoaded(EMPTY);
     void Promise.all([
-      listOf<Product>('/catalogue/products', { product_type: 'finished_good' }),
-      listOf<Promotion>('/promotions/'),
+      takeCatalogueLists(),
       listOf<ProductPopularity>('/catalogue/products/popularity', { store_id: storeId }),
-      listOf<Vehicle>('/catalogue/vehicles'),
-    ]).then(([products, promotions, popularity, vehicles]) => {
+    ]).then(([{ products, promotions, vehicles }, popularity]) => {
       if (!live) return;
       setLoaded({
         products: reduceCatalogue(products),
@@ -311,7 +310,9 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
   }, [storeId, saleStatus, saleLineCount]);
 
   const info = useMemo(() => variantInfoOf(loaded.products), [loaded.products]);
-  useEffect(() => infoRef.current(info), [info]);
+  useEffect(() => {
+    infoRef.current(info);
+  }, [info]);
 
   useEffect(() => writeViewSettings(view, display, pageSize), [view, display, pageSize]);
   // The field shows a keystroke at once; the list follows in a render React may interrupt when the
@@ -321,6 +322,7 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
   useEffect(() => searchRef.current?.focus(), []);
 
   const index = useMemo(() => indexCatalogue(loaded.products), [loaded.products]);
+  useEffect(() => warmSearchKeys(index), [index]);
   const categories = useMemo(
     () => [...new Set(loaded.products.map((p) => p.category).filter((c): c is string => !!c))].sort(),
     [loaded.products],

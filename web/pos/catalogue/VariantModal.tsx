@@ -6,7 +6,7 @@ import { useAuth } from '../../core/auth';
 import type { Product } from '../../catalogue';
 import { SizeColorGrid } from './SizeColorGrid';
 import { quantityMinimum, stepDown, stepUp, typedQuantity, type StockInfo } from './rules';
-import type { VariantInfo } from './RegisterCatalogue';
+import type { VariantInfo, VariantInfoLookup } from './RegisterCatalogue';
 
 export interface VariantDialogState {
   product: Product;
@@ -21,7 +21,7 @@ export interface VariantModalProps {
   onClose: () => void;
   onAdd: (variantId: string, quantity: number, packagingId: string | null) => void;
   stock: ReadonlyMap<string, StockInfo>;
-  info: ReadonlyMap<string, VariantInfo>;
+  info: VariantInfoLookup;
   busy: boolean;
 }
 

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Product, Promotion, Variant } from '../../catalogue';
 import { gridShape } from './SizeColorGrid';
 import {
@@ -19,6 +19,7 @@ import {
   stepUp,
   stockSummary,
   typedQuantity,
+  warmSearchKeys,
   writeViewSettings,
 } from './rules';
 
@@ -123,6 +124,52 @@ describe('search, filters and order', () => {
     expect(groupedEntries(scanned).map((e) => e.variants.length)).toEqual([2]);
     const byName = filterCatalogue(index, { search: 't-shirt', category: ALL, vehicle: ALL }, popularity);
     expect(expandedEntries(byName, 't-shirt').map((e) => e.id)).toEqual(['2:2a', '2:2b']);
+  });
+});
+
+describe('the index behind the search', () => {
+  const filter = (search: string) => ({ search, category: ALL, vehicle: ALL });
+
+  it('gives a product, and each of its variants, the same entry from one search to the next', () => {
+    const shirt = product('2', { name: 'T-shirt', variants: [variant('2a', { sku: 'TS-S' }), variant('2b', { sku: 'TS-M' })] });
+    const index = indexCatalogue([product('1', { name: 'Riz' }), shirt]);
+    const none = new Map<string, number>();
+    const grouped = groupedEntries(filterCatalogue(index, filter(''), none));
+    expect(groupedEntries(filterCatalogue(index, filter('shirt'), none))[0]).toBe(grouped[1]);
+    const expanded = expandedEntries(filterCatalogue(index, filter(''), none), '');
+    const scanned = expandedEntries(filterCatalogue(index, filter('ts-m'), none), 'ts-m');
+    expect(scanned.map((e) => e.id)).toEqual(['2:2b']);
+    expect(scanned[0]).toBe(expanded[2]);
+  });
+
+  it('makes search keys only when a search or the warm-up needs them, each once, a slice per task', () => {
+    vi.useFakeTimers();
+    try {
+      // A product's family is read only to make its search keys.
+      let made = 0;
+      const counted = Array.from({ length: 5 }, (_, i) =>
+        Object.defineProperty(product(String(i)), 'family', { get: () => (made++, 'Fam') }),
+      );
+      const index = indexCatalogue(counted);
+      groupedEntries(filterCatalogue(index, filter(''), new Map()));
+      expect(made).toBe(0);
+
+      const stop = warmSearchKeys(index, 2);
+      expect(made).toBe(0);
+      vi.advanceTimersToNextTimer();
+      expect(made).toBe(2);
+      stop();
+      vi.runAllTimers();
+      expect(made).toBe(2);
+
+      expect(filterCatalogue(index, filter('fam'), new Map())).toHaveLength(5);
+      expect(made).toBe(5);
+      warmSearchKeys(index, 2);
+      vi.runAllTimers();
+      expect(made).toBe(5);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 

@@ -27,7 +27,7 @@ export function keepPromotions(list: readonly Promotion[]): Promotion[] {
   return list.filter((p) => p && typeof p === 'object' && 'scope' in p);
 }
 
-// Lower-cased search keys, made once per catalogue so a keystroke only compares texts.
+// Lower-cased search keys, made once per product so a keystroke only compares texts.
 export interface SearchKeys {
   product: string;
   variants: string[];
@@ -42,14 +42,59 @@ export function searchKeysOf(product: Product): SearchKeys {
   };
 }
 
-export interface IndexedProduct {
+export interface Entry {
+  id: string;
+  name: string;
   product: Product;
-  keys: SearchKeys;
-  position: number;
+  variants: Variant[];
+}
+
+// A product of the catalogue with what the register derives from it, each made on first use and
+// kept: the first tiles need neither search keys nor entries for the whole catalogue. The same
+// product gives the same entry object from one search to the next, so tiles that stay on screen
+// are not drawn again.
+export class IndexedProduct {
+  private searchKeys: SearchKeys | null = null;
+  private grouped: Entry | null = null;
+  private expanded: Entry[] | null = null;
+
+  constructor(
+    readonly product: Product,
+    readonly position: number,
+  ) {}
+
+  get keys(): SearchKeys {
+    return (this.searchKeys ??= searchKeysOf(this.product));
+  }
+
+  get entry(): Entry {
+    const p = this.product;
+    return (this.grouped ??= { id: p.id, name: p.name, product: p, variants: p.variants });
+  }
+
+  variantEntry(i: number): Entry {
+    const p = this.product;
+    const list = (this.expanded ??= []);
+    return (list[i] ??= { id: p.id + ':' + p.variants[i].id, name: p.name + ' — ' + p.variants[i].name, product: p, variants: [p.variants[i]] });
+  }
 }
 
 export function indexCatalogue(products: readonly Product[]): IndexedProduct[] {
-  return products.map((product, position) => ({ product, keys: searchKeysOf(product), position }));
+  return products.map((product, position) => new IndexedProduct(product, position));
+}
+
+// Makes the search keys a slice at a time, each slice in a task of its own, so that the first
+// search finds them made without the load or a keystroke paying for all of them. Returns a stop.
+export function warmSearchKeys(items: readonly IndexedProduct[], slice = 500): () => void {
+  let next = 0;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const step = () => {
+    const end = Math.min(items.length, next + slice);
+    for (; next < end; next++) void items[next].keys;
+    timer = next < items.length ? setTimeout(step, 0) : undefined;
+  };
+  timer = setTimeout(step, 0);
+  return () => clearTimeout(timer);
 }
 
 export interface CatalogueFilter {
@@ -63,7 +108,8 @@ function passes(item: IndexedProduct, filter: CatalogueFilter, text: string): bo
   if (filter.category !== ALL && p.category !== filter.category) return false;
   if (filter.vehicle !== ALL && !(p.fitted_vehicle_ids ?? []).includes(filter.vehicle)) return false;
   if (text === '') return true;
-  return item.keys.product.includes(text) || item.keys.variants.some((k) => k.includes(text));
+  const keys = item.keys;
+  return keys.product.includes(text) || keys.variants.some((k) => k.includes(text));
 }
 
 // The grouped list: filtered, most sold first, the catalogue's order between equal counts.
@@ -74,56 +120,31 @@ export function filterCatalogue(
 ): IndexedProduct[] {
   const text = filter.search.toLowerCase();
   const kept = items.filter((item) => passes(item, filter, text));
+  if (popularity.size === 0) return kept;
   return kept.sort(
     (a, b) =>
       (popularity.get(b.product.id) ?? 0) - (popularity.get(a.product.id) ?? 0) || a.position - b.position,
   );
 }
 
-export interface Entry {
-  id: string;
-  name: string;
-  product: Product;
-  variants: Variant[];
-}
-
-// The same product gives the same entry object from one search to the next, so tiles that stay
-// on screen are not drawn again.
-const productEntries = new WeakMap<Product, Entry>();
-const variantEntries = new WeakMap<Variant, Entry>();
-
-function entryOf(product: Product): Entry {
-  let entry = productEntries.get(product);
-  if (!entry) productEntries.set(product, (entry = { id: product.id, name: product.name, product, variants: product.variants }));
-  return entry;
-}
-
-function variantEntryOf(product: Product, variant: Variant): Entry {
-  let entry = variantEntries.get(variant);
-  if (!entry || entry.product !== product) {
-    entry = { id: product.id + ':' + variant.id, name: product.name + ' — ' + variant.name, product, variants: [variant] };
-    variantEntries.set(variant, entry);
-  }
-  return entry;
-}
-
 export function groupedEntries(items: readonly IndexedProduct[]): Entry[] {
-  return items.map(({ product }) => entryOf(product));
+  return items.map((item) => item.entry);
 }
 
 // One entry per variant for products with several; a search that only matches variants keeps those.
 export function expandedEntries(items: readonly IndexedProduct[], search: string): Entry[] {
   const text = search.toLowerCase();
   const out: Entry[] = [];
-  for (const { product, keys } of items) {
+  for (const item of items) {
+    const { product } = item;
     if (product.variants.length <= 1) {
-      out.push(entryOf(product));
+      out.push(item.entry);
       continue;
     }
-    const all = text === '' || keys.product.includes(text);
-    product.variants.forEach((variant, i) => {
-      if (all || keys.variants[i].includes(text)) out.push(variantEntryOf(product, variant));
-    });
+    const all = text === '' || item.keys.product.includes(text);
+    for (let i = 0; i < product.variants.length; i++) {
+      if (all || item.keys.variants[i].includes(text)) out.push(item.variantEntry(i));
+    }
   }
   return out;
 }
