@@ -1,6 +1,7 @@
 import { execSync } from 'node:child_process';
 import { resolve } from 'node:path';
 import { defineConfig } from 'vite';
+import { signInPagePlugin } from './app/signInPagePlugin.ts';
 import { fontPreloadPlugin } from './theme/fontPreload.ts';
 import { iconSubsetPlugin } from './theme/iconSubset.ts';
 
@@ -22,7 +23,7 @@ export default defineConfig({
   root: resolve(webDir, 'public'),
   publicDir: resolve(webDir, 'public/static'),
   base: '/',
-  plugins: [iconSubsetPlugin(webDir), fontPreloadPlugin(['index.html'])],
+  plugins: [iconSubsetPlugin(webDir), fontPreloadPlugin(['index.html']), signInPagePlugin(webDir)],
   define: {
     APP_VERSION: JSON.stringify('0.7.0'),
     BUILD_COMMIT: JSON.stringify(shortCommit()),

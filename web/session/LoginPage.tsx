@@ -5,6 +5,7 @@ import { useAuth } from '../core/auth';
 import { COMPANY, PRODUCT } from '../core/brand';
 import { Field, TextField } from '../core/components';
 import { isDesktopShell, restartLocalServer } from '../core/desktop';
+import { useBrowserValue, useInteractive } from '../core/hydration';
 import { AppVersion } from '../core/layout/AppVersion';
 import { isTerminalActivated, readLocalSyncState, type LocalState } from './activation';
 import { QuickPinLogin } from './QuickPinLogin';
@@ -19,6 +20,9 @@ const NOT_ACTIVATED_NOTICE =
 function sleep(ms: number): Promise<void> {
   return new Promise((done) => setTimeout(done, ms));
 }
+
+const thisYear = () => new Date().getFullYear();
+const buildYear = () => new Date(BUILD_TIME).getUTCFullYear();
 
 export function LoginPage() {
   const { login, completePasswordChange, pendingPasswordChange } = useAuth();
@@ -37,6 +41,10 @@ export function LoginPage() {
   const [busy, setBusy] = useState(false);
   const [restarting, setRestarting] = useState(false);
   const busyRef = useRef(false);
+  // The form of the page's own markup shows before the script has run: nothing may be typed or
+  // sent in it until React holds it, or the typing would be lost and the form sent by the browser.
+  const interactive = useInteractive();
+  const year = useBrowserValue(thisYear, buildYear);
 
   // Inside the shell the local server may still be starting: wait for it before anything else.
   useEffect(() => {
@@ -237,6 +245,7 @@ export function LoginPage() {
                   type="tel"
                   placeholder="+224..."
                   autoComplete="username"
+                  readOnly={!interactive}
                   value={phone}
                   onChange={setPhone}
                 />
@@ -247,6 +256,7 @@ export function LoginPage() {
                       type={showPassword ? 'text' : 'password'}
                       className="form-control"
                       autoComplete="current-password"
+                      readOnly={!interactive}
                       value={password}
                       onChange={(e) => setPassword(e.target.value)}
                     />
@@ -261,7 +271,7 @@ export function LoginPage() {
                     </button>
                   </div>
                 </Field>
-                <button type="submit" className="btn btn-success w-100" disabled={busy}>
+                <button type="submit" className="btn btn-success w-100" disabled={busy || !interactive}>
                   {busy ? 'Connexion...' : 'Se connecter'}
                 </button>
               </form>
@@ -313,7 +323,7 @@ export function LoginPage() {
         </div>
         <footer className="text-center text-white-50 small mt-4">
           <p className="mb-1">
-            {new Date().getFullYear()} © {PRODUCT.name} — {PRODUCT.tagline}{' '}
+            {year} © {PRODUCT.name} — {PRODUCT.tagline}{' '}
             <AppVersion className="badge bg-light text-dark" />
           </p>
           <p className="mb-0">
