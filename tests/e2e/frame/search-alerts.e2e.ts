@@ -82,13 +82,24 @@ describe('search and alerts of the top bar', () => {
     it('asks the server at mount, then every 60 seconds', async () => {
       const { page, asked } = await open('manager');
       await poll(() => asked('/notifications/').length).toBeGreaterThanOrEqual(1);
-      const first = asked('/notifications/').length;
-      await page.clock.runFor(59_000);
-      expect(asked('/notifications/').length).toBe(first);
-      await page.clock.runFor(1_000);
-      await poll(() => asked('/notifications/').length).toBe(first + 1);
-      await page.clock.runFor(60_000);
-      await poll(() => asked('/notifications/').length).toBe(first + 2);
+      // Where the minute falls against the paused clock depends on how long the page took to come
+      // up, so the polls' times are read on the page's own clock, not counted from an arbitrary start.
+      await page.evaluate(() => {
+        const w = window as unknown as { __polls: number[] };
+        w.__polls = [];
+        const open = XMLHttpRequest.prototype.open;
+        XMLHttpRequest.prototype.open = function (this: XMLHttpRequest, method: string, url: string | URL, ...rest: unknown[]) {
+          if (String(url).includes('/notifications/')) w.__polls.push(Date.now());
+          return (open as (...a: unknown[]) => void).call(this, method, url, ...rest);
+        } as typeof XMLHttpRequest.prototype.open;
+      });
+      const polls = () => page.evaluate(() => (window as unknown as { __polls: number[] }).__polls);
+      const start = await page.evaluate(() => Date.now());
+      await page.clock.runFor(180_000);
+      await poll(async () => (await polls()).length).toBe(3);
+      const [a, b, c] = await polls();
+      expect(a - start).toBeLessThanOrEqual(60_000);
+      expect([b - a, c - b]).toEqual([60_000, 60_000]);
     });
 
     it('shows an empty list and the dialog with its filters', async () => {
