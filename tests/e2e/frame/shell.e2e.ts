@@ -30,7 +30,8 @@ function runShell(env: NodeJS.ProcessEnv, script: string): Promise<unknown> {
       }
     });
     child.stderr.on('data', (d: Buffer) => (out += d.toString()));
-    const timer = setTimeout(() => child.kill('SIGTERM'), 60_000);
+    // A deadline for a hung shell, not a wait: a busy machine can take a minute to bring one up.
+    const timer = setTimeout(() => child.kill('SIGTERM'), 150_000);
     child.once('exit', (code) => {
       clearTimeout(timer);
       if (failure || result === undefined || code !== 0) fail(new Error(`shell: exit ${code} ${failure ?? ''}\n${out}`));
@@ -42,7 +43,7 @@ function runShell(env: NodeJS.ProcessEnv, script: string): Promise<unknown> {
 const WAIT = `
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const wait = async (fn, what) => {
-    for (let i = 0; i < 200; i++) { const v = fn(); if (v) return v; await sleep(100); }
+    for (let i = 0; i < 600; i++) { const v = fn(); if (v) return v; await sleep(100); }
     throw new Error('attente : ' + what);
   };
 `;
@@ -146,5 +147,5 @@ describe('the frame inside the desktop shell', () => {
     });
     expect(rows.Construction).toMatch(/^\d{2}\/\d{2}\/\d{4} \d{2}:\d{2}$/);
     expect(rows['Dernier échange']).toMatch(/^\d{2}\/\d{2}\/\d{4} \d{2}:\d{2}$/);
-  }, 150_000);
+  }, 330_000);
 });
