@@ -22,15 +22,16 @@ describe('theme of the page shell', () => {
     await server?.stop();
   });
 
-  // The client's module is never delivered, so whatever shows comes from index.html alone.
-  async function shellOnly(stored: string | null) {
+  // The client's module is never delivered, so whatever shows comes from the page alone: index.html,
+  // or the sign-in page with its form in the markup.
+  async function shellOnly(stored: string | null, path = '/') {
     const context = await newContext(browser, server);
     if (stored !== null) {
       await context.addInitScript((value) => localStorage.setItem('durnam_layout', value), stored);
     }
     await context.route(/\/assets\/.*\.m?js$/, (route) => route.abort());
     const page = await context.newPage();
-    await page.goto(server.origin + '/login');
+    await page.goto(server.origin + path);
     const state = await page.evaluate(() => {
       const html = document.documentElement;
       return {
@@ -40,6 +41,7 @@ describe('theme of the page shell', () => {
         topbar: html.getAttribute('data-topbar'),
         background: getComputedStyle(document.body).backgroundColor,
         root: document.getElementById('root')?.innerHTML,
+        form: document.querySelector('[data-testid="login-form"]') !== null,
         title: document.title,
       };
     });
@@ -52,6 +54,9 @@ describe('theme of the page shell', () => {
     expect(state).toMatchObject({ theme: 'dark', sidebar: 'dark', sidebarSize: 'lg', topbar: 'light', root: '' });
     expect(lightness(state.background)).toBeLessThan(80);
     expect(state.title).toBe('ZELKO - Back-office');
+    const signIn = await shellOnly('{"theme":"dark"}', '/login');
+    expect(signIn).toMatchObject({ theme: 'dark', form: true });
+    expect(lightness(signIn.background)).toBeLessThan(80);
   });
 
   it.each([
