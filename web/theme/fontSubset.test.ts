@@ -42,5 +42,6 @@ describe('an icon font cut to its glyphs', () => {
     expect(subsetFont(remix, [0xecb5, 0xec5a], cache)).toBe(cut);
     expect(statSync(cut!).mtimeMs).toBe(made);
     expect(subsetFont(remix, [0xecb5], cache)).not.toBe(cut);
-  });
+    // Three runs of Python and fontTools: a few seconds alone, far more on a loaded machine.
+  }, 180_000);
 });
