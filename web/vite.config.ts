@@ -1,6 +1,7 @@
 import { execSync } from 'node:child_process';
 import { resolve } from 'node:path';
 import { defineConfig } from 'vite';
+import { isBarrel } from './app/bundling.ts';
 import { signInPagePlugin } from './app/signInPagePlugin.ts';
 import { fontPreloadPlugin } from './theme/fontPreload.ts';
 import { iconSubsetPlugin } from './theme/iconSubset.ts';
@@ -35,6 +36,7 @@ export default defineConfig({
     emptyOutDir: true,
     chunkSizeWarningLimit: 2000,
     rollupOptions: {
+      treeshake: { moduleSideEffects: (id: string) => !isBarrel(id) },
       input: {
         index: resolve(webDir, 'public/index.html'),
         splash: resolve(webDir, 'public/splash.html'),

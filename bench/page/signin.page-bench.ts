@@ -7,11 +7,13 @@ import { launchBrowser } from '../../tests/e2e/support/browser';
 import { startProvisionedServer, type ProvisionedServer } from '../../tests/e2e/support/fixtures';
 
 const RUNS = Number(process.env.RUNS ?? 15);
+// Another build of the client to time (an older web/dist kept aside, for a before/after).
+const WEB_ROOT = process.env.WEB_ROOT;
 
 let server: ProvisionedServer;
 let browser: Browser;
 beforeAll(async () => {
-  server = await startProvisionedServer();
+  server = await startProvisionedServer(WEB_ROOT ? { args: ['--web-root', WEB_ROOT] } : {});
   browser = await launchBrowser();
 });
 afterAll(async () => {
@@ -22,10 +24,22 @@ afterAll(async () => {
 // The page notes on its own clock (from the navigation's start) when the button first is in the
 // document, then when the fonts are ready after it. Playwright's round trips (goto waiting for the
 // load event, the locator's polling) add 150-250 ms that no user sees: they are reported apart.
+//
+// The page's markup holds the form, so the button is in the document while the style sheet may
+// still be on its way, and the fonts then count as ready with none asked for yet. More figures
+// tell what the user sees: the first paint (nothing is drawn before the style sheet), the fonts
+// ready after it (laid out with its style sheet, the page has asked for the fonts it shows), and
+// when the button can be pressed (the client has adopted the form).
 function markReady() {
-  const w = window as unknown as { __readyAt?: Promise<number> };
+  const w = window as unknown as {
+    __readyAt?: Promise<number>;
+    __paintAt?: Promise<number>;
+    __shownAt?: Promise<number>;
+    __usableAt?: Promise<number>;
+  };
+  const button = () => [...document.querySelectorAll('button')].find((b) => b.textContent?.includes('Se connecter'));
   w.__readyAt = new Promise((done) => {
-    const seen = () => [...document.querySelectorAll('button')].some((b) => b.textContent?.includes('Se connecter'));
+    const seen = () => button() !== undefined;
     const watch = new MutationObserver(() => {
       if (!seen()) return;
       watch.disconnect();
@@ -33,9 +47,33 @@ function markReady() {
     });
     watch.observe(document, { childList: true, subtree: true });
   });
+  w.__paintAt = new Promise((done) => {
+    new PerformanceObserver((list) => {
+      const paint = list.getEntries().find((e) => e.name === 'first-contentful-paint');
+      if (paint) done(paint.startTime);
+    }).observe({ type: 'paint', buffered: true });
+  });
+  w.__shownAt = w.__paintAt.then(() => document.fonts.ready).then(() => performance.now());
+  w.__usableAt = new Promise((done) => {
+    const watch = new MutationObserver(() => {
+      const b = button();
+      if (!b || b.disabled) return;
+      watch.disconnect();
+      done(performance.now());
+    });
+    watch.observe(document, { childList: true, subtree: true, attributes: true });
+  });
 }
 
-async function load(context: BrowserContext): Promise<{ page: number; harness: number }> {
+interface Times {
+  page: number;
+  paint: number;
+  shown: number;
+  usable: number;
+  harness: number;
+}
+
+async function load(context: BrowserContext): Promise<Times> {
   const page = await context.newPage();
   await page.addInitScript(markReady);
   const start = performance.now();
@@ -43,9 +81,12 @@ async function load(context: BrowserContext): Promise<{ page: number; harness: n
   await page.getByRole('button', { name: 'Se connecter' }).waitFor();
   await page.evaluate(() => document.fonts.ready.then(() => undefined));
   const harness = performance.now() - start;
-  const inPage = await page.evaluate(() => (window as unknown as { __readyAt: Promise<number> }).__readyAt);
+  const inPage = await page.evaluate(async () => {
+    const w = window as unknown as Record<'__readyAt' | '__paintAt' | '__shownAt' | '__usableAt', Promise<number>>;
+    return { page: await w.__readyAt, paint: await w.__paintAt, shown: await w.__shownAt, usable: await w.__usableAt };
+  });
   await page.close();
-  return { page: inPage, harness };
+  return { ...inPage, harness };
 }
 
 // A plain context: the tests' newContext routes the API port, and Playwright turns the HTTP cache off
@@ -59,10 +100,8 @@ const percentile = (values: number[], p: number) => {
 };
 
 it('sign-in page, cold and warm', async () => {
-  const cold: number[] = [];
-  const warm: number[] = [];
-  const coldHarness: number[] = [];
-  const warmHarness: number[] = [];
+  const cold: Times[] = [];
+  const warm: Times[] = [];
   // The server's first answers compress each file once: that first run is shown apart.
   const first = await newContext(browser);
   const firstMs = (await load(first)).page;
@@ -71,10 +110,8 @@ it('sign-in page, cold and warm', async () => {
     const context = await newContext(browser);
     const c = await load(context);
     const w = await load(context);
-    cold.push(c.page);
-    warm.push(w.page);
-    coldHarness.push(c.harness);
-    warmHarness.push(w.harness);
+    cold.push(c);
+    warm.push(w);
     await context.close();
   }
   const row = (name: string, v: number[]) =>
@@ -84,10 +121,16 @@ it('sign-in page, cold and warm', async () => {
       `first load after the server's start: ${firstMs.toFixed(0)} ms`,
       '| sign-in page | runs | p50 | p90 | max |',
       '|---|---|---|---|---|',
-      row('cold, in the page', cold),
-      row('warm, in the page', warm),
-      row('cold, with the harness', coldHarness),
-      row('warm, with the harness', warmHarness),
+      row('cold, in the page', cold.map((t) => t.page)),
+      row('warm, in the page', warm.map((t) => t.page)),
+      row('cold, with the harness', cold.map((t) => t.harness)),
+      row('warm, with the harness', warm.map((t) => t.harness)),
+      row('cold, first paint', cold.map((t) => t.paint)),
+      row('warm, first paint', warm.map((t) => t.paint)),
+      row('cold, painted, then fonts ready', cold.map((t) => t.shown)),
+      row('warm, painted, then fonts ready', warm.map((t) => t.shown)),
+      row('cold, button usable', cold.map((t) => t.usable)),
+      row('warm, button usable', warm.map((t) => t.usable)),
     ].join('\n'),
   );
 });

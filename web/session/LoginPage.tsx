@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { errorMessage } from '../core/api';
 import { useAuth } from '../core/auth';
@@ -8,8 +8,11 @@ import { isDesktopShell, restartLocalServer } from '../core/desktop';
 import { useBrowserValue, useInteractive } from '../core/hydration';
 import { AppVersion } from '../core/layout/AppVersion';
 import { isTerminalActivated, readLocalSyncState, type LocalState } from './activation';
-import { QuickPinLogin } from './QuickPinLogin';
-import { TerminalActivation, type Credentials } from './TerminalActivation';
+import type { Credentials } from './TerminalActivation';
+
+// Only the shell shows these: a plain browser's sign-in does not load them.
+const QuickPinLogin = lazy(() => import('./QuickPinLogin').then((m) => ({ default: m.QuickPinLogin })));
+const TerminalActivation = lazy(() => import('./TerminalActivation').then((m) => ({ default: m.TerminalActivation })));
 
 export const LOCAL_SERVER_PROBES = 90;
 const PROBE_PAUSE_MS = 1000;
@@ -199,7 +202,9 @@ export function LoginPage() {
                     />
                   </div>
                 )}
-                <TerminalActivation initial={activation.initial} onDone={onActivated} />
+                <Suspense fallback={null}>
+                  <TerminalActivation initial={activation.initial} onDone={onActivated} />
+                </Suspense>
               </>
             )}
 
@@ -279,7 +284,9 @@ export function LoginPage() {
 
             {shell && showSignIn && (
               <>
-                <QuickPinLogin />
+                <Suspense fallback={null}>
+                  <QuickPinLogin />
+                </Suspense>
                 {silent && (
                   <div className="alert alert-warning mt-4 mb-0" data-testid="local-server-silent">
                     <p className="mb-2">

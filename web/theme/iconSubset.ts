@@ -9,6 +9,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import type { Plugin } from 'vite';
+import { drawnCodePoints, subsetFont } from './fontSubset.ts';
 
 export interface IconSet {
   // Path of the set's style sheet under node_modules.
@@ -208,19 +209,29 @@ function sourceTexts(dir: string): string[] {
   return texts;
 }
 
-// `webDir`: the folder whose sources are searched (web/); `nodeModules`: where the sets live.
+// `webDir`: the folder whose sources are searched (web/); `nodeModules`: where the sets live. Each
+// kept font is cut to the glyphs of the kept rules and of our own style sheets (fontSubset.ts).
 export function iconSubsetPlugin(webDir: string, nodeModules = resolve(webDir, '../node_modules')): Plugin {
   // A file name beside the theme, so the fonts' relative addresses resolve from there.
   const moduleId = resolve(webDir, 'theme/zelko-icons.css');
-  const build = (): string => {
+  const cacheDir = join(nodeModules, '.cache/zelko-icons');
+  const build = (warn: (message: string) => void): string => {
     const sources = sourceTexts(webDir);
     const allPrefixes = ICON_SETS.flatMap((s) => s.prefixes);
     const used = usedIconClasses(sources, allPrefixes);
+    const ours = drawnCodePoints(sources.join('\n'));
     return ICON_SETS.filter((set) => setIsUsed(set, used, sources))
       .map((set) => {
         const sheet = join(nodeModules, set.sheet);
-        const toFont = (url: string) => relative(dirname(moduleId), resolve(dirname(sheet), url)).split('\\').join('/');
-        return subsetIconCss(readFileSync(sheet, 'utf8'), set, used, toFont);
+        const css = readFileSync(sheet, 'utf8');
+        const glyphs = [...new Set([...drawnCodePoints(subsetIconCss(css, set, used, (url) => url)), ...ours])];
+        const toFont = (url: string) => {
+          const whole = resolve(dirname(sheet), url);
+          const cut = subsetFont(whole, glyphs, cacheDir);
+          if (!cut) warn(`python3-fonttools absent : la police ${set.family} reste entière`);
+          return relative(dirname(moduleId), cut ?? whole).split('\\').join('/');
+        };
+        return subsetIconCss(css, set, used, toFont);
       })
       .join('');
   };
@@ -231,7 +242,7 @@ export function iconSubsetPlugin(webDir: string, nodeModules = resolve(webDir, '
       return id === VIRTUAL_ID ? moduleId : null;
     },
     load(id) {
-      return id === moduleId ? build() : null;
+      return id === moduleId ? build((message) => this.warn(message)) : null;
     },
     // In the dev server, a source edit may name a new icon.
     handleHotUpdate({ file, server }) {

@@ -5,6 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, newContext } from '../support/browser';
 import { signIn, startProvisionedServer, useSession, type ProvisionedServer } from '../support/fixtures';
 import { injectBridge } from './bridge';
+import { fillSignIn } from './signInForm';
 
 // Whatever React or the page says in the console: an adopted markup that does not match the
 // first render is reported there (as an error in the production build).
@@ -20,12 +21,6 @@ function consoleComplaints(page: Page): string[] {
 // The client's script never arrives: what the page shows then is the markup alone.
 async function withoutScript(context: BrowserContext): Promise<void> {
   await context.route(/\/assets\/index-[\w-]+\.js$/, (route) => route.abort());
-}
-
-async function fillSignIn(page: Page, phone: string, password: string) {
-  await page.locator('#login-phone').fill(phone);
-  await page.locator('#login-password').fill(password);
-  await page.getByRole('button', { name: 'Se connecter' }).click();
 }
 
 describe('the sign-in page rendered at build time', () => {

@@ -12,15 +12,10 @@ import {
   type ProvisionedServer,
   type Role,
 } from '../support/fixtures';
+import { fillSignIn } from './signInForm';
 
 function stored(page: Page, key: string): Promise<string | null> {
   return page.evaluate((k) => window.localStorage.getItem(k), key);
-}
-
-async function fillSignIn(page: Page, phone: string, password: string) {
-  await page.locator('#login-phone').fill(phone);
-  await page.locator('#login-password').fill(password);
-  await page.getByRole('button', { name: 'Se connecter' }).click();
 }
 
 describe('sign-in in a browser', () => {
