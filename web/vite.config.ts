@@ -2,7 +2,6 @@ import { execSync } from 'node:child_process';
 import { resolve } from 'node:path';
 import { defineConfig } from 'vite';
 import { isBarrel } from './app/bundling.ts';
-import { signInPagePlugin } from './app/signInPagePlugin.ts';
 import { fontPreloadPlugin } from './theme/fontPreload.ts';
 import { iconSubsetPlugin } from './theme/iconSubset.ts';
 
@@ -24,7 +23,7 @@ export default defineConfig({
   root: resolve(webDir, 'public'),
   publicDir: resolve(webDir, 'public/static'),
   base: '/',
-  plugins: [iconSubsetPlugin(webDir), fontPreloadPlugin(['index.html']), signInPagePlugin(webDir)],
+  plugins: [iconSubsetPlugin(webDir), fontPreloadPlugin(['index.html'])],
   define: {
     APP_VERSION: JSON.stringify('0.7.0'),
     BUILD_COMMIT: JSON.stringify(shortCommit()),

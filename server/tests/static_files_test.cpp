@@ -109,37 +109,6 @@ TEST(StaticFiles, SendsCompressedTextOnlyToBrowsersThatAskAndRevalidatesThePage)
   EXPECT_EQ(other->body, "<!doctype html><title>app</title>");
 }
 
-TEST(StaticFiles, ARouteWithAPageOfItsOwnGetsThatPage) {
-  WebRoot web;
-  std::ofstream(web.dir.path() / "login.html") << "<!doctype html><title>connexion</title>";
-  ServerProcess::Options options;
-  options.args = {"--web-root", web.dir.path().string()};
-  ServerProcess server(options);
-  auto c = server.client();
-  const struct {
-    const char* path;
-    int status;
-    const char* body;
-  } cases[] = {
-      {"/login", 200, "<!doctype html><title>connexion</title>"},
-      {"/login/", 200, "<!doctype html><title>connexion</title>"},
-      {"/login/autre", 200, "<!doctype html><title>app</title>"},
-      {"/pos", 200, "<!doctype html><title>app</title>"},
-      {"/", 200, "<!doctype html><title>app</title>"},
-      {"/login.js", 404, "Fichier introuvable."},
-  };
-  for (const auto& k : cases) {
-    auto res = c->Get(k.path);
-    ASSERT_TRUE(res) << k.path;
-    EXPECT_EQ(res->status, k.status) << k.path;
-    EXPECT_EQ(res->body, k.body) << k.path;
-    if (k.status != 200) continue;
-    // Checked again at every load, and never framed by another site, like the application page.
-    EXPECT_EQ(res->get_header_value("Cache-Control"), "no-cache") << k.path;
-    EXPECT_EQ(res->get_header_value("X-Frame-Options"), "DENY") << k.path;
-  }
-}
-
 TEST(StaticFiles, AFileChangedOnDiskIsServedAnew) {
   WebRoot web;
   ServerProcess::Options options;

@@ -3,19 +3,13 @@ import { AuthProvider, AutoLock } from '../session';
 import { AppRoutes } from './routes';
 
 // The idle lock sits beside the routes, so it runs on every signed-in screen whatever the role.
-export function AppTree() {
-  return (
-    <AuthProvider>
-      <AppRoutes />
-      <AutoLock />
-    </AuthProvider>
-  );
-}
-
 export function App() {
   return (
     <BrowserRouter>
-      <AppTree />
+      <AuthProvider>
+        <AppRoutes />
+        <AutoLock />
+      </AuthProvider>
     </BrowserRouter>
   );
 }

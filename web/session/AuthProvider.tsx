@@ -19,8 +19,7 @@ function sleep(ms: number): Promise<void> {
 
 export function AuthProvider({ children }: { children: ReactNode }) {
   const [user, setUser] = useState<User | null>(null);
-  // Nothing to restore without a token: the first render is already the signed-out one.
-  const [loading, setLoading] = useState(() => getAccessToken() !== null);
+  const [loading, setLoading] = useState(true);
   const [pendingPasswordChange, setPendingPasswordChange] = useState(false);
 
   // Start-up restore: a server that is still starting is waited for, never taken as a sign-out.

@@ -5,7 +5,6 @@ import { useAuth } from '../core/auth';
 import { COMPANY, PRODUCT } from '../core/brand';
 import { Field, TextField } from '../core/components';
 import { isDesktopShell, restartLocalServer } from '../core/desktop';
-import { useBrowserValue, useInteractive } from '../core/hydration';
 import { AppVersion } from '../core/layout/AppVersion';
 import { isTerminalActivated, readLocalSyncState, type LocalState } from './activation';
 import type { Credentials } from './TerminalActivation';
@@ -24,9 +23,6 @@ function sleep(ms: number): Promise<void> {
   return new Promise((done) => setTimeout(done, ms));
 }
 
-const thisYear = () => new Date().getFullYear();
-const buildYear = () => new Date(BUILD_TIME).getUTCFullYear();
-
 export function LoginPage() {
   const { login, completePasswordChange, pendingPasswordChange } = useAuth();
   const navigate = useNavigate();
@@ -44,10 +40,6 @@ export function LoginPage() {
   const [busy, setBusy] = useState(false);
   const [restarting, setRestarting] = useState(false);
   const busyRef = useRef(false);
-  // The form of the page's own markup shows before the script has run: nothing may be typed or
-  // sent in it until React holds it, or the typing would be lost and the form sent by the browser.
-  const interactive = useInteractive();
-  const year = useBrowserValue(thisYear, buildYear);
 
   // Inside the shell the local server may still be starting: wait for it before anything else.
   useEffect(() => {
@@ -250,7 +242,6 @@ export function LoginPage() {
                   type="tel"
                   placeholder="+224..."
                   autoComplete="username"
-                  readOnly={!interactive}
                   value={phone}
                   onChange={setPhone}
                 />
@@ -261,7 +252,6 @@ export function LoginPage() {
                       type={showPassword ? 'text' : 'password'}
                       className="form-control"
                       autoComplete="current-password"
-                      readOnly={!interactive}
                       value={password}
                       onChange={(e) => setPassword(e.target.value)}
                     />
@@ -276,7 +266,7 @@ export function LoginPage() {
                     </button>
                   </div>
                 </Field>
-                <button type="submit" className="btn btn-success w-100" disabled={busy || !interactive}>
+                <button type="submit" className="btn btn-success w-100" disabled={busy}>
                   {busy ? 'Connexion...' : 'Se connecter'}
                 </button>
               </form>
@@ -330,7 +320,7 @@ export function LoginPage() {
         </div>
         <footer className="text-center text-white-50 small mt-4">
           <p className="mb-1">
-            {year} © {PRODUCT.name} — {PRODUCT.tagline}{' '}
+            {new Date().getFullYear()} © {PRODUCT.name} — {PRODUCT.tagline}{' '}
             <AppVersion className="badge bg-light text-dark" />
           </p>
           <p className="mb-0">

@@ -140,17 +140,11 @@ void StaticFiles::serve(const httplib::Request& req, httplib::Response& res) {
   auto file = resolve_static(root_, req.path);
   std::error_code ec;
   if (!file) return not_found(res);
-  bool route_page = false;
   if (!fs::is_regular_file(*file, ec)) {
-    // Client routes ("/pos", "/v/abc") get the application page, or the page of their own that the
-    // build made for them ("/login": login.html, with its form in the markup), as the shell's asset
-    // protocol does; missing files stay 404.
+    // Client routes ("/pos", "/v/abc") get the application page; missing files stay 404.
     const std::string last = req.path.substr(req.path.rfind('/') + 1);
     if (last.find('.') != std::string::npos) return not_found(res);
-    auto own = *file;
-    own += ".html";
-    file = fs::is_regular_file(own, ec) ? own : root_ / "index.html";
-    route_page = true;
+    file = root_ / "index.html";
   }
   const auto entry = load(*file);
   if (!entry) return not_found(res);
@@ -160,7 +154,7 @@ void StaticFiles::serve(const httplib::Request& req, httplib::Response& res) {
   res.set_header("Cache-Control", hashed ? "public, max-age=31536000, immutable" : "no-cache");
   res.set_header("ETag", entry->etag);
   // No other site may frame the application; its own pages (the document viewer) frame each other.
-  const bool application_page = route_page || file->filename() == "index.html";
+  const bool application_page = file->filename() == "index.html";
   res.set_header("Content-Security-Policy", application_page ? "frame-ancestors 'none'" : "frame-ancestors 'self'");
   res.set_header("X-Frame-Options", application_page ? "DENY" : "SAMEORIGIN");
   if (entry->brotli) res.set_header("Vary", "Accept-Encoding");
