@@ -2,9 +2,9 @@
 // baseline), sign-in, /auth/me, the product search and the register's product list over 50 000
 // variants, and the price of one sale line. Each benchmark reports
 // its p50 and p99 latency in microseconds. Run: build/bench/zelko_server_bench
-#include "app.hpp"
 #include "core/crypto.hpp"
 #include "db/database.hpp"
+#include "support.hpp"
 #include "support/server_process.hpp"
 
 #include <benchmark/benchmark.h>
@@ -23,10 +23,9 @@
 
 namespace {
 
+using zelko::bench::Till;
 using zelko::test::ServerProcess;
 
-constexpr int kProducts = 25'000;
-constexpr int kVariantsPerProduct = 2;
 const char* kPhone = "+224620000001";
 const char* kPassword = "mot-de-passe-bench";
 
@@ -36,48 +35,6 @@ struct World {
   std::string token;
   nlohmann::json seed;  // ids of the shop made by tests/seed/catalogue.mjs
 };
-
-void seed_catalogue(const std::filesystem::path& home) {
-  zelko::Settings settings;
-  settings.data_dir = home / "data";
-  settings.config_dir = home / "config" / "com.zelko.caisse";
-  auto db = zelko::open_connection(settings);
-  static const char* kinds[] = {"Ciment", "Clou", "Peinture", "Vis", "Tuyau", "Câble", "Robinet", "Carrelage",
-                                "Savon", "Huile", "Riz", "Sucre", "Lait", "Biscuit", "Pneu", "Batterie"};
-  static const char* brands[] = {"Sika", "Dangote", "Bolloré", "Kaloum", "Matoto", "Dixinn", "Ratoma", "Soguipah"};
-  static const char* sizes[] = {"5 kg", "10 kg", "25 kg", "50 kg", "1 L", "5 L", "8 cm", "12 mm"};
-  zelko::db::Transaction tx(*db);
-  zelko::db::Statement product(*db,
-                               "INSERT INTO products (name, category, brand, created_at) VALUES (?, ?, ?, 'now')");
-  zelko::db::Statement variant(*db,
-                               "INSERT INTO variants (product_id, name, sku, barcode, display_price)"
-                               " VALUES (?, ?, ?, ?, 150000)");
-  zelko::db::Statement packaging(*db,
-                                 "INSERT INTO packagings (variant_id, position, name, unit_label, factor)"
-                                 " VALUES (?, 0, ?, ?, ?)");
-  for (int i = 0; i < kProducts; ++i) {
-    const std::string kind = kinds[i % 16];
-    const std::string name = kind + " " + brands[(i / 16) % 8] + " " + sizes[(i / 128) % 8] + " n" + std::to_string(i);
-    product.bind_all(name, kind, std::string(brands[(i / 16) % 8]));
-    product.run();
-    product.reset();
-    const auto id = db->last_insert_id();
-    for (int v = 0; v < kVariantsPerProduct; ++v) {
-      const auto n = i * kVariantsPerProduct + v;
-      variant.bind_all(id, std::string(v == 0 ? "Standard" : "Grand"), "SKU-" + std::to_string(n),
-                       "611" + std::to_string(1000000000 + n));
-      variant.run();
-      variant.reset();
-      // One variant in five is also sold by the carton.
-      if (n % 5 == 0) {
-        packaging.bind_all(db->last_insert_id(), std::string("Carton"), std::string("carton"), std::int64_t{12000});
-        packaging.run();
-        packaging.reset();
-      }
-    }
-  }
-  tx.commit();
-}
 
 std::unique_ptr<World> g_world;
 
@@ -91,7 +48,7 @@ World& world() {
         {"provision", "--admin-phone", kPhone, "--tenant", "Banc d'essai", "--password-stdin"}, env,
         std::string(kPassword) + "\n");
     if (run.exit_code != 0) throw std::runtime_error(run.output);
-    seed_catalogue(w->home.path());
+    zelko::bench::seed_catalogue(w->home.path());
     ServerProcess::Options options;
     options.home = w->home.path();
     options.env = {{"ZELKO_TEST_CONTROLS", "1"}};
@@ -173,13 +130,7 @@ void BM_SearchProducts(benchmark::State& state) {
 }
 
 // Resident memory of the server process, in MB.
-double server_rss_mb() {
-  std::ifstream status("/proc/" + std::to_string(world().server->pid()) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
+double server_rss_mb() { return zelko::bench::process_mb(world().server->pid()); }
 
 struct Load {
   std::vector<double> micros;
@@ -364,35 +315,8 @@ void report(benchmark::State& state, std::vector<double>& micros) {
   state.counters["p99_us"] = at(0.99);
 }
 
-struct Till {
-  std::unique_ptr<httplib::Client> c = world().server->client();
-  httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
-  std::string store = world().seed["stores"][0].get<std::string>();
-  int key = 0;
-  // Keys stay unique across the benchmarks that share the server.
-  std::string prefix = "bench-" + zelko::crypto::random_hex(6) + "-";
-  Till() {
-    c->set_keep_alive(true);
-    c->set_tcp_nodelay(true);
-  }
-  json post(const std::string& path, const json& body) {
-    auto r = c->Post(path.c_str(), h, body.dump(), "application/json");
-    if (!r || r->status >= 300) throw std::runtime_error(path + " : " + (r ? r->body : std::string("sans réponse")));
-    return json::parse(r->body);
-  }
-  std::string sale() { return post("/api/v1/pos/sales", {{"store_id", store}, {"channel", "pos_cashier"}})["id"]; }
-  // The bulk catalogue's variants are 1..50 000; each call picks another one.
-  std::string variant(std::int64_t i) { return std::to_string(1 + (i * 7919) % (kProducts * kVariantsPerProduct)); }
-  void whole_sale() {
-    const auto id = sale();
-    json last;
-    for (int l = 0; l < 5; ++l)
-      last = post("/api/v1/pos/sales/" + id + "/items", {{"variant_id", variant(key * 5 + l)}, {"quantity", 1}});
-    post("/api/v1/pos/sales/" + id + "/payments",
-         {{"method", "cash"}, {"amount", last["total_amount"]}, {"idempotency_key", prefix + std::to_string(++key)}});
-    post("/api/v1/pos/sales/" + id + "/checkout", {{"delivery", "now"}});
-  }
-};
+// A till on the bench's server, selling in the test shop's first store.
+Till till() { return Till(*world().server, world().token, world().seed["stores"][0].get<std::string>()); }
 
 // One SQLite commit of one small row, synchronous=FULL, on a file of its own: the floor under any write.
 void BM_RawCommit(benchmark::State& state) {
@@ -412,7 +336,7 @@ void BM_RawCommit(benchmark::State& state) {
 
 // One line added to an open sale (a new sale every 10 lines, outside the timing), at 50 000 variants.
 void BM_AddLine(benchmark::State& state) {
-  Till t;
+  Till t = till();
   std::vector<double> micros;
   std::string sale;
   std::int64_t i = 0;
@@ -426,7 +350,7 @@ void BM_AddLine(benchmark::State& state) {
 
 // A whole sale: create, 5 lines, pay, checkout; sales/s sustained over the run.
 void BM_WholeSale(benchmark::State& state) {
-  Till t;
+  Till t = till();
   std::vector<double> micros;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) micros.push_back(time_us([&] { t.whole_sale(); }));
@@ -450,7 +374,7 @@ void BM_WholeSaleTills(benchmark::State& state) {
     std::vector<std::thread> threads;
     for (int i = 0; i < tills; ++i)
       threads.emplace_back([&] {
-        Till t;
+        Till t = till();
         std::vector<double> mine;
         while (next.fetch_add(1) < kSales) {
           try {
@@ -472,7 +396,7 @@ void BM_WholeSaleTills(benchmark::State& state) {
 
 // The Z report of a session holding 2 000 sales.
 void BM_ZReport(benchmark::State& state) {
-  Till t;
+  Till t = till();
   const std::string session =
       t.post("/api/v1/pos/cash-sessions", {{"store_id", t.store}, {"opening_float", "100000"}})["id"];
   for (int i = 0; i < 2000; ++i) t.whole_sale();

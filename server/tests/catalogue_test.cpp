@@ -390,8 +390,10 @@ TEST(CatalogueHttp, ReadsOfTheRegisterAndWhoMayWrite) {
     ASSERT_EQ(s.post("/api/v1/treasury/accounts", {{"name", name}, {"kind", "cash"}, {"currency_code", "GNF"},
                                                    {"opening_balance", "0"}, {"payment_method_key", method}, {"note", nullptr}}).status, 201);
   }
-  EXPECT_EQ(s.post("/api/v1/treasury/accounts", {{"name", "Deux"}, {"kind", "cash"}, {"currency_code", "GNF"},
-                                                 {"opening_balance", "0"}, {"payment_method_key", "cash"}, {"note", nullptr}}).status, 409);
+  const auto taken = s.post("/api/v1/treasury/accounts", {{"name", "Deux"}, {"kind", "cash"}, {"currency_code", "GNF"},
+                                                          {"opening_balance", "0"}, {"payment_method_key", "cash"}, {"note", nullptr}});
+  EXPECT_EQ(taken.status, 409);
+  EXPECT_EQ(taken.body["message"], "Le compte « Caisse » encaisse déjà ce moyen de paiement.");
   auto accounts = s.p.api().get("/api/v1/treasury/accounts", cashier.access).body;
   ASSERT_EQ(accounts.size(), 2u);
   EXPECT_EQ(accounts[0]["payment_method_key"], "cash");

@@ -7,10 +7,12 @@ export default defineConfig({
     root: import.meta.dirname,
     include: ['**/*.e2e.ts'],
     environment: 'node',
-    testTimeout: 60_000,
-    hookTimeout: 60_000,
+    // Deadlines, not waits: a flow that signs in several accounts (an argon2id hash each) can take
+    // a minute on a busy two-core machine.
+    testTimeout: 180_000,
+    hookTimeout: 180_000,
     maxWorkers: 4,
     // Under a full test run the machine is busy: give the page time before calling a check failed.
-    expect: { poll: { timeout: 15_000, interval: 50 } },
+    expect: { poll: { timeout: 30_000, interval: 50 } },
   },
 });

@@ -1,7 +1,7 @@
 // A cart line's price with its pencil, the editor of a negotiated price, and the dialog that asks a
 // manager's PIN for a price under the floor. They take only props: the register sends the calls.
 import { useEffect, useRef } from 'react';
-import { Alert, AmountInput, Modal } from '../core/components';
+import { Alert, AmountInput, Modal, TextInput } from '../core/components';
 import { formatGnf } from '../core/format';
 import type { VariantInfo } from './catalogue/RegisterCatalogue';
 import { pinReady, shownFloor } from './negotiation';
@@ -34,12 +34,12 @@ export function LinePrice({ item, info, editable, busy, saving, editing, onOpen,
             placeholder="Prix unitaire"
             autoFocus
           />
-          <input
+          <TextInput
             type="text"
-            className="form-control form-control-sm"
+            className="form-control-sm"
             placeholder="Motif (optionnel)"
             value={editing.reason}
-            onChange={(e) => onChange({ reason: e.target.value })}
+            onChange={(reason) => onChange({ reason })}
           />
         </div>
         <div className="d-flex align-items-center gap-1">
@@ -115,14 +115,13 @@ export function ApprovalDialog({ price, pin, error, saving, onPin, onCancel, onS
             {error}
           </Alert>
         )}
-        <input
+        <TextInput
           ref={input}
           type="password"
-          className="form-control"
           placeholder="PIN gérant"
           autoComplete="off"
           value={pin}
-          onChange={(e) => onPin(e.target.value)}
+          onChange={onPin}
           onKeyDown={(e) => {
             if (e.key === 'Enter' && ready) onSubmit();
           }}

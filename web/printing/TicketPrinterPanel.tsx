@@ -1,6 +1,7 @@
 // "Imprimante de tickets" in « Réglages du poste »: each change is saved at once and serves the
 // next print. In the desktop shell it lists the printers and shows the page their driver gives.
 import { useEffect, useState } from 'react';
+import { CheckField, SelectField, TextInput, type SelectOption } from '../core/components';
 import { isDesktopShell } from '../core/desktop';
 import { printTextTicket, printTicket } from './print';
 import { SAMPLE_RECEIPT } from './receipt';
@@ -30,6 +31,13 @@ export const SAMPLE_TEXT_TICKET = [
   RULE,
 ].join('\n');
 
+const PAPER_OPTIONS = TICKET_PAPER_WIDTHS.map((w) => ({ value: w, label: w + ' mm' }));
+const SCALE_OPTIONS = TICKET_SCALES.map((s) => ({ value: s, label: TICKET_SCALE_LABELS[s] }));
+const STYLE_OPTIONS: SelectOption<TicketSettings['style']>[] = [
+  { value: 'graphic', label: 'Graphique (recommandé : caractères nets et lisibles)' },
+  { value: 'text', label: "Texte (imprimantes qui n'impriment pas le graphique)" },
+];
+
 export const DEFAULT_PRINTER_LABEL = 'Imprimante par défaut du système';
 const NO_GEOMETRY =
   "La zone imprimable de cette imprimante n'a pas pu être lue : les réglages manuels ci-dessous servent.";
@@ -54,15 +62,15 @@ function MarginField({ id, label, value, onSave }: { id: string; label: string; 
       <label htmlFor={id} className="form-label fs-13 mb-1">
         {label}
       </label>
-      <input
+      <TextInput
         id={id}
         type="number"
-        className="form-control form-control-sm"
+        className="form-control-sm"
         min={0}
         max={MAX_MARGIN_MM}
         step={0.5}
         value={draft}
-        onChange={(e) => setDraft(e.target.value)}
+        onChange={setDraft}
         onBlur={commit}
         onKeyDown={(e) => {
           if (e.key === 'Enter') commit();
@@ -135,24 +143,14 @@ export function TicketPrinterPanel() {
         </p>
       )}
       {desktop && !listFailed && (
-        <div className="mb-2">
-          <label htmlFor="ticket-printer-name" className="form-label fs-13 mb-1">
-            Imprimante
-          </label>
-          <select
-            id="ticket-printer-name"
-            className="form-select form-select-sm"
-            value={settings.printer}
-            onChange={(e) => change({ printer: e.target.value })}
-          >
-            <option value="">{DEFAULT_PRINTER_LABEL + defaultName}</option>
-            {choices.map((name, i) => (
-              <option key={`${i}:${name}`} value={name}>
-                {name}
-              </option>
-            ))}
-          </select>
-        </div>
+        <SelectField
+          small
+          label="Imprimante"
+          id="ticket-printer-name"
+          value={settings.printer}
+          options={[{ value: '', label: DEFAULT_PRINTER_LABEL + defaultName }, ...choices.map((n) => ({ value: n, label: n }))]}
+          onChange={(printer) => change({ printer })}
+        />
       )}
       {!desktop && (
         <p className="text-muted fs-12" data-testid="browser-print-note">
@@ -162,18 +160,13 @@ export function TicketPrinterPanel() {
         </p>
       )}
       {desktop && (
-        <div className="form-check mb-2">
-          <input
-            id="ticket-auto"
-            type="checkbox"
-            className="form-check-input"
-            checked={settings.auto}
-            onChange={(e) => change({ auto: e.target.checked })}
-          />
-          <label htmlFor="ticket-auto" className="form-check-label fs-13">
-            Régler la largeur et les marges d'après l'imprimante (recommandé)
-          </label>
-        </div>
+        <CheckField
+          small
+          id="ticket-auto"
+          label="Régler la largeur et les marges d'après l'imprimante (recommandé)"
+          checked={settings.auto}
+          onChange={(auto) => change({ auto })}
+        />
       )}
       {desktop && settings.auto && (
         <p className="small text-muted fs-12" data-testid="ticket-detected">
@@ -183,56 +176,32 @@ export function TicketPrinterPanel() {
         </p>
       )}
       {!automatic && (
-        <div className="mb-2">
-          <label htmlFor="ticket-paper" className="form-label fs-13 mb-1">
-            Largeur du rouleau
-          </label>
-          <select
-            id="ticket-paper"
-            className="form-select form-select-sm"
-            value={settings.paperMm}
-            onChange={(e) => change({ paperMm: Number(e.target.value) })}
-          >
-            {TICKET_PAPER_WIDTHS.map((w) => (
-              <option key={w} value={w}>
-                {w} mm
-              </option>
-            ))}
-          </select>
-        </div>
+        <SelectField
+          small
+          label="Largeur du rouleau"
+          id="ticket-paper"
+          value={settings.paperMm}
+          options={PAPER_OPTIONS}
+          onChange={(paperMm) => change({ paperMm })}
+        />
       )}
-      <div className="mb-2">
-        <label htmlFor="ticket-style" className="form-label fs-13 mb-1">
-          Mise en page
-        </label>
-        <select
-          id="ticket-style"
-          className="form-select form-select-sm"
-          value={settings.style}
-          onChange={(e) => change({ style: e.target.value === 'text' ? 'text' : 'graphic' })}
-        >
-          <option value="graphic">Graphique (recommandé : caractères nets et lisibles)</option>
-          <option value="text">Texte (imprimantes qui n'impriment pas le graphique)</option>
-        </select>
-      </div>
+      <SelectField
+        small
+        label="Mise en page"
+        id="ticket-style"
+        value={settings.style}
+        options={STYLE_OPTIONS}
+        onChange={(style) => change({ style })}
+      />
       {graphic && (
-        <div className="mb-2">
-          <label htmlFor="ticket-scale" className="form-label fs-13 mb-1">
-            Taille des caractères
-          </label>
-          <select
-            id="ticket-scale"
-            className="form-select form-select-sm"
-            value={settings.scale}
-            onChange={(e) => change({ scale: Number(e.target.value) })}
-          >
-            {TICKET_SCALES.map((s) => (
-              <option key={s} value={s}>
-                {TICKET_SCALE_LABELS[s]}
-              </option>
-            ))}
-          </select>
-        </div>
+        <SelectField
+          small
+          label="Taille des caractères"
+          id="ticket-scale"
+          value={settings.scale}
+          options={SCALE_OPTIONS}
+          onChange={(scale) => change({ scale })}
+        />
       )}
       {graphic && !automatic && (
         <div className="mb-2">

@@ -1,6 +1,7 @@
 #include "catalogue/records.hpp"
 #include "catalogue/routes.hpp"
 #include "core/clock.hpp"
+#include "core/json.hpp"
 #include "http/body.hpp"
 
 namespace zelko::catalogue {
@@ -103,7 +104,7 @@ Result<Reply> list_rates(Request& req) {
                    {"buy_rate", rate_or_null(q, "buy_rate")},
                    {"sell_rate", rate_or_null(q, "sell_rate")},
                    {"rate_to_base", rate_text(q.get_int("rate_to_base"))},
-                   {"rate_date", text_or_null(q, q.column("rate_date"))}});
+                   {"rate_date", text_or_null(q.get_optional_text("rate_date"))}});
   }
   return Reply::json(out);
 }

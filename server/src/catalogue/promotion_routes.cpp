@@ -2,6 +2,7 @@
 #include "catalogue/routes.hpp"
 #include "catalogue/rules.hpp"
 #include "core/clock.hpp"
+#include "core/json.hpp"
 #include "http/body.hpp"
 
 namespace zelko::catalogue {
@@ -60,16 +61,16 @@ Result<Reply> list_promotions(Request& req) {
                   " FROM promotions ORDER BY is_active DESC, id DESC");
   nlohmann::json out = nlohmann::json::array();
   while (q.step()) {
-    const auto type = q.get_text(2);
-    out.push_back({{"id", id_text(q.get_int(0))},
-                   {"name", q.get_text(1)},
+    const auto type = q.get_text("discount_type");
+    out.push_back({{"id", id_text(q.get_int("id"))},
+                   {"name", q.get_text("name")},
                    {"discount_type", type},
-                   {"value", value_text(type, q.get_int(3))},
-                   {"scope", q.get_text(4)},
-                   {"scope_value", text_or_null(q, 5)},
-                   {"valid_from", text_or_null(q, 6)},
-                   {"valid_until", text_or_null(q, 7)},
-                   {"is_active", q.get_int(8) != 0}});
+                   {"value", value_text(type, q.get_int("value"))},
+                   {"scope", q.get_text("scope")},
+                   {"scope_value", text_or_null(q.get_optional_text("scope_value"))},
+                   {"valid_from", text_or_null(q.get_optional_text("valid_from"))},
+                   {"valid_until", text_or_null(q.get_optional_text("valid_until"))},
+                   {"is_active", q.get_bool("is_active")}});
   }
   return Reply::json(out);
 }
@@ -120,18 +121,19 @@ Result<Reply> list_codes(Request& req) {
                   " description, is_active FROM promo_codes ORDER BY is_active DESC, id DESC");
   nlohmann::json out = nlohmann::json::array();
   while (q.step()) {
-    const auto type = q.get_text(2);
-    out.push_back({{"id", id_text(q.get_int(0))},
-                   {"code", q.get_text(1)},
+    const auto type = q.get_text("discount_type");
+    const auto max_uses = q.get_optional_int("max_uses");
+    out.push_back({{"id", id_text(q.get_int("id"))},
+                   {"code", q.get_text("code")},
                    {"discount_type", type},
-                   {"value", value_text(type, q.get_int(3))},
-                   {"min_amount", Money::from_cents(q.get_int(4)).to_string()},
-                   {"max_uses", q.is_null(5) ? nlohmann::json(nullptr) : nlohmann::json(q.get_int(5))},
-                   {"used_count", q.get_int(6)},
-                   {"valid_from", text_or_null(q, 7)},
-                   {"valid_until", text_or_null(q, 8)},
-                   {"description", text_or_null(q, 9)},
-                   {"is_active", q.get_int(10) != 0}});
+                   {"value", value_text(type, q.get_int("value"))},
+                   {"min_amount", q.get_money("min_amount").to_string()},
+                   {"max_uses", max_uses ? nlohmann::json(*max_uses) : nlohmann::json(nullptr)},
+                   {"used_count", q.get_int("used_count")},
+                   {"valid_from", text_or_null(q.get_optional_text("valid_from"))},
+                   {"valid_until", text_or_null(q.get_optional_text("valid_until"))},
+                   {"description", text_or_null(q.get_optional_text("description"))},
+                   {"is_active", q.get_bool("is_active")}});
   }
   return Reply::json(out);
 }
@@ -179,14 +181,15 @@ Result<Reply> apply_code(Request& req) {
   auto now = iso_utc(now_seconds());
   now.pop_back();
   std::optional<std::string> refusal;
-  if (q.get_int(7) == 0) refusal = "Ce code n'est plus actif.";
-  else if (auto from = q.get_optional_text(5); from && now < *from) refusal = "Ce code n'est pas encore valable.";
-  else if (auto until = q.get_optional_text(6); until && now > *until) refusal = "Ce code a expiré.";
-  else if (!q.is_null(3) && q.get_int(4) >= q.get_int(3)) refusal = "Ce code a atteint son nombre d'utilisations.";
-  else if (total < Money::from_cents(q.get_int(2)))
-    refusal = "Montant minimum non atteint : " + Money::from_cents(q.get_int(2)).to_string() + " GNF.";
+  const auto max_uses = q.get_optional_int("max_uses");
+  const Money minimum = q.get_money("min_amount");
+  if (!q.get_bool("is_active")) refusal = "Ce code n'est plus actif.";
+  else if (auto from = q.get_optional_text("valid_from"); from && now < *from) refusal = "Ce code n'est pas encore valable.";
+  else if (auto until = q.get_optional_text("valid_until"); until && now > *until) refusal = "Ce code a expiré.";
+  else if (max_uses && q.get_int("used_count") >= *max_uses) refusal = "Ce code a atteint son nombre d'utilisations.";
+  else if (total < minimum) refusal = "Montant minimum non atteint : " + minimum.to_string() + " GNF.";
   Money discount;
-  if (!refusal) discount = total - apply_discount(total, q.get_text(0) == "percentage", q.get_int(1));
+  if (!refusal) discount = total - apply_discount(total, q.get_text("discount_type") == "percentage", q.get_int("value"));
   return Reply::json({{"discount", discount.to_string()},
                       {"final_amount", (total - discount).to_string()},
                       {"message", refusal ? nlohmann::json(*refusal) : nlohmann::json(nullptr)}});

@@ -1,5 +1,6 @@
 #include "catalogue/records.hpp"
 
+#include "core/json.hpp"
 #include "http/body.hpp"
 
 #include <vector>
@@ -9,56 +10,61 @@ namespace zelko::catalogue {
 namespace {
 
 constexpr const char* kVariantColumns =
-    "v.id, v.product_id, v.name, v.sku, v.barcode, v.description, v.display_price, v.floor_price, v.cost_price,"
-    " v.wholesale_price, v.negotiable, v.is_active, v.is_bundle, v.image_url, v.size, v.color";
+    "v.id AS id, v.product_id AS product_id, v.name AS name, v.sku AS sku, v.barcode AS barcode,"
+    " v.description AS description, v.display_price AS display_price, v.floor_price AS floor_price,"
+    " v.cost_price AS cost_price, v.wholesale_price AS wholesale_price, v.negotiable AS negotiable,"
+    " v.is_active AS is_active, v.is_bundle AS is_bundle, v.image_url AS image_url, v.size AS size, v.color AS color";
 
 constexpr const char* kProductColumns =
-    "p.id, p.name, p.description, p.category, p.family, p.brand, p.collection, p.unit, p.base_unit,"
-    " p.quantity_precision, p.dimension_mode, p.product_type, p.sold_by_weight, p.is_active, p.image_url";
+    "p.id AS id, p.name AS name, p.description AS description, p.category AS category, p.family AS family,"
+    " p.brand AS brand, p.collection AS collection, p.unit AS unit, p.base_unit AS base_unit,"
+    " p.quantity_precision AS quantity_precision, p.dimension_mode AS dimension_mode, p.product_type AS product_type,"
+    " p.sold_by_weight AS sold_by_weight, p.is_active AS is_active, p.image_url AS image_url";
 
 constexpr const char* kPackagingColumns =
-    "k.id, k.variant_id, k.name, k.unit_label, k.factor, k.is_base, k.barcode, k.display_price, k.floor_price,"
-    " k.cost_price";
+    "k.id AS id, k.variant_id AS variant_id, k.name AS name, k.unit_label AS unit_label, k.factor AS factor,"
+    " k.is_base AS is_base, k.barcode AS barcode, k.display_price AS display_price, k.floor_price AS floor_price,"
+    " k.cost_price AS cost_price";
 
 nlohmann::json variant_row(const db::Statement& q) {
   return {
-      {"id", id_text(q.get_int(0))},
-      {"product_id", id_text(q.get_int(1))},
-      {"name", q.get_text(2)},
-      {"sku", text_or_null(q, 3)},
-      {"barcode", text_or_null(q, 4)},
-      {"description", text_or_null(q, 5)},
-      {"display_price", Money::from_cents(q.get_int(6)).to_string()},
-      {"floor_price", Money::from_cents(q.get_int(7)).to_string()},
-      {"cost_price", Money::from_cents(q.get_int(8)).to_string()},
-      {"wholesale_price", money_or_null(q, 9)},
-      {"negotiable", q.get_int(10) != 0},
-      {"is_active", q.get_int(11) != 0},
-      {"is_bundle", q.get_int(12) != 0},
-      {"image_url", text_or_null(q, 13)},
-      {"size", text_or_null(q, 14)},
-      {"color", text_or_null(q, 15)},
+      {"id", id_text(q.get_int("id"))},
+      {"product_id", id_text(q.get_int("product_id"))},
+      {"name", q.get_text("name")},
+      {"sku", text_or_null(q.get_optional_text("sku"))},
+      {"barcode", text_or_null(q.get_optional_text("barcode"))},
+      {"description", text_or_null(q.get_optional_text("description"))},
+      {"display_price", q.get_money("display_price").to_string()},
+      {"floor_price", q.get_money("floor_price").to_string()},
+      {"cost_price", q.get_money("cost_price").to_string()},
+      {"wholesale_price", money_or_null(q.get_optional_money("wholesale_price"))},
+      {"negotiable", q.get_bool("negotiable")},
+      {"is_active", q.get_bool("is_active")},
+      {"is_bundle", q.get_bool("is_bundle")},
+      {"image_url", text_or_null(q.get_optional_text("image_url"))},
+      {"size", text_or_null(q.get_optional_text("size"))},
+      {"color", text_or_null(q.get_optional_text("color"))},
       {"packagings", nlohmann::json::array()},
   };
 }
 
 nlohmann::json product_row(const db::Statement& q) {
   return {
-      {"id", id_text(q.get_int(0))},
-      {"name", q.get_text(1)},
-      {"description", text_or_null(q, 2)},
-      {"category", text_or_null(q, 3)},
-      {"family", text_or_null(q, 4)},
-      {"brand", text_or_null(q, 5)},
-      {"collection", text_or_null(q, 6)},
-      {"unit", text_or_null(q, 7)},
-      {"base_unit", q.get_text(8)},
-      {"quantity_precision", q.get_int(9)},
-      {"dimension_mode", q.get_text(10)},
-      {"product_type", q.get_text(11)},
-      {"sold_by_weight", q.get_int(12) != 0},
-      {"is_active", q.get_int(13) != 0},
-      {"image_url", text_or_null(q, 14)},
+      {"id", id_text(q.get_int("id"))},
+      {"name", q.get_text("name")},
+      {"description", text_or_null(q.get_optional_text("description"))},
+      {"category", text_or_null(q.get_optional_text("category"))},
+      {"family", text_or_null(q.get_optional_text("family"))},
+      {"brand", text_or_null(q.get_optional_text("brand"))},
+      {"collection", text_or_null(q.get_optional_text("collection"))},
+      {"unit", text_or_null(q.get_optional_text("unit"))},
+      {"base_unit", q.get_text("base_unit")},
+      {"quantity_precision", q.get_int("quantity_precision")},
+      {"dimension_mode", q.get_text("dimension_mode")},
+      {"product_type", q.get_text("product_type")},
+      {"sold_by_weight", q.get_bool("sold_by_weight")},
+      {"is_active", q.get_bool("is_active")},
+      {"image_url", text_or_null(q.get_optional_text("image_url"))},
       {"fitted_vehicle_ids", nlohmann::json::array()},
       {"variants", nlohmann::json::array()},
   };
@@ -66,15 +72,15 @@ nlohmann::json product_row(const db::Statement& q) {
 
 nlohmann::json packaging_row(const db::Statement& q) {
   return {
-      {"id", id_text(q.get_int(0))},
-      {"name", q.get_text(2)},
-      {"unit_label", q.get_text(3)},
-      {"factor", Quantity::from_milli(q.get_int(4)).to_string()},
-      {"is_base", q.get_int(5) != 0},
-      {"barcode", text_or_null(q, 6)},
-      {"display_price", money_or_null(q, 7)},
-      {"floor_price", money_or_null(q, 8)},
-      {"cost_price", money_or_null(q, 9)},
+      {"id", id_text(q.get_int("id"))},
+      {"name", q.get_text("name")},
+      {"unit_label", q.get_text("unit_label")},
+      {"factor", q.get_quantity("factor").to_string()},
+      {"is_base", q.get_bool("is_base")},
+      {"barcode", text_or_null(q.get_optional_text("barcode"))},
+      {"display_price", money_or_null(q.get_optional_money("display_price"))},
+      {"floor_price", money_or_null(q.get_optional_money("floor_price"))},
+      {"cost_price", money_or_null(q.get_optional_money("cost_price"))},
   };
 }
 
@@ -185,16 +191,6 @@ Error field_error(const std::string& field, const std::string& message) {
   return Error::bad_input(message).field(field, message);
 }
 
-nlohmann::json text_or_null(const db::Statement& q, int column) {
-  auto v = q.get_optional_text(column);
-  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
-}
-
-nlohmann::json money_or_null(const db::Statement& q, int column) {
-  if (q.is_null(column)) return nullptr;
-  return Money::from_cents(q.get_int(column)).to_string();
-}
-
 nlohmann::json packagings_json(db::Connection& db, std::int64_t variant_id) {
   db::Statement q(db, std::string("SELECT ") + kPackagingColumns +
                           " FROM packagings k WHERE k.variant_id = ? ORDER BY k.position, k.id");
@@ -223,14 +219,14 @@ std::optional<nlohmann::json> product_json(db::Connection& db, std::int64_t prod
   vs.bind(1, product_id);
   while (vs.step()) {
     auto v = variant_row(vs);
-    v["packagings"] = packagings_json(db, vs.get_int(0));
+    v["packagings"] = packagings_json(db, vs.get_int("id"));
     p["variants"].push_back(std::move(v));
   }
   db::Statement fs(db,
-                   "SELECT DISTINCT f.vehicle_id FROM fitments f JOIN variants v ON v.id = f.variant_id"
+                   "SELECT DISTINCT f.vehicle_id AS vehicle_id FROM fitments f JOIN variants v ON v.id = f.variant_id"
                    " WHERE v.product_id = ? AND v.is_active = 1 ORDER BY f.vehicle_id");
   fs.bind(1, product_id);
-  while (fs.step()) p["fitted_vehicle_ids"].push_back(id_text(fs.get_int(0)));
+  while (fs.step()) p["fitted_vehicle_ids"].push_back(id_text(fs.get_int("vehicle_id")));
   return p;
 }
 
@@ -266,6 +262,7 @@ class ListWriter {
     }
     out += '"';
   }
+  // Columns by position: the positions are looked up by name once per cursor (ListColumns).
   void text(const db::Statement& q, int column) {
     if (q.is_null(column)) raw("null");
     else string(q.get_text(column));
@@ -273,9 +270,44 @@ class ListWriter {
   void id(std::int64_t v) { string(std::to_string(v)); }
   void money(const db::Statement& q, int column) {
     if (q.is_null(column)) raw("null");
-    else string(Money::from_cents(q.get_int(column)).to_string());
+    else string(q.get_money(column).to_string());
   }
   void boolean(const db::Statement& q, int column) { raw(q.get_int(column) != 0 ? "true" : "false"); }
+};
+
+// The positions of the list's columns, found by name once per cursor: the list reads every variant
+// of the catalogue, and searching the names at each field would cost more than the fields.
+struct ProductAt {
+  int id, name, description, category, family, brand, collection, unit, base_unit, quantity_precision,
+      dimension_mode, product_type, sold_by_weight, is_active, image_url;
+  explicit ProductAt(const db::Statement& q)
+      : id(q.column("id")), name(q.column("name")), description(q.column("description")),
+        category(q.column("category")), family(q.column("family")), brand(q.column("brand")),
+        collection(q.column("collection")), unit(q.column("unit")), base_unit(q.column("base_unit")),
+        quantity_precision(q.column("quantity_precision")), dimension_mode(q.column("dimension_mode")),
+        product_type(q.column("product_type")), sold_by_weight(q.column("sold_by_weight")),
+        is_active(q.column("is_active")), image_url(q.column("image_url")) {}
+};
+
+struct VariantAt {
+  int id, product_id, name, sku, barcode, description, display_price, floor_price, cost_price, wholesale_price,
+      negotiable, is_active, is_bundle, image_url, size, color;
+  explicit VariantAt(const db::Statement& q)
+      : id(q.column("id")), product_id(q.column("product_id")), name(q.column("name")), sku(q.column("sku")),
+        barcode(q.column("barcode")), description(q.column("description")),
+        display_price(q.column("display_price")), floor_price(q.column("floor_price")),
+        cost_price(q.column("cost_price")), wholesale_price(q.column("wholesale_price")),
+        negotiable(q.column("negotiable")), is_active(q.column("is_active")), is_bundle(q.column("is_bundle")),
+        image_url(q.column("image_url")), size(q.column("size")), color(q.column("color")) {}
+};
+
+struct PackagingAt {
+  int id, variant_id, product_id, name, unit_label, factor, is_base, barcode, display_price, floor_price, cost_price;
+  explicit PackagingAt(const db::Statement& q)
+      : id(q.column("id")), variant_id(q.column("variant_id")), product_id(q.column("product_id")),
+        name(q.column("name")), unit_label(q.column("unit_label")), factor(q.column("factor")),
+        is_base(q.column("is_base")), barcode(q.column("barcode")), display_price(q.column("display_price")),
+        floor_price(q.column("floor_price")), cost_price(q.column("cost_price")) {}
 };
 
 }  // namespace
@@ -292,15 +324,20 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
   db::Statement variants(db, std::string("SELECT ") + kVariantColumns +
                                  " FROM variants v JOIN products p ON p.id = v.product_id"
                                  " WHERE v.is_active = 1 AND" + where + " ORDER BY v.product_id, v.id");
-  db::Statement packagings(db, std::string("SELECT ") + kPackagingColumns + ", v.product_id" +
+  db::Statement packagings(db, std::string("SELECT ") + kPackagingColumns + ", v.product_id AS product_id" +
                                    " FROM packagings k JOIN variants v ON v.id = k.variant_id"
                                    " JOIN products p ON p.id = v.product_id"
                                    " WHERE v.is_active = 1 AND" + where + " ORDER BY v.product_id, v.id, k.position, k.id");
   db::Statement fitments(db,
-                         "SELECT DISTINCT v.product_id, f.vehicle_id FROM fitments f JOIN variants v ON v.id = f.variant_id"
+                         "SELECT DISTINCT v.product_id AS product_id, f.vehicle_id AS vehicle_id FROM fitments f"
+                         " JOIN variants v ON v.id = f.variant_id"
                          " JOIN products p ON p.id = v.product_id WHERE v.is_active = 1 AND" + where +
                              " ORDER BY v.product_id, f.vehicle_id");
   for (auto* s : {&products, &variants, &packagings, &fitments}) bind(*s);
+  const ProductAt pc(products);
+  const VariantAt vc(variants);
+  const PackagingAt kc(packagings);
+  const int fitment_product = fitments.column("product_id"), fitment_vehicle = fitments.column("vehicle_id");
   bool has_variant = variants.step();
   bool has_packaging = packagings.step();
   bool has_fitment = fitments.step();
@@ -308,79 +345,81 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
   ListWriter w;
   {
     // About 520 bytes a variant: one allocation instead of a string doubled and copied ten times.
-    db::Statement count(db, "SELECT COUNT(*) FROM variants v JOIN products p ON p.id = v.product_id WHERE v.is_active = 1 AND" + where);
+    db::Statement count(db, "SELECT COUNT(*) AS variants FROM variants v JOIN products p ON p.id = v.product_id"
+                            " WHERE v.is_active = 1 AND" + where);
     bind(count);
     count.step();
-    w.out.reserve(4096 + static_cast<std::size_t>(count.get_int(0)) * 640);
+    w.out.reserve(4096 + static_cast<std::size_t>(count.get_int("variants")) * 640);
   }
   w.raw("[");
   bool first_product = true;
   while (products.step()) {
-    const auto pid = products.get_int(0);
+    const auto pid = products.get_int(pc.id);
     if (!first_product) w.raw(",");
     first_product = false;
     w.raw("{");
     w.key("id"); w.id(pid);
-    w.raw(","); w.key("name"); w.string(products.get_text(1));
-    const char* texts[] = {"description", "category", "family", "brand", "collection", "unit"};
-    for (int i = 0; i < 6; ++i) {
-      w.raw(","); w.key(texts[i]); w.text(products, 2 + i);
+    w.raw(","); w.key("name"); w.string(products.get_text(pc.name));
+    for (auto [key, at] : {std::pair{"description", pc.description}, std::pair{"category", pc.category},
+                           std::pair{"family", pc.family}, std::pair{"brand", pc.brand},
+                           std::pair{"collection", pc.collection}, std::pair{"unit", pc.unit}}) {
+      w.raw(","); w.key(key); w.text(products, at);
     }
-    w.raw(","); w.key("base_unit"); w.string(products.get_text(8));
-    w.raw(","); w.key("quantity_precision"); w.raw(std::to_string(products.get_int(9)));
-    w.raw(","); w.key("dimension_mode"); w.string(products.get_text(10));
-    w.raw(","); w.key("product_type"); w.string(products.get_text(11));
-    w.raw(","); w.key("sold_by_weight"); w.boolean(products, 12);
-    w.raw(","); w.key("is_active"); w.boolean(products, 13);
-    w.raw(","); w.key("image_url"); w.text(products, 14);
+    w.raw(","); w.key("base_unit"); w.string(products.get_text(pc.base_unit));
+    w.raw(","); w.key("quantity_precision"); w.raw(std::to_string(products.get_int(pc.quantity_precision)));
+    w.raw(","); w.key("dimension_mode"); w.string(products.get_text(pc.dimension_mode));
+    w.raw(","); w.key("product_type"); w.string(products.get_text(pc.product_type));
+    w.raw(","); w.key("sold_by_weight"); w.boolean(products, pc.sold_by_weight);
+    w.raw(","); w.key("is_active"); w.boolean(products, pc.is_active);
+    w.raw(","); w.key("image_url"); w.text(products, pc.image_url);
     w.raw(","); w.key("fitted_vehicle_ids"); w.raw("[");
-    while (has_fitment && fitments.get_int(0) < pid) has_fitment = fitments.step();
-    for (bool first = true; has_fitment && fitments.get_int(0) == pid; first = false) {
+    while (has_fitment && fitments.get_int(fitment_product) < pid) has_fitment = fitments.step();
+    for (bool first = true; has_fitment && fitments.get_int(fitment_product) == pid; first = false) {
       if (!first) w.raw(",");
-      w.id(fitments.get_int(1));
+      w.id(fitments.get_int(fitment_vehicle));
       has_fitment = fitments.step();
     }
     w.raw("],"); w.key("variants"); w.raw("[");
-    while (has_variant && variants.get_int(1) < pid) has_variant = variants.step();
-    for (bool first = true; has_variant && variants.get_int(1) == pid; first = false) {
-      const auto vid = variants.get_int(0);
+    while (has_variant && variants.get_int(vc.product_id) < pid) has_variant = variants.step();
+    for (bool first = true; has_variant && variants.get_int(vc.product_id) == pid; first = false) {
+      const auto vid = variants.get_int(vc.id);
       if (!first) w.raw(",");
       w.raw("{");
       w.key("id"); w.id(vid);
       w.raw(","); w.key("product_id"); w.id(pid);
-      w.raw(","); w.key("name"); w.string(variants.get_text(2));
-      w.raw(","); w.key("sku"); w.text(variants, 3);
-      w.raw(","); w.key("barcode"); w.text(variants, 4);
-      w.raw(","); w.key("description"); w.text(variants, 5);
-      w.raw(","); w.key("display_price"); w.money(variants, 6);
-      w.raw(","); w.key("floor_price"); w.money(variants, 7);
-      w.raw(","); w.key("cost_price"); w.money(variants, 8);
-      w.raw(","); w.key("wholesale_price"); w.money(variants, 9);
-      w.raw(","); w.key("negotiable"); w.boolean(variants, 10);
-      w.raw(","); w.key("is_active"); w.boolean(variants, 11);
-      w.raw(","); w.key("is_bundle"); w.boolean(variants, 12);
-      w.raw(","); w.key("image_url"); w.text(variants, 13);
-      w.raw(","); w.key("size"); w.text(variants, 14);
-      w.raw(","); w.key("color"); w.text(variants, 15);
+      w.raw(","); w.key("name"); w.string(variants.get_text(vc.name));
+      w.raw(","); w.key("sku"); w.text(variants, vc.sku);
+      w.raw(","); w.key("barcode"); w.text(variants, vc.barcode);
+      w.raw(","); w.key("description"); w.text(variants, vc.description);
+      w.raw(","); w.key("display_price"); w.money(variants, vc.display_price);
+      w.raw(","); w.key("floor_price"); w.money(variants, vc.floor_price);
+      w.raw(","); w.key("cost_price"); w.money(variants, vc.cost_price);
+      w.raw(","); w.key("wholesale_price"); w.money(variants, vc.wholesale_price);
+      w.raw(","); w.key("negotiable"); w.boolean(variants, vc.negotiable);
+      w.raw(","); w.key("is_active"); w.boolean(variants, vc.is_active);
+      w.raw(","); w.key("is_bundle"); w.boolean(variants, vc.is_bundle);
+      w.raw(","); w.key("image_url"); w.text(variants, vc.image_url);
+      w.raw(","); w.key("size"); w.text(variants, vc.size);
+      w.raw(","); w.key("color"); w.text(variants, vc.color);
       w.raw(","); w.key("packagings"); w.raw("[");
       // Packagings come in (product, variant) order, like the variants.
       auto before = [&] {
-        const auto kp = packagings.get_int(10);
-        return kp < pid || (kp == pid && packagings.get_int(1) < vid);
+        const auto kp = packagings.get_int(kc.product_id);
+        return kp < pid || (kp == pid && packagings.get_int(kc.variant_id) < vid);
       };
       while (has_packaging && before()) has_packaging = packagings.step();
-      for (bool firstk = true; has_packaging && packagings.get_int(1) == vid; firstk = false) {
+      for (bool firstk = true; has_packaging && packagings.get_int(kc.variant_id) == vid; firstk = false) {
         if (!firstk) w.raw(",");
         w.raw("{");
-        w.key("id"); w.id(packagings.get_int(0));
-        w.raw(","); w.key("name"); w.string(packagings.get_text(2));
-        w.raw(","); w.key("unit_label"); w.string(packagings.get_text(3));
-        w.raw(","); w.key("factor"); w.string(Quantity::from_milli(packagings.get_int(4)).to_string());
-        w.raw(","); w.key("is_base"); w.boolean(packagings, 5);
-        w.raw(","); w.key("barcode"); w.text(packagings, 6);
-        w.raw(","); w.key("display_price"); w.money(packagings, 7);
-        w.raw(","); w.key("floor_price"); w.money(packagings, 8);
-        w.raw(","); w.key("cost_price"); w.money(packagings, 9);
+        w.key("id"); w.id(packagings.get_int(kc.id));
+        w.raw(","); w.key("name"); w.string(packagings.get_text(kc.name));
+        w.raw(","); w.key("unit_label"); w.string(packagings.get_text(kc.unit_label));
+        w.raw(","); w.key("factor"); w.string(packagings.get_quantity(kc.factor).to_string());
+        w.raw(","); w.key("is_base"); w.boolean(packagings, kc.is_base);
+        w.raw(","); w.key("barcode"); w.text(packagings, kc.barcode);
+        w.raw(","); w.key("display_price"); w.money(packagings, kc.display_price);
+        w.raw(","); w.key("floor_price"); w.money(packagings, kc.floor_price);
+        w.raw(","); w.key("cost_price"); w.money(packagings, kc.cost_price);
         w.raw("}");
         has_packaging = packagings.step();
       }

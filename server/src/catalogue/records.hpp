@@ -44,8 +44,6 @@ class BodyReader {
 
 Error field_error(const std::string& field, const std::string& message);
 
-nlohmann::json text_or_null(const db::Statement& q, int column);
-nlohmann::json money_or_null(const db::Statement& q, int column);
 inline std::string id_text(std::int64_t id) { return std::to_string(id); }
 
 // The packagings of one variant, in their saved order.

@@ -4,6 +4,7 @@
 #include "catalogue/records.hpp"
 #include "catalogue/rules.hpp"
 #include "core/clock.hpp"
+#include "core/json.hpp"
 #include "http/body.hpp"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ std::optional<ProductKind> product_kind(db::Connection& db, std::int64_t product
   db::Statement q(db, "SELECT product_type, quantity_precision FROM products WHERE id = ?");
   q.bind(1, product_id);
   if (!q.step()) return std::nullopt;
-  return ProductKind{q.get_text(0), static_cast<int>(q.get_int(1))};
+  return ProductKind{q.get_text("product_type"), static_cast<int>(q.get_int("quantity_precision"))};
 }
 
 // The fields of a variant body, each nullopt when the body does not carry it.
@@ -235,7 +236,7 @@ Result<Reply> delete_product(Request& req) {
   bool used = false;
   db::Statement vs(req.db(), "SELECT id FROM variants WHERE product_id = ?");
   vs.bind(1, *id);
-  while (!used && vs.step()) used = variant_in_use(req.db(), vs.get_int(0));
+  while (!used && vs.step()) used = variant_in_use(req.db(), vs.get_int("id"));
   if (used) {
     db::Statement(req.db(), "UPDATE products SET is_active = 0 WHERE id = ?").bind(1, *id).run();
     return Reply::json({{"mode", "deactivated"}});
@@ -253,13 +254,13 @@ Result<Reply> popularity(Request& req) {
   }
   // A sale counts once per product, however many of its lines or units carry the product.
   db::Statement q(req.db(),
-                  "SELECT v.product_id, COUNT(DISTINCT m.reference) FROM stock_movements m"
+                  "SELECT v.product_id AS product_id, COUNT(DISTINCT m.reference) AS sales_count FROM stock_movements m"
                   " JOIN variants v ON v.id = m.variant_id"
                   " WHERE m.kind = 'sale' AND m.reference IS NOT NULL AND (?1 IS NULL OR m.store_id = ?1)"
-                  " GROUP BY v.product_id ORDER BY 2 DESC, v.product_id");
+                  " GROUP BY v.product_id ORDER BY sales_count DESC, v.product_id");
   q.bind(1, store);
   nlohmann::json out = nlohmann::json::array();
-  while (q.step()) out.push_back({{"product_id", id_text(q.get_int(0))}, {"sales_count", q.get_int(1)}});
+  while (q.step()) out.push_back({{"product_id", id_text(q.get_int("product_id"))}, {"sales_count", q.get_int("sales_count")}});
   return Reply::json(out);
 }
 
@@ -272,7 +273,7 @@ Result<Reply> list_variants(Request& req) {
   db::Statement q(req.db(), "SELECT id FROM variants WHERE product_id = ? AND (is_active = 1 OR ?) ORDER BY id");
   q.bind_all(*id, inactive);
   nlohmann::json out = nlohmann::json::array();
-  while (q.step()) out.push_back(*variant_json(req.db(), q.get_int(0)));
+  while (q.step()) out.push_back(*variant_json(req.db(), q.get_int("id")));
   return Reply::json(out);
 }
 
@@ -289,19 +290,20 @@ Result<Reply> update_variant(Request& req) {
   if (!req.body.is_object()) return not_object();
   const auto id = path_id(req);
   db::Statement cur(req.db(),
-                    "SELECT v.product_id, p.product_type, p.is_active, v.display_price, v.floor_price FROM variants v"
+                    "SELECT p.product_type AS product_type, p.is_active AS product_active, v.display_price AS display_price,"
+                    " v.floor_price AS floor_price FROM variants v"
                     " JOIN products p ON p.id = v.product_id WHERE v.id = ?");
   cur.bind(1, id.value_or(0));
   if (!id || !cur.step()) return Error::not_found("Variante introuvable.");
-  const auto product_type = cur.get_text(1);
-  const bool product_active = cur.get_int(2) != 0;
+  const auto product_type = cur.get_text("product_type");
+  const bool product_active = cur.get_bool("product_active");
   BodyReader in(req.body);
   auto f = read_variant(in);
   const auto is_active = in.boolean("is_active");
   if (f.display_price && !*f.display_price) in.refuse("display_price", "Le prix affiché est obligatoire.");
   if (f.floor_price && !*f.floor_price) in.refuse("floor_price", "Le prix plancher est obligatoire.");
-  const Money display = f.display_price && *f.display_price ? **f.display_price : Money::from_cents(cur.get_int(3));
-  const Money floor = f.floor_price && *f.floor_price ? **f.floor_price : Money::from_cents(cur.get_int(4));
+  const Money display = f.display_price && *f.display_price ? **f.display_price : cur.get_money("display_price");
+  const Money floor = f.floor_price && *f.floor_price ? **f.floor_price : cur.get_money("floor_price");
   check_stock_only_prices(in, product_type, f, display, floor);
   if (is_active && *is_active && !product_active)
     in.refuse("is_active", "Le produit est inactif : réactivez d'abord le produit.");
@@ -339,11 +341,12 @@ Result<Reply> move_variant(Request& req) {
   if (!req.body.is_object()) return not_object();
   const auto id = path_id(req);
   db::Statement cur(req.db(),
-                    "SELECT v.product_id, p.base_unit FROM variants v JOIN products p ON p.id = v.product_id WHERE v.id = ?");
+                    "SELECT v.product_id AS product_id, p.base_unit AS base_unit FROM variants v"
+                    " JOIN products p ON p.id = v.product_id WHERE v.id = ?");
   cur.bind(1, id.value_or(0));
   if (!id || !cur.step()) return Error::not_found("Variante introuvable.");
-  const auto from_product = cur.get_int(0);
-  const auto unit = cur.get_text(1);
+  const auto from_product = cur.get_int("product_id");
+  const auto unit = cur.get_text("base_unit");
   BodyReader in(req.body);
   const auto target = http::id_field(req.body, "target_product_id");
   if (!target) in.refuse("target_product_id", "Choisissez le produit de destination.");
@@ -353,7 +356,7 @@ Result<Reply> move_variant(Request& req) {
   t.bind(1, *target);
   if (!t.step()) return Error::not_found("Produit de destination introuvable.");
   if (*target == from_product) return field_error("target_product_id", "La variante est déjà dans ce produit.");
-  if (t.get_text(0) != unit)
+  if (t.get_text("base_unit") != unit)
     return field_error("target_product_id", "Les deux produits doivent avoir la même unité de stock (" + unit + ").");
   db::Statement(req.db(), "UPDATE variants SET product_id = ? WHERE id = ?").bind_all(*target, *id).run();
   if (new_name && *new_name) db::Statement(req.db(), "UPDATE variants SET name = ? WHERE id = ?").bind_all(**new_name, *id).run();
@@ -517,9 +520,9 @@ nlohmann::json tiers_json(db::Connection& db, std::int64_t variant_id) {
   q.bind(1, variant_id);
   nlohmann::json out = nlohmann::json::array();
   while (q.step()) {
-    const auto milli = q.get_int(0);
+    const auto milli = q.get_int("min_quantity");
     nlohmann::json min = milli % 1000 == 0 ? nlohmann::json(milli / 1000) : nlohmann::json(static_cast<double>(milli) / 1000.0);
-    out.push_back({{"min_quantity", min}, {"unit_price", Money::from_cents(q.get_int(1)).to_string()}});
+    out.push_back({{"min_quantity", min}, {"unit_price", q.get_money("unit_price").to_string()}});
   }
   return out;
 }
@@ -578,18 +581,19 @@ Result<Reply> get_bundle_items(Request& req) {
   const auto id = path_id(req);
   if (!id || !exists(req.db(), "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
   db::Statement q(req.db(),
-                  "SELECT b.id, b.component_variant_id, p.name || ' — ' || v.name, v.sku, b.quantity, v.display_price"
+                  "SELECT b.id AS id, b.component_variant_id AS component_variant_id, p.name || ' — ' || v.name AS component_name,"
+                  " v.sku AS sku, b.quantity AS quantity, v.display_price AS display_price"
                   " FROM bundle_items b JOIN variants v ON v.id = b.component_variant_id"
                   " JOIN products p ON p.id = v.product_id WHERE b.bundle_variant_id = ? ORDER BY b.id");
   q.bind(1, *id);
   nlohmann::json out = nlohmann::json::array();
   while (q.step())
-    out.push_back({{"id", id_text(q.get_int(0))},
-                   {"component_variant_id", id_text(q.get_int(1))},
-                   {"component_name", q.get_text(2)},
-                   {"component_sku", text_or_null(q, 3)},
-                   {"quantity", q.get_int(4)},
-                   {"component_display_price", Money::from_cents(q.get_int(5)).to_string()}});
+    out.push_back({{"id", id_text(q.get_int("id"))},
+                   {"component_variant_id", id_text(q.get_int("component_variant_id"))},
+                   {"component_name", q.get_text("component_name")},
+                   {"component_sku", text_or_null(q.get_optional_text("sku"))},
+                   {"quantity", q.get_int("quantity")},
+                   {"component_display_price", q.get_money("display_price").to_string()}});
   return Reply::json(out);
 }
 
@@ -609,7 +613,7 @@ Result<Reply> add_bundle_item(Request& req) {
     std::vector<std::int64_t> next;
     db::Statement q(req.db(), "SELECT component_variant_id FROM bundle_items WHERE bundle_variant_id = ?");
     q.bind(1, v);
-    while (q.step()) next.push_back(q.get_int(0));
+    while (q.step()) next.push_back(q.get_int("component_variant_id"));
     return next;
   });
   if (cycle)
@@ -678,16 +682,16 @@ std::int64_t insert_vehicle(db::Connection& db, const VehicleFields& v) {
 
 constexpr const char* kVehicleLabel = "make, model, year_from, year_to, trim";
 
-std::string label_of(const db::Statement& q, int at) {
-  return vehicle_label(q.get_text(at), q.get_text(at + 1), q.get_optional_int(at + 2), q.get_optional_int(at + 3),
-                       q.get_optional_text(at + 4));
+std::string label_of(const db::Statement& q) {
+  return vehicle_label(q.get_text("make"), q.get_text("model"), q.get_optional_int("year_from"),
+                       q.get_optional_int("year_to"), q.get_optional_text("trim"));
 }
 
 Result<Reply> list_vehicles(Request& req) {
   db::Statement q(req.db(), std::string("SELECT id, ") + kVehicleLabel +
                               " FROM vehicles WHERE is_active = 1 ORDER BY make COLLATE NOCASE, model COLLATE NOCASE, year_from, id");
   nlohmann::json out = nlohmann::json::array();
-  while (q.step()) out.push_back({{"id", id_text(q.get_int(0))}, {"label", label_of(q, 1)}});
+  while (q.step()) out.push_back({{"id", id_text(q.get_int("id"))}, {"label", label_of(q)}});
   return Reply::json(out);
 }
 
@@ -714,32 +718,33 @@ Result<Reply> vehicle_parts(Request& req) {
   const auto id = path_id(req);
   if (!id || !exists(req.db(), "SELECT 1 FROM vehicles WHERE id = ?", *id)) return Error::not_found("Véhicule introuvable.");
   db::Statement q(req.db(),
-                  "SELECT v.id, p.name, v.name, v.sku, v.display_price FROM fitments f JOIN variants v ON v.id = f.variant_id"
+                  "SELECT v.id AS variant_id, p.name AS product_name, v.name AS name, v.sku AS sku,"
+                  " v.display_price AS display_price FROM fitments f JOIN variants v ON v.id = f.variant_id"
                   " JOIN products p ON p.id = v.product_id WHERE f.vehicle_id = ? AND v.is_active = 1 AND p.is_active = 1"
                   " ORDER BY p.name COLLATE NOCASE, v.id");
   q.bind(1, *id);
   nlohmann::json out = nlohmann::json::array();
   while (q.step())
-    out.push_back({{"variant_id", id_text(q.get_int(0))},
-                   {"product_name", q.get_text(1)},
-                   {"name", q.get_text(2)},
-                   {"sku", text_or_null(q, 3)},
-                   {"display_price", Money::from_cents(q.get_int(4)).to_string()}});
+    out.push_back({{"variant_id", id_text(q.get_int("variant_id"))},
+                   {"product_name", q.get_text("product_name")},
+                   {"name", q.get_text("name")},
+                   {"sku", text_or_null(q.get_optional_text("sku"))},
+                   {"display_price", q.get_money("display_price").to_string()}});
   return Reply::json(out);
 }
 
 Result<Reply> list_fitments(Request& req) {
   const auto id = path_id(req);
   if (!id || !exists(req.db(), "SELECT 1 FROM variants WHERE id = ?", *id)) return Error::not_found("Variante introuvable.");
-  db::Statement q(req.db(), std::string("SELECT f.id, f.vehicle_id, f.note, ") + kVehicleLabel +
+  db::Statement q(req.db(), std::string("SELECT f.id AS id, f.vehicle_id AS vehicle_id, f.note AS note, ") + kVehicleLabel +
                               " FROM fitments f JOIN vehicles ON vehicles.id = f.vehicle_id WHERE f.variant_id = ? ORDER BY f.id");
   q.bind(1, *id);
   nlohmann::json out = nlohmann::json::array();
   while (q.step())
-    out.push_back({{"id", id_text(q.get_int(0))},
-                   {"vehicle_id", id_text(q.get_int(1))},
-                   {"note", text_or_null(q, 2)},
-                   {"vehicle_label", label_of(q, 3)}});
+    out.push_back({{"id", id_text(q.get_int("id"))},
+                   {"vehicle_id", id_text(q.get_int("vehicle_id"))},
+                   {"note", text_or_null(q.get_optional_text("note"))},
+                   {"vehicle_label", label_of(q)}});
   return Reply::json(out);
 }
 
@@ -806,7 +811,9 @@ Result<Reply> list_refs(Request& req) {
   db::Statement q(req.db(), "SELECT id, name, description FROM catalogue_refs WHERE list = ? ORDER BY name COLLATE NOCASE");
   q.bind(1, l->list);
   nlohmann::json out = nlohmann::json::array();
-  while (q.step()) out.push_back({{"id", id_text(q.get_int(0))}, {"name", q.get_text(1)}, {"description", text_or_null(q, 2)}});
+  while (q.step()) out.push_back({{"id", id_text(q.get_int("id"))},
+                                  {"name", q.get_text("name")},
+                                  {"description", text_or_null(q.get_optional_text("description"))}});
   return Reply::json(out);
 }
 
@@ -830,7 +837,7 @@ Result<Reply> save_ref(Request& req, const RefList& l, std::optional<std::int64_
   db::Statement old(req.db(), "SELECT name FROM catalogue_refs WHERE id = ?");
   old.bind(1, *id);
   old.step();
-  const auto previous = old.get_text(0);
+  const auto previous = old.get_text("name");
   db::Statement(req.db(), std::string("UPDATE products SET ") + l.column + " = ? WHERE " + l.column + " = ?")
       .bind_all(*name, previous)
       .run();
@@ -892,7 +899,7 @@ Result<Reply> merge(Request& req) {
   db::Statement levels(req.db(), "SELECT store_id, quantity FROM stock_levels WHERE variant_id = ? AND quantity <> 0 ORDER BY store_id");
   levels.bind(1, *source);
   std::vector<std::pair<std::int64_t, std::int64_t>> rows;
-  while (levels.step()) rows.emplace_back(levels.get_int(0), levels.get_int(1));
+  while (levels.step()) rows.emplace_back(levels.get_int("store_id"), levels.get_int("quantity"));
   db::Statement move(req.db(),
                      "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, reference, note, user_id, created_at)"
                      " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -960,10 +967,10 @@ bool variant_in_use(db::Connection& db, std::int64_t variant_id) {
   db::Statement q(db,
                   "SELECT EXISTS (SELECT 1 FROM stock_movements WHERE variant_id = ?1)"
                   " OR EXISTS (SELECT 1 FROM stock_levels WHERE variant_id = ?1 AND quantity <> 0)"
-                  " OR EXISTS (SELECT 1 FROM bundle_items WHERE component_variant_id = ?1)");
+                  " OR EXISTS (SELECT 1 FROM bundle_items WHERE component_variant_id = ?1) AS used");
   q.bind(1, variant_id);
   q.step();
-  return q.get_int(0) != 0;
+  return q.get_bool("used");
 }
 
 std::vector<http::Route> routes() {

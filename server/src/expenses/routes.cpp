@@ -1,6 +1,7 @@
 #include "expenses/routes.hpp"
 
 #include "catalogue/records.hpp"
+#include "core/json.hpp"
 #include "http/body.hpp"
 
 namespace zelko::expenses {
@@ -9,7 +10,6 @@ namespace {
 
 using catalogue::BodyReader;
 using catalogue::id_text;
-using catalogue::text_or_null;
 using http::Access;
 using http::Method;
 using http::Mode;
@@ -17,10 +17,10 @@ using http::Reply;
 using http::Request;
 
 nlohmann::json category_json(const db::Statement& q) {
-  return {{"id", id_text(q.get_int(0))},
-          {"name", q.get_text(1)},
-          {"is_active", q.get_int(2) != 0},
-          {"syscohada_account", text_or_null(q, 3)}};
+  return {{"id", id_text(q.get_int("id"))},
+          {"name", q.get_text("name")},
+          {"is_active", q.get_bool("is_active")},
+          {"syscohada_account", text_or_null(q.get_optional_text("syscohada_account"))}};
 }
 
 Result<Reply> list_categories(Request& req) {

@@ -165,12 +165,15 @@ constexpr int kLargeReplyQuality = 1;
 
 void set_body(httplib::Response& res, std::string body, const std::string& content_type,
               const std::string& accept_encoding) {
-  if (body.size() >= kCompressFrom && compressible_media_type(content_type) && accepts_brotli(accept_encoding)) {
+  const bool compressible = body.size() >= kCompressFrom && compressible_media_type(content_type);
+  // Such a reply's encoding follows the request's Accept-Encoding, the plain one as much as the other:
+  // a cache must not hand one client's copy to the other.
+  if (compressible) res.set_header("Vary", "Accept-Encoding");
+  if (compressible && accepts_brotli(accept_encoding)) {
     const int quality = body.size() > kLargeReply ? kLargeReplyQuality : StaticFiles::kBrotliQuality;
     if (auto packed = brotli_compress(body, quality)) {
       auto bytes = std::make_shared<const std::string>(std::move(*packed));
       res.set_header("Content-Encoding", "br");
-      res.set_header("Vary", "Accept-Encoding");
       res.set_content_provider(bytes->size(), content_type.c_str(),
                                [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                  return sink.write(bytes->data() + offset, length);

@@ -1,9 +1,9 @@
 #include "pos/after_sale.hpp"
 
 #include "catalogue/pricing.hpp"
-#include "core/clock.hpp"
 #include "http/body.hpp"
 #include "pos/documents.hpp"
+#include "pos/handlers.hpp"
 #include "pos/records.hpp"
 #include "pos/rules.hpp"
 
@@ -21,44 +21,17 @@ using http::Reply;
 using http::Request;
 using nlohmann::json;
 
-std::string now_text() { return iso_utc(now_seconds()); }
-
-std::optional<std::int64_t> caller(const Request& req) {
-  if (!req.principal) return std::nullopt;
-  return req.user_id();
-}
-
-Error field_error(const std::string& field, const std::string& message) {
-  return Error::bad_input(message).field(field, message);
-}
-
 std::string sale_name(const SaleRow& s) { return s.receipt_number.value_or(std::to_string(s.id)); }
 
 // A line at the catalogue's price for the sale's customer, as the register would add it.
-Status add_priced_line(db::Connection& db, const SaleRow& sale, std::int64_t variant_id,
-                       std::optional<std::int64_t> packaging_id, Quantity quantity) {
-  catalogue::LineRequest ask;
-  ask.variant_id = variant_id;
-  ask.packaging_id = packaging_id;
-  ask.quantity = quantity;
-  ask.wholesale = sale.pricing_mode == "wholesale";
-  auto price = catalogue::price_sale_line(db, ask);
+Status add_priced_line(db::Connection& db, const SaleRow& sale, std::int64_t variant_id, Quantity quantity) {
+  auto price = catalogue::price_sale_line(db, line_request(sale, variant_id, std::nullopt, quantity));
   if (!price) return price.error();
-  std::string label;
-  {
-    db::Statement q(db, "SELECT p.name, v.name FROM variants v JOIN products p ON p.id = v.product_id WHERE v.id = ?");
-    q.bind(1, variant_id);
-    if (q.step()) {
-      label = q.get_text(0);
-      const auto variant = q.get_text(1);
-      if (!variant.empty() && variant != "Standard") label += " — " + variant;
-    }
-  }
   db::Statement(db,
                 "INSERT INTO sale_items (sale_id, variant_id, packaging_id, label, quantity, unit_price,"
-                " unit_display_price, floor_price, line_total, promotion_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(sale.id, variant_id, packaging_id, label, quantity, price->unit_price, price->list_price,
-                price->floor_price, price->line_total, price->promotion_id)
+                " unit_display_price, floor_price, line_total, promotion_id) VALUES (?, ?, NULL, ?, ?, ?, ?, ?, ?, ?)")
+      .bind_all(sale.id, variant_id, line_label(db, variant_id, std::nullopt), quantity, price->unit_price,
+                price->list_price, price->floor_price, price->line_total, price->promotion_id)
       .run();
   return ok_status();
 }
@@ -303,7 +276,7 @@ Result<Reply> refund(Request& req) {
 // ---- returns -----------------------------------------------------------------------------------
 
 Result<Reply> add_return(Request& req) {
-  if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
+  if (auto s = require_object(req); !s) return s.error();
   auto sale = paid_sale(req);
   if (!sale) return sale.error();
   const auto mode = http::text_field(req.body, "refund_mode").value_or("none");
@@ -360,7 +333,7 @@ Result<Reply> credit_note_pdf_route(Request& req) {
 // ---- exchange ----------------------------------------------------------------------------------
 
 Result<Reply> exchange(Request& req) {
-  if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
+  if (auto s = require_object(req); !s) return s.error();
   auto sale = paid_sale(req);
   if (!sale) return sale.error();
   if (!sale->customer_id) return Error::invalid("Un échange demande une vente rattachée à un client.");
@@ -396,7 +369,7 @@ Result<Reply> exchange(Request& req) {
   auto fresh = load_sale(req.db(), std::to_string(new_id));
   if (!fresh) return fresh.error();
   for (const auto& n : news) {
-    auto added = add_priced_line(req.db(), fresh.value(), n.variant, std::nullopt, n.quantity);
+    auto added = add_priced_line(req.db(), fresh.value(), n.variant, n.quantity);
     if (!added) return added.error();
   }
   update_totals(req.db(), new_id);
@@ -470,7 +443,7 @@ Result<Reply> cancel_order(Request& req) {
 }
 
 Result<Reply> make_online_order(Request& req) {
-  if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
+  if (auto s = require_object(req); !s) return s.error();
   const auto store = http::id_field(req.body, "store_id");
   if (!store) return field_error("store_id", "Magasin manquant.");
   auto customer = http::id_field(req.body, "customer_id");
@@ -484,7 +457,7 @@ Result<Reply> make_online_order(Request& req) {
     const auto v = http::id_field(i, "variant_id");
     auto q = i.contains("quantity") ? Quantity::from_json(i["quantity"]) : std::nullopt;
     if (!v || !q || q->milli() <= 0) return field_error("items", "Article invalide.");
-    auto added = add_priced_line(req.db(), sale.value(), *v, std::nullopt, *q);
+    auto added = add_priced_line(req.db(), sale.value(), *v, *q);
     if (!added) return added.error();
   }
   update_totals(req.db(), id);

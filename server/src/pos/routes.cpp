@@ -4,9 +4,9 @@
 #include "auth/session.hpp"
 #include "auth/throttle.hpp"
 #include "catalogue/pricing.hpp"
-#include "core/clock.hpp"
 #include "http/body.hpp"
 #include "pos/documents.hpp"
+#include "pos/handlers.hpp"
 #include "pos/records.hpp"
 #include "pos/rules.hpp"
 
@@ -24,28 +24,12 @@ using http::Reply;
 using http::Request;
 using nlohmann::json;
 
-std::string now_text() { return iso_utc(now_seconds()); }
-
-std::optional<std::int64_t> caller(const Request& req) {
-  if (!req.principal) return std::nullopt;
-  return req.user_id();
-}
-
 bool has_permission(const Request& req, std::string_view name) {
   if (!req.principal) return false;
   if (req.principal->role == Role::Admin) return true;
   for (const auto& p : req.principal->permissions)
     if (p == name) return true;
   return false;
-}
-
-Error field_error(const std::string& field, const std::string& message) {
-  return Error::bad_input(message).field(field, message);
-}
-
-Status require_object(const Request& req) {
-  if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
-  return ok_status();
 }
 
 Status require_open(const SaleRow& sale) {
@@ -118,38 +102,11 @@ bool still_manager_with_pin(db::Connection& db, std::int64_t user_id) {
   return q.step();
 }
 
-std::string line_label(db::Connection& db, std::int64_t variant_id, std::optional<std::int64_t> packaging_id) {
-  db::Statement q(db, "SELECT p.name AS product, v.name AS variant FROM variants v JOIN products p ON p.id = v.product_id WHERE v.id = ?");
-  q.bind(1, variant_id);
-  std::string label;
-  if (q.step()) {
-    label = q.get_text("product");
-    const auto variant = q.get_text("variant");
-    if (!variant.empty() && variant != "Standard") label += " — " + variant;
-  }
-  if (packaging_id) {
-    db::Statement k(db, "SELECT name FROM packagings WHERE id = ?");
-    k.bind(1, *packaging_id);
-    if (k.step()) label += " (" + k.get_text(0) + ")";
-  }
-  return label;
-}
-
 Quantity packaging_factor(db::Connection& db, std::optional<std::int64_t> packaging_id) {
   if (!packaging_id) return Quantity::from_units(1);
   db::Statement q(db, "SELECT factor FROM packagings WHERE id = ?");
   q.bind(1, *packaging_id);
   return q.step() ? Quantity::from_milli(q.get_int(0)) : Quantity::from_units(1);
-}
-
-catalogue::LineRequest line_request(const SaleRow& sale, std::int64_t variant_id,
-                                    std::optional<std::int64_t> packaging_id, Quantity quantity) {
-  catalogue::LineRequest r;
-  r.variant_id = variant_id;
-  r.packaging_id = packaging_id;
-  r.quantity = quantity;
-  r.wholesale = sale.pricing_mode == "wholesale";
-  return r;
 }
 
 // ---- sales -------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "treasury/routes.hpp"
 
 #include "catalogue/records.hpp"
+#include "core/json.hpp"
 #include "core/clock.hpp"
 #include "http/body.hpp"
 
@@ -10,7 +11,6 @@ namespace {
 
 using catalogue::BodyReader;
 using catalogue::id_text;
-using catalogue::text_or_null;
 using http::Access;
 using http::Method;
 using http::Mode;
@@ -23,15 +23,15 @@ Result<Reply> list_accounts(Request& req) {
                   " is_active FROM treasury_accounts ORDER BY is_active DESC, name COLLATE NOCASE, id");
   nlohmann::json out = nlohmann::json::array();
   while (q.step())
-    out.push_back({{"id", id_text(q.get_int(0))},
-                   {"name", q.get_text(1)},
-                   {"kind", q.get_text(2)},
-                   {"currency_code", q.get_text(3)},
-                   {"current_balance", Money::from_cents(q.get_int(4)).to_string()},
-                   {"opening_balance", Money::from_cents(q.get_int(5)).to_string()},
-                   {"payment_method_key", text_or_null(q, 6)},
-                   {"note", text_or_null(q, 7)},
-                   {"is_active", q.get_int(8) != 0}});
+    out.push_back({{"id", id_text(q.get_int("id"))},
+                   {"name", q.get_text("name")},
+                   {"kind", q.get_text("kind")},
+                   {"currency_code", q.get_text("currency_code")},
+                   {"current_balance", q.get_money("current_balance").to_string()},
+                   {"opening_balance", q.get_money("opening_balance").to_string()},
+                   {"payment_method_key", text_or_null(q.get_optional_text("payment_method_key"))},
+                   {"note", text_or_null(q.get_optional_text("note"))},
+                   {"is_active", q.get_bool("is_active")}});
   return Reply::json(out);
 }
 
@@ -59,7 +59,7 @@ Result<Reply> create_account(Request& req) {
     db::Statement dup(req.db(), "SELECT name FROM treasury_accounts WHERE payment_method_key = ?");
     dup.bind(1, *method);
     if (dup.step()) {
-      const auto text = "Le compte « " + dup.get_text(0) + " » encaisse déjà ce moyen de paiement.";
+      const auto text = "Le compte « " + dup.get_text("name") + " » encaisse déjà ce moyen de paiement.";
       return Error::conflict(text).field("payment_method_key", text);
     }
   }

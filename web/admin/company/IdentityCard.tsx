@@ -1,6 +1,6 @@
 // The company's identity: read mode, and the form that saves the fields given.
 import { useState, type FormEvent, type ReactNode } from 'react';
-import { Card, Field } from '../../core/components';
+import { Card, TextAreaField, TextField } from '../../core/components';
 import type { TenantProfile } from '../../core/records';
 import type { TenantProfilePatch } from '../records';
 import { identityFields, identityPatch, isWebAddress, type IdentityFields } from './profile';
@@ -98,57 +98,46 @@ export function IdentityCard({ profile, onSave, onProblem, onClearAlerts }: Iden
   return (
     <Card title="Informations de l'entreprise">
       <form noValidate onSubmit={submit}>
-        <Field label="Nom commercial" htmlFor="company-name">
-          <input id="company-name" className="form-control" value={form.name} onChange={(e) => set('name', e.target.value)} />
-        </Field>
-        <Field label="Raison sociale" htmlFor="company-legal-name">
-          <input
-            id="company-legal-name"
-            className="form-control"
-            placeholder="ex : Zelko Distribution SARL"
-            value={form.legal_name}
-            onChange={(e) => set('legal_name', e.target.value)}
-          />
-        </Field>
-        <Field label="Secteur d'activité" htmlFor="company-sector">
-          <input
-            id="company-sector"
-            className="form-control"
-            placeholder="ex : Commerce de détail, Production alimentaire…"
-            value={form.sector}
-            onChange={(e) => set('sector', e.target.value)}
-          />
-        </Field>
-        <Field label="Description" htmlFor="company-description">
-          <textarea
-            id="company-description"
-            className="form-control"
-            rows={3}
-            value={form.description}
-            onChange={(e) => set('description', e.target.value)}
-          />
-        </Field>
-        <Field label="Site web" htmlFor="company-website">
-          <input
-            id="company-website"
-            type="url"
-            className="form-control"
-            placeholder="https://…"
-            value={form.website}
-            onChange={(e) => set('website', e.target.value)}
-          />
-        </Field>
-        <Field label="Devise de référence" htmlFor="company-currency" hint={CURRENCY_HELP}>
-          <input
-            id="company-currency"
-            className="form-control"
-            style={{ maxWidth: 100 }}
-            maxLength={3}
-            placeholder="GNF"
-            value={form.currency}
-            onChange={(e) => set('currency', e.target.value.toUpperCase())}
-          />
-        </Field>
+        <TextField label="Nom commercial" id="company-name" value={form.name} onChange={(v) => set('name', v)} />
+        <TextField
+          label="Raison sociale"
+          id="company-legal-name"
+          placeholder="ex : Zelko Distribution SARL"
+          value={form.legal_name}
+          onChange={(v) => set('legal_name', v)}
+        />
+        <TextField
+          label="Secteur d'activité"
+          id="company-sector"
+          placeholder="ex : Commerce de détail, Production alimentaire…"
+          value={form.sector}
+          onChange={(v) => set('sector', v)}
+        />
+        <TextAreaField
+          label="Description"
+          id="company-description"
+          rows={3}
+          value={form.description}
+          onChange={(v) => set('description', v)}
+        />
+        <TextField
+          label="Site web"
+          id="company-website"
+          type="url"
+          placeholder="https://…"
+          value={form.website}
+          onChange={(v) => set('website', v)}
+        />
+        <TextField
+          label="Devise de référence"
+          id="company-currency"
+          hint={CURRENCY_HELP}
+          style={{ maxWidth: 100 }}
+          maxLength={3}
+          placeholder="GNF"
+          value={form.currency}
+          onChange={(v) => set('currency', v.toUpperCase())}
+        />
         <div className="d-flex gap-2">
           <button type="submit" className="btn btn-primary" disabled={saving}>
             {saving ? 'Enregistrement…' : 'Enregistrer'}

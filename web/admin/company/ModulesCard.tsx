@@ -1,17 +1,9 @@
 // Business type and module choices, and the paper format of each document: every change saves at
 // once through the module save, which also refreshes the session (the menus follow).
-import { Card } from '../../core/components';
-import type { DocumentFormat, TenantProfile } from '../../core/records';
+import { Card, Select, SelectField } from '../../core/components';
+import type { TenantProfile } from '../../core/records';
 import { DOCUMENT_FORMATS, type TenantProfilePatch } from '../records';
-import {
-  OVERRIDE_CHOICES,
-  documentFormat,
-  formatsWith,
-  moduleShown,
-  overrideChoice,
-  overridesWith,
-  type OverrideChoice,
-} from './profile';
+import { OVERRIDE_CHOICES, documentFormat, formatsWith, moduleShown, overrideChoice, overridesWith } from './profile';
 
 export interface ModuleSaveProps {
   profile: TenantProfile;
@@ -22,30 +14,20 @@ export interface ModuleSaveProps {
 export const MODULES_SAVED = 'Modules mis à jour.';
 export const FORMAT_SAVED = 'Format de document mis à jour.';
 
+const FORMAT_OPTIONS = DOCUMENT_FORMATS.map((f) => ({ value: f, label: f }));
+
 export function ModulesCard({ profile, busy, onSave }: ModuleSaveProps) {
   return (
     <Card title="Type d'activité & modules">
-      <div className="mb-3">
-        <label className="form-label" htmlFor="company-business-type">
-          Type d'activité
-        </label>
-        <select
-          id="company-business-type"
-          className="form-select"
-          value={profile.business_type}
-          disabled={busy}
-          onChange={(e) => onSave({ business_type: e.target.value }, MODULES_SAVED)}
-        >
-          {profile.available_business_types.map((t) => (
-            <option key={t.code} value={t.code}>
-              {t.label}
-            </option>
-          ))}
-        </select>
-        <div className="form-text">
-          Détermine quels modules sont affichés par défaut. Chaque module reste ajustable ci-dessous.
-        </div>
-      </div>
+      <SelectField
+        label="Type d'activité"
+        id="company-business-type"
+        hint="Détermine quels modules sont affichés par défaut. Chaque module reste ajustable ci-dessous."
+        value={profile.business_type}
+        options={profile.available_business_types.map((t) => ({ value: t.code, label: t.label }))}
+        disabled={busy}
+        onChange={(business_type) => onSave({ business_type }, MODULES_SAVED)}
+      />
       <table className="table table-sm align-middle mb-0">
         <thead>
           <tr>
@@ -68,24 +50,16 @@ export function ModulesCard({ profile, busy, onSave }: ModuleSaveProps) {
                 )}
               </td>
               <td>
-                <select
-                  className="form-select form-select-sm"
+                <Select
+                  className="form-select-sm"
                   aria-label={'Réglage du module ' + m.label}
                   value={overrideChoice(profile.feature_overrides, m.key)}
+                  options={OVERRIDE_CHOICES}
                   disabled={busy}
-                  onChange={(e) =>
-                    onSave(
-                      { feature_overrides: overridesWith(profile.feature_overrides, m.key, e.target.value as OverrideChoice) },
-                      MODULES_SAVED,
-                    )
+                  onChange={(choice) =>
+                    onSave({ feature_overrides: overridesWith(profile.feature_overrides, m.key, choice) }, MODULES_SAVED)
                   }
-                >
-                  {OVERRIDE_CHOICES.map((c) => (
-                    <option key={c.value} value={c.value}>
-                      {c.label}
-                    </option>
-                  ))}
-                </select>
+                />
               </td>
             </tr>
           ))}
@@ -111,25 +85,17 @@ export function FormatsCard({ profile, busy, onSave }: ModuleSaveProps) {
             <tr key={d.key}>
               <td>{d.label}</td>
               <td>
-                <select
-                  className="form-select form-select-sm"
+                <Select
+                  className="form-select-sm"
                   style={{ maxWidth: 120 }}
                   aria-label={'Format : ' + d.label}
                   value={documentFormat(profile, d.key, d.default)}
+                  options={FORMAT_OPTIONS}
                   disabled={busy}
-                  onChange={(e) =>
-                    onSave(
-                      { document_formats: formatsWith(profile.document_formats, d.key, e.target.value as DocumentFormat) },
-                      FORMAT_SAVED,
-                    )
+                  onChange={(format) =>
+                    onSave({ document_formats: formatsWith(profile.document_formats, d.key, format) }, FORMAT_SAVED)
                   }
-                >
-                  {DOCUMENT_FORMATS.map((f) => (
-                    <option key={f} value={f}>
-                      {f}
-                    </option>
-                  ))}
-                </select>
+                />
               </td>
             </tr>
           ))}

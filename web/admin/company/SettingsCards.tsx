@@ -1,8 +1,7 @@
 // The cards of business settings: each saves its own fields with one partial update.
 import type { FormEvent, ReactNode } from 'react';
-import { AmountInput, Card, Field } from '../../core/components';
-import type { IngredientCostMethod, OrderInvoicingMode } from '../../core/records';
-import { INGREDIENT_COST_LABELS, ORDER_INVOICING_LABELS } from '../records';
+import { AmountInput, Card, CheckField, Field, SelectField, TextAreaField, TextField, labelOptions } from '../../core/components';
+import { INGREDIENT_COST_LABELS, ORDER_INVOICING_LABELS, type TenantProfilePatch } from '../records';
 import { bonusPatch, invoicingPatch, loyaltyPatch, vatPatch, type Checked, type SettingsFields } from './profile';
 
 export type SettingsCard = 'invoicing' | 'cost' | 'whatsapp' | 'vat' | 'loyalty' | 'bonus';
@@ -44,31 +43,6 @@ function CardForm({ title, busy, savingText, onSubmit, footer, children }: CardF
   );
 }
 
-interface SwitchProps {
-  id: string;
-  label: string;
-  checked: boolean;
-  onChange: (on: boolean) => void;
-}
-
-function Switch({ id, label, checked, onChange }: SwitchProps) {
-  return (
-    <div className="form-check form-switch mb-3">
-      <input
-        id={id}
-        className="form-check-input"
-        type="checkbox"
-        role="switch"
-        checked={checked}
-        onChange={(e) => onChange(e.target.checked)}
-      />
-      <label className="form-check-label" htmlFor={id}>
-        {label}
-      </label>
-    </div>
-  );
-}
-
 type AmountField =
   | 'loyalty_gnf_per_point'
   | 'loyalty_point_value_gnf'
@@ -88,77 +62,90 @@ const PLACEHOLDERS: [string, string][] = [
   ['{date}', ' (date de la facture).'],
 ];
 
-export function SettingsCards({ fields, onChange, busy, onSave }: SettingsCardsProps) {
+// The cards that hold one choice from a list of labels.
+type ChoiceField = 'order_invoicing' | 'ingredient_cost_method';
+
+interface Choice<K extends ChoiceField> {
+  card: SettingsCard;
+  title: string;
+  field: K;
+  id: string;
+  label: string;
+  hint?: string;
+  labels: Readonly<Record<SettingsFields[K], string>>;
+  patch: (fields: SettingsFields) => TenantProfilePatch;
+  success: string;
+}
+
+const ORDER_INVOICING: Choice<'order_invoicing'> = {
+  card: 'invoicing',
+  title: 'Facturation des commandes clients',
+  field: 'order_invoicing',
+  id: 'company-order-invoicing',
+  label: "Quand émettre la facture d'une commande",
+  hint: 'La créance naît avec la facture ; une facture émise ne change plus.',
+  labels: ORDER_INVOICING_LABELS,
+  patch: invoicingPatch,
+  success: INVOICING_SAVED,
+};
+
+const COST_METHOD: Choice<'ingredient_cost_method'> = {
+  card: 'cost',
+  title: 'Coût des matières premières',
+  field: 'ingredient_cost_method',
+  id: 'company-cost-method',
+  label: "Méthode à chaque réception d'achat",
+  labels: INGREDIENT_COST_LABELS,
+  patch: (fields) => ({ ingredient_cost_method: fields.ingredient_cost_method }),
+  success: 'Méthode de coût des matières premières mise à jour.',
+};
+
+function ChoiceCard<K extends ChoiceField>(props: SettingsCardsProps & { choice: Choice<K> }) {
+  const { choice, fields, onChange, busy, onSave } = props;
+  return (
+    <CardForm
+      title={choice.title}
+      busy={busy.has(choice.card)}
+      onSubmit={() => onSave(choice.card, { patch: choice.patch(fields) }, choice.success)}
+    >
+      <SelectField
+        label={choice.label}
+        id={choice.id}
+        hint={choice.hint}
+        value={fields[choice.field]}
+        options={labelOptions(choice.labels)}
+        onChange={(value) => onChange({ ...fields, [choice.field]: value })}
+      />
+    </CardForm>
+  );
+}
+
+export function SettingsCards(props: SettingsCardsProps) {
+  const { fields, onChange, busy, onSave } = props;
   const set = <K extends keyof SettingsFields>(key: K, value: SettingsFields[K]) => onChange({ ...fields, [key]: value });
   const amount = (key: AmountField) => (
     <AmountInput id={idOf(key)} value={fields[key]} onChange={(v) => set(key, v)} />
   );
-  const saveInvoicing = () => onSave('invoicing', { patch: invoicingPatch(fields) }, INVOICING_SAVED);
 
   return (
     <>
-      <CardForm title="Facturation des commandes clients" busy={busy.has('invoicing')} onSubmit={saveInvoicing}>
-        <Field
-          label="Quand émettre la facture d'une commande"
-          htmlFor="company-order-invoicing"
-          hint="La créance naît avec la facture ; une facture émise ne change plus."
-        >
-          <select
-            id="company-order-invoicing"
-            className="form-select"
-            value={fields.order_invoicing}
-            onChange={(e) => set('order_invoicing', e.target.value as OrderInvoicingMode)}
-          >
-            {Object.entries(ORDER_INVOICING_LABELS).map(([code, label]) => (
-              <option key={code} value={code}>
-                {label}
-              </option>
-            ))}
-          </select>
-        </Field>
-      </CardForm>
-
-      <CardForm title="Facturation : livraison à l'émission" busy={busy.has('invoicing')} onSubmit={saveInvoicing}>
-        <div className="form-check mb-1">
-          <input
-            id="company-deliver-default"
-            className="form-check-input"
-            type="checkbox"
-            checked={fields.invoice_deliver_default}
-            onChange={(e) => set('invoice_deliver_default', e.target.checked)}
-          />
-          <label className="form-check-label" htmlFor="company-deliver-default">
-            Cocher « Livrée » par défaut à l'émission d'une facture
-          </label>
-        </div>
-        <div className="form-text mb-3">
-          Modifiable à chaque facture. Décochée, le stock ne sort qu'aux remises et livraisons.
-        </div>
-      </CardForm>
+      <ChoiceCard choice={ORDER_INVOICING} {...props} />
 
       <CardForm
-        title="Coût des matières premières"
-        busy={busy.has('cost')}
-        onSubmit={() => {
-          const patch = { ingredient_cost_method: fields.ingredient_cost_method };
-          onSave('cost', { patch }, 'Méthode de coût des matières premières mise à jour.');
-        }}
+        title="Facturation : livraison à l'émission"
+        busy={busy.has('invoicing')}
+        onSubmit={() => onSave('invoicing', { patch: invoicingPatch(fields) }, INVOICING_SAVED)}
       >
-        <Field label="Méthode à chaque réception d'achat" htmlFor="company-cost-method">
-          <select
-            id="company-cost-method"
-            className="form-select"
-            value={fields.ingredient_cost_method}
-            onChange={(e) => set('ingredient_cost_method', e.target.value as IngredientCostMethod)}
-          >
-            {Object.entries(INGREDIENT_COST_LABELS).map(([code, label]) => (
-              <option key={code} value={code}>
-                {label}
-              </option>
-            ))}
-          </select>
-        </Field>
+        <CheckField
+          id="company-deliver-default"
+          label="Cocher « Livrée » par défaut à l'émission d'une facture"
+          hint="Modifiable à chaque facture. Décochée, le stock ne sort qu'aux remises et livraisons."
+          checked={fields.invoice_deliver_default}
+          onChange={(on) => set('invoice_deliver_default', on)}
+        />
       </CardForm>
+
+      <ChoiceCard choice={COST_METHOD} {...props} />
 
       <CardForm
         title="WhatsApp"
@@ -168,7 +155,8 @@ export function SettingsCards({ fields, onChange, busy, onSave }: SettingsCardsP
           onSave('whatsapp', { patch }, 'Paramètre WhatsApp mis à jour.');
         }}
       >
-        <Switch
+        <CheckField
+          toggle
           id="company-whatsapp-opt-in"
           label="Les nouveaux clients acceptent WhatsApp par défaut"
           checked={fields.whatsapp_default_opt_in}
@@ -185,38 +173,37 @@ export function SettingsCards({ fields, onChange, busy, onSave }: SettingsCardsP
         savingText
         onSubmit={() => onSave('vat', vatPatch(fields), 'Paramètres de facturation mis à jour.')}
       >
-        <Switch
+        <CheckField
+          toggle
           id="company-vat-enabled"
           label="Entreprise assujettie à la TVA"
           checked={fields.vat_enabled}
           onChange={(on) => set('vat_enabled', on)}
         />
         {fields.vat_enabled && (
-          <Field label="Taux de TVA (%)" htmlFor="company-vat-rate" hint="Le taux est figé sur chaque facture à son émission.">
-            <input
-              id="company-vat-rate"
-              type="number"
-              className="form-control"
-              style={{ maxWidth: 160 }}
-              min={0}
-              max={100}
-              step={0.01}
-              value={fields.vat_rate}
-              onChange={(e) => set('vat_rate', e.target.value)}
-            />
-          </Field>
-        )}
-        <Field label="Pied de facture (mentions légales, RIB…)" htmlFor="company-invoice-footer">
-          <textarea
-            id="company-invoice-footer"
-            className="form-control"
-            rows={3}
-            placeholder="Imprimé en bas de chaque facture / bon de livraison."
-            value={fields.invoice_footer}
-            onChange={(e) => set('invoice_footer', e.target.value)}
+          <TextField
+            label="Taux de TVA (%)"
+            id="company-vat-rate"
+            hint="Le taux est figé sur chaque facture à son émission."
+            type="number"
+            style={{ maxWidth: 160 }}
+            min={0}
+            max={100}
+            step={0.01}
+            value={fields.vat_rate}
+            onChange={(v) => set('vat_rate', v)}
           />
-        </Field>
-        <Switch
+        )}
+        <TextAreaField
+          label="Pied de facture (mentions légales, RIB…)"
+          id="company-invoice-footer"
+          rows={3}
+          placeholder="Imprimé en bas de chaque facture / bon de livraison."
+          value={fields.invoice_footer}
+          onChange={(v) => set('invoice_footer', v)}
+        />
+        <CheckField
+          toggle
           id="company-debt-ack-enabled"
           label="Activer la reconnaissance de dette fournisseur"
           checked={fields.debt_acknowledgment_enabled}
@@ -244,7 +231,6 @@ export function SettingsCards({ fields, onChange, busy, onSave }: SettingsCardsP
           </div>
         </Field>
       </CardForm>
-
       <CardForm
         title="Programme de fidélité"
         busy={busy.has('loyalty')}
@@ -295,23 +281,18 @@ export function SettingsCards({ fields, onChange, busy, onSave }: SettingsCardsP
           </div>
           <div className="col-md-6">
             <h6 className="mb-3">Recrutement</h6>
-            <Field
+            <TextField
               label="Multiplicateur de la prime de distribution"
-              htmlFor="company-recruiter-multiplier"
+              id="company-recruiter-multiplier"
               hint="Appliqué quand la livreuse a recruté la boutique. Par défaut : 2."
-            >
-              <input
-                id="company-recruiter-multiplier"
-                type="number"
-                className="form-control"
-                style={{ maxWidth: 160 }}
-                min={1}
-                max={10}
-                step={0.5}
-                value={fields.distribution_recruiter_multiplier}
-                onChange={(e) => set('distribution_recruiter_multiplier', e.target.value)}
-              />
-            </Field>
+              type="number"
+              style={{ maxWidth: 160 }}
+              min={1}
+              max={10}
+              step={0.5}
+              value={fields.distribution_recruiter_multiplier}
+              onChange={(v) => set('distribution_recruiter_multiplier', v)}
+            />
           </div>
         </div>
       </CardForm>

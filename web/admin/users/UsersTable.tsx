@@ -1,5 +1,5 @@
 // The list of accounts, one row of which may be in edit mode; takes everything as props.
-import { RowActionItem, RowActions } from '../../core/components';
+import { RowActionItem, RowActions, Select, TextInput } from '../../core/components';
 import type { Store, User, UserRole } from '../../core/records';
 import { userRoleLabel } from './records';
 import {
@@ -9,6 +9,7 @@ import {
   canSetApprovalPin,
   canToggleActive,
   storeLabel,
+  storeOptions,
   type UserDraft,
 } from './rules';
 
@@ -140,43 +141,31 @@ function EditRow({
   return (
     <tr data-testid={'user-row-' + user.id}>
       <td>
-        <input
-          className="form-control form-control-sm"
+        <TextInput
+          className="form-control-sm"
           aria-label="Nom"
           value={draft.fullName}
-          onChange={(e) => onDraft({ ...draft, fullName: e.target.value })}
+          onChange={(fullName) => onDraft({ ...draft, fullName })}
         />
       </td>
       <td>{user.phone}</td>
       <td>
-        <select
-          className="form-select form-select-sm"
+        <Select
+          className="form-select-sm"
           aria-label="Rôle"
           value={draft.role}
-          onChange={(e) => onDraft({ ...draft, role: e.target.value })}
-        >
-          {roleChoices.map((role) => (
-            <option key={role} value={role} disabled={!given.has(role)}>
-              {userRoleLabel(role)}
-            </option>
-          ))}
-        </select>
+          options={roleChoices.map((role) => ({ value: role, label: userRoleLabel(role), disabled: !given.has(role) }))}
+          onChange={(role) => onDraft({ ...draft, role })}
+        />
       </td>
       <td>
-        <select
-          className="form-select form-select-sm"
+        <Select
+          className="form-select-sm"
           aria-label="Magasin"
           value={draft.storeId}
-          onChange={(e) => onDraft({ ...draft, storeId: e.target.value })}
-        >
-          <option value="">— Aucun —</option>
-          {draft.storeId && !stores.some((s) => s.id === draft.storeId) && <option value={draft.storeId}>{draft.storeId}</option>}
-          {stores.map((s) => (
-            <option key={s.id} value={s.id}>
-              {s.name}
-            </option>
-          ))}
-        </select>
+          options={storeOptions(stores, draft.storeId)}
+          onChange={(storeId) => onDraft({ ...draft, storeId })}
+        />
       </td>
       <td>—</td>
       <td>—</td>

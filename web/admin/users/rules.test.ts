@@ -14,6 +14,7 @@ import {
   overridesOf,
   pinLengthOk,
   storeLabel,
+  storeOptions,
   wantedFrom,
 } from './rules';
 
@@ -171,5 +172,7 @@ describe('forms', () => {
   it('names the store, or shows its id when it is not in the list', () => {
     const stores = [{ id: '1', name: 'Magasin Centre', address: null, city: null, phone: null, is_active: true }];
     expect([storeLabel(null, stores), storeLabel('1', stores), storeLabel('42', stores)]).toEqual(['—', 'Magasin Centre', '42']);
+    const values = (kept?: string) => storeOptions(stores, kept).map((o) => o.value);
+    expect([values(), values(''), values('1'), values('42')]).toEqual([['', '1'], ['', '1'], ['', '1'], ['', '42', '1']]);
   });
 });

@@ -122,3 +122,13 @@ export function storeLabel(storeId: string | null, stores: readonly Store[]): st
   if (!storeId) return '—';
   return stores.find((s) => s.id === storeId)?.name ?? storeId;
 }
+
+// "— Aucun —" then the stores; the account's own store, when the list lacks it, stays choosable by its id.
+export function storeOptions(stores: readonly Store[], kept = ''): { value: string; label: string }[] {
+  const missing = kept !== '' && !stores.some((s) => s.id === kept);
+  return [
+    { value: '', label: '— Aucun —' },
+    ...(missing ? [{ value: kept, label: kept }] : []),
+    ...stores.map((s) => ({ value: s.id, label: s.name })),
+  ];
+}

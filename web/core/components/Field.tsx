@@ -6,12 +6,14 @@ export interface FieldProps {
   children?: ReactNode;
   hint?: ReactNode;
   col?: number;
+  // The tighter form of settings panels: smaller label, less space below.
+  small?: boolean;
 }
 
-export function Field({ label, htmlFor, children, hint, col }: FieldProps) {
+export function Field({ label, htmlFor, children, hint, col, small }: FieldProps) {
   const block = (
-    <div className="mb-3">
-      <label className="form-label" htmlFor={htmlFor}>
+    <div className={small ? 'mb-2' : 'mb-3'}>
+      <label className={small ? 'form-label fs-13 mb-1' : 'form-label'} htmlFor={htmlFor}>
         {label}
       </label>
       {children}

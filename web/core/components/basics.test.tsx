@@ -1,8 +1,20 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { useState } from 'react';
+import { createRef, useState } from 'react';
 import { MemoryRouter } from 'react-router-dom';
 import { afterEach, describe, expect, it } from 'vitest';
-import { Alert, Card, Field, Modal, OutAmount, PageTitle, ShortcutCodeContext } from './index';
+import {
+  Alert,
+  Card,
+  CheckField,
+  Field,
+  Modal,
+  OutAmount,
+  PageTitle,
+  SelectField,
+  ShortcutCodeContext,
+  TextInput,
+  labelOptions,
+} from './index';
 
 afterEach(cleanup);
 
@@ -112,6 +124,43 @@ describe('Card and Field', () => {
     expect(container.querySelector('[class^="col-md"]')).toBeNull();
     rerender(<Field label="Nom" col={6}><input /></Field>);
     expect(container.firstElementChild!.className).toBe('col-md-6');
+  });
+});
+
+describe('bound fields', () => {
+  it('a select hands back the option itself: a number stays a number, a label record keeps its order', () => {
+    const picked: unknown[] = [];
+    const widths = [58, 80].map((v) => ({ value: v, label: v + ' mm' }));
+    const { rerender } = render(<SelectField label="Largeur" id="w" value={80} options={widths} onChange={(v) => picked.push(v)} />);
+    fireEvent.change(screen.getByLabelText('Largeur'), { target: { value: '58' } });
+    expect(picked).toEqual([58]);
+    const labels = { later: 'Plus tard', now: 'Tout de suite', never: 'Jamais' };
+    rerender(<SelectField label="Quand" id="q" value="now" options={labelOptions(labels)} onChange={(v) => picked.push(v)} />);
+    const select = screen.getByLabelText('Quand') as HTMLSelectElement;
+    expect([...select.options].map((o) => o.textContent)).toEqual(['Plus tard', 'Tout de suite', 'Jamais']);
+    expect(select.value).toBe('now');
+    fireEvent.change(select, { target: { value: 'never' } });
+    expect(picked).toEqual([58, 'never']);
+  });
+
+  it('a check field reports the new state, as a switch when asked', () => {
+    const seen: boolean[] = [];
+    const { rerender } = render(<CheckField id="c" label="Actif" checked={false} onChange={(on) => seen.push(on)} />);
+    fireEvent.click(screen.getByLabelText('Actif'));
+    expect(seen).toEqual([true]);
+    expect(screen.queryByRole('switch')).toBeNull();
+    rerender(<CheckField toggle id="c" label="Actif" checked onChange={(on) => seen.push(on)} />);
+    fireEvent.click(screen.getByRole('switch', { name: 'Actif' }));
+    expect(seen).toEqual([true, false]);
+  });
+
+  it('a bare text input passes its ref through, for the fields focused on opening', () => {
+    const ref = createRef<HTMLInputElement>();
+    const typed: string[] = [];
+    render(<TextInput ref={ref} aria-label="PIN" value="" onChange={(v) => typed.push(v)} />);
+    expect(ref.current).toBe(screen.getByLabelText('PIN'));
+    fireEvent.change(ref.current!, { target: { value: '1234' } });
+    expect(typed).toEqual(['1234']);
   });
 });
 

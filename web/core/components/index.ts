@@ -2,7 +2,23 @@ export { Modal, type ModalProps } from './Modal';
 export { Alert, type AlertProps } from './Alert';
 export { Card, type CardProps } from './Card';
 export { Field, type FieldProps } from './Field';
-export { TextField, type TextFieldProps } from './TextField';
+export {
+  TextAreaField,
+  TextField,
+  TextInput,
+  type TextAreaFieldProps,
+  type TextFieldProps,
+  type TextInputProps,
+} from './TextField';
+export {
+  Select,
+  SelectField,
+  labelOptions,
+  type SelectFieldProps,
+  type SelectOption,
+  type SelectProps,
+} from './SelectField';
+export { CheckField, type CheckFieldProps } from './CheckField';
 export { PageTitle, ShortcutCodeContext, type PageTitleProps, type ShortcutCodeResolver } from './PageTitle';
 export { RowActions, RowActionItem, type RowActionsProps, type RowActionItemProps } from './RowActions';
 export { PhotoUpload, type PhotoUploadProps } from './PhotoUpload';

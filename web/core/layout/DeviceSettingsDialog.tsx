@@ -1,7 +1,7 @@
 // "Réglages du poste": the settings of this device, whoever is signed in.
 import { useEffect, useState, type ComponentType } from 'react';
 import { AUTO_LOCK_CHOICES, autoLockLabel, getAutoLockMinutes, setAutoLockMinutes } from '../auth';
-import { Field, Modal } from '../components';
+import { Modal, SelectField } from '../components';
 import { isDesktopShell } from '../desktop';
 
 interface Props {
@@ -10,6 +10,8 @@ interface Props {
   // Given by web/app from the ticket printing.
   TicketPrinterPanel?: ComponentType;
 }
+
+const LOCK_OPTIONS = AUTO_LOCK_CHOICES.map((choice) => ({ value: choice, label: autoLockLabel(choice) }));
 
 export function DeviceSettingsDialog({ open, onClose, TicketPrinterPanel }: Props) {
   const [minutes, setMinutes] = useState(getAutoLockMinutes);
@@ -42,24 +44,16 @@ export function DeviceSettingsDialog({ open, onClose, TicketPrinterPanel }: Prop
               Après ce temps sans utilisation, l'écran se verrouille et le mot de passe (ou le code PIN) est demandé
               pour reprendre. Le travail en cours est conservé. Le verrouillage ne peut pas être désactivé.
             </p>
-            <Field label="Verrouiller après" htmlFor="auto-lock-minutes">
-              <select
-                id="auto-lock-minutes"
-                className="form-select"
-                value={minutes}
-                onChange={(e) => {
-                  const value = Number(e.target.value);
-                  setMinutes(value);
-                  setAutoLockMinutes(value);
-                }}
-              >
-                {AUTO_LOCK_CHOICES.map((choice) => (
-                  <option key={choice} value={choice}>
-                    {autoLockLabel(choice)}
-                  </option>
-                ))}
-              </select>
-            </Field>
+            <SelectField
+              label="Verrouiller après"
+              id="auto-lock-minutes"
+              value={minutes}
+              options={LOCK_OPTIONS}
+              onChange={(value) => {
+                setMinutes(value);
+                setAutoLockMinutes(value);
+              }}
+            />
           </div>
         )}
       </div>

@@ -1,0 +1,97 @@
+#include "support.hpp"
+
+#include "app.hpp"
+#include "core/crypto.hpp"
+#include "db/database.hpp"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace zelko::bench {
+
+void seed_catalogue(const std::filesystem::path& home) {
+  zelko::Settings settings;
+  settings.data_dir = home / "data";
+  settings.config_dir = home / "config" / "com.zelko.caisse";
+  auto db = zelko::open_connection(settings);
+  static const char* kinds[] = {"Ciment", "Clou", "Peinture", "Vis", "Tuyau", "Câble", "Robinet", "Carrelage",
+                                "Savon", "Huile", "Riz", "Sucre", "Lait", "Biscuit", "Pneu", "Batterie"};
+  static const char* brands[] = {"Sika", "Dangote", "Bolloré", "Kaloum", "Matoto", "Dixinn", "Ratoma", "Soguipah"};
+  static const char* sizes[] = {"5 kg", "10 kg", "25 kg", "50 kg", "1 L", "5 L", "8 cm", "12 mm"};
+  zelko::db::Transaction tx(*db);
+  zelko::db::Statement product(*db,
+                               "INSERT INTO products (name, category, brand, created_at) VALUES (?, ?, ?, 'now')");
+  zelko::db::Statement variant(*db,
+                               "INSERT INTO variants (product_id, name, sku, barcode, display_price)"
+                               " VALUES (?, ?, ?, ?, 150000)");
+  zelko::db::Statement packaging(*db,
+                                 "INSERT INTO packagings (variant_id, position, name, unit_label, factor)"
+                                 " VALUES (?, 0, ?, ?, ?)");
+  for (int i = 0; i < kProducts; ++i) {
+    const std::string kind = kinds[i % 16];
+    const std::string name = kind + " " + brands[(i / 16) % 8] + " " + sizes[(i / 128) % 8] + " n" + std::to_string(i);
+    product.bind_all(name, kind, std::string(brands[(i / 16) % 8]));
+    product.run();
+    product.reset();
+    const auto id = db->last_insert_id();
+    for (int v = 0; v < kVariantsPerProduct; ++v) {
+      const auto n = i * kVariantsPerProduct + v;
+      variant.bind_all(id, std::string(v == 0 ? "Standard" : "Grand"), "SKU-" + std::to_string(n),
+                       "611" + std::to_string(1000000000 + n));
+      variant.run();
+      variant.reset();
+      if (n % 5 == 0) {
+        packaging.bind_all(db->last_insert_id(), std::string("Carton"), std::string("carton"), std::int64_t{12000});
+        packaging.run();
+        packaging.reset();
+      }
+    }
+  }
+  tx.commit();
+}
+
+double process_mb(int pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with(field + ":")) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+  return 0;
+}
+
+Till::Till(const test::ServerProcess& server, const std::string& token, std::string store_id)
+    : c(server.client()),
+      h{{"Authorization", "Bearer " + token}},
+      store(std::move(store_id)),
+      prefix("bench-" + zelko::crypto::random_hex(6) + "-") {
+  c->set_keep_alive(true);
+  // Without it the client sends the body behind the headers and waits for a delayed ACK (~40 ms).
+  c->set_tcp_nodelay(true);
+}
+
+nlohmann::json Till::post(const std::string& path, const nlohmann::json& body) {
+  auto r = c->Post(path.c_str(), h, body.dump(), "application/json");
+  if (!r || r->status >= 300) throw std::runtime_error(path + " : " + (r ? r->body : std::string("sans réponse")));
+  return nlohmann::json::parse(r->body);
+}
+
+nlohmann::json Till::get(const std::string& path) {
+  auto r = c->Get(path.c_str(), h);
+  if (!r || r->status != 200) throw std::runtime_error(path + " : " + (r ? r->body : std::string("sans réponse")));
+  return nlohmann::json::parse(r->body);
+}
+
+std::string Till::sale() { return post("/api/v1/pos/sales", {{"store_id", store}, {"channel", "pos_cashier"}})["id"]; }
+
+std::string Till::variant(std::int64_t i) { return std::to_string(1 + (i * 7919) % (kProducts * kVariantsPerProduct)); }
+
+void Till::whole_sale(int lines) {
+  const auto id = sale();
+  nlohmann::json last;
+  for (int l = 0; l < lines; ++l)
+    last = post("/api/v1/pos/sales/" + id + "/items", {{"variant_id", variant(key * lines + l)}, {"quantity", 1}});
+  post("/api/v1/pos/sales/" + id + "/payments",
+       {{"method", "cash"}, {"amount", last["total_amount"]}, {"idempotency_key", prefix + std::to_string(++key)}});
+  post("/api/v1/pos/sales/" + id + "/checkout", {{"delivery", "now"}});
+}
+
+}  // namespace zelko::bench

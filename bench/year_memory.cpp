@@ -1,0 +1,236 @@
+// The server's memory over a year of sales. A provisioned shop gets the bulk catalogue of 50 000
+// variants, then DAYS days (365) of SALES_PER_DAY sales (300), each made through the server's own
+// calls by TILLS tills at once (16): create, LINES lines (3), a cash payment, checkout; one cash
+// session a day, opened and closed through the API. The server is then stopped and each day's rows
+// are dated back to their day (the only rows written outside the API: see `date_back`), and a fresh
+// server is started on that database. Prints the server's resident memory (VmRSS) at rest and after
+// the calls a till and the back office make on such a year, with the peak (VmHWM).
+// Run: build/bench/zelko_year_memory        (DAYS=30 for a shorter run)
+#include "app.hpp"
+#include "core/crypto.hpp"
+#include "db/database.hpp"
+#include "support.hpp"
+#include "support/server_process.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+using zelko::bench::process_mb;
+using zelko::bench::Till;
+using zelko::test::ServerProcess;
+
+const char* kPhone = "+224620000001";
+const char* kPassword = "mot-de-passe-bench";
+
+int setting(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The sales were all made today: the rows of the k-th of n cash sessions move back n − 1 − k days,
+// keeping their time of day, so the last session is today's and the first one a year ago. Rows of
+// sales, payments, stock movements, treasury entries and the sessions themselves.
+void date_back(const std::filesystem::path& home) {
+  zelko::Settings settings;
+  settings.data_dir = home / "data";
+  settings.config_dir = home / "config" / "com.zelko.caisse";
+  auto db = zelko::open_connection(settings);
+  zelko::db::Transaction tx(*db);
+  db->exec(R"sql(
+    CREATE TEMP TABLE back (session_id INTEGER PRIMARY KEY, shift TEXT NOT NULL);
+    INSERT INTO back SELECT s.id, '-' || (SELECT COUNT(*) FROM cash_sessions l WHERE l.id > s.id) || ' days'
+      FROM cash_sessions s;
+    CREATE TEMP TABLE sale_back (reference TEXT PRIMARY KEY, sale_id INTEGER NOT NULL, shift TEXT NOT NULL);
+    INSERT INTO sale_back SELECT CAST(s.id AS TEXT), s.id, b.shift FROM sales s JOIN back b ON b.session_id = s.cash_session_id;
+    UPDATE cash_sessions SET opened_at = strftime('%Y-%m-%dT%H:%M:%SZ', opened_at, b.shift),
+      closed_at = strftime('%Y-%m-%dT%H:%M:%SZ', closed_at, b.shift) FROM back b WHERE b.session_id = cash_sessions.id;
+    UPDATE sales SET created_at = strftime('%Y-%m-%dT%H:%M:%SZ', created_at, b.shift),
+      paid_at = strftime('%Y-%m-%dT%H:%M:%SZ', paid_at, b.shift) FROM back b WHERE b.session_id = sales.cash_session_id;
+    UPDATE sale_payments SET created_at = strftime('%Y-%m-%dT%H:%M:%SZ', sale_payments.created_at, b.shift)
+      FROM sale_back b WHERE b.sale_id = sale_payments.sale_id;
+    UPDATE stock_movements SET created_at = strftime('%Y-%m-%dT%H:%M:%SZ', stock_movements.created_at, b.shift)
+      FROM sale_back b WHERE b.reference = stock_movements.reference AND stock_movements.kind = 'sale';
+    UPDATE ledger_entries SET created_at = strftime('%Y-%m-%dT%H:%M:%SZ', ledger_entries.created_at, b.shift)
+      FROM back b WHERE b.session_id = ledger_entries.cash_session_id;
+  )sql");
+  tx.commit();
+}
+
+std::string day_text(int days_ago) {
+  const std::time_t t = std::time(nullptr) - static_cast<std::time_t>(days_ago) * 86400;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
+struct Figure {
+  std::string what;
+  double rss_mb;
+  double seconds;
+};
+
+}  // namespace
+
+int main() {
+  const int days = setting("DAYS", 365);
+  const int per_day = setting("SALES_PER_DAY", 300);
+  const int tills = setting("TILLS", 16);
+  const int lines = setting("LINES", 3);
+  try {
+    zelko::crypto::init();
+    zelko::test::TempDir home;
+    const auto env = zelko::test::server_env(home.path());
+    auto run = zelko::test::run_server_command({"provision", "--admin-phone", kPhone, "--tenant", "Banc d'essai",
+                                                "--store", "Magasin Centre", "--password-stdin"},
+                                               env, std::string(kPassword) + "\n");
+    if (run.exit_code != 0) throw std::runtime_error(run.output);
+    zelko::bench::seed_catalogue(home.path());
+
+    ServerProcess::Options options;
+    options.home = home.path();
+    auto server = std::make_unique<ServerProcess>(options);
+    std::string token;
+    {
+      auto c = server->client();
+      auto login = c->Post("/api/v1/auth/login", json{{"phone", kPhone}, {"password", kPassword}}.dump(),
+                           "application/json");
+      if (!login || login->status != 200) throw std::runtime_error("connexion impossible");
+      token = json::parse(login->body)["access_token"];
+    }
+    Till office(*server, token, "");
+    office.store = office.get("/api/v1/stores")[0]["id"].get<std::string>();
+
+    std::vector<Figure> figures;
+    const auto note = [&](const std::string& what, double secs = 0) {
+      figures.push_back({what, process_mb(server->pid()), secs});
+      std::fprintf(stderr, "%s : %.1f MB\n", what.c_str(), figures.back().rss_mb);
+    };
+    note("catalogue only, just started");
+
+    // ---- the year, day by day ----------------------------------------------------------------------
+    const auto year_start = std::chrono::steady_clock::now();
+    std::string last_session;
+    for (int day = 0; day < days; ++day) {
+      last_session = office.post("/api/v1/pos/cash-sessions", {{"store_id", office.store}, {"opening_float", "500000"}})["id"];
+      std::atomic<int> next{0};
+      std::atomic<int> errors{0};
+      std::vector<std::thread> threads;
+      for (int t = 0; t < tills; ++t)
+        threads.emplace_back([&] {
+          Till till(*server, token, office.store);
+          while (next.fetch_add(1) < per_day) {
+            try {
+              till.whole_sale(lines);
+            } catch (const std::exception& e) {
+              if (++errors == 1) std::fprintf(stderr, "vente refusée : %s\n", e.what());
+            }
+          }
+        });
+      for (auto& th : threads) th.join();
+      if (errors > 0) throw std::runtime_error(std::to_string(errors.load()) + " ventes refusées le jour " + std::to_string(day));
+      const auto z = office.get("/api/v1/pos/cash-sessions/" + last_session + "/zreport");
+      office.post("/api/v1/pos/cash-sessions/" + last_session + "/close", {{"counted_cash", z["expected_cash"]}});
+      if ((day + 1) % 30 == 0 || day + 1 == days)
+        std::fprintf(stderr, "jour %d / %d : %.0f ventes/s, %.1f MB\n", day + 1, days,
+                     (day + 1.0) * per_day / seconds_since(year_start), process_mb(server->pid()));
+    }
+    const double year_seconds = seconds_since(year_start);
+    note("after the year's writes (same process)", year_seconds);
+    const double writing_peak = process_mb(server->pid(), "VmHWM");
+
+    server->stop();
+    const auto redate_start = std::chrono::steady_clock::now();
+    date_back(home.path());
+    const double redate_seconds = seconds_since(redate_start);
+    const auto db_mb = static_cast<double>(std::filesystem::file_size(home.path() / "data" / "zelko.db")) / 1e6;
+
+    // ---- a fresh server on the year ---------------------------------------------------------------
+    server = std::make_unique<ServerProcess>(options);
+    office = Till(*server, token, office.store);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    note("fresh server on the year, at rest");
+
+    auto timed = [&](const std::string& what, auto call) {
+      const auto start = std::chrono::steady_clock::now();
+      call();
+      note(what, seconds_since(start));
+    };
+    timed("Z report of today's session (" + std::to_string(per_day) + " sales), 20 times", [&] {
+      for (int i = 0; i < 20; ++i) office.get("/api/v1/pos/cash-sessions/" + last_session + "/zreport");
+    });
+    timed("history: the last 200 sales, and paid ones", [&] {
+      office.get("/api/v1/pos/sales?limit=200");
+      office.get("/api/v1/pos/sales?limit=200&status=paid");
+    });
+    timed("history: one day six months ago, and the whole year (200 each)", [&] {
+      const auto mid = day_text(days / 2);
+      office.get("/api/v1/pos/sales?limit=200&date_from=" + mid + "&date_to=" + mid);
+      office.get("/api/v1/pos/sales?limit=200&date_from=" + day_text(days) + "&date_to=" + day_text(0));
+    });
+    timed("history: every day of the year, 200 each", [&] {
+      for (int d = 0; d < days; ++d) {
+        const auto day = day_text(d);
+        office.get("/api/v1/pos/sales?limit=200&date_from=" + day + "&date_to=" + day);
+      }
+    });
+    timed("register opens: products, stock, popularity", [&] {
+      office.get("/api/v1/catalogue/products?product_type=finished_good");
+      office.get("/api/v1/stock/?store_id=" + office.store);
+      office.get("/api/v1/catalogue/products/popularity?store_id=" + office.store);
+    });
+    timed("16 connections, 3 s of history and Z reports", [&] {
+      std::vector<std::thread> threads;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      for (int t = 0; t < 16; ++t)
+        threads.emplace_back([&, t] {
+          Till reader(*server, token, office.store);
+          for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+            const auto day = day_text((t * 23 + i * 7) % days);
+            reader.get("/api/v1/pos/sales?limit=200&date_from=" + day + "&date_to=" + day);
+            reader.get("/api/v1/pos/cash-sessions/" + last_session + "/zreport");
+          }
+        });
+      for (auto& th : threads) th.join();
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    note("at rest again, 1 s later");
+    const double reading_peak = process_mb(server->pid(), "VmHWM");
+
+    double load[3] = {0, 0, 0};
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+      if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = load[1] = load[2] = 0;
+      std::fclose(f);
+    }
+    std::printf("%d days × %d sales (%d lines each) by %d tills: %.0f s, %.0f sales/s; dating back %.1f s; database %.0f MB\n",
+                days, per_day, lines, tills, year_seconds, days * per_day / year_seconds, redate_seconds, db_mb);
+    std::printf("load average at the end: %.1f %.1f %.1f (%u cores)\n\n", load[0], load[1], load[2],
+                std::thread::hardware_concurrency());
+    std::printf("| server | resident (VmRSS) | time |\n|---|---|---|\n");
+    for (const auto& f : figures)
+      std::printf("| %s | %.1f MB | %s |\n", f.what.c_str(), f.rss_mb,
+                  f.seconds > 0 ? (std::to_string(static_cast<int>(f.seconds * 1000)) + " ms").c_str() : "");
+    std::printf("| peak while writing the year (VmHWM) | %.1f MB | |\n", writing_peak);
+    std::printf("| peak of the fresh server (VmHWM) | %.1f MB | |\n", reading_peak);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zelko_year_memory : %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,101 @@
+// JSON replies on the wire: from 4 KiB on, brotli with their length to a client that takes it, the
+// same bytes once decoded as the plain reply; smaller replies, and any reply to a client that does not
+// take brotli, go plain.
+#include "http/static_files.hpp"
+#include "support/api.hpp"
+
+#include <brotli/decode.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using zelko::test::Provisioned;
+
+namespace {
+
+std::optional<std::string> unbrotli(const std::string& packed) {
+  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+  if (!state) return std::nullopt;
+  const auto* next_in = reinterpret_cast<const std::uint8_t*>(packed.data());
+  std::size_t avail_in = packed.size();
+  std::string out;
+  BrotliDecoderResult result;
+  do {
+    std::uint8_t buffer[65536];
+    std::uint8_t* next_out = buffer;
+    std::size_t avail_out = sizeof buffer;
+    result = BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, &next_out, nullptr);
+    out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - avail_out);
+  } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
+  BrotliDecoderDestroyInstance(state);
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || avail_in != 0) return std::nullopt;
+  return out;
+}
+
+// Enough stores for the list to pass 4 KiB.
+std::vector<std::string> many_stores() {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 50; ++i) names.push_back("Magasin " + std::to_string(i) + " de l'avenue de la République, Kaloum");
+  return names;
+}
+
+}  // namespace
+
+TEST(ReplyCompression, LargeJsonIsBrotliWithItsLengthOnlyForClientsThatTakeIt) {
+  Provisioned p(many_stores());
+  auto raw = p.server().client();
+  raw->set_decompress(false);  // the bytes as sent
+  auto get = [&](const char* path, const std::string& accept) {
+    httplib::Headers h = {{"Authorization", "Bearer " + p.admin().access}};
+    if (!accept.empty()) h.emplace("Accept-Encoding", accept);
+    auto res = raw->Get(path, h);
+    if (!res) throw std::runtime_error(std::string("pas de réponse : ") + path);
+    return std::move(res.value());
+  };
+
+  const auto plain = get("/api/v1/stores", "");
+  ASSERT_EQ(plain.status, 200);
+  ASSERT_GE(plain.body.size(), 4096u);
+  ASSERT_GE(nlohmann::json::parse(plain.body).size(), 50u);
+
+  const struct {
+    const char* accept;
+    bool brotli;
+  } cases[] = {
+      {"", false},
+      {"gzip, deflate", false},
+      {"br;q=0, gzip", false},
+      {"gzip, deflate, br", true},
+      {"br", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("Accept-Encoding: ") + c.accept);
+    const auto res = get("/api/v1/stores", c.accept);
+    EXPECT_EQ(res.status, 200);
+    EXPECT_EQ(res.get_header_value("Content-Type"), "application/json; charset=utf-8");
+    // Sent with its length, never chunked; a cache keeps one copy per encoding.
+    EXPECT_EQ(res.get_header_value("Content-Length"), std::to_string(res.body.size()));
+    EXPECT_FALSE(res.has_header("Transfer-Encoding"));
+    EXPECT_EQ(res.get_header_value("Vary"), "Accept-Encoding");
+    if (c.brotli) {
+      EXPECT_EQ(res.get_header_value("Content-Encoding"), "br");
+      EXPECT_LT(res.body.size(), plain.body.size() / 4);
+      EXPECT_EQ(unbrotli(res.body), plain.body);
+      // Under 1 MiB the middle quality: the larger replies' fast one would lose a third of the gain.
+      EXPECT_EQ(res.body, zelko::http::brotli_compress(plain.body, 5));
+    } else {
+      EXPECT_FALSE(res.has_header("Content-Encoding"));
+      EXPECT_EQ(res.body, plain.body);
+    }
+  }
+
+  // A small reply goes plain even to a client that takes brotli.
+  const auto small = get("/api/v1/auth/me", "gzip, deflate, br");
+  EXPECT_EQ(small.status, 200);
+  ASSERT_LT(small.body.size(), 4096u);
+  EXPECT_FALSE(small.has_header("Content-Encoding"));
+  EXPECT_EQ(small.get_header_value("Content-Length"), std::to_string(small.body.size()));
+  EXPECT_EQ(nlohmann::json::parse(small.body)["phone"], p.admin().phone);
+}
