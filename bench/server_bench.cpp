@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <chrono>
 #include <memory>
@@ -75,10 +76,11 @@ World& world() {
 
 // Times each call and reports the percentiles; the benchmark's own time is the mean.
 template <class Call>
-void run_timed(benchmark::State& state, Call call) {
+void run_timed(benchmark::State& state, Call call, const std::function<void()>& before_each = {}) {
   std::vector<double> micros;
   micros.reserve(100000);
   for (auto _ : state) {
+    if (before_each) before_each();
     const auto start = std::chrono::steady_clock::now();
     const int status = call();
     micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
@@ -266,16 +268,29 @@ void BM_SearchBesideWrites(benchmark::State& state) {
 }
 
 // What the register loads when it opens: every finished good with its variants and packagings.
+// Arg 0: the register's case, brotli, kept since the last write; 1: brotli, the first call after a
+// write to the catalogue (built and compressed again); 2: a client without brotli (built every time).
 void BM_ProductList(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
   auto c = world().server->client();
   c->set_keep_alive(true);
-  const httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
+  c->set_decompress(false);  // the bytes as sent: the client's decoding is not the server's time
+  httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
+  if (mode != 2) h.emplace("Accept-Encoding", "br");
+  const httplib::Headers write_headers = {{"Authorization", "Bearer " + world().token}};
+  const std::string variant = "/api/v1/catalogue/variants/" + Till::variant(7);
+  int price = 10000000;  // above any floor price of the bulk catalogue
   std::size_t bytes = 0;
+  auto write = [&] {
+    const auto body = nlohmann::json{{"display_price", std::to_string(price++)}}.dump();
+    auto r = c->Patch(variant, write_headers, body, "application/json");
+    if (!r || r->status != 200) throw std::runtime_error("écriture du catalogue refusée");
+  };
   run_timed(state, [&] {
     auto r = c->Get("/api/v1/catalogue/products?product_type=finished_good", h);
     bytes = r->body.size();
     return r->status;
-  });
+  }, mode == 1 ? std::function<void()>(write) : std::function<void()>());
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
@@ -422,7 +437,7 @@ BENCHMARK(BM_SearchBesideWrites)->Iterations(1)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_Trivial)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AuthMe)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchProducts)->Iterations(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProductList)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductList)->Arg(0)->Arg(1)->Arg(2)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PriceLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawCommit)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,8 @@
-// The register's catalogue with 50,000 variants (10,000 products of 5), on the test page of
-// tests/e2e/pages: from `goto` to the first tile shown, warm (assets cached, the session kept),
-// and the work done by one keystroke in the search field (the input event handled and rendered).
-import { mkdtempSync, rmSync } from 'node:fs';
+// The register's catalogue with 50,000 variants (10,000 products of 5): from `goto('/pos')` to the
+// first tile shown in the real client (signed in, a cash session open), and the same on the test
+// page of tests/e2e/pages (the catalogue alone), warm (assets cached, the session kept); then the
+// work done by one keystroke in the search field (the input event handled and rendered).
+import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { request } from 'node:http';
 import { join } from 'node:path';
@@ -10,6 +11,7 @@ import { afterAll, beforeAll, it } from 'vitest';
 import { launchBrowser, newContext } from '../../tests/e2e/support/browser';
 import { buildTestPages } from '../../tests/e2e/support/pages';
 import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../../tests/e2e/support/fixtures';
+import { WEB_DIST } from '../../tests/e2e/support/server';
 
 const RUNS = Number(process.env.RUNS ?? 10);
 const PRODUCTS = Number(process.env.PRODUCTS ?? 10_000);
@@ -22,6 +24,8 @@ let session: Session;
 beforeAll(async () => {
   outDir = mkdtempSync(join(tmpdir(), 'zelko-bench-catalogue-'));
   await buildTestPages(outDir);
+  // The client itself beside the test page, for /pos.
+  cpSync(WEB_DIST, outDir, { recursive: true, force: false });
   server = await startProvisionedServer({ args: ['--web-root', outDir] });
   session = await signIn(server, server.admin.phone, server.admin.password);
   const variant = (i: number, v: number) => ({
@@ -67,6 +71,7 @@ beforeAll(async () => {
       while (next < PRODUCTS) await one(next++);
     }),
   );
+  ok(await apiCall(server, 'POST', '/pos/cash-sessions', { store_id: server.stores[0].id, opening_float: '50000' }, session.accessToken), 'session de caisse');
   browser = await launchBrowser();
 }, 1_800_000);
 afterAll(async () => {
@@ -75,10 +80,12 @@ afterAll(async () => {
   if (outDir) rmSync(outDir, { recursive: true, force: true });
 });
 
-async function load(context: BrowserContext): Promise<number> {
+const TEST_PAGE = () => `/e2e.html?view=catalogue&store=${server.stores[0].id}`;
+
+async function load(context: BrowserContext, path: string): Promise<number> {
   const page = await context.newPage();
   const start = performance.now();
-  await page.goto(`${server.origin}/e2e.html?view=catalogue&store=${server.stores[0].id}`);
+  await page.goto(server.origin + path);
   await page.locator('button[data-entry]').first().waitFor({ timeout: 60_000 });
   const ms = performance.now() - start;
   await page.close();
@@ -125,12 +132,27 @@ it('catalogue of 50,000 variants: ready, and one keystroke', async () => {
 
   const context = await newContext(browser, server);
   await useSession(context, session);
-  await load(context); // fills the browser cache
+  await load(context, '/pos'); // fills the browser cache
+  await load(context, TEST_PAGE());
+  const pos: number[] = [];
   const warm: number[] = [];
-  for (let i = 0; i < RUNS; i++) warm.push(await load(context));
+  for (let i = 0; i < RUNS; i++) {
+    pos.push(await load(context, '/pos'));
+    warm.push(await load(context, TEST_PAGE()));
+  }
+  // Where a load of /pos goes: each call's and chunk's start and end in the page.
+  const posPage = await context.newPage();
+  await posPage.goto(server.origin + '/pos');
+  await posPage.locator('button[data-entry]').first().waitFor({ timeout: 60_000 });
+  const posSteps: string[] = await posPage.evaluate(() =>
+    (performance.getEntriesByType('resource') as PerformanceResourceTiming[])
+      .filter((e) => e.name.includes('/api/v1/') || /\/assets\/[^/]+\.js$/.test(e.name))
+      .map((e) => `${new URL(e.name).pathname}${new URL(e.name).search}: ${e.startTime.toFixed(0)} → ${e.responseEnd.toFixed(0)} ms`),
+  );
+  await posPage.close();
 
   const page = await context.newPage();
-  await page.goto(`${server.origin}/e2e.html?view=catalogue&store=${server.stores[0].id}`);
+  await page.goto(server.origin + TEST_PAGE());
   await page.locator('button[data-entry]').first().waitFor({ timeout: 60_000 });
   // Where a load goes: each API call's request-to-last-byte in the page, and the first tile's time.
   const calls: string[] = await page.evaluate(() =>
@@ -164,7 +186,8 @@ it('catalogue of 50,000 variants: ready, and one keystroke', async () => {
       `${PRODUCTS} products × ${VARIANTS} variants`,
       '| catalogue | runs | p50 | p90 | max |',
       '|---|---|---|---|---|',
-      row('warm load to first tile', warm),
+      row('warm load of /pos to first tile', pos),
+      row('warm load to first tile, test page', warm),
       row('one keystroke: the input event handled', keys),
       row('one keystroke: to the frame after the list', drawn),
       '',
@@ -173,6 +196,9 @@ it('catalogue of 50,000 variants: ready, and one keystroke', async () => {
       ...replies,
       '',
       ...calls,
+      '',
+      'a load of /pos:',
+      ...posSteps,
     ].join('\n'),
   );
 });

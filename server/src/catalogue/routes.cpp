@@ -1,6 +1,7 @@
 #include "catalogue/routes.hpp"
 
 #include "catalogue/handlers.hpp"
+#include "catalogue/list_cache.hpp"
 #include "catalogue/pricing.hpp"
 #include "catalogue/records.hpp"
 #include "catalogue/rules.hpp"
@@ -141,7 +142,7 @@ Result<Reply> list_products(Request& req) {
     if (*a != "true" && *a != "false") return field_error("is_active", "is_active vaut true ou false.");
     filter.active = *a == "true";
   }
-  return Reply::file(products_list_body(req.db(), filter), "application/json; charset=utf-8");
+  return products_list_reply(req.db(), filter, req.header("Accept-Encoding"));
 }
 
 Result<Reply> get_product(Request& req) {

@@ -163,23 +163,31 @@ constexpr std::size_t kCompressFrom = 4096;
 constexpr std::size_t kLargeReply = 1 << 20;
 constexpr int kLargeReplyQuality = 1;
 
+// Such a reply's encoding follows the request's Accept-Encoding, the plain one as much as the other:
+// a cache must not hand one client's copy to the other.
+void send_brotli(httplib::Response& res, std::shared_ptr<const std::string> bytes, const std::string& content_type) {
+  res.set_header("Vary", "Accept-Encoding");
+  res.set_header("Content-Encoding", "br");
+  res.set_content_provider(bytes->size(), content_type.c_str(),
+                           [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(bytes->data() + offset, length);
+                           });
+}
+
+bool compressible(const std::string& body, const std::string& content_type) {
+  return body.size() >= kCompressFrom && compressible_media_type(content_type);
+}
+
 void set_body(httplib::Response& res, std::string body, const std::string& content_type,
               const std::string& accept_encoding) {
-  const bool compressible = body.size() >= kCompressFrom && compressible_media_type(content_type);
-  // Such a reply's encoding follows the request's Accept-Encoding, the plain one as much as the other:
-  // a cache must not hand one client's copy to the other.
-  if (compressible) res.set_header("Vary", "Accept-Encoding");
-  if (compressible && accepts_brotli(accept_encoding)) {
-    const int quality = body.size() > kLargeReply ? kLargeReplyQuality : StaticFiles::kBrotliQuality;
-    if (auto packed = brotli_compress(body, quality)) {
-      auto bytes = std::make_shared<const std::string>(std::move(*packed));
-      res.set_header("Content-Encoding", "br");
-      res.set_content_provider(bytes->size(), content_type.c_str(),
-                               [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 return sink.write(bytes->data() + offset, length);
-                               });
-      return;
+  if (compressible(body, content_type)) {
+    if (accepts_brotli(accept_encoding)) {
+      if (auto packed = reply_brotli(body, content_type)) {
+        send_brotli(res, std::make_shared<const std::string>(std::move(*packed)), content_type);
+        return;
+      }
     }
+    res.set_header("Vary", "Accept-Encoding");
   }
   res.body = std::move(body);
   res.set_header("Content-Type", content_type);
@@ -187,10 +195,17 @@ void set_body(httplib::Response& res, std::string body, const std::string& conte
 
 }  // namespace
 
+std::optional<std::string> reply_brotli(const std::string& body, const std::string& content_type) {
+  if (!compressible(body, content_type)) return std::nullopt;
+  return brotli_compress(body, body.size() > kLargeReply ? kLargeReplyQuality : StaticFiles::kBrotliQuality);
+}
+
 void write_reply(httplib::Response& res, Reply& reply, const std::string& accept_encoding) {
   res.status = reply.status;
   for (const auto& [k, v] : reply.headers) res.set_header(k.c_str(), v.c_str());
-  if (reply.bytes) {
+  if (reply.brotli) {
+    send_brotli(res, std::move(reply.brotli), reply.content_type);
+  } else if (reply.bytes) {
     set_body(res, std::move(*reply.bytes), reply.content_type, accept_encoding);
   } else if (reply.status != 204) {
     const auto& body = reply.body.is_null() ? nlohmann::json::object() : reply.body;

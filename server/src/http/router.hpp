@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,6 +143,8 @@ struct Reply {
   nlohmann::json body;
   // A non-JSON reply (a PDF, an image) when set.
   std::optional<std::string> bytes;
+  // A body already in brotli (a kept reply), sent as it is to a client that takes brotli.
+  std::shared_ptr<const std::string> brotli;
   std::string content_type;
   std::vector<std::pair<std::string, std::string>> headers;
 
@@ -159,6 +162,12 @@ struct Reply {
   static Reply file(std::string bytes, std::string content_type) {
     Reply r;
     r.bytes = std::move(bytes);
+    r.content_type = std::move(content_type);
+    return r;
+  }
+  static Reply encoded(std::shared_ptr<const std::string> brotli, std::string content_type) {
+    Reply r;
+    r.brotli = std::move(brotli);
     r.content_type = std::move(content_type);
     return r;
   }
@@ -217,6 +226,9 @@ class Router {
 };
 
 void write_error(httplib::Response& res, const Error& error);
+// What a body of this type goes out as to a client that takes brotli: its brotli bytes, or nullopt
+// when it goes plain to everyone (small, or a type not worth compressing).
+std::optional<std::string> reply_brotli(const std::string& body, const std::string& content_type);
 // Moves a byte reply into the response: a large list is not copied on its way out. A large one is
 // compressed when the client takes brotli.
 void write_reply(httplib::Response& res, Reply& reply, const std::string& accept_encoding = "");

@@ -102,6 +102,8 @@ std::optional<std::string> brotli_compress(const std::string& bytes, int quality
                              reinterpret_cast<uint8_t*>(out.data())))
     return std::nullopt;
   out.resize(size);
+  // The buffer was sized for the worst case, as large as the input: a kept copy keeps only its bytes.
+  out.shrink_to_fit();
   return out;
 }
 

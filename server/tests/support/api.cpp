@@ -75,18 +75,20 @@ Answer Provisioned::sign_in(const std::string& phone, const std::string& passwor
   return api_->post("/api/v1/auth/login", {{"phone", phone}, {"password", password}});
 }
 
+void Provisioned::write_beside(const std::function<void(db::Connection&)>& write) {
+  crypto::init();
+  Settings settings;
+  settings.data_dir = home_.path() / "data";
+  settings.config_dir = home_.path() / "config" / "com.zelko.caisse";
+  auto db = open_connection(settings);
+  db::Transaction tx(*db);
+  write(*db);
+  tx.commit();
+}
+
 void Provisioned::seed(const std::function<void(db::Connection&)>& write) {
   server_->stop();
-  {
-    crypto::init();
-    Settings settings;
-    settings.data_dir = home_.path() / "data";
-    settings.config_dir = home_.path() / "config" / "com.zelko.caisse";
-    auto db = open_connection(settings);
-    db::Transaction tx(*db);
-    write(*db);
-    tx.commit();
-  }
+  write_beside(write);
   ServerProcess::Options options;
   options.home = home_.path();
   options.env = extra_env_;

@@ -62,6 +62,9 @@ class Provisioned {
   // Stops the server, writes into its database the way a family's own code would (for records whose
   // creation calls belong to later families), then starts it again on the same folders.
   void seed(const std::function<void(db::Connection&)>& write);
+  // Writes into its database from a connection of its own while the server runs, as another
+  // program on the same file would.
+  void write_beside(const std::function<void(db::Connection&)>& write);
   // Kills the server with SIGKILL and starts it again on the same folders.
   void crash_and_restart();
 

@@ -1,9 +1,14 @@
 // The cash register at /pos against the real server: a cash session around the register, the sale
-// built line by line, the held draft across a reload, and cart calls that never overtake each other.
+// built line by line, the held draft across a reload, and cart calls that never overtake each other;
+// at start, the catalogue's products asked for beside the register's code, once, and only by those
+// who open the register.
 import type { Locator, Page, Route } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { apiCall } from '../support/fixtures';
+import { newContext } from '../support/browser';
+import { apiCall, createUser, signIn, useSession, type Session } from '../support/fixtures';
 import { ensureCashSession, heldSaleId, tile, tillShop, toTestServer as testServerUrl } from './till';
+
+const PRODUCTS = '/api/v1/catalogue/products?product_type=finished_good';
 
 interface SaleBody {
   id: string;
@@ -208,5 +213,84 @@ describe('cash register', () => {
       ['Huile', 1],
     ]);
     await cancelCurrent(page);
+  });
+
+  // A signed-in page that counts its calls for the register's products.
+  async function signedInPage(session: Session): Promise<{ page: Page; asked: () => number }> {
+    const context = await newContext(shop.browser, shop.srv);
+    await useSession(context, session);
+    const page = await context.newPage();
+    let asked = 0;
+    page.on('request', (request) => {
+      const url = new URL(request.url());
+      if (request.method() === 'GET' && url.pathname + url.search === PRODUCTS) asked += 1;
+    });
+    return { page, asked: () => asked };
+  }
+
+  it("asks for the products while the register's code is still loading, and only once", async () => {
+    if ((await apiCall(shop.srv, 'GET', '/pos/cash-sessions/current', undefined, shop.admin.accessToken)).status === 404) {
+      const opened = await apiCall(shop.srv, 'POST', '/pos/cash-sessions', { store_id: shop.seed.stores[0], opening_float: '50000' }, shop.admin.accessToken);
+      expect(opened.status).toBeLessThan(300);
+    }
+    const { page, asked } = await signedInPage(shop.admin);
+    // The register's code is held until the products have been asked for.
+    let held = 0;
+    await page.route(/\/assets\/CashRegisterPage-[^/]+\.js$/, async (route) => {
+      held += 1;
+      await expect.poll(asked, { timeout: 30_000 }).toBe(1);
+      await route.continue();
+    });
+    await page.goto(shop.srv.origin + '/pos');
+    await expect.poll(() => tile(page, 'Filtre à huile').count(), { timeout: 30_000 }).toBe(1);
+    expect(held).toBe(1);
+    await page.waitForLoadState('networkidle');
+    expect(asked()).toBe(1);
+    await page.context().close();
+  });
+
+  it('leaves the products alone on the screens that do not show them', async () => {
+    const { page, asked } = await signedInPage(shop.admin);
+    for (const [path, title] of [
+      ['/sales/new', 'Nouvelle vente'],
+      ['/pos/history', 'Historique des ventes'],
+    ]) {
+      await page.goto(shop.srv.origin + path);
+      await page.getByRole('heading', { level: 4, name: title }).waitFor();
+      await page.waitForLoadState('networkidle');
+    }
+    expect(asked()).toBe(0);
+    await page.context().close();
+  });
+
+  it('shows the catalogue of the moment on a register opened after the page loaded', async () => {
+    const account = await createUser(shop.srv, shop.admin.accessToken, { role: 'cashier', storeId: shop.seed.stores[0] });
+    const cashier = await signIn(shop.srv, account.phone, account.password);
+    const { page, asked } = await signedInPage(cashier);
+    await page.goto(shop.srv.origin + '/pos');
+    await page.getByRole('button', { name: 'Ouvrir la caisse' }).waitFor();
+    await page.waitForLoadState('networkidle');
+    expect(asked()).toBe(1);
+
+    const added = await apiCall(
+      shop.srv,
+      'POST',
+      '/catalogue/products',
+      {
+        name: 'Savon noir artisanal',
+        base_unit: 'piece',
+        quantity_precision: 0,
+        dimension_mode: 'none',
+        product_type: 'finished_good',
+        sold_by_weight: false,
+        variants: [{ name: 'Standard', sku: 'SAV-NOIR', display_price: '3000', floor_price: '0', cost_price: '0', negotiable: true }],
+      },
+      shop.admin.accessToken,
+    );
+    expect(added.status).toBeLessThan(300);
+    await ensureCashSession(page, shop.seed.stores[0]);
+    await expect.poll(() => tile(page, 'Savon noir artisanal').count()).toBe(1);
+    expect(asked()).toBe(2);
+    await page.context().close();
   });
 });
