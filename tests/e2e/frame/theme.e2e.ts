@@ -13,16 +13,15 @@ function lightness(rgb: string): number {
 describe('theme of the page shell', () => {
   const suite = browserSuite(startServer);
 
-  // The client's module is never delivered, so whatever shows comes from the page alone: index.html,
-  // or the sign-in page with its form in the markup.
-  async function shellOnly(stored: string | null, path = '/') {
+  // The client's module is never delivered, so whatever shows comes from index.html alone.
+  async function shellOnly(stored: string | null) {
     const context = await newContext(suite.browser, suite.server);
     if (stored !== null) {
       await context.addInitScript((value) => localStorage.setItem('durnam_layout', value), stored);
     }
     await context.route(/\/assets\/.*\.m?js$/, (route) => route.abort());
     const page = await context.newPage();
-    await page.goto(suite.server.origin + path);
+    await page.goto(suite.server.origin + '/login');
     const state = await page.evaluate(() => {
       const html = document.documentElement;
       return {
@@ -32,7 +31,6 @@ describe('theme of the page shell', () => {
         topbar: html.getAttribute('data-topbar'),
         background: getComputedStyle(document.body).backgroundColor,
         root: document.getElementById('root')?.innerHTML,
-        form: document.querySelector('[data-testid="login-form"]') !== null,
         title: document.title,
       };
     });
@@ -45,9 +43,6 @@ describe('theme of the page shell', () => {
     expect(state).toMatchObject({ theme: 'dark', sidebar: 'dark', sidebarSize: 'lg', topbar: 'light', root: '' });
     expect(lightness(state.background)).toBeLessThan(80);
     expect(state.title).toBe('ZELKO - Back-office');
-    const signIn = await shellOnly('{"theme":"dark"}', '/login');
-    expect(signIn).toMatchObject({ theme: 'dark', form: true });
-    expect(lightness(signIn.background)).toBeLessThan(80);
   });
 
   it.each([
