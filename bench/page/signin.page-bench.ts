@@ -25,11 +25,11 @@ afterAll(async () => {
 // document, then when the fonts are ready after it. Playwright's round trips (goto waiting for the
 // load event, the locator's polling) add 150-250 ms that no user sees: they are reported apart.
 //
-// The page's markup holds the form, so the button is in the document while the style sheet may
-// still be on its way, and the fonts then count as ready with none asked for yet. More figures
-// tell what the user sees: the first paint (nothing is drawn before the style sheet), the fonts
-// ready after it (laid out with its style sheet, the page has asked for the fonts it shows), and
-// when the button can be pressed (the client has adopted the form).
+// A page whose markup held the form would have the button in the document while the style sheet
+// is still on its way, and the fonts would then count as ready with none asked for yet. More
+// figures tell what the user sees: the first paint (nothing is drawn before the style sheet), the
+// fonts ready after it (laid out with its style sheet, the page has asked for the fonts it shows),
+// and when the button can be pressed.
 function markReady() {
   const w = window as unknown as {
     __readyAt?: Promise<number>;
