@@ -2,8 +2,8 @@
 // the change, compressed or plain, and a kept reply is byte for byte the one a fresh build gives.
 #include "http/static_files.hpp"
 #include "support/api.hpp"
+#include "support/brotli.hpp"
 
-#include <brotli/decode.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,30 +12,12 @@
 
 using nlohmann::json;
 using zelko::test::Provisioned;
+using zelko::test::unbrotli;
 
 namespace {
 
 const std::string kProducts = "/api/v1/catalogue/products";
 const std::string kRegister = kProducts + "?product_type=finished_good";
-
-std::optional<std::string> unbrotli(const std::string& packed) {
-  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  if (!state) return std::nullopt;
-  const auto* next_in = reinterpret_cast<const std::uint8_t*>(packed.data());
-  std::size_t avail_in = packed.size();
-  std::string out;
-  BrotliDecoderResult result;
-  do {
-    std::uint8_t buffer[65536];
-    std::uint8_t* next_out = buffer;
-    std::size_t avail_out = sizeof buffer;
-    result = BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, &next_out, nullptr);
-    out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - avail_out);
-  } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
-  BrotliDecoderDestroyInstance(state);
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || avail_in != 0) return std::nullopt;
-  return out;
-}
 
 // The bytes as sent, with and without brotli.
 struct Wire {

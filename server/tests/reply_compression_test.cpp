@@ -3,8 +3,8 @@
 // take brotli, go plain.
 #include "http/static_files.hpp"
 #include "support/api.hpp"
+#include "support/brotli.hpp"
 
-#include <brotli/decode.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,27 +12,9 @@
 #include <vector>
 
 using zelko::test::Provisioned;
+using zelko::test::unbrotli;
 
 namespace {
-
-std::optional<std::string> unbrotli(const std::string& packed) {
-  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  if (!state) return std::nullopt;
-  const auto* next_in = reinterpret_cast<const std::uint8_t*>(packed.data());
-  std::size_t avail_in = packed.size();
-  std::string out;
-  BrotliDecoderResult result;
-  do {
-    std::uint8_t buffer[65536];
-    std::uint8_t* next_out = buffer;
-    std::size_t avail_out = sizeof buffer;
-    result = BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, &next_out, nullptr);
-    out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - avail_out);
-  } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
-  BrotliDecoderDestroyInstance(state);
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || avail_in != 0) return std::nullopt;
-  return out;
-}
 
 // Enough stores for the list to pass 4 KiB.
 std::vector<std::string> many_stores() {
