@@ -2,7 +2,11 @@
 #include "core/crypto.hpp"
 #include "provision.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <malloc.h>
+#include <thread>
 #include <iostream>
 
 namespace {
@@ -12,9 +16,18 @@ void usage() {
                "        zelko-server provision --admin-phone TEL [options] (zelko-server provision --help)\n";
 }
 
+// glibc gives each busy thread its own malloc arena, up to eight per core, and each keeps some
+// memory after the trim that follows a busy spell: sixteen parallel readers left ~80 MB resident.
+// One arena per core bounds that (bench/README.md); MALLOC_ARENA_MAX, when set, still decides.
+void cap_malloc_arenas() {
+  if (std::getenv("MALLOC_ARENA_MAX")) return;
+  mallopt(M_ARENA_MAX, static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  cap_malloc_arenas();
   if (!zelko::crypto::init()) {
     std::cerr << "zelko-server : libsodium ne démarre pas\n";
     return 3;

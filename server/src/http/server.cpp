@@ -2,6 +2,7 @@
 
 #include "http/body.hpp"
 #include "http/connection.hpp"
+#include "http/idle_trim.hpp"
 #include "http/static_files.hpp"
 
 #include <sys/socket.h>
@@ -286,8 +287,12 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  auto api = [&router, port](const httplib::Request& req, httplib::Response& res,
-                             const httplib::ContentReader& content) {
+  std::shared_ptr<IdleTrim> trim;
+  if (options.trim_when_quiet.count() > 0) trim = std::make_shared<IdleTrim>(options.trim_when_quiet);
+  auto api = [&router, port, trim](const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& content) {
+    std::optional<IdleTrim::Busy> busy;
+    if (trim) busy.emplace(*trim);
     BodyIntake intake(req, content);
     // A page of another origin can still send a "simple" POST (no preflight): refuse it before it
     // counts a PIN try, throttles a sign-in or activates the terminal.
@@ -301,7 +306,9 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
   };
   std::shared_ptr<StaticFiles> files;
   if (options.web_root) files = std::make_shared<StaticFiles>(*options.web_root);
-  auto get = [&router, files](const httplib::Request& req, httplib::Response& res) {
+  auto get = [&router, files, trim](const httplib::Request& req, httplib::Response& res) {
+    std::optional<IdleTrim::Busy> busy;
+    if (trim) busy.emplace(*trim);
     if (Router::is_api_path(req.path) || !files) router.dispatch(req, res);
     else files->serve(req, res);
   };

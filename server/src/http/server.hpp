@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@ struct ServerOptions {
   // The built web client, served at "/" in browser mode; empty when the shell serves it.
   std::optional<std::filesystem::path> web_root;
   bool log_requests = true;
+  // Free memory goes back to the system once no request has run for this long; 0 never.
+  std::chrono::milliseconds trim_when_quiet{500};
 };
 
 // Origins allowed to call the API from a page: the shell's and the server's own.
