@@ -1,5 +1,7 @@
 #include "support.hpp"
 
+#include <chrono>
+
 #include "app.hpp"
 #include "core/crypto.hpp"
 #include "db/database.hpp"
@@ -68,15 +70,27 @@ Till::Till(const test::ServerProcess& server, const std::string& token, std::str
   c->set_tcp_nodelay(true);
 }
 
+namespace {
+
+// What a call that got no reply ended on, and after how long (a timeout shows as the client's 5 s).
+std::string no_reply(const httplib::Result& r, std::chrono::steady_clock::time_point start) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  return "sans réponse (" + httplib::to_string(r.error()) + ", après " + std::to_string(ms.count()) + " ms)";
+}
+
+}  // namespace
+
 nlohmann::json Till::post(const std::string& path, const nlohmann::json& body) {
+  const auto start = std::chrono::steady_clock::now();
   auto r = c->Post(path.c_str(), h, body.dump(), "application/json");
-  if (!r || r->status >= 300) throw std::runtime_error(path + " : " + (r ? r->body : std::string("sans réponse")));
+  if (!r || r->status >= 300) throw std::runtime_error(path + " : " + (r ? r->body : no_reply(r, start)));
   return nlohmann::json::parse(r->body);
 }
 
 nlohmann::json Till::get(const std::string& path) {
+  const auto start = std::chrono::steady_clock::now();
   auto r = c->Get(path.c_str(), h);
-  if (!r || r->status != 200) throw std::runtime_error(path + " : " + (r ? r->body : std::string("sans réponse")));
+  if (!r || r->status != 200) throw std::runtime_error(path + " : " + (r ? r->body : no_reply(r, start)));
   return nlohmann::json::parse(r->body);
 }
 

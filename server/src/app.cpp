@@ -107,7 +107,7 @@ int serve(const Settings& settings) {
   options.web_root = settings.web_root;
   http::configure(server, router, options);
 
-  if (!server.bind_to_port("127.0.0.1", settings.port)) {
+  if (!server.bind("127.0.0.1", settings.port)) {
     std::cerr << "zelko-server : le port 127.0.0.1:" << settings.port
               << " est déjà utilisé ou n'est pas disponible.\n";
     return 4;

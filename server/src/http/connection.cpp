@@ -135,6 +135,10 @@ HttpServer::HttpServer() {
   new_task_queue = [] { return new WorkerPool(kKeptWorkers, kMostWorkers); };
 }
 
+bool HttpServer::bind(const std::string& host, int port) {
+  return bind_to_port(host, port) && ::listen(svr_sock_, kListenQueue) == 0;
+}
+
 bool HttpServer::process_and_close_socket(socket_t sock) {
   int yes = 1;
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
