@@ -1,11 +1,10 @@
 #include "support.hpp"
 
-#include <chrono>
-
 #include "app.hpp"
 #include "core/crypto.hpp"
 #include "db/database.hpp"
 
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 
