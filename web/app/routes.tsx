@@ -86,18 +86,16 @@ export function routeOpening(pathname: string, routes: readonly AreaRoute[], hom
 }
 
 // The frame and the screen of the path start loading once per user and path, with what the screen
-// needs first.
+// needs first: the start-up and the first render with the user may come in either order, and a
+// render without a user between them is no new opening.
 let opened = '';
-export function preloadOpening(user: User | null, pathname: string): void {
-  if (!user) {
-    opened = '';
-    return;
-  }
+export function preloadOpening(user: User | null, pathname: string, routes: readonly AreaRoute[] = ALL_ROUTES): void {
+  if (!user) return;
   const key = [user.id, user.role, pathname].join('\n');
   if (key === opened) return;
   opened = key;
   if (!FRAMELESS_ROLES.includes(user.role)) void SignedInFrame.preload();
-  const route = routeOpening(pathname, routesFor(user), homeOf(user.role));
+  const route = routeOpening(pathname, routesFor(user, routes), homeOf(user.role));
   if (route && 'screen' in route) route.preload?.();
 }
 
