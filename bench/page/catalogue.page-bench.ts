@@ -18,16 +18,21 @@ import { afterAll, beforeAll, it } from 'vitest';
 import { launchBrowser } from '../../tests/e2e/support/browser';
 import { buildTestPages } from '../../tests/e2e/support/pages';
 import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../../tests/e2e/support/fixtures';
-import { WEB_DIST } from '../../tests/e2e/support/server';
+import { startServer, WEB_DIST, type TestServer } from '../../tests/e2e/support/server';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
 import { unobservedContext } from './unobserved';
 
 const RUNS = Number(process.env.RUNS ?? 10);
+// Another build of the client (an older web/dist kept aside): the unwatched loads of /pos then take
+// turns between it and this build, on the same server data, for a before and after in one run.
+const COMPARE = process.env.COMPARE;
 const PRODUCTS = Number(process.env.PRODUCTS ?? 10_000);
 const VARIANTS = 5;
 
 let outDir: string;
 let server: ProvisionedServer;
+// The same server's data served with another web root, for the comparison.
+let restarted: TestServer | null = null;
 let browser: Browser;
 let session: Session;
 let releasePort: (() => void) | undefined;
@@ -87,6 +92,7 @@ beforeAll(async () => {
 }, 1_800_000);
 afterAll(async () => {
   await browser?.close();
+  await restarted?.halt();
   await server?.stop();
   releasePort?.();
   if (outDir) rmSync(outDir, { recursive: true, force: true });
@@ -113,9 +119,23 @@ async function load(context: BrowserContext, path: string): Promise<number> {
   return ms;
 }
 
-// The same load of /pos on pages Playwright does not watch: the first tile's time, and when the
-// products were asked for and read.
-async function unobservedLoads(runs: number): Promise<{ tile: number[]; asked: number[]; read: number[] }> {
+interface PosLoads {
+  tile: number[];
+  asked: number[];
+  read: number[];
+  last: string[];
+}
+
+// Serves the same data with another web root: the server is started again on its home.
+async function serve(root: string): Promise<void> {
+  if (restarted) await restarted.halt();
+  else await server.halt();
+  restarted = await startServer({ home: server.home, port: 8765, args: ['--web-root', root] });
+}
+
+// The same load of /pos on pages Playwright does not watch, for each web root in turn: the first
+// tile's time, and when the products were asked for and read.
+async function unobservedLoads(runs: number, roots: readonly string[]): Promise<PosLoads[]> {
   const context = await unobservedContext(browser);
   const first = await context.newPage();
   await first.goto(server.origin + '/login');
@@ -123,28 +143,50 @@ async function unobservedLoads(runs: number): Promise<{ tile: number[]; asked: n
     `localStorage.setItem('durnam_access', ${JSON.stringify(session.accessToken)}); localStorage.setItem('durnam_refresh', ${JSON.stringify(session.refreshToken)})`,
   );
   await first.close();
-  const out = { tile: [] as number[], asked: [] as number[], read: [] as number[] };
+  const out = roots.map((): PosLoads => ({ tile: [], asked: [], read: [], last: [] }));
   for (let i = -1; i < runs; i++) {
-    const page = await context.newPage(WATCH_TILE);
-    await page.goto(server.origin + '/pos');
-    const deadline = Date.now() + 60_000;
-    while (!(await page.evaluate<boolean>('window.__tileAt !== undefined'))) {
-      if (Date.now() > deadline) throw new Error('no tile on /pos');
-      await new Promise((r) => setTimeout(r, 20));
+    for (const [n, root] of roots.entries()) {
+      if (roots.length > 1) await serve(root);
+      const r = await unobservedLoad(context);
+      // The first load of each root fills the cache.
+      if (i < 0) continue;
+      out[n].tile.push(r.tile);
+      out[n].asked.push(r.asked);
+      out[n].read.push(r.read);
+      out[n].last = r.steps;
     }
-    const r = await page.evaluate<{ tile: number; asked: number; read: number }>(`(() => {
-      const p = performance.getEntriesByType('resource').find((e) => e.name.includes('/catalogue/products?'));
-      return { tile: window.__tileAt, asked: p.startTime, read: p.responseEnd };
-    })()`);
-    await page.close();
-    // The first load fills the cache.
-    if (i < 0) continue;
-    out.tile.push(r.tile);
-    out.asked.push(r.asked);
-    out.read.push(r.read);
   }
   await context.close();
   return out;
+}
+
+interface PosLoad {
+  tile: number;
+  asked: number;
+  read: number;
+  // Each call's and script's start and end.
+  steps: string[];
+}
+
+async function unobservedLoad(context: Awaited<ReturnType<typeof unobservedContext>>): Promise<PosLoad> {
+  const page = await context.newPage(WATCH_TILE);
+  await page.goto(server.origin + '/pos');
+  const deadline = Date.now() + 60_000;
+  while (!(await page.evaluate<boolean>('window.__tileAt !== undefined'))) {
+    if (Date.now() > deadline) throw new Error('no tile on /pos');
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  const load = await page.evaluate<PosLoad>(`(() => {
+    const entries = performance.getEntriesByType('resource');
+    const p = entries.find((e) => e.name.includes('/catalogue/products?'));
+    const steps = entries
+      .filter((e) => e.name.includes('/api/v1/') || (e.name.includes('/assets/') && e.name.endsWith('.js')))
+      .map((e) => new URL(e.name).pathname + new URL(e.name).search + ': ' + e.startTime.toFixed(0) + ' → ' + e.responseEnd.toFixed(0) + ' ms');
+    const dcl = performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd;
+    return { tile: window.__tileAt, asked: p.startTime, read: p.responseEnd, steps: ['DOMContentLoaded: ' + dcl.toFixed(0) + ' ms', ...steps, 'first tile: ' + window.__tileAt.toFixed(0) + ' ms'] };
+  })()`);
+  await page.close();
+  return load;
 }
 
 // The products reply alone, as the register asks for it, with each encoding a browser may accept:
@@ -237,7 +279,7 @@ it('catalogue of 50,000 variants: ready, and one keystroke', async () => {
     return [handled, shown];
   });
   await context.close();
-  const unobserved = await unobservedLoads(RUNS);
+  const [unobserved, compared] = await unobservedLoads(RUNS, COMPARE ? [outDir, COMPARE] : [outDir]);
   console.log(
     [
       `${PRODUCTS} products × ${VARIANTS} variants`,
@@ -246,6 +288,13 @@ it('catalogue of 50,000 variants: ready, and one keystroke', async () => {
       row('warm load of /pos to first tile, page not watched', unobserved.tile),
       row('  products asked for', unobserved.asked),
       row('  products read', unobserved.read),
+      ...(compared
+        ? [
+            row(`the same with ${COMPARE}`, compared.tile),
+            row('  products asked for', compared.asked),
+            row('  products read', compared.read),
+          ]
+        : []),
       row('warm load of /pos to first tile', pos),
       row('warm load to first tile, test page', warm),
       row('one keystroke: the input event handled', keys),
@@ -259,6 +308,10 @@ it('catalogue of 50,000 variants: ready, and one keystroke', async () => {
       '',
       'a load of /pos:',
       ...posSteps,
+      '',
+      'a load of /pos, page not watched:',
+      ...unobserved.last,
+      ...(compared ? ['', `a load of /pos, page not watched, ${COMPARE}:`, ...compared.last] : []),
     ].join('\n'),
   );
 });

@@ -46,12 +46,12 @@ export async function unobservedContext(browser: Browser): Promise<UnobservedCon
         await call('Page.addScriptToEvaluateOnNewDocument', { source: script });
       }
       const evaluate = async <T>(expression: string): Promise<T> => {
-        const reply = await call<{ result: { value: T }; exceptionDetails?: { text: string } }>('Runtime.evaluate', {
+        const reply = await call<{ result: { value: T }; exceptionDetails?: { text: string; exception?: { description?: string } } }>('Runtime.evaluate', {
           expression,
           awaitPromise: true,
           returnByValue: true,
         });
-        if (reply.exceptionDetails) throw new Error(reply.exceptionDetails.text);
+        if (reply.exceptionDetails) throw new Error(reply.exceptionDetails.exception?.description ?? reply.exceptionDetails.text);
         return reply.result.value;
       };
       return {
