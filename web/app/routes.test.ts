@@ -89,25 +89,26 @@ describe('route table from the manifests', () => {
     ]);
   });
 
-  it('starts what a screen needs first once per user and path, whichever of start-up and first render comes first', () => {
-    const preload = vi.fn();
+  it('starts what a screen needs first once per user and screen, whichever of start-up and first render comes first', () => {
+    const home = vi.fn();
     const other = vi.fn();
-    // The agent's screens show without the frame, so nothing else is loaded here.
+    // The agent's screens show without the frame, so nothing else is loaded here; its home is /dispatch.
     const routes = [
-      { path: '/pos', open: ['agent'], screen: () => null, preload },
-      { path: '/pos/history', open: ['agent'], screen: () => null, preload: other },
+      { path: '/dispatch', open: ['agent'], screen: () => null, preload: home },
+      { path: '/dispatch/:id', open: ['agent'], screen: () => null, preload: other },
     ] as AreaRoute[];
     const agent = { id: '7', role: 'agent' } as User;
     const steps: [User | null, string][] = [
-      [agent, '/pos'], // the start-up, as soon as the user is known
-      [null, '/pos'], // the first render, still without the user
-      [agent, '/pos'], // the render with the user
-      [{ ...agent }, '/pos'], // the same account refreshed
-      [agent, '/pos/history'],
-      [agent, '/pos'],
+      [agent, '/'], // the start-up, as soon as the user is known, on a path that opens the home
+      [null, '/'], // the first render, still without the user
+      [agent, '/'], // the render with the user
+      [agent, '/dispatch'], // the redirect to the home
+      [{ ...agent }, '/dispatch'], // the same account refreshed
+      [agent, '/dispatch/4'],
+      [agent, '/dispatch'],
     ];
     for (const [user, path] of steps) preloadOpening(user, path, routes);
-    expect([preload.mock.calls.length, other.mock.calls.length]).toEqual([2, 1]);
+    expect([home.mock.calls.length, other.mock.calls.length]).toEqual([2, 1]);
   });
 
   it('leads the menus only to paths their users may open', () => {

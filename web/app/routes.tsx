@@ -85,17 +85,18 @@ export function routeOpening(pathname: string, routes: readonly AreaRoute[], hom
   return routes.find((r) => matchPath(r.path, pathname)) ?? routes.find((r) => r.path === home);
 }
 
-// The frame and the screen of the path start loading once per user and path, with what the screen
-// needs first: the start-up and the first render with the user may come in either order, and a
-// render without a user between them is no new opening.
+// The frame and the screen a path opens start loading once per user and screen, with what the
+// screen needs first: the start-up and the first render with the user may come in either order, a
+// render without a user between them is no new opening, and neither is the redirect of a path to
+// the home it opens.
 let opened = '';
 export function preloadOpening(user: User | null, pathname: string, routes: readonly AreaRoute[] = ALL_ROUTES): void {
   if (!user) return;
-  const key = [user.id, user.role, pathname].join('\n');
+  const route = routeOpening(pathname, routesFor(user, routes), homeOf(user.role));
+  const key = [user.id, user.role, route?.path ?? pathname].join('\n');
   if (key === opened) return;
   opened = key;
   if (!FRAMELESS_ROLES.includes(user.role)) void SignedInFrame.preload();
-  const route = routeOpening(pathname, routesFor(user, routes), homeOf(user.role));
   if (route && 'screen' in route) route.preload?.();
 }
 
