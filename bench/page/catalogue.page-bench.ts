@@ -126,11 +126,13 @@ interface PosLoads {
   last: string[];
 }
 
-// Serves the same data with another web root: the server is started again on its home.
+// Serves the same data with another web root: the server is started again on its home, and asked
+// for the product list once, so that the page finds it kept as a running server has it.
 async function serve(root: string): Promise<void> {
   if (restarted) await restarted.halt();
   else await server.halt();
   restarted = await startServer({ home: server.home, port: 8765, args: ['--web-root', root] });
+  await timeReply('/catalogue/products?product_type=finished_good', 'gzip, deflate, br');
 }
 
 // The same load of /pos on pages Playwright does not watch, for each web root in turn: the first
@@ -146,7 +148,12 @@ async function unobservedLoads(runs: number, roots: readonly string[]): Promise<
   const out = roots.map((): PosLoads => ({ tile: [], asked: [], read: [], last: [] }));
   for (let i = -1; i < runs; i++) {
     for (const [n, root] of roots.entries()) {
-      if (roots.length > 1) await serve(root);
+      // A load just after the server started is slower than any other, whatever the build: the one
+      // after it is timed.
+      if (roots.length > 1) {
+        await serve(root);
+        await unobservedLoad(context);
+      }
       const r = await unobservedLoad(context);
       // The first load of each root fills the cache.
       if (i < 0) continue;
