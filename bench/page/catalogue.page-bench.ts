@@ -2,31 +2,47 @@
 // first tile shown in the real client (signed in, a cash session open), and the same on the test
 // page of tests/e2e/pages (the catalogue alone), warm (assets cached, the session kept); then the
 // work done by one keystroke in the search field (the input event handled and rendered).
+//
+// The server listens on the client's own port 8765 (taken in turn with the shell tests), so the
+// pages need no routing: Playwright's routing turns the browser cache off and sends every request
+// through the test process, and "warm" would not be warm. The load of /pos is also timed on a page
+// Playwright does not watch (unobserved.ts): its network domain keeps a copy of each reply, which
+// for the 18 MB product list holds the page some 250 ms that no user pays. The first tile's time
+// is the page's own clock (from the navigation's start) when a tile is in the document.
 import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { request } from 'node:http';
 import { join } from 'node:path';
 import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, beforeAll, it } from 'vitest';
-import { launchBrowser, newContext } from '../../tests/e2e/support/browser';
+import { launchBrowser } from '../../tests/e2e/support/browser';
 import { buildTestPages } from '../../tests/e2e/support/pages';
 import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../../tests/e2e/support/fixtures';
-import { WEB_DIST } from '../../tests/e2e/support/server';
+import { startServer, WEB_DIST, type TestServer } from '../../tests/e2e/support/server';
+import { acquireShellPort } from '../../tests/e2e/support/shellPort';
+import { unobservedContext } from './unobserved';
 
 const RUNS = Number(process.env.RUNS ?? 10);
+// Another build of the client (an older web/dist kept aside): the unwatched loads of /pos then take
+// turns between it and this build, on the same server data, for a before and after in one run.
+const COMPARE = process.env.COMPARE;
 const PRODUCTS = Number(process.env.PRODUCTS ?? 10_000);
 const VARIANTS = 5;
 
 let outDir: string;
 let server: ProvisionedServer;
+// The same server's data served with another web root, for the comparison.
+let restarted: TestServer | null = null;
 let browser: Browser;
 let session: Session;
+let releasePort: (() => void) | undefined;
 beforeAll(async () => {
   outDir = mkdtempSync(join(tmpdir(), 'zelko-bench-catalogue-'));
   await buildTestPages(outDir);
   // The client itself beside the test page, for /pos.
   cpSync(WEB_DIST, outDir, { recursive: true, force: false });
-  server = await startProvisionedServer({ args: ['--web-root', outDir] });
+  releasePort = await acquireShellPort();
+  server = await startProvisionedServer({ args: ['--web-root', outDir], port: 8765 });
   session = await signIn(server, server.admin.phone, server.admin.password);
   const variant = (i: number, v: number) => ({
     name: 'V' + v,
@@ -76,20 +92,108 @@ beforeAll(async () => {
 }, 1_800_000);
 afterAll(async () => {
   await browser?.close();
+  await restarted?.halt();
   await server?.stop();
+  releasePort?.();
   if (outDir) rmSync(outDir, { recursive: true, force: true });
 });
 
 const TEST_PAGE = () => `/e2e.html?view=catalogue&store=${server.stores[0].id}`;
 
+// Notes, on the page's clock, when the first tile is in the document.
+const WATCH_TILE = `(() => {
+  const watch = new MutationObserver(() => {
+    if (window.__tileAt !== undefined || !document.querySelector('button[data-entry]')) return;
+    window.__tileAt = performance.now();
+    watch.disconnect();
+  });
+  watch.observe(document, { childList: true, subtree: true });
+})()`;
+
 async function load(context: BrowserContext, path: string): Promise<number> {
   const page = await context.newPage();
-  const start = performance.now();
   await page.goto(server.origin + path);
   await page.locator('button[data-entry]').first().waitFor({ timeout: 60_000 });
-  const ms = performance.now() - start;
+  const ms = await page.evaluate(() => (window as unknown as { __tileAt: number }).__tileAt);
   await page.close();
   return ms;
+}
+
+interface PosLoads {
+  tile: number[];
+  asked: number[];
+  read: number[];
+  last: string[];
+}
+
+// Serves the same data with another web root: the server is started again on its home, and asked
+// for the product list once, so that the page finds it kept as a running server has it.
+async function serve(root: string): Promise<void> {
+  if (restarted) await restarted.halt();
+  else await server.halt();
+  restarted = await startServer({ home: server.home, port: 8765, args: ['--web-root', root] });
+  await timeReply('/catalogue/products?product_type=finished_good', 'gzip, deflate, br');
+}
+
+// The same load of /pos on pages Playwright does not watch, for each web root in turn: the first
+// tile's time, and when the products were asked for and read.
+async function unobservedLoads(runs: number, roots: readonly string[]): Promise<PosLoads[]> {
+  const context = await unobservedContext(browser);
+  const first = await context.newPage();
+  await first.goto(server.origin + '/login');
+  await first.evaluate(
+    `localStorage.setItem('durnam_access', ${JSON.stringify(session.accessToken)}); localStorage.setItem('durnam_refresh', ${JSON.stringify(session.refreshToken)})`,
+  );
+  await first.close();
+  const out = roots.map((): PosLoads => ({ tile: [], asked: [], read: [], last: [] }));
+  for (let i = -1; i < runs; i++) {
+    for (const [n, root] of roots.entries()) {
+      // A load just after the server started is slower than any other, whatever the build: the one
+      // after it is timed.
+      if (roots.length > 1) {
+        await serve(root);
+        await unobservedLoad(context);
+      }
+      const r = await unobservedLoad(context);
+      // The first load of each root fills the cache.
+      if (i < 0) continue;
+      out[n].tile.push(r.tile);
+      out[n].asked.push(r.asked);
+      out[n].read.push(r.read);
+      out[n].last = r.steps;
+    }
+  }
+  await context.close();
+  return out;
+}
+
+interface PosLoad {
+  tile: number;
+  asked: number;
+  read: number;
+  // Each call's and script's start and end.
+  steps: string[];
+}
+
+async function unobservedLoad(context: Awaited<ReturnType<typeof unobservedContext>>): Promise<PosLoad> {
+  const page = await context.newPage(WATCH_TILE);
+  await page.goto(server.origin + '/pos');
+  const deadline = Date.now() + 60_000;
+  while (!(await page.evaluate<boolean>('window.__tileAt !== undefined'))) {
+    if (Date.now() > deadline) throw new Error('no tile on /pos');
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  const load = await page.evaluate<PosLoad>(`(() => {
+    const entries = performance.getEntriesByType('resource');
+    const p = entries.find((e) => e.name.includes('/catalogue/products?'));
+    const steps = entries
+      .filter((e) => e.name.includes('/api/v1/') || (e.name.includes('/assets/') && e.name.endsWith('.js')))
+      .map((e) => new URL(e.name).pathname + new URL(e.name).search + ': ' + e.startTime.toFixed(0) + ' → ' + e.responseEnd.toFixed(0) + ' ms');
+    const dcl = performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd;
+    return { tile: window.__tileAt, asked: p.startTime, read: p.responseEnd, steps: ['DOMContentLoaded: ' + dcl.toFixed(0) + ' ms', ...steps, 'first tile: ' + window.__tileAt.toFixed(0) + ' ms'] };
+  })()`);
+  await page.close();
+  return load;
 }
 
 // The products reply alone, as the register asks for it, with each encoding a browser may accept:
@@ -130,8 +234,9 @@ it('catalogue of 50,000 variants: ready, and one keystroke', async () => {
     replies.push(`| products reply, accepts ${encoding} → ${last.encoding}, ${(last.bytes / 1024).toFixed(0)} KiB | ${row3(times)} |`);
   }
 
-  const context = await newContext(browser, server);
+  const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
   await useSession(context, session);
+  await context.addInitScript(WATCH_TILE);
   await load(context, '/pos'); // fills the browser cache
   await load(context, TEST_PAGE());
   const pos: number[] = [];
@@ -181,11 +286,22 @@ it('catalogue of 50,000 variants: ready, and one keystroke', async () => {
     return [handled, shown];
   });
   await context.close();
+  const [unobserved, compared] = await unobservedLoads(RUNS, COMPARE ? [outDir, COMPARE] : [outDir]);
   console.log(
     [
       `${PRODUCTS} products × ${VARIANTS} variants`,
       '| catalogue | runs | p50 | p90 | max |',
       '|---|---|---|---|---|',
+      row('warm load of /pos to first tile, page not watched', unobserved.tile),
+      row('  products asked for', unobserved.asked),
+      row('  products read', unobserved.read),
+      ...(compared
+        ? [
+            row(`the same with ${COMPARE}`, compared.tile),
+            row('  products asked for', compared.asked),
+            row('  products read', compared.read),
+          ]
+        : []),
       row('warm load of /pos to first tile', pos),
       row('warm load to first tile, test page', warm),
       row('one keystroke: the input event handled', keys),
@@ -199,6 +315,10 @@ it('catalogue of 50,000 variants: ready, and one keystroke', async () => {
       '',
       'a load of /pos:',
       ...posSteps,
+      '',
+      'a load of /pos, page not watched:',
+      ...unobserved.last,
+      ...(compared ? ['', `a load of /pos, page not watched, ${COMPARE}:`, ...compared.last] : []),
     ].join('\n'),
   );
 });

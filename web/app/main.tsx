@@ -4,7 +4,9 @@ import '../theme';
 import 'simplebar-react/dist/simplebar.min.css';
 import '../core/layout/frame.css';
 import { App } from './App';
+import { startOpening } from './routes';
 
+startOpening();
 const root = document.getElementById('root');
 if (root) {
   createRoot(root).render(

@@ -1,11 +1,11 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { AreaRoute } from '../core/area';
 import { STAFF_ROLES } from '../core/auth';
 import { ALL_ROUTES, AREAS } from './areas';
 import { buildMenu, menuCodesClosedTo, menuEntries } from './menus';
 import { quickActionTable } from './quickActions';
 import type { User } from '../core/records';
-import { homeOf, publicPrefixes, routeOpening, routesFor, routesOf } from './routes';
+import { homeOf, preloadOpening, publicPrefixes, routeOpening, routesFor, routesOf } from './routes';
 
 const paths = (routes: AreaRoute[]) => routes.map((r) => r.path).sort();
 
@@ -87,6 +87,28 @@ describe('route table from the manifests', () => {
       ['manager', '/online', '/online'],
       ['agent', '/pos', '/dispatch'],
     ]);
+  });
+
+  it('starts what a screen needs first once per user and screen, whichever of start-up and first render comes first', () => {
+    const home = vi.fn();
+    const other = vi.fn();
+    // The agent's screens show without the frame, so nothing else is loaded here; its home is /dispatch.
+    const routes = [
+      { path: '/dispatch', open: ['agent'], screen: () => null, preload: home },
+      { path: '/dispatch/:id', open: ['agent'], screen: () => null, preload: other },
+    ] as AreaRoute[];
+    const agent = { id: '7', role: 'agent' } as User;
+    const steps: [User | null, string][] = [
+      [agent, '/'], // the start-up, as soon as the user is known, on a path that opens the home
+      [null, '/'], // the first render, still without the user
+      [agent, '/'], // the render with the user
+      [agent, '/dispatch'], // the redirect to the home
+      [{ ...agent }, '/dispatch'], // the same account refreshed
+      [agent, '/dispatch/4'],
+      [agent, '/dispatch'],
+    ];
+    for (const [user, path] of steps) preloadOpening(user, path, routes);
+    expect([home.mock.calls.length, other.mock.calls.length]).toEqual([2, 1]);
   });
 
   it('leads the menus only to paths their users may open', () => {

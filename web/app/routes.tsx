@@ -1,10 +1,12 @@
 // The route table, built from the areas' routes: which path shows which screen, for whom, inside
 // which frame. A path and who may open it are declared once, in the area that owns the screen.
-import { lazy, Suspense, useEffect, type ReactNode } from 'react';
+import { Suspense, useEffect, type ReactNode } from 'react';
 import { matchPath, Navigate, Route, Routes, useLocation } from 'react-router-dom';
 import { opensFor, type AreaRoute } from '../core/area';
-import { hasCapability, useAuth } from '../core/auth';
+import { hasCapability, isStaffRole, useAuth } from '../core/auth';
+import { loadable } from '../core/loadable';
 import type { User } from '../core/records';
+import { startRestore } from '../session';
 import { ALL_ROUTES } from './areas';
 
 // Where each role lands on a path it may not open; the back office (any other role) lands on "/".
@@ -16,7 +18,7 @@ export const SIGNED_OUT_HOME = '/login';
 const FRAMELESS_ROLES: readonly string[] = ['agent'];
 
 // The frame comes on demand: the sign-in page, the first screen of most starts, does not parse it.
-const SignedInFrame = lazy(() => import('./SignedInFrame').then((m) => ({ default: m.SignedInFrame })));
+const SignedInFrame = loadable(() => import('./SignedInFrame').then((m) => m.SignedInFrame));
 
 export function homeOf(role: string): string {
   return HOME_OF[role] ?? BACK_OFFICE_HOME;
@@ -83,6 +85,31 @@ export function routeOpening(pathname: string, routes: readonly AreaRoute[], hom
   return routes.find((r) => matchPath(r.path, pathname)) ?? routes.find((r) => r.path === home);
 }
 
+// The frame and the screen a path opens start loading once per user and screen, with what the
+// screen needs first: the start-up and the first render with the user may come in either order, a
+// render without a user between them is no new opening, and neither is the redirect of a path to
+// the home it opens.
+let opened = '';
+export function preloadOpening(user: User | null, pathname: string, routes: readonly AreaRoute[] = ALL_ROUTES): void {
+  if (!user) return;
+  const route = routeOpening(pathname, routesFor(user, routes), homeOf(user.role));
+  const key = [user.id, user.role, route?.path ?? pathname].join('\n');
+  if (key === opened) return;
+  opened = key;
+  if (!FRAMELESS_ROLES.includes(user.role)) void SignedInFrame.preload();
+  if (route && 'screen' in route) route.preload?.();
+}
+
+// At start, that is as soon as the stored session's user is known, before the first screen renders.
+export function startOpening(): void {
+  startRestore()?.then(
+    (user) => {
+      if (isStaffRole(user?.role)) preloadOpening(user, window.location.pathname);
+    },
+    () => undefined,
+  );
+}
+
 export function AppRoutes() {
   const { user, loading } = useAuth();
   const { pathname } = useLocation();
@@ -91,9 +118,7 @@ export function AppRoutes() {
   const userId = user?.id;
   const role = user?.role;
   useEffect(() => {
-    if (!user) return;
-    const route = routeOpening(pathname, routesFor(user), homeOf(user.role));
-    if (route && 'screen' in route) route.preload?.();
+    preloadOpening(user, pathname);
     // A refresh of the same account gives a new user object: that is no new opening.
   }, [userId, role, pathname]);
 

@@ -41,7 +41,8 @@ interface RouteBase {
   quickAction?: QuickActionEntry;
 }
 
-// `screen` is the component itself: `lazy(() => import(...))` for a screen loaded on first use.
+// `screen` is the component itself: `lazy(() => import(...))` for a screen loaded on first use,
+// `loadable(...)` for one whose code its `preload` asks for ahead.
 export interface ScreenRoute extends RouteBase {
   screen: ComponentType;
   // Starts what the screen needs first (its code, its first lists) once a signed-in user is on its

@@ -7,8 +7,8 @@ import { AmountInput, Card, Field, Modal, Notices, PageTitle } from '../core/com
 import { formatDateTime, formatGnf } from '../core/format';
 import type { Store } from '../core/records';
 import { offlineQueue } from '../offline';
-import { dropCatalogueLists } from './catalogue/lists';
-import { closeCashSession, fetchCurrentCashSession, fetchStores, fetchZReport, openCashSession } from './api';
+import { dropCatalogueLists, takeCashSession } from './catalogue/lists';
+import { closeCashSession, fetchStores, fetchZReport, openCashSession } from './api';
 import type { CashSession, ZReport } from './records';
 import { RegisterPanel } from './RegisterPanel';
 import { ZReportView } from './ZReportView';
@@ -46,7 +46,7 @@ export function CashRegisterPage() {
       setLoading(true);
       setError('');
       try {
-        const current = await fetchCurrentCashSession();
+        const current = await takeCashSession();
         if (!live) return;
         // The register shows at once; the session's report follows beside it.
         setSession(current);

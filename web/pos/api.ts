@@ -84,9 +84,8 @@ export async function cancelSale(saleId: string): Promise<void> {
   await api.post(`/pos/sales/${encodeURIComponent(saleId)}/cancel`, {});
 }
 
-export async function fetchCurrentCashSession(): Promise<CashSession> {
-  return (await api.get<CashSession>('/pos/cash-sessions/current')).data;
-}
+// Asked for at the register's start too, with its first lists.
+export { fetchCurrentCashSession } from './catalogue/lists';
 
 export async function openCashSession(storeId: string, openingFloat: string): Promise<CashSession> {
   const body = { store_id: storeId, opening_float: openingFloat };

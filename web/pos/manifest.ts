@@ -1,11 +1,11 @@
 // The point of sale: the cash register, the sale-kind chooser, the sales history and the web shop's orders.
 import { lazy } from 'react';
+import { loadable } from '../core/loadable';
 import type { AreaManifest, MenuPlacement } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE, COUNTER_ROLES as COUNTER } from '../core/auth';
-import { startCatalogueLists } from './catalogue/lists';
+import { startRegister } from './catalogue/lists';
 
-const loadRegister = () => import('./CashRegisterPage');
-const CashRegisterPage = lazy(() => loadRegister().then((m) => ({ default: m.CashRegisterPage })));
+const CashRegisterPage = loadable(() => import('./CashRegisterPage').then((m) => m.CashRegisterPage));
 const NewSalePage = lazy(() => import('./newsale/NewSalePage').then((m) => ({ default: m.NewSalePage })));
 const SalesHistoryPage = lazy(() => import('./history/SalesHistoryPage').then((m) => ({ default: m.SalesHistoryPage })));
 const OnlineOrdersPage = lazy(() => import('./orders/OnlineOrdersPage').then((m) => ({ default: m.OnlineOrdersPage })));
@@ -40,10 +40,11 @@ export const posManifest: AreaManifest = {
       path: '/pos',
       open: COUNTER,
       screen: CashRegisterPage,
-      // The catalogue's products are the register's longest wait: they come beside its code.
+      // The catalogue's products are the register's longest wait: they come beside its code, with
+      // the cash session and its store's lists.
       preload: () => {
-        startCatalogueLists();
-        void loadRegister();
+        startRegister();
+        void CashRegisterPage.preload();
       },
       menu: [cashier('ca', 'Caisse', { icon: 'ri-cash-line', end: true }), backOffice('ca', 'Caisse (comptoir)', { end: true })],
       quickAction: { id: 'sale', label: 'Nouvelle vente', icon: 'ri-cash-line', fixed: true },

@@ -4,6 +4,7 @@ import { clearTokens, getAccessToken, setTokens } from '../core/api';
 import { SessionContext, isStaffRole, resetAutoLockStamps, STAFF_ONLY_MESSAGE, type Session } from '../core/auth';
 import type { User } from '../core/records';
 import { fetchMe, postChangePassword, postLogin, postPinLogin } from './api';
+import { takeRestore } from './restore';
 import type { LoginResult } from './records';
 
 export const RESTORE_TRIES = 45;
@@ -32,7 +33,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       }
       for (let n = 1; n <= RESTORE_TRIES && !gone; n++) {
         try {
-          const me = await fetchMe();
+          const me = await (n === 1 ? takeRestore() : fetchMe());
           if (gone) return;
           if (isStaffRole(me?.role)) {
             setUser(me);

@@ -2,5 +2,6 @@
 export { AuthProvider, RESTORE_TRIES, restorePause } from './AuthProvider';
 export { AutoLock } from './AutoLock';
 export { ProfileDialog } from './ProfileDialog';
+export { startRestore } from './restore';
 export { sessionManifest } from './manifest';
 export type { LoginResult, LocalPinState, LocalSyncState, PinUser } from './records';

@@ -129,7 +129,7 @@ describe('cash register', () => {
     expect(await page.getByRole('button', { name: 'Ouvrir la caisse' }).count()).toBe(1);
   });
 
-  it('loads each catalogue list once when the register is shown', async () => {
+  it('loads the session, the cash session and each catalogue list once when the register is shown', async () => {
     const page = await openRegister();
     await ensureSessionOpen(page);
     // The first load's calls are out of the way before the counting starts.
@@ -145,6 +145,8 @@ describe('cash register', () => {
     await page.waitForLoadState('networkidle');
     const store = encodeURIComponent(shop.seed.stores[0]);
     const times = [
+      '/api/v1/auth/me',
+      '/api/v1/pos/cash-sessions/current',
       '/api/v1/catalogue/products?product_type=finished_good',
       '/api/v1/promotions/',
       `/api/v1/catalogue/products/popularity?store_id=${store}`,
@@ -215,10 +217,10 @@ describe('cash register', () => {
     await cancelCurrent(page);
   });
 
-  // A signed-in page that counts its calls for the register's products.
-  async function signedInPage(session: Session): Promise<{ page: Page; asked: () => number }> {
+  // A page, signed in with that session or signed out, that counts its calls for the register's products.
+  async function signedInPage(session: Session | null): Promise<{ page: Page; asked: () => number }> {
     const context = await newContext(shop.browser, shop.srv);
-    await useSession(context, session);
+    if (session) await useSession(context, session);
     const page = await context.newPage();
     let asked = 0;
     page.on('request', (request) => {
@@ -261,6 +263,32 @@ describe('cash register', () => {
     }
     expect(asked()).toBe(0);
     await page.context().close();
+  });
+
+  it('asks for the products only once the stored session is known to open the register', async () => {
+    const field = await createUser(shop.srv, shop.admin.accessToken, { role: 'agent', storeId: shop.seed.stores[0] });
+    const agent = await signIn(shop.srv, field.phone, field.password);
+    const ended = await signIn(shop.srv, shop.srv.admin.phone, shop.srv.admin.password);
+    expect((await apiCall(shop.srv, 'POST', '/auth/logout', {}, ended.accessToken)).status).toBeLessThan(300);
+    const renewable = await signIn(shop.srv, shop.srv.admin.phone, shop.srv.admin.password);
+    const cases: [string, Session | null, number][] = [
+      ['signed out', null, 0],
+      ['a role without the register', agent, 0],
+      ['a session ended on the server', ended, 0],
+      // The access token is refused, the refresh token renews it: one call, with the new token.
+      ['an access token to renew', { ...renewable, accessToken: 'jeton-perime' }, 1],
+    ];
+    for (const [name, session, calls] of cases) {
+      const { page, asked } = await signedInPage(session);
+      const me = session && page.waitForResponse((r) => new URL(r.url()).pathname === '/api/v1/auth/me');
+      await page.goto(shop.srv.origin + '/pos');
+      await me;
+      if (calls === 0 && session !== agent) await page.getByRole('button', { name: 'Se connecter' }).waitFor();
+      if (calls > 0) await page.getByRole('heading', { level: 4, name: /^Caisse/ }).waitFor();
+      await page.waitForLoadState('networkidle');
+      expect([name, asked()]).toEqual([name, calls]);
+      await page.context().close();
+    }
   });
 
   it('shows the catalogue of the moment on a register opened after the page loaded', async () => {

@@ -10,11 +10,10 @@ import {
   useState,
   type ReactNode,
 } from 'react';
-import { api, useAuthedBlobUrl } from '../../core/api';
+import { useAuthedBlobUrl } from '../../core/api';
 import { formatGnf } from '../../core/format';
 import { formatMoneyGnf } from '../../core/money';
-import type { Packaging, Product, ProductPopularity, Promotion, Vehicle } from '../../catalogue';
-import type { StockLevel } from '../../stock';
+import type { Packaging, Product, Promotion, Vehicle } from '../../catalogue';
 import {
   ALL,
   expandedEntries,
@@ -39,7 +38,7 @@ import {
   type StockInfo,
   type VariantDisplay,
 } from './rules';
-import { listOf, takeCatalogueLists } from './lists';
+import { takeCatalogueLists, takePopularity, takeStock } from './lists';
 import { VariantModal, type VariantDialogState } from './VariantModal';
 
 export type { StockInfo } from './rules';
@@ -274,7 +273,7 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
     setLoaded(EMPTY);
     void Promise.all([
       takeCatalogueLists(),
-      listOf<ProductPopularity>('/catalogue/products/popularity', { store_id: storeId }),
+      takePopularity(storeId),
     ]).then(([{ products, promotions, vehicles }, popularity]) => {
       if (!live) return;
       setLoaded({
@@ -291,11 +290,11 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
 
   useEffect(() => {
     let live = true;
-    api.get<StockLevel[]>('/stock/', { params: { store_id: storeId } }).then(
-      (reply) => {
+    takeStock(storeId).then(
+      (rows) => {
         if (!live) return;
         const map = new Map<string, StockInfo>();
-        for (const row of Array.isArray(reply.data) ? reply.data : []) {
+        for (const row of rows) {
           map.set(row.variant_id, { qty: Number(row.quantity) || 0, threshold: Number(row.threshold) || 0 });
         }
         setStock(map);

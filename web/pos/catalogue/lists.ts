@@ -1,9 +1,11 @@
-// The register catalogue's lists that do not depend on the store. They are asked for as soon as a
-// signed-in user is on the register's path, beside the loading of the register's own code, and the
-// catalogue that shows them takes that load once. This module stays small: it is part of the
-// client's first script.
+// What the register shows first, asked for as soon as a signed-in user who may open it is on its
+// path, beside the loading of the register's own code: the catalogue's lists, the open cash session
+// and, once the session's store is known, that store's popularity and stock. The register takes each
+// of them once. This module stays small: it is part of the client's first script.
 import { api } from '../../core/api';
-import type { Product, Promotion, Vehicle } from '../../catalogue';
+import type { Product, ProductPopularity, Promotion, Vehicle } from '../../catalogue';
+import type { StockLevel } from '../../stock';
+import type { CashSession } from '../records';
 
 export interface CatalogueLists {
   products: Product[];
@@ -21,34 +23,114 @@ export async function listOf<T>(path: string, params?: Record<string, string>): 
   }
 }
 
+// The products are some 18 MB of JSON at 50,000 variants. Read as bytes and decoded once at the end,
+// they arrive at the same pace while the page's main thread is busy drawing the frame and the
+// register; read as text, each piece is decoded on that thread as it comes, and waits for it.
+async function fetchProducts(): Promise<Product[]> {
+  try {
+    const reply = await api.get<ArrayBuffer>('/catalogue/products', {
+      params: { product_type: 'finished_good' },
+      responseType: 'arraybuffer',
+    });
+    const list: unknown = JSON.parse(new TextDecoder().decode(reply.data));
+    return Array.isArray(list) ? (list as Product[]) : [];
+  } catch {
+    return [];
+  }
+}
+
 async function fetchLists(): Promise<CatalogueLists> {
   const [products, promotions, vehicles] = await Promise.all([
-    listOf<Product>('/catalogue/products', { product_type: 'finished_good' }),
+    fetchProducts(),
     listOf<Promotion>('/promotions/'),
     listOf<Vehicle>('/catalogue/vehicles'),
   ]);
   return { products, promotions, vehicles };
 }
 
-let early: { lists: Promise<CatalogueLists>; settled: boolean } | null = null;
+export async function fetchCurrentCashSession(): Promise<CashSession> {
+  return (await api.get<CashSession>('/pos/cash-sessions/current')).data;
+}
 
-// Starts the lists ahead of the catalogue; a load already under way and not taken yet is kept.
-export function startCatalogueLists(): void {
+export function fetchPopularity(storeId: string): Promise<ProductPopularity[]> {
+  return listOf<ProductPopularity>('/catalogue/products/popularity', { store_id: storeId });
+}
+
+// The store's stock rows; a failure rejects (the register then shows no stock).
+export async function fetchStock(storeId: string): Promise<StockLevel[]> {
+  const reply = await api.get<StockLevel[]>('/stock/', { params: { store_id: storeId } });
+  return Array.isArray(reply.data) ? reply.data : [];
+}
+
+interface StoreLists {
+  storeId: string;
+  popularity: Promise<ProductPopularity[]> | null;
+  stock: Promise<StockLevel[]> | null;
+}
+
+interface Start {
+  lists: Promise<CatalogueLists> | null;
+  session: Promise<CashSession> | null;
+  store: StoreLists | null;
+  settled: boolean;
+}
+
+let early: Start | null = null;
+
+// Nothing is reported twice: a promise kept for later is marked as handled.
+function kept<T>(promise: Promise<T>): Promise<T> {
+  promise.catch(() => undefined);
+  return promise;
+}
+
+// Starts the register's first calls ahead of it; a start not taken yet is kept.
+export function startRegister(): void {
   if (early && !early.settled) return;
-  const load = { lists: fetchLists(), settled: false };
-  void load.lists.then(() => (load.settled = true));
-  early = load;
+  const start: Start = { lists: fetchLists(), session: kept(fetchCurrentCashSession()), store: null, settled: false };
+  void start.lists?.then(() => (start.settled = true));
+  void start.session?.then((session) => {
+    // The store's lists only for a start still waiting for its register.
+    if (early !== start) return;
+    const storeId = session.store_id;
+    start.store = { storeId, popularity: fetchPopularity(storeId), stock: kept(fetchStock(storeId)) };
+  });
+  early = start;
 }
 
-// The load started ahead, once; a catalogue shown without one asks for the lists itself.
+function take<K extends 'lists' | 'session'>(key: K): Start[K] {
+  if (!early) return null;
+  const value = early[key];
+  early[key] = null;
+  return value;
+}
+
+// The lists started ahead, once; a catalogue shown without them asks for them itself.
 export function takeCatalogueLists(): Promise<CatalogueLists> {
-  const load = early;
-  early = null;
-  return load ? load.lists : fetchLists();
+  return take('lists') ?? fetchLists();
 }
 
-// Lists started for a register that will not be shown (no open cash session, the page left) would
-// be old by the time one is: they are let go.
+export function takeCashSession(): Promise<CashSession> {
+  return take('session') ?? fetchCurrentCashSession();
+}
+
+function takeStore<K extends 'popularity' | 'stock'>(storeId: string, key: K): StoreLists[K] {
+  const store = early?.store;
+  if (!store || store.storeId !== storeId) return null;
+  const value = store[key];
+  store[key] = null;
+  return value;
+}
+
+export function takePopularity(storeId: string): Promise<ProductPopularity[]> {
+  return takeStore(storeId, 'popularity') ?? fetchPopularity(storeId);
+}
+
+export function takeStock(storeId: string): Promise<StockLevel[]> {
+  return takeStore(storeId, 'stock') ?? fetchStock(storeId);
+}
+
+// What was started for a register that will not be shown (no open cash session, the page left)
+// would be old by the time one is: it is let go.
 export function dropCatalogueLists(): void {
   early = null;
 }
