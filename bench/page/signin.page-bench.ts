@@ -1,9 +1,12 @@
 // The sign-in page in browser mode: from the address typed to the form shown with its fonts,
 // cold (a new browser profile: every file fetched) and warm (the page opened again: hashed assets
 // from the browser cache, the page itself revalidated).
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, beforeAll, it } from 'vitest';
-import { launchBrowser } from '../../tests/e2e/support/browser';
+import { launchBrowser, launchProfile } from '../../tests/e2e/support/browser';
 import { startProvisionedServer, type ProvisionedServer } from '../../tests/e2e/support/fixtures';
 
 const RUNS = Number(process.env.RUNS ?? 15);
@@ -94,6 +97,24 @@ async function load(context: BrowserContext): Promise<Times> {
 // call before its form shows.
 const newContext = (b: Browser) => b.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
 
+// A user's browser keeps its profile on disk, and with it V8's compiled code of the scripts it ran
+// on earlier visits (from the third); a context in memory keeps no compiled code, so every load
+// of it compiles the scripts again. Each run opens a profile of its own: a first visit (cold),
+// a second and a third (warm).
+async function visits(): Promise<Times[]> {
+  const dir = mkdtempSync(join(tmpdir(), 'zelko-profile-'));
+  try {
+    const context = await launchProfile(dir);
+    try {
+      return [await load(context), await load(context), await load(context)];
+    } finally {
+      await context.close();
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 const percentile = (values: number[], p: number) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
@@ -106,6 +127,9 @@ it('sign-in page, cold and warm', async () => {
   const first = await newContext(browser);
   const firstMs = (await load(first)).page;
   await first.close();
+  const profileCold: Times[] = [];
+  const second: Times[] = [];
+  const third: Times[] = [];
   for (let i = 0; i < RUNS; i++) {
     const context = await newContext(browser);
     const c = await load(context);
@@ -113,6 +137,10 @@ it('sign-in page, cold and warm', async () => {
     cold.push(c);
     warm.push(w);
     await context.close();
+    const [v1, v2, v3] = await visits();
+    profileCold.push(v1);
+    second.push(v2);
+    third.push(v3);
   }
   const row = (name: string, v: number[]) =>
     `| ${name} | ${v.length} | ${percentile(v, 50).toFixed(0)} ms | ${percentile(v, 90).toFixed(0)} ms | ${Math.max(...v).toFixed(0)} ms |`;
@@ -131,6 +159,21 @@ it('sign-in page, cold and warm', async () => {
       row('warm, painted, then fonts ready', warm.map((t) => t.shown)),
       row('cold, button usable', cold.map((t) => t.usable)),
       row('warm, button usable', warm.map((t) => t.usable)),
+      '',
+      'A profile on disk (compiled code kept between visits):',
+      '| sign-in page | runs | p50 | p90 | max |',
+      '|---|---|---|---|---|',
+      ...(
+        [
+          ['first visit', profileCold],
+          ['second visit', second],
+          ['third visit', third],
+        ] as const
+      ).flatMap(([name, times]) => [
+        row(`${name}, first paint`, times.map((t) => t.paint)),
+        row(`${name}, painted, then fonts ready`, times.map((t) => t.shown)),
+        row(`${name}, button usable`, times.map((t) => t.usable)),
+      ]),
     ].join('\n'),
   );
 });
