@@ -1,5 +1,5 @@
 // The version texts of the build, shown in the footer, the user menu and the About dialog.
-import { useEffect, useState } from 'react';
+import type { SyntheticEvent } from 'react';
 import { isDesktopShell } from '../desktop';
 import { formatDateTime } from '../format';
 
@@ -13,27 +13,15 @@ export function longVersionText(): string {
 }
 
 // The long text formats the build's date, and a page's first date format loads the locale's data
-// (30-70 ms here): the sign-in page would pay it before its first paint. The tooltip, only read on
-// hover, gets its text in the task after the first frame.
-function useTextAfterFirstFrame(make: () => string): string | undefined {
-  const [text, setText] = useState<string>();
-  useEffect(() => {
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => setText(make()));
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
-  }, [make]);
-  return text;
+// (30-70 ms here), which the sign-in page would pay around its first paint. The tooltip, only read
+// on hover, gets its text when the pointer or the focus comes to the version.
+function fillTitle(e: SyntheticEvent<HTMLElement>) {
+  if (!e.currentTarget.title) e.currentTarget.title = longVersionText();
 }
 
 export function AppVersion({ className = '' }: { className?: string }) {
-  const title = useTextAfterFirstFrame(longVersionText);
   return (
-    <span data-testid="app-version" className={className} title={title}>
+    <span data-testid="app-version" className={className} onPointerEnter={fillTitle} onFocus={fillTitle}>
       {isDesktopShell() ? 'Bureau ' : ''}
       {shortVersionText()}
     </span>
