@@ -3,7 +3,6 @@ import { createRoot } from 'react-dom/client';
 import '../theme';
 import 'simplebar-react/dist/simplebar.min.css';
 import '../core/layout/frame.css';
-import { applyFullSheetAfterFirstFrame } from '../core/layout/fullSheet';
 import { App } from './App';
 
 const root = document.getElementById('root');
@@ -13,5 +12,4 @@ if (root) {
       <App />
     </StrictMode>,
   );
-  applyFullSheetAfterFirstFrame();
 }

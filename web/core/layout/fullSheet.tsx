@@ -1,7 +1,7 @@
 // The page's first frame is drawn with a style sheet cut to the sign-in page (the build writes it,
 // web/theme/firstSheet.ts); the full sheet, already fetched by the page's head, is applied after
 // that frame. Every screen but the sign-in page waits for it, so none shows half styled.
-import type { ReactNode } from 'react';
+import { useEffect, type ReactNode } from 'react';
 
 let applied: Promise<void> | undefined;
 let done = false;
@@ -34,9 +34,19 @@ export function applyFullSheet(): Promise<void> {
   return applied;
 }
 
-// Once the first frame is drawn: the task after the next frame.
-export function applyFullSheetAfterFirstFrame(): void {
-  requestAnimationFrame(() => setTimeout(() => void applyFullSheet()));
+// Once the first render is drawn: from its effect, the task after the next frame. (Asked for
+// before the render, the next frame could come first, and the sheet apply before the first paint.)
+export function useFullSheetAfterFirstFrame(): void {
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => void applyFullSheet());
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
 }
 
 // Shows its children once the full sheet applies; suspends until then (inside a Suspense).
