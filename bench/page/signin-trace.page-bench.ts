@@ -67,7 +67,9 @@ const CATEGORIES = [
 
 async function traced(session: CDPSession, work: () => Promise<void>): Promise<TraceEvent[]> {
   const events: TraceEvent[] = [];
-  session.on('Tracing.dataCollected', (m: { value: TraceEvent[] }) => events.push(...m.value));
+  session.on('Tracing.dataCollected', (m) => {
+    events.push(...(m.value as unknown as TraceEvent[]));
+  });
   const done = new Promise<void>((resolve) => session.once('Tracing.tracingComplete', () => resolve()));
   await session.send('Tracing.start', { categories: CATEGORIES, transferMode: 'ReportEvents' });
   await work();
