@@ -15,11 +15,18 @@ export const LIBRARIES = ['react', 'react/jsx-runtime', 'react-dom', 'react-dom/
 const SHIM_PREFIX = '\0zelko-lib:';
 const SCRIPT_NAME = 'libs.js';
 
-// The script's source: each package's namespace under its name in one global object.
-export function libraryEntry(libraries: readonly string[]): string {
-  const imports = libraries.map((lib, i) => `import * as l${i} from ${JSON.stringify(lib)};`);
-  const table = libraries.map((lib, i) => `${JSON.stringify(lib)}: l${i}`).join(', ');
-  return `${imports.join('\n')}\nglobalThis.${LIBRARY_GLOBAL} = { ${table} };\n`;
+// The script's source: under each package's name, the exports the client's chunks use (so the
+// bundler leaves the rest of the ES packages out).
+export function libraryEntry(used: ReadonlyMap<string, ReadonlySet<string>>): string {
+  const imports: string[] = [];
+  const table: string[] = [];
+  [...used].forEach(([lib, names], i) => {
+    const sorted = [...names].sort();
+    const bound = sorted.map((n, j) => (n === 'default' ? `default as l${i}_${j}` : `${n} as l${i}_${j}`));
+    if (bound.length) imports.push(`import { ${bound.join(', ')} } from ${JSON.stringify(lib)};`);
+    table.push(`${JSON.stringify(lib)}: { ${sorted.map((n, j) => `${JSON.stringify(n)}: l${i}_${j}`).join(', ')} }`);
+  });
+  return `${imports.join('\n')}\nglobalThis.${LIBRARY_GLOBAL} = { ${table.join(', ')} };\n`;
 }
 
 // The module that stands for a package: its default and named exports, read from the global.
@@ -44,7 +51,7 @@ function exportedNames(library: string, root: string): string[] {
   return [...names].sort();
 }
 
-async function bundleLibraries(root: string, libraries: readonly string[]): Promise<string> {
+async function bundleLibraries(root: string, used: ReadonlyMap<string, ReadonlySet<string>>): Promise<string> {
   const entryId = '\0zelko-libs-entry';
   const build = await rolldown({
     input: entryId,
@@ -54,7 +61,7 @@ async function bundleLibraries(root: string, libraries: readonly string[]): Prom
       {
         name: 'zelko-libs-entry',
         resolveId: (id) => (id === entryId ? id : null),
-        load: (id) => (id === entryId ? libraryEntry(libraries) : null),
+        load: (id) => (id === entryId ? libraryEntry(used) : null),
       },
     ],
     transform: { define: { 'process.env.NODE_ENV': JSON.stringify('production') } },
@@ -69,15 +76,11 @@ async function bundleLibraries(root: string, libraries: readonly string[]): Prom
 
 // `pages`: the pages that run the client; a page left out whose code reaches a library fails the build.
 export function libraryScriptPlugin(root: string, pages: readonly string[], libraries: readonly string[] = LIBRARIES): Plugin {
-  let scriptRef = '';
   return {
     name: 'zelko-library-script',
     apply: 'build',
     // Before Vite's own resolver, which would take the packages from node_modules.
     enforce: 'pre',
-    async buildStart() {
-      scriptRef = this.emitFile({ type: 'asset', name: SCRIPT_NAME, source: await bundleLibraries(root, libraries) });
-    },
     resolveId(id) {
       return libraries.includes(id) ? SHIM_PREFIX + id : null;
     },
@@ -86,7 +89,16 @@ export function libraryScriptPlugin(root: string, pages: readonly string[], libr
       const library = id.slice(SHIM_PREFIX.length);
       return libraryShim(library, exportedNames(library, root));
     },
-    generateBundle(_options, bundle) {
+    async generateBundle(_options, bundle) {
+      // The exports of each package that some chunk of the client still uses once tree-shaken.
+      const used = new Map(libraries.map((lib) => [lib, new Set<string>()]));
+      for (const chunk of Object.values(bundle)) {
+        if (chunk.type !== 'chunk') continue;
+        for (const [id, module] of Object.entries(chunk.modules)) {
+          if (id.startsWith(SHIM_PREFIX)) for (const n of module.renderedExports) used.get(id.slice(SHIM_PREFIX.length))?.add(n);
+        }
+      }
+      this.emitFile({ type: 'asset', name: SCRIPT_NAME, source: await bundleLibraries(root, used) });
       for (const chunk of Object.values(bundle)) {
         if (chunk.type !== 'chunk' || !chunk.isEntry || !chunk.facadeModuleId) continue;
         const page = chunk.facadeModuleId.replace(/\?.*$/, '');
