@@ -2,6 +2,8 @@ import { execSync } from 'node:child_process';
 import { resolve } from 'node:path';
 import { defineConfig } from 'vite';
 import { isBarrel } from './app/bundling.ts';
+import { libraryScriptPlugin } from './app/libraryScript.ts';
+import { firstSheetPlugin } from './theme/firstSheet.ts';
 import { fontPreloadPlugin } from './theme/fontPreload.ts';
 import { iconSubsetPlugin } from './theme/iconSubset.ts';
 
@@ -23,7 +25,12 @@ export default defineConfig({
   root: resolve(webDir, 'public'),
   publicDir: resolve(webDir, 'public/static'),
   base: '/',
-  plugins: [iconSubsetPlugin(webDir), fontPreloadPlugin(['index.html'])],
+  plugins: [
+    iconSubsetPlugin(webDir),
+    fontPreloadPlugin(['index.html']),
+    libraryScriptPlugin(resolve(webDir, '..'), ['index.html']),
+    firstSheetPlugin('index.html'),
+  ],
   define: {
     APP_VERSION: JSON.stringify('0.7.0'),
     BUILD_COMMIT: JSON.stringify(shortCommit()),

@@ -1,24 +1,38 @@
 // The sign-in page in browser mode: from the address typed to the form shown with its fonts,
 // cold (a new browser profile: every file fetched) and warm (the page opened again: hashed assets
 // from the browser cache, the page itself revalidated).
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, beforeAll, it } from 'vitest';
-import { launchBrowser } from '../../tests/e2e/support/browser';
+import { launchBrowser, launchProfile } from '../../tests/e2e/support/browser';
 import { startProvisionedServer, type ProvisionedServer } from '../../tests/e2e/support/fixtures';
 
 const RUNS = Number(process.env.RUNS ?? 15);
 // Another build of the client to time (an older web/dist kept aside, for a before/after).
 const WEB_ROOT = process.env.WEB_ROOT;
+// A second build timed beside the first, the two taking turns run by run: on a machine shared with
+// other work the pace changes from one minute to the next, and only turns compare fairly.
+const COMPARE = process.env.COMPARE;
 
-let server: ProvisionedServer;
+interface Build {
+  name: string;
+  server: ProvisionedServer;
+}
+
+const builds: Build[] = [];
 let browser: Browser;
 beforeAll(async () => {
-  server = await startProvisionedServer(WEB_ROOT ? { args: ['--web-root', WEB_ROOT] } : {});
+  for (const root of [WEB_ROOT, ...(COMPARE ? [COMPARE] : [])]) {
+    const server = await startProvisionedServer(root ? { args: ['--web-root', root] } : {});
+    builds.push({ name: root ?? 'web/dist', server });
+  }
   browser = await launchBrowser();
 });
 afterAll(async () => {
   await browser?.close();
-  await server?.stop(); // stops the server and removes its temporary home
+  for (const { server } of builds) await server.stop(); // stops the server and removes its temporary home
 });
 
 // The page notes on its own clock (from the navigation's start) when the button first is in the
@@ -73,11 +87,11 @@ interface Times {
   harness: number;
 }
 
-async function load(context: BrowserContext): Promise<Times> {
+async function load(context: BrowserContext, origin: string): Promise<Times> {
   const page = await context.newPage();
   await page.addInitScript(markReady);
   const start = performance.now();
-  await page.goto(server.origin + '/login');
+  await page.goto(origin + '/login');
   await page.getByRole('button', { name: 'Se connecter' }).waitFor();
   await page.evaluate(() => document.fonts.ready.then(() => undefined));
   const harness = performance.now() - start;
@@ -94,43 +108,83 @@ async function load(context: BrowserContext): Promise<Times> {
 // call before its form shows.
 const newContext = (b: Browser) => b.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
 
+// A user's browser keeps its profile on disk, and with it V8's compiled code of the scripts it ran
+// on earlier visits (from the third); a context in memory keeps no compiled code, so every load
+// of it compiles the scripts again. Each run opens a profile of its own: a first visit (cold),
+// a second and a third (warm).
+async function visits(origin: string): Promise<Times[]> {
+  const dir = mkdtempSync(join(tmpdir(), 'zelko-profile-'));
+  try {
+    const context = await launchProfile(dir);
+    try {
+      return [await load(context, origin), await load(context, origin), await load(context, origin)];
+    } finally {
+      await context.close();
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 const percentile = (values: number[], p: number) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 };
 
-it('sign-in page, cold and warm', async () => {
-  const cold: Times[] = [];
-  const warm: Times[] = [];
-  // The server's first answers compress each file once: that first run is shown apart.
-  const first = await newContext(browser);
-  const firstMs = (await load(first)).page;
-  await first.close();
-  for (let i = 0; i < RUNS; i++) {
-    const context = await newContext(browser);
-    const c = await load(context);
-    const w = await load(context);
-    cold.push(c);
-    warm.push(w);
-    await context.close();
-  }
+interface Figures {
+  first: number;
+  cold: Times[];
+  warm: Times[];
+  visits: [Times[], Times[], Times[]];
+}
+
+function table(f: Figures): string {
   const row = (name: string, v: number[]) =>
     `| ${name} | ${v.length} | ${percentile(v, 50).toFixed(0)} ms | ${percentile(v, 90).toFixed(0)} ms | ${Math.max(...v).toFixed(0)} ms |`;
-  console.log(
-    [
-      `first load after the server's start: ${firstMs.toFixed(0)} ms`,
-      '| sign-in page | runs | p50 | p90 | max |',
-      '|---|---|---|---|---|',
-      row('cold, in the page', cold.map((t) => t.page)),
-      row('warm, in the page', warm.map((t) => t.page)),
-      row('cold, with the harness', cold.map((t) => t.harness)),
-      row('warm, with the harness', warm.map((t) => t.harness)),
-      row('cold, first paint', cold.map((t) => t.paint)),
-      row('warm, first paint', warm.map((t) => t.paint)),
-      row('cold, painted, then fonts ready', cold.map((t) => t.shown)),
-      row('warm, painted, then fonts ready', warm.map((t) => t.shown)),
-      row('cold, button usable', cold.map((t) => t.usable)),
-      row('warm, button usable', warm.map((t) => t.usable)),
-    ].join('\n'),
-  );
+  return [
+    `first load after the server's start: ${f.first.toFixed(0)} ms`,
+    '| sign-in page | runs | p50 | p90 | max |',
+    '|---|---|---|---|---|',
+    row('cold, in the page', f.cold.map((t) => t.page)),
+    row('warm, in the page', f.warm.map((t) => t.page)),
+    row('cold, with the harness', f.cold.map((t) => t.harness)),
+    row('warm, with the harness', f.warm.map((t) => t.harness)),
+    row('cold, first paint', f.cold.map((t) => t.paint)),
+    row('warm, first paint', f.warm.map((t) => t.paint)),
+    row('cold, painted, then fonts ready', f.cold.map((t) => t.shown)),
+    row('warm, painted, then fonts ready', f.warm.map((t) => t.shown)),
+    row('cold, button usable', f.cold.map((t) => t.usable)),
+    row('warm, button usable', f.warm.map((t) => t.usable)),
+    '',
+    'A profile on disk (compiled code kept between visits):',
+    '| sign-in page | runs | p50 | p90 | max |',
+    '|---|---|---|---|---|',
+    ...(['first visit', 'second visit', 'third visit'] as const).flatMap((name, i) => [
+      row(`${name}, first paint`, f.visits[i].map((t) => t.paint)),
+      row(`${name}, painted, then fonts ready`, f.visits[i].map((t) => t.shown)),
+      row(`${name}, button usable`, f.visits[i].map((t) => t.usable)),
+    ]),
+  ].join('\n');
+}
+
+it('sign-in page, cold and warm', async () => {
+  const figures = new Map<Build, Figures>();
+  for (const build of builds) {
+    // The server's first answers compress each file once: that first run is shown apart.
+    const first = await newContext(browser);
+    figures.set(build, { first: (await load(first, build.server.origin)).page, cold: [], warm: [], visits: [[], [], []] });
+    await first.close();
+  }
+  for (let i = 0; i < RUNS; i++) {
+    for (const build of builds) {
+      const f = figures.get(build)!;
+      const origin = build.server.origin;
+      const context = await newContext(browser);
+      f.cold.push(await load(context, origin));
+      f.warm.push(await load(context, origin));
+      await context.close();
+      (await visits(origin)).forEach((t, n) => f.visits[n].push(t));
+    }
+  }
+  console.log(builds.map((b) => `${b.name}\n${table(figures.get(b)!)}`).join('\n\n'));
 });

@@ -4,6 +4,7 @@ import { Suspense, useEffect, type ReactNode } from 'react';
 import { matchPath, Navigate, Route, Routes, useLocation } from 'react-router-dom';
 import { opensFor, type AreaRoute } from '../core/area';
 import { hasCapability, isStaffRole, useAuth } from '../core/auth';
+import { applyFullSheet, WithFullSheet } from '../core/layout/fullSheet';
 import { loadable } from '../core/loadable';
 import type { User } from '../core/records';
 import { startRestore } from '../session';
@@ -18,7 +19,10 @@ export const SIGNED_OUT_HOME = '/login';
 const FRAMELESS_ROLES: readonly string[] = ['agent'];
 
 // The frame comes on demand: the sign-in page, the first screen of most starts, does not parse it.
-const SignedInFrame = loadable(() => import('./SignedInFrame').then((m) => m.SignedInFrame));
+// It shows once the full style sheet applies, asked for beside its code.
+const SignedInFrame = loadable(() =>
+  Promise.all([import('./SignedInFrame'), applyFullSheet()]).then(([m]) => m.SignedInFrame),
+);
 
 export function homeOf(role: string): string {
   return HOME_OF[role] ?? BACK_OFFICE_HOME;
@@ -122,18 +126,22 @@ export function AppRoutes() {
     // A refresh of the same account gives a new user object: that is no new opening.
   }, [userId, role, pathname]);
 
+  // The sign-in page is drawn with the page's first, cut style sheet; every other screen waits for the full one.
   if (publicPrefixes().some((prefix) => pathname.startsWith(prefix))) {
-    return <LoadingFrame>{routeSet(ALL_ROUTES.filter((r) => r.open === 'public'))}</LoadingFrame>;
+    return (
+      <LoadingFrame>
+        <WithFullSheet>{routeSet(ALL_ROUTES.filter((r) => r.open === 'public'))}</WithFullSheet>
+      </LoadingFrame>
+    );
   }
   if (loading) return <div className="center muted">Chargement...</div>;
   if (!user) {
     return <LoadingFrame>{routeSet(ALL_ROUTES.filter((r) => r.open === 'signedOut'), SIGNED_OUT_HOME)}</LoadingFrame>;
   }
   const routes = <LoadingFrame>{routeSet(routesFor(user), homeOf(user.role))}</LoadingFrame>;
-  if (FRAMELESS_ROLES.includes(user.role)) return routes;
   return (
     <Suspense fallback={<PageSpinner />}>
-      <SignedInFrame>{routes}</SignedInFrame>
+      {FRAMELESS_ROLES.includes(user.role) ? <WithFullSheet>{routes}</WithFullSheet> : <SignedInFrame>{routes}</SignedInFrame>}
     </Suspense>
   );
 }

@@ -57,18 +57,21 @@ export function amountDecimals(_currency?: string): number {
   return 2;
 }
 
-const dateTimeFormat = new Intl.DateTimeFormat('fr-FR', {
-  day: '2-digit',
-  month: '2-digit',
-  year: 'numeric',
-  hour: '2-digit',
-  minute: '2-digit',
-});
+// Made on first use: building a date format loads the locale's data, some 30 ms that the sign-in
+// page, which shows no date, would pay before its first render.
+let dateTimeFormat: Intl.DateTimeFormat | undefined;
 
 export function formatDateTime(iso: string | null | undefined): string {
   if (!iso) return '-';
   const date = new Date(iso);
   if (Number.isNaN(date.getTime())) return '-';
+  dateTimeFormat ??= new Intl.DateTimeFormat('fr-FR', {
+    day: '2-digit',
+    month: '2-digit',
+    year: 'numeric',
+    hour: '2-digit',
+    minute: '2-digit',
+  });
   return dateTimeFormat.format(date).replace(',', '');
 }
 

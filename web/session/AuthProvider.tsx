@@ -20,7 +20,9 @@ function sleep(ms: number): Promise<void> {
 
 export function AuthProvider({ children }: { children: ReactNode }) {
   const [user, setUser] = useState<User | null>(null);
-  const [loading, setLoading] = useState(true);
+  // With no token stored there is nothing to restore: the first render is the sign-in page itself,
+  // not "Chargement..." followed by it one render and one layout later.
+  const [loading, setLoading] = useState(() => getAccessToken() !== null);
   const [pendingPasswordChange, setPendingPasswordChange] = useState(false);
 
   // Start-up restore: a server that is still starting is waited for, never taken as a sign-out.

@@ -94,7 +94,13 @@ describe('the signed-in frame', () => {
   describe('inside the shell', () => {
     it('locks on request, sets the auto-lock delay and shows the terminal rows in About', async () => {
       const { page } = await open('manager', '/', { bridge: true });
-      expect(await page.locator('footer [data-testid="app-version"]').textContent()).toMatch(/^Bureau v0\.7\.0 · /);
+      const version = page.locator('footer [data-testid="app-version"]');
+      expect(await version.textContent()).toMatch(/^Bureau v0\.7\.0 · /);
+      // The tooltip's text is made when the pointer comes to it.
+      await version.hover();
+      expect(await version.getAttribute('title')).toMatch(
+        /^ZELKO Caisse \(appli de bureau\) — version 0\.7\.0, commit \S+, construite le \d{2}\/\d{2}\/\d{4} \d{2}:\d{2}$/,
+      );
       await page.evaluate(() => {
         (window as unknown as { lockAsked: number }).lockAsked = 0;
         window.addEventListener('zelko:lock-now', () => (window as unknown as { lockAsked: number }).lockAsked++);

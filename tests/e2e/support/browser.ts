@@ -13,8 +13,21 @@ const FLAGS = [
   '--disable-quic',
 ];
 
+const EXECUTABLE = process.env.CHROMIUM ?? '/usr/bin/chromium';
+
 export function launchBrowser(): Promise<Browser> {
-  return chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', args: FLAGS });
+  return chromium.launch({ executablePath: EXECUTABLE, args: FLAGS });
+}
+
+// A browser on a profile folder of its own, as a user's browser is: unlike the contexts of
+// launchBrowser, which live in memory, it keeps V8's compiled code of the scripts between loads.
+export function launchProfile(userDataDir: string): Promise<BrowserContext> {
+  return chromium.launchPersistentContext(userDataDir, {
+    executablePath: EXECUTABLE,
+    args: FLAGS,
+    locale: 'fr-FR',
+    timezoneId: 'Africa/Conakry',
+  });
 }
 
 // The client calls its fixed API origin (port 8765); each test's server listens elsewhere, so

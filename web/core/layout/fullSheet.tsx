@@ -1,0 +1,56 @@
+// The page's first frame is drawn with a style sheet cut to the sign-in page (the build writes it,
+// web/theme/firstSheet.ts); the full sheet, already fetched by the page's head, is applied after
+// that frame. Every screen but the sign-in page waits for it, so none shows half styled.
+import { useEffect, type ReactNode } from 'react';
+
+let applied: Promise<void> | undefined;
+let done = false;
+
+export function applyFullSheet(): Promise<void> {
+  if (applied) return applied;
+  const preload = document.querySelector<HTMLLinkElement>('link[data-zelko-full-sheet]');
+  // The dev server and the test pages load every style with the script: nothing to wait for.
+  if (!preload) {
+    done = true;
+    applied = Promise.resolve();
+    return applied;
+  }
+  applied = new Promise((resolve) => {
+    const link = document.createElement('link');
+    link.rel = 'stylesheet';
+    // The same request as the preload's, or the browser fetches the file again.
+    if (preload.crossOrigin !== null) link.crossOrigin = preload.crossOrigin;
+    link.href = preload.href;
+    const first = preload.previousElementSibling;
+    // A sheet that cannot be read must not hold the screens forever.
+    link.onload = link.onerror = () => {
+      // The full sheet holds every rule of the cut one: the cut one is no longer needed.
+      if (first instanceof HTMLLinkElement && first.rel === 'stylesheet' && link.sheet) first.remove();
+      done = true;
+      resolve();
+    };
+    preload.after(link);
+  });
+  return applied;
+}
+
+// Once the first render is drawn: from its effect, the task after the next frame. (Asked for
+// before the render, the next frame could come first, and the sheet apply before the first paint.)
+export function useFullSheetAfterFirstFrame(): void {
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => void applyFullSheet());
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
+}
+
+// Shows its children once the full sheet applies; suspends until then (inside a Suspense).
+export function WithFullSheet({ children }: { children: ReactNode }) {
+  if (!done) throw applyFullSheet();
+  return children;
+}
