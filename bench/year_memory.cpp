@@ -209,8 +209,11 @@ int main() {
         });
       for (auto& th : threads) th.join();
     });
+    // The server hands freed memory back once it has been quiet for half a second.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     note("at rest again, 1 s later");
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    note("at rest again, 5 s later");
     const double reading_peak = process_mb(server->pid(), "VmHWM");
 
     double load[3] = {0, 0, 0};

@@ -21,11 +21,13 @@ namespace {
 
 // Readers serve the read routes side by side, one per core (2 to 8): more would only wait for a core.
 int reader_count() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)); }
-// Page cache per connection, in KiB: nine connections of 4 MiB keep the server under 60 MB at rest
-// (bench/README.md).
-constexpr int kCacheKib = 4096;
+// Page cache per connection, in KiB. With a year of sales the readers fill theirs: eight readers
+// of 4 MiB kept the server over 60 MB at rest, and 1 MiB searched as fast (the file's pages stay
+// in the system's cache). The writer keeps the larger one (bench/README.md).
+constexpr int kWriterCacheKib = 4096;
+constexpr int kReaderCacheKib = 1024;
 
-std::unique_ptr<db::Connection> open_file(const Settings& settings) {
+std::unique_ptr<db::Connection> open_file(const Settings& settings, int cache_kib) {
   const auto file = settings.data_dir / "zelko.db";
   auto key = db::load_or_create_key(settings.config_dir, file);
   if (!key) throw db::DatabaseError(key.error().message);
@@ -39,7 +41,7 @@ std::unique_ptr<db::Connection> open_file(const Settings& settings) {
   }
   std::unique_ptr<db::Connection> connection;
   try {
-    connection = std::make_unique<db::Connection>(file, key.value(), kCacheKib);
+    connection = std::make_unique<db::Connection>(file, key.value(), cache_kib);
   } catch (const db::DatabaseError& e) {
     // A wrong key and a foreign or damaged file look alike to SQLite; neither is ever overwritten.
     throw db::DatabaseError("la base " + file.string() + " ne s'ouvre pas avec la clé " +
@@ -53,7 +55,7 @@ std::unique_ptr<db::Connection> open_file(const Settings& settings) {
 }  // namespace
 
 std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
-  auto connection = open_file(settings);
+  auto connection = open_file(settings, kWriterCacheKib);
   db::migrate(*connection, schema_migrations());
   return connection;
 }
@@ -61,7 +63,7 @@ std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
 std::unique_ptr<db::Database> open_database(const Settings& settings) {
   auto writer = open_connection(settings);
   std::vector<std::unique_ptr<db::Connection>> readers;
-  for (int i = 0, n = reader_count(); i < n; ++i) readers.push_back(open_file(settings));
+  for (int i = 0, n = reader_count(); i < n; ++i) readers.push_back(open_file(settings, kReaderCacheKib));
   return std::make_unique<db::Database>(std::move(writer), std::move(readers));
 }
 
