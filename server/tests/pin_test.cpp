@@ -123,15 +123,17 @@ TEST(Pin, WrongPinsFromOneAddressAcrossAccountsAreSlowedNotRefused) {
   std::vector<std::string> ids;
   for (int i = 0; i < 7; ++i) ids.push_back(p.user("cashier", "+22462000010" + std::to_string(i), "1234").id);
   // Four wrong PINs on each of six accounts: 24 tries, 20 a minute before each waits its turn.
-  std::vector<double> seconds;
+  std::vector<std::chrono::steady_clock::time_point> starts, ends;
   for (int round = 0; round < 4; ++round)
     for (std::size_t k = 0; k < 6; ++k) {
-      const auto start = std::chrono::steady_clock::now();
+      starts.push_back(std::chrono::steady_clock::now());
       auto a = p.api().post("/api/v1/local/account/pin/login", {{"user_id", ids[k]}, {"pin", "0000"}});
-      seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      ends.push_back(std::chrono::steady_clock::now());
       EXPECT_EQ(a.status, 400) << a.body.dump();
     }
-  EXPECT_GE(seconds[22] + seconds[23], 1.5);
+  // Turns are a second apart from the 22nd try on: the 24th can't be answered sooner than two
+  // seconds after the 22nd was sent, however long each try itself took on a busy machine.
+  EXPECT_GE(std::chrono::duration<double>(ends[23] - starts[21]).count(), 2.0);
   // The seventh cashier's right PIN is not turned away.
   auto right = p.api().post("/api/v1/local/account/pin/login", {{"user_id", ids[6]}, {"pin", "1234"}});
   EXPECT_EQ(right.status, 200) << right.body.dump();
