@@ -5,8 +5,8 @@ import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { newHome, portOpen as portAnswers, REPO, SERVER_EXE } from '../support/server';
-import { acquireShellPort } from '../support/shellPort';
+import { newHome, REPO, SERVER_EXE } from '../support/server';
+import { takeShellPort } from '../support/shellPort';
 
 const SHELL = process.env.ZELKO_TESTABLE_SHELL ?? join(REPO, 'build/src/zelko-caisse-testable');
 const PHONE = '+224620000001';
@@ -94,8 +94,7 @@ describe('the frame inside the desktop shell', () => {
 
   beforeAll(async () => {
     expect(existsSync(SHELL), `${SHELL} manque : construisez le projet`).toBe(true);
-    releasePort = await acquireShellPort();
-    expect(await portAnswers(8765), 'le port 8765 est pris par un autre programme').toBe(false);
+    releasePort = await takeShellPort();
     home = newHome();
     env = {
       ...process.env,

@@ -12,13 +12,12 @@ import {
   ADMIN,
   canRunShell,
   PAGE_HELPERS,
-  portAnswers,
   provision,
   runShellToExit,
   SHELL,
   shellFolders,
 } from '../support/realShell';
-import { acquireShellPort } from '../support/shellPort';
+import { takeShellPort } from '../support/shellPort';
 
 const COMMIT = 'c0ffee1';
 const INSTALLER = `ZELKO-Caisse-update-${COMMIT}.exe`;
@@ -84,8 +83,7 @@ const ACTIVATE_AND_UPDATE = `${PAGE_HELPERS}
 describe.skipIf(!canRunShell)('update banner in the real shell', () => {
   let releasePort: (() => void) | undefined;
   beforeAll(async () => {
-    releasePort = await acquireShellPort();
-    expect(await portAnswers(8765), 'le port 8765 est pris par un autre programme').toBe(false);
+    releasePort = await takeShellPort();
   }, 700_000);
   afterAll(() => releasePort?.());
 

@@ -21,7 +21,6 @@ import {
   ADMIN,
   canRunShell,
   PAGE_HELPERS,
-  portAnswers,
   provision,
   runShell,
   SHELL,
@@ -30,7 +29,7 @@ import {
   type ShellFolders,
 } from '../support/realShell';
 import { startServer } from '../support/server';
-import { acquireShellPort } from '../support/shellPort';
+import { takeShellPort } from '../support/shellPort';
 
 // "12500.00" → "12 500 GNF", as the local server writes amounts on its documents.
 function gnfText(amount: string): string {
@@ -93,8 +92,7 @@ describe.skipIf(!canRunShell || !canRunCups)('the register documents in the real
   let invoiceSale: SaleRecord;
 
   beforeAll(async () => {
-    releasePort = await acquireShellPort();
-    expect(await portAnswers(8765), 'le port 8765 est pris par un autre programme').toBe(false);
+    releasePort = await takeShellPort();
     cups = await startPrivateCups();
     cups.addRollQueue('Ticket80', 80, 4);
     cups.setDefault('Ticket80');

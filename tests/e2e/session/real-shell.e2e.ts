@@ -10,19 +10,17 @@ import {
   ADMIN,
   canRunShell,
   PAGE_HELPERS,
-  portAnswers,
   provision,
   runShell,
   SHELL,
   shellFolders as folders,
 } from '../support/realShell';
-import { acquireShellPort } from '../support/shellPort';
+import { takeShellPort } from '../support/shellPort';
 
 describe.skipIf(!canRunShell)('in the real shell under Xvfb', () => {
   let releasePort: (() => void) | undefined;
   beforeAll(async () => {
-    releasePort = await acquireShellPort();
-    expect(await portAnswers(8765), 'le port 8765 est pris par un autre programme').toBe(false);
+    releasePort = await takeShellPort();
   }, 700_000);
   afterAll(() => releasePort?.());
 

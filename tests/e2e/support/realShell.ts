@@ -12,14 +12,12 @@ import { spawn, spawnSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { portOpen, REPO, SERVER_EXE } from './server';
+import { REPO, SERVER_EXE } from './server';
 
 export const SHELL = process.env.ZELKO_TESTABLE_SHELL ?? join(REPO, 'build/src/zelko-caisse-testable');
 
 export const canRunShell =
   existsSync(SHELL) && spawnSync('sh', ['-c', 'command -v xvfb-run'], { encoding: 'utf8' }).status === 0;
-
-export const portAnswers = portOpen;
 
 export interface ShellFolders {
   root: string;

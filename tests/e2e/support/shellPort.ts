@@ -6,6 +6,7 @@ import { randomUUID } from 'node:crypto';
 import { linkSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { portOpen } from './server';
 
 const LOCK = join(tmpdir(), 'zelko-e2e-port-8765.lock');
 
@@ -49,4 +50,14 @@ export async function acquireShellPort(limitMs = 600_000): Promise<() => void> {
   } finally {
     rmSync(mine, { force: true });
   }
+}
+
+// A test file's turn on port 8765, checked free of any other program; returns the release.
+export async function takeShellPort(): Promise<() => void> {
+  const release = await acquireShellPort();
+  if (await portOpen(8765)) {
+    release();
+    throw new Error('le port 8765 est pris par un autre programme');
+  }
+  return release;
 }
