@@ -1,6 +1,7 @@
 // The sign-in page in browser mode: from the address typed to the form shown with its fonts,
 // cold (a new browser profile: every file fetched) and warm (the page opened again: hashed assets
-// from the browser cache, the page itself revalidated).
+// from the browser cache, the page itself revalidated). Warm is timed in a new tab, whose renderer
+// process starts with empty caches, and in the same tab loaded again (as F5).
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -8,13 +9,16 @@ import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, beforeAll, it } from 'vitest';
 import { launchBrowser, launchProfile } from '../../tests/e2e/support/browser';
 import { startProvisionedServer, type ProvisionedServer } from '../../tests/e2e/support/fixtures';
+import { bareBrowser } from './bareBrowser';
 
 const RUNS = Number(process.env.RUNS ?? 15);
 // Another build of the client to time (an older web/dist kept aside, for a before/after).
 const WEB_ROOT = process.env.WEB_ROOT;
-// A second build timed beside the first, the two taking turns run by run: on a machine shared with
-// other work the pace changes from one minute to the next, and only turns compare fairly.
-const COMPARE = process.env.COMPARE;
+// More builds timed beside the first (comma-separated), all taking turns run by run: on a machine
+// shared with other work the pace changes from one minute to the next, and only turns compare fairly.
+// BARE_ONLY=1: only the visits in a browser nothing watches (quicker, for trying changes).
+const BARE_ONLY = process.env.BARE_ONLY === '1';
+const COMPARE = process.env.COMPARE?.split(',').filter((root) => root !== '') ?? [];
 
 interface Build {
   name: string;
@@ -24,7 +28,7 @@ interface Build {
 const builds: Build[] = [];
 let browser: Browser;
 beforeAll(async () => {
-  for (const root of [WEB_ROOT, ...(COMPARE ? [COMPARE] : [])]) {
+  for (const root of [WEB_ROOT, ...COMPARE]) {
     const server = await startProvisionedServer(root ? { args: ['--web-root', root] } : {});
     builds.push({ name: root ?? 'web/dist', server });
   }
@@ -126,6 +130,43 @@ async function visits(origin: string): Promise<Times[]> {
   }
 }
 
+// The same three visits in a browser that nothing watches (bareBrowser.ts): the figures a user's
+// browser gives, without the test tool's own script and network copies on the page's main thread.
+async function bareVisits(origin: string): Promise<Times[]> {
+  const dir = mkdtempSync(join(tmpdir(), 'zelko-profile-'));
+  try {
+    const bare = await bareBrowser(dir);
+    try {
+      const marks = `(async () => {
+        const w = window;
+        return { page: await w.__readyAt, paint: await w.__paintAt, shown: await w.__shownAt, usable: await w.__usableAt };
+      })()`;
+      const times: Times[] = [];
+      const timed = async (step: () => Promise<void>, page: { evaluate<T>(e: string): Promise<T> }) => {
+        const start = performance.now();
+        await step();
+        times.push({ ...(await page.evaluate<Omit<Times, 'harness'>>(marks)), harness: performance.now() - start });
+      };
+      let page;
+      for (let visit = 0; visit < 3; visit++) {
+        await page?.close();
+        page = await bare.newPage(`(${markReady.toString()})()`);
+        const tab = page;
+        await timed(() => tab.goto(origin + '/login'), tab);
+      }
+      // Then the page loaded again in the third visit's tab.
+      const tab = page!;
+      await timed(() => tab.reload(), tab);
+      await tab.close();
+      return times;
+    } finally {
+      await bare.close();
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 const percentile = (values: number[], p: number) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
@@ -136,11 +177,12 @@ interface Figures {
   cold: Times[];
   warm: Times[];
   visits: [Times[], Times[], Times[]];
+  bare: [Times[], Times[], Times[], Times[]];
 }
 
 function table(f: Figures): string {
   const row = (name: string, v: number[]) =>
-    `| ${name} | ${v.length} | ${percentile(v, 50).toFixed(0)} ms | ${percentile(v, 90).toFixed(0)} ms | ${Math.max(...v).toFixed(0)} ms |`;
+    v.length === 0 ? `| ${name} | 0 | | | |` : `| ${name} | ${v.length} | ${percentile(v, 50).toFixed(0)} ms | ${percentile(v, 90).toFixed(0)} ms | ${Math.max(...v).toFixed(0)} ms |`;
   return [
     `first load after the server's start: ${f.first.toFixed(0)} ms`,
     '| sign-in page | runs | p50 | p90 | max |',
@@ -164,6 +206,15 @@ function table(f: Figures): string {
       row(`${name}, painted, then fonts ready`, f.visits[i].map((t) => t.shown)),
       row(`${name}, button usable`, f.visits[i].map((t) => t.usable)),
     ]),
+    '',
+    'A profile on disk, in a browser nothing watches (as a user\'s):',
+    '| sign-in page | runs | p50 | p90 | max |',
+    '|---|---|---|---|---|',
+    ...(['first visit', 'second visit', 'third visit', 'third visit\'s tab reloaded'] as const).flatMap((name, i) => [
+      row(`${name}, first paint`, f.bare[i].map((t) => t.paint)),
+      row(`${name}, painted, then fonts ready`, f.bare[i].map((t) => t.shown)),
+      row(`${name}, button usable`, f.bare[i].map((t) => t.usable)),
+    ]),
   ].join('\n');
 }
 
@@ -172,18 +223,21 @@ it('sign-in page, cold and warm', async () => {
   for (const build of builds) {
     // The server's first answers compress each file once: that first run is shown apart.
     const first = await newContext(browser);
-    figures.set(build, { first: (await load(first, build.server.origin)).page, cold: [], warm: [], visits: [[], [], []] });
+    figures.set(build, { first: (await load(first, build.server.origin)).page, cold: [], warm: [], visits: [[], [], []], bare: [[], [], [], []] });
     await first.close();
   }
   for (let i = 0; i < RUNS; i++) {
     for (const build of builds) {
       const f = figures.get(build)!;
       const origin = build.server.origin;
-      const context = await newContext(browser);
-      f.cold.push(await load(context, origin));
-      f.warm.push(await load(context, origin));
-      await context.close();
-      (await visits(origin)).forEach((t, n) => f.visits[n].push(t));
+      if (!BARE_ONLY) {
+        const context = await newContext(browser);
+        f.cold.push(await load(context, origin));
+        f.warm.push(await load(context, origin));
+        await context.close();
+        (await visits(origin)).forEach((t, n) => f.visits[n].push(t));
+      }
+      (await bareVisits(origin)).forEach((t, n) => f.bare[n].push(t));
     }
   }
   console.log(builds.map((b) => `${b.name}\n${table(figures.get(b)!)}`).join('\n\n'));

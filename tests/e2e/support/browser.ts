@@ -2,7 +2,7 @@
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import type { TestServer } from './server';
 
-const FLAGS = [
+export const BROWSER_FLAGS = [
   '--headless',
   '--no-sandbox',
   '--disable-gpu',
@@ -13,18 +13,18 @@ const FLAGS = [
   '--disable-quic',
 ];
 
-const EXECUTABLE = process.env.CHROMIUM ?? '/usr/bin/chromium';
+export const BROWSER_EXECUTABLE = process.env.CHROMIUM ?? '/usr/bin/chromium';
 
 export function launchBrowser(): Promise<Browser> {
-  return chromium.launch({ executablePath: EXECUTABLE, args: FLAGS });
+  return chromium.launch({ executablePath: BROWSER_EXECUTABLE, args: BROWSER_FLAGS });
 }
 
 // A browser on a profile folder of its own, as a user's browser is: unlike the contexts of
 // launchBrowser, which live in memory, it keeps V8's compiled code of the scripts between loads.
 export function launchProfile(userDataDir: string): Promise<BrowserContext> {
   return chromium.launchPersistentContext(userDataDir, {
-    executablePath: EXECUTABLE,
-    args: FLAGS,
+    executablePath: BROWSER_EXECUTABLE,
+    args: BROWSER_FLAGS,
     locale: 'fr-FR',
     timezoneId: 'Africa/Conakry',
   });
