@@ -2,13 +2,15 @@
 // cold (a new browser profile: every file fetched) and warm (the page opened again: hashed assets
 // from the browser cache, the page itself revalidated). Warm is timed in a new tab, whose renderer
 // process starts with empty caches, and in the same tab loaded again (as F5).
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { readdir } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, beforeAll, it } from 'vitest';
 import { launchBrowser, launchProfile } from '../../tests/e2e/support/browser';
 import { startProvisionedServer, type ProvisionedServer } from '../../tests/e2e/support/fixtures';
+import { WEB_DIST } from '../../tests/e2e/support/server';
 import { bareBrowser } from './bareBrowser';
 
 const RUNS = Number(process.env.RUNS ?? 15);
@@ -19,6 +21,10 @@ const WEB_ROOT = process.env.WEB_ROOT;
 // BARE_ONLY=1: only the visits in a browser nothing watches (quicker, for trying changes).
 const BARE_ONLY = process.env.BARE_ONLY === '1';
 const COMPARE = process.env.COMPARE?.split(',').filter((root) => root !== '') ?? [];
+// FLOORS=1: also pages that show what this browser costs whatever the client does, timed in turns
+// with the build: a blank page with one button, and the sign-in page's own markup as the build
+// renders it, saved as a static page with no script, with and without its first style sheet.
+const FLOORS = process.env.FLOORS === '1';
 
 interface Build {
   name: string;
@@ -26,6 +32,7 @@ interface Build {
 }
 
 const builds: Build[] = [];
+const floorRoots: string[] = [];
 let browser: Browser;
 beforeAll(async () => {
   for (const root of [WEB_ROOT, ...COMPARE]) {
@@ -33,11 +40,41 @@ beforeAll(async () => {
     builds.push({ name: root ?? 'web/dist', server });
   }
   browser = await launchBrowser();
+  if (FLOORS) {
+    for (const [name, html] of await floorPages(builds[0].server.origin)) {
+      const root = mkdtempSync(join(tmpdir(), 'zelko-floor-'));
+      floorRoots.push(root);
+      writeFileSync(join(root, 'index.html'), html);
+      for (const dir of ['assets', 'brand']) symlinkSync(join(WEB_ROOT ?? WEB_DIST, dir), join(root, dir));
+      builds.push({ name, server: await startProvisionedServer({ args: ['--web-root', root] }) });
+    }
+  }
 });
 afterAll(async () => {
   await browser?.close();
   for (const { server } of builds) await server.stop(); // stops the server and removes its temporary home
+  for (const root of floorRoots) rmSync(root, { recursive: true, force: true });
 });
+
+// The floor pages, made from the sign-in page as the build renders it.
+async function floorPages(origin: string): Promise<[string, string][]> {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  await page.goto(origin + '/login');
+  await page.getByRole('button', { name: 'Se connecter' }).waitFor();
+  const rendered = await page.evaluate(() => {
+    for (const e of document.querySelectorAll('script, link[rel=modulepreload], link[as=style], link[rel=stylesheet]')) e.remove();
+    return '<!doctype html>' + document.documentElement.outerHTML;
+  });
+  await context.close();
+  const sheet = [...(await readdir(join(WEB_ROOT ?? WEB_DIST, 'assets')))].find((f) => /^first-.*\.css$/.test(f));
+  if (!sheet) throw new Error('no first style sheet in the build');
+  return [
+    ['blank page, one button', '<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>x</title></head><body><button>Se connecter</button></body></html>'],
+    ['the form\'s markup, no script, no style sheet', rendered],
+    ['the form\'s markup and first style sheet, no script', rendered.replace('</head>', `<link rel="stylesheet" href="/assets/${sheet}"></head>`)],
+  ];
+}
 
 // The page notes on its own clock (from the navigation's start) when the button first is in the
 // document, then when the fonts are ready after it. Playwright's round trips (goto waiting for the
