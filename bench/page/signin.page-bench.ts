@@ -278,4 +278,5 @@ it('sign-in page, cold and warm', async () => {
     }
   }
   console.log(builds.map((b) => `${b.name}\n${table(figures.get(b)!)}`).join('\n\n'));
-});
+  // Some 10 s per run and build on a quiet machine: far more time for a loaded one.
+}, 60_000 + RUNS * (2 + COMPARE.length + (FLOORS ? 3 : 0)) * 60_000);
