@@ -5,7 +5,7 @@ import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, newContext } from './support/browser';
 import { buildTestPages } from './support/pages';
-import { signIn, startProvisionedServer, useSession, type ProvisionedServer } from './support/fixtures';
+import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer } from './support/fixtures';
 import { startServer, type TestServer } from './support/server';
 
 // The test-only page of tests/e2e/pages, built over the production client into a folder of this run.
@@ -221,6 +221,9 @@ describe('core components in Chromium', () => {
     afterAll(async () => {
       await real?.stop();
     });
+    // Waits until the server refuses the token, not for a fixed time.
+    const expired = (token: string) =>
+      expect.poll(async () => (await apiCall(real, 'GET', '/auth/me', undefined, token)).status).toBe(401);
 
     it('renews an expired access token once for a burst and replays every call', async () => {
       const session = await signIn(real, real.admin.phone, real.admin.password);
@@ -232,7 +235,7 @@ describe('core components in Chromium', () => {
       page.on('request', (r) => {
         if (r.method() === 'POST' && r.url().endsWith('/api/v1/auth/refresh')) refreshes.push(r.url());
       });
-      await page.waitForTimeout(3300); // the access token has expired
+      await expired(session.accessToken);
 
       type Zelko = { api: { get: (p: string) => Promise<{ data: { full_name: string } }> }; errorMessage: (e: unknown) => string };
       const names = await page.evaluate(async () => {
@@ -248,7 +251,7 @@ describe('core components in Chromium', () => {
 
       // A refresh token the server refuses: both tokens go, the caller gets a French text.
       await page.evaluate(() => localStorage.setItem('durnam_refresh', 'inconnu'));
-      await page.waitForTimeout(3300);
+      await expired(stored[0]!);
       const text = await page.evaluate(async () => {
         const { api, errorMessage } = (window as unknown as { zelko: Zelko }).zelko;
         return api.get('/auth/me').then(() => 'ok', errorMessage);

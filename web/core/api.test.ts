@@ -147,12 +147,13 @@ interface Peer {
   refreshStatus: number;
   refreshes: string[];
   seen: Array<{ path: string; auth: string | undefined }>;
+  late: Array<() => void>;
 }
 
 describe('renewal on 401', () => {
   let server: Server;
   let base: string;
-  const peer: Peer = { valid: 'fresh', refreshStatus: 200, refreshes: [], seen: [] };
+  const peer: Peer = { valid: 'fresh', refreshStatus: 200, refreshes: [], seen: [], late: [] };
 
   beforeAll(async () => {
     server = createServer((req: IncomingMessage, res: ServerResponse) => {
@@ -173,6 +174,13 @@ describe('renewal on 401', () => {
         return;
       }
       peer.seen.push({ path, auth });
+      if (auth === 'Bearer ' + peer.valid) for (const late of peer.late.splice(0)) late();
+      // Held until another call has come back with the renewed token: a 401 that arrives after the
+      // burst's refresh is over.
+      if (path.startsWith('/api/v1/late') && auth !== 'Bearer ' + peer.valid) {
+        peer.late.push(() => res.writeHead(401).end('{"message":"Jeton expiré."}'));
+        return;
+      }
       if (path.startsWith('/api/v1/always401')) return res.writeHead(401).end('{"message":"Jeton invalide."}');
       if (auth !== 'Bearer ' + peer.valid) return res.writeHead(401).end('{"message":"Jeton expiré."}');
       res.writeHead(200).end(JSON.stringify({ path }));
@@ -183,7 +191,7 @@ describe('renewal on 401', () => {
   afterAll(() => new Promise<void>((done) => server.close(() => done())));
   beforeEach(() => {
     localStorage.clear();
-    Object.assign(peer, { valid: 'fresh', refreshStatus: 200, refreshes: [], seen: [] });
+    Object.assign(peer, { valid: 'fresh', refreshStatus: 200, refreshes: [], seen: [], late: [] });
   });
 
   it('sends no Authorization header without a token', async () => {
@@ -208,6 +216,15 @@ describe('renewal on 401', () => {
     setTokens('stale-again');
     await api.get('/d');
     expect(peer.refreshes).toHaveLength(2);
+  });
+
+  it('replays a 401 that comes back after the refresh with the renewed token, without a second refresh', async () => {
+    setTokens('stale', 'r-token');
+    const { api } = createApiClient(base);
+    const replies = await Promise.all(['/a', '/late'].map((p) => api.get(p)));
+    expect(replies.map((r) => r.data.path)).toEqual(['/api/v1/a', '/api/v1/late']);
+    expect(peer.refreshes).toEqual(['Bearer r-token']);
+    expect(peer.seen.filter((s) => s.path === '/api/v1/late').map((s) => s.auth)).toEqual(['Bearer stale', 'Bearer fresh1']);
   });
 
   it('does not refresh a replay a second time', async () => {

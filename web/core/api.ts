@@ -94,6 +94,13 @@ export function createApiClient(baseURL: string): ApiClient {
     if (error.response?.status !== 401 || !config || config._retry) throw error;
     config._retry = true;
 
+    // A call of a burst that comes back after the burst's refresh has already renewed the token:
+    // it replays with that token rather than starting a second refresh.
+    const current = getAccessToken();
+    if (current && config.headers.get('Authorization') !== 'Bearer ' + current) {
+      config.headers.set('Authorization', 'Bearer ' + current);
+      return api.request(config);
+    }
     // Every 401 of a burst joins the one refresh in flight.
     if (!refreshing) refreshing = refreshAccessToken();
     const pending = refreshing;
