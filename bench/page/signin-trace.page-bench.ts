@@ -137,7 +137,11 @@ async function traceMany(url: string, label: string) {
   const context = profile
     ? await launchProfile(profile)
     : await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
-  await loadTraced(context, url); // cold: fills the cache
+  const cold = await loadTraced(context, url); // cold: fills the cache
+  const coldSummary = summarise(cold.events);
+  console.log(`${label} cold: fcp ${cold.marks.fcp.toFixed(0)} ms, dcl ${cold.marks.dcl.toFixed(0)} ms\n  ` + coldSummary.timeline.join('\n  '));
+  if (TRACE_OUT) writeFileSync(`${TRACE_OUT}-${label}-cold.json`, JSON.stringify({ traceEvents: cold.events }));
+  console.log(`${label} cold: files\n  ` + cold.marks.files.map((f) => `${f.start.toFixed(0)}→${f.end.toFixed(0)} ${f.size}B ${f.name}`).join('\n  '));
   const sums = new Map<string, number[]>();
   let last: Awaited<ReturnType<typeof loadTraced>> | undefined;
   let lastSummary: ReturnType<typeof summarise> | undefined;
