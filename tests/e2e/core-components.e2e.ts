@@ -94,9 +94,18 @@ describe('core components in Chromium', () => {
       await page.getByLabel('Afficher').selectOption('0');
       // Scrolling before all 30 rows are drawn would bring up a row that is no longer the last.
       await expect.poll(() => page.locator('tbody tr').count()).toBe(30);
+      // Fonts that arrive late change the rows' height and move the last one up again.
+      await page.evaluate(() => document.fonts.ready.then(() => undefined));
+      // Near the bottom and whole in the view: a row still below it (its scroll not yet drawn on a
+      // busy machine) would be scrolled up by the click.
       const last = page.getByTestId('row-actions').last();
-      await last.evaluate((el) => el.scrollIntoView({ block: 'end' }));
-      await expect.poll(async () => (await last.boundingBox())!.y).toBeGreaterThan(500 - 120);
+      await expect
+        .poll(async () => {
+          await last.evaluate((el) => el.scrollIntoView({ block: 'end' }));
+          const b = (await last.boundingBox())!;
+          return b.y > 500 - 120 && b.y + b.height <= 500 + 0.5;
+        })
+        .toBe(true);
       await last.click();
       const menu = page.getByTestId('row-actions-menu');
       await expect.poll(() => menu.evaluate((el) => getComputedStyle(el).visibility)).toBe('visible');

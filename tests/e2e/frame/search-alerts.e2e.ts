@@ -1,5 +1,5 @@
 // The top bar's search and alerts against the real server, with the page's clock under control.
-import type { Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { staffOfEveryRole, type Role, type Session } from '../support/fixtures';
 import { frameSuite, poll, sessionOf } from './helpers';
@@ -15,12 +15,15 @@ describe('search and alerts of the top bar', () => {
 
   // The page with its clock stopped once the frame is up, and the API requests it sends from then on.
   async function open(role: Role, path = '/') {
-    const { page } = await frame.open(sessions[role], path, { clock: true });
     const sent: URL[] = [];
-    page.on('request', (r) => {
-      const url = new URL(r.url());
-      if (url.pathname.startsWith('/api/v1/')) sent.push(url);
-    });
+    // Listening from before the page loads: on a busy machine the calls made at mount can go out
+    // before the load is reported here.
+    const listen = async (context: BrowserContext) =>
+      context.on('request', (r) => {
+        const url = new URL(r.url());
+        if (url.pathname.startsWith('/api/v1/')) sent.push(url);
+      });
+    const { page } = await frame.open(sessions[role], path, { clock: true, prepare: listen });
     await page.getByTestId('side-menu').waitFor();
     await page.clock.pauseAt(Date.now() + 1000);
     const asked = (path: string) => sent.filter((u) => u.pathname === '/api/v1' + path);

@@ -161,19 +161,36 @@ describe('sign-in in a browser', () => {
     const session = await signIn(srv, crew.manager.phone, crew.manager.password);
     const context = await newContext(browser, srv);
     await useSession(context, session);
-    const tries: number[] = [];
+    let tries = 0;
     await context.route('**/api/v1/auth/me', (route) => {
-      tries.push(Date.now());
+      tries++;
       // The first four find the local server still starting.
-      return tries.length <= 4 ? route.abort('connectionrefused') : route.fallback();
+      return tries <= 4 ? route.abort('connectionrefused') : route.fallback();
+    });
+    // A pause runs on the page from the failure of a try to the next try, timed on the page's own
+    // clock: the trip of each try through the route above to this process and back is not in it.
+    await context.addInitScript(() => {
+      const w = window as unknown as { __tries: Array<{ sent: number; ended: number }> };
+      w.__tries = [];
+      const open = XMLHttpRequest.prototype.open;
+      XMLHttpRequest.prototype.open = function (this: XMLHttpRequest, method: string, url: string | URL, ...rest: unknown[]) {
+        if (String(url).endsWith('/auth/me')) {
+          const t = { sent: performance.now(), ended: NaN };
+          w.__tries.push(t);
+          this.addEventListener('loadend', () => (t.ended = performance.now()));
+        }
+        return (open as (...a: unknown[]) => void).call(this, method, url, ...rest);
+      } as typeof XMLHttpRequest.prototype.open;
     });
     const page = await context.newPage();
     await page.goto(srv.origin + '/');
     expect(await page.getByText('Chargement...').isVisible()).toBe(true);
     await expect.poll(() => page.getByText(crew.manager.fullName).first().isVisible(), { timeout: 20_000 }).toBe(true);
     expect(new URL(page.url()).pathname).toBe('/');
-    expect(tries).toHaveLength(5);
-    const pauses = tries.slice(1).map((t, i) => t - tries[i]);
+    expect(tries).toBe(5);
+    const sent = await page.evaluate(() => (window as unknown as { __tries: Array<{ sent: number; ended: number }> }).__tries);
+    expect(sent).toHaveLength(5);
+    const pauses = sent.slice(1).map((t, i) => t.sent - sent[i].ended);
     [1000, 2000, 3000, 3000].forEach((expected, i) => {
       expect(pauses[i]).toBeGreaterThanOrEqual(expected - 50);
       expect(pauses[i]).toBeLessThan(expected + 2000);
