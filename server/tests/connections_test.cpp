@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,13 +42,24 @@ int waiting_connections(int port) {
   return -1;
 }
 
+// True once every thread of `pid` is stopped: kill() returns before they all are, and a thread
+// still running could take a connection of the burst.
+bool all_threads_stopped(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+    std::ifstream in(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');  // the name may hold spaces: the state follows its ")"
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'T') return false;
+  }
+  return !ec;
+}
+
 int connect_later(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);  // EINPROGRESS: completes on its own
+  const sockaddr_in a = loopback_address(port);
+  ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);  // EINPROGRESS: completes on its own
   return fd;
 }
 
@@ -79,6 +92,10 @@ TEST(Connections, ABurstOfNewConnectionsWaitsForTheServerInsteadOfBeingDropped) 
   const int port = server.port();
   constexpr int kBurst = 64;
   ASSERT_EQ(::kill(server.pid(), SIGSTOP), 0);  // the server as busy as can be: it takes none
+  const auto stopped_by = Clock::now() + std::chrono::seconds(60);
+  while (!all_threads_stopped(server.pid()) && Clock::now() < stopped_by)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(all_threads_stopped(server.pid()));
   std::vector<int> sockets;
   for (int i = 0; i < kBurst; ++i) sockets.push_back(connect_later(port));
   const auto until = Clock::now() + std::chrono::seconds(60);
