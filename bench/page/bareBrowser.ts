@@ -6,7 +6,7 @@
 import { spawn, type ChildProcess } from 'node:child_process';
 import type { Readable, Writable } from 'node:stream';
 import { BROWSER_FLAGS, BROWSER_EXECUTABLE } from '../../tests/e2e/support/browser';
-import type { UnobservedContext, UnobservedPage } from './unobserved';
+import { tab, type UnobservedContext } from './unobserved';
 
 interface Reply {
   id?: number;
@@ -17,13 +17,7 @@ interface Reply {
   error?: { message: string };
 }
 
-export interface BarePage extends UnobservedPage {
-  // The page loaded again in the same tab (as F5): the tab's renderer and its caches stay.
-  reload(): Promise<void>;
-}
-
 export interface BareBrowser extends UnobservedContext {
-  newPage(script?: string): Promise<BarePage>;
   // A command to the browser itself (Tracing.start...), and its events.
   send<T>(method: string, params?: object): Promise<T>;
   on(method: string, listener: (params: unknown) => void): void;
@@ -91,47 +85,11 @@ export async function bareBrowser(userDataDir: string): Promise<BareBrowser> {
       const { targetId } = await call<{ targetId: string }>('Target.createTarget', { url: 'about:blank' });
       const { sessionId } = await call<{ sessionId: string }>('Target.attachToTarget', { targetId, flatten: true });
       await call('Page.bringToFront', {}, sessionId);
-      if (process.env.BARE_FOCUS) await call('Emulation.setFocusEmulationEnabled', { enabled: true }, sessionId);
-      if (process.env.BARE_VIEWPORT) await call('Emulation.setDeviceMetricsOverride', { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false }, sessionId);
-      if (script) {
-        await call('Page.enable', {}, sessionId);
-        await call('Page.addScriptToEvaluateOnNewDocument', { source: script }, sessionId);
-      }
-      const evaluate = async <T>(expression: string): Promise<T> => {
-        const reply = await call<{ result: { value: T }; exceptionDetails?: { text: string; exception?: { description?: string } } }>(
-          'Runtime.evaluate',
-          { expression, awaitPromise: true, returnByValue: true },
-          sessionId,
-        );
-        if (reply.exceptionDetails) throw new Error(reply.exceptionDetails.exception?.description ?? reply.exceptionDetails.text);
-        return reply.result.value;
-      };
-      // Waits for a document that is not the one marked before the navigation.
-      const loaded = async (url: string) => {
-        const deadline = Date.now() + 60_000;
-        const ready = `location.href === ${JSON.stringify(url)} && !window.__zelkoLeft && document.readyState !== 'loading'`;
-        while (!(await evaluate<boolean>(ready).catch(() => false))) {
-          if (Date.now() > deadline) throw new Error('page not loaded: ' + url);
-          await new Promise((r) => setTimeout(r, 20));
-        }
-      };
-      const page: BarePage = {
-        async goto(url) {
-          await evaluate('window.__zelkoLeft = true');
-          await call('Page.navigate', { url }, sessionId);
-          await loaded(url);
-        },
-        async reload() {
-          const url = await evaluate<string>('(window.__zelkoLeft = true, location.href)');
-          await call('Page.reload', {}, sessionId);
-          await loaded(url);
-        },
-        evaluate,
-        close: async () => {
-          await call('Target.closeTarget', { targetId });
-        },
-      };
-      return page;
+      return tab(
+        (method, params) => call(method, params, sessionId),
+        script,
+        () => call('Target.closeTarget', { targetId }).then(() => undefined),
+      );
     },
     async close() {
       await call('Browser.close').catch(() => undefined);

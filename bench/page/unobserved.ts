@@ -11,9 +11,14 @@ export interface UnobservedPage {
   close(): Promise<void>;
 }
 
+export interface UnobservedTab extends UnobservedPage {
+  // The page loaded again in the same tab (as F5): the tab's renderer and its caches stay.
+  reload(): Promise<void>;
+}
+
 export interface UnobservedContext {
   // A page that runs `script` at the start of every document it loads.
-  newPage(script?: string): Promise<UnobservedPage>;
+  newPage(script?: string): Promise<UnobservedTab>;
   close(): Promise<void>;
 }
 
@@ -41,37 +46,54 @@ export async function unobservedContext(browser: Browser): Promise<UnobservedCon
           waiting.set(id, { done: done as (value: unknown) => void, fail });
           void cdp.send('Target.sendMessageToTarget', { sessionId, message: JSON.stringify({ id, method, params }) });
         });
-      if (script) {
-        await call('Page.enable');
-        await call('Page.addScriptToEvaluateOnNewDocument', { source: script });
-      }
-      const evaluate = async <T>(expression: string): Promise<T> => {
-        const reply = await call<{ result: { value: T }; exceptionDetails?: { text: string; exception?: { description?: string } } }>('Runtime.evaluate', {
-          expression,
-          awaitPromise: true,
-          returnByValue: true,
-        });
-        if (reply.exceptionDetails) throw new Error(reply.exceptionDetails.exception?.description ?? reply.exceptionDetails.text);
-        return reply.result.value;
-      };
-      return {
-        async goto(url) {
-          await call('Page.navigate', { url });
-          const deadline = Date.now() + 60_000;
-          while ((await evaluate<string>('location.href').catch(() => '')) !== url || (await evaluate<string>('document.readyState').catch(() => '')) === 'loading') {
-            if (Date.now() > deadline) throw new Error('page not loaded: ' + url);
-            await new Promise((r) => setTimeout(r, 20));
-          }
-        },
-        evaluate,
-        close: async () => {
-          await cdp.send('Target.closeTarget', { targetId });
-        },
-      };
+      return tab(call, script, () => cdp.send('Target.closeTarget', { targetId }).then(() => undefined));
     },
     close: async () => {
       await cdp.send('Target.disposeBrowserContext', { browserContextId });
       await cdp.detach();
     },
+  };
+}
+
+// A command to one page's DevTools session.
+export type PageCall = <T>(method: string, params?: object) => Promise<T>;
+
+// The page of a tab driven through `call` only, running `script` at the start of every document.
+export async function tab(call: PageCall, script: string | undefined, close: () => Promise<void>): Promise<UnobservedTab> {
+  if (script) {
+    await call('Page.enable');
+    await call('Page.addScriptToEvaluateOnNewDocument', { source: script });
+  }
+  const evaluate = async <T>(expression: string): Promise<T> => {
+    const reply = await call<{ result: { value: T }; exceptionDetails?: { text: string; exception?: { description?: string } } }>('Runtime.evaluate', {
+      expression,
+      awaitPromise: true,
+      returnByValue: true,
+    });
+    if (reply.exceptionDetails) throw new Error(reply.exceptionDetails.exception?.description ?? reply.exceptionDetails.text);
+    return reply.result.value;
+  };
+  // Waits for a document that is not the one marked before the navigation.
+  const loaded = async (url: string) => {
+    const deadline = Date.now() + 60_000;
+    const ready = `location.href === ${JSON.stringify(url)} && !window.__zelkoLeft && document.readyState !== 'loading'`;
+    while (!(await evaluate<boolean>(ready).catch(() => false))) {
+      if (Date.now() > deadline) throw new Error('page not loaded: ' + url);
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  };
+  return {
+    async goto(url) {
+      await evaluate('window.__zelkoLeft = true');
+      await call('Page.navigate', { url });
+      await loaded(url);
+    },
+    async reload() {
+      const url = await evaluate<string>('(window.__zelkoLeft = true, location.href)');
+      await call('Page.reload');
+      await loaded(url);
+    },
+    evaluate,
+    close,
   };
 }

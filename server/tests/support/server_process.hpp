@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <netinet/in.h>
 #include <sys/types.h>
 
 namespace zelko::test {
@@ -26,6 +27,8 @@ class TempDir {
 
 // A free loopback port, as the kernel hands it out.
 int free_port();
+// 127.0.0.1:`port`, for the tests' own sockets.
+sockaddr_in loopback_address(int port);
 
 // The real zelko-server binary, started on a free port with its own data folder.
 class ServerProcess {

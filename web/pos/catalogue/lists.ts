@@ -97,36 +97,32 @@ export function startRegister(): void {
   early = start;
 }
 
-function take<K extends 'lists' | 'session'>(key: K): Start[K] {
-  if (!early) return null;
-  const value = early[key];
-  early[key] = null;
+// A call started ahead, handed to its first taker only.
+function takeFrom<T extends object, K extends keyof T>(holder: T | null | undefined, key: K): T[K] | null {
+  if (!holder) return null;
+  const value = holder[key];
+  holder[key] = null as T[K];
   return value;
 }
 
 // The lists started ahead, once; a catalogue shown without them asks for them itself.
 export function takeCatalogueLists(): Promise<CatalogueLists> {
-  return take('lists') ?? fetchLists();
+  return takeFrom(early, 'lists') ?? fetchLists();
 }
 
 export function takeCashSession(): Promise<CashSession> {
-  return take('session') ?? fetchCurrentCashSession();
+  return takeFrom(early, 'session') ?? fetchCurrentCashSession();
 }
 
-function takeStore<K extends 'popularity' | 'stock'>(storeId: string, key: K): StoreLists[K] {
-  const store = early?.store;
-  if (!store || store.storeId !== storeId) return null;
-  const value = store[key];
-  store[key] = null;
-  return value;
-}
+// The store's lists, when they were started for that store.
+const storeOf = (storeId: string) => (early?.store?.storeId === storeId ? early.store : null);
 
 export function takePopularity(storeId: string): Promise<ProductPopularity[]> {
-  return takeStore(storeId, 'popularity') ?? fetchPopularity(storeId);
+  return takeFrom(storeOf(storeId), 'popularity') ?? fetchPopularity(storeId);
 }
 
 export function takeStock(storeId: string): Promise<StockLevel[]> {
-  return takeStore(storeId, 'stock') ?? fetchStock(storeId);
+  return takeFrom(storeOf(storeId), 'stock') ?? fetchStock(storeId);
 }
 
 // What was started for a register that will not be shown (no open cash session, the page left)
