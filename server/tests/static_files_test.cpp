@@ -134,3 +134,47 @@ TEST(StaticFiles, AFileChangedOnDiskIsServedAnew) {
   ASSERT_TRUE(gone);
   EXPECT_EQ(gone->status, 404);
 }
+
+TEST(StaticFiles, FindsTheAssetsAPageNames) {
+  const auto html = std::string(R"(<html><head>
+<script defer src="/assets/libs-a1.js"></script>
+<script type="module" crossorigin src="/assets/index-b2.js"></script>
+<link rel="stylesheet" href="/assets/first-c3.css"><link rel="preload" as="style" href="/assets/first-c3.css">
+<link rel="icon" href="/favicon.svg"><a href="https://example.org/assets/x.js">x</a>
+<img data-src="/assets/later.png"><link href="/assets/unclosed)");
+  EXPECT_EQ(http::page_asset_paths(html),
+            (std::vector<std::string>{"/assets/libs-a1.js", "/assets/index-b2.js", "/assets/first-c3.css"}));
+}
+
+TEST(StaticFiles, ThePageAndWhatItNamesAreReadyBeforeTheFirstVisit) {
+  TempDir dir;
+  const auto root = dir.path() / "web";
+  fs::create_directories(root / "assets");
+  std::ofstream(root / "index.html") << R"(<!doctype html><script type="module" src="/assets/main-abc.js"></script>)"
+                                     << R"(<link rel="preload" href="/assets/font-abc.woff2">)"
+                                     << R"(<script src="/assets/gone-abc.js"></script><link href="/assets/../secret.txt">)";
+  std::ofstream(root / "assets" / "main-abc.js") << repeated("export const ligne = 'Caisse ZELKO';\n", 400);
+  std::ofstream(root / "assets" / "font-abc.woff2") << repeated("wOF2", 300);
+  std::ofstream(root / "assets" / "other-abc.js") << "export {};";
+  std::ofstream(dir.path() / "secret.txt") << "hors du dossier";
+
+  http::StaticFiles files(root);
+  files.prepare_page();
+  EXPECT_TRUE(files.holds(root / "index.html"));
+  EXPECT_TRUE(files.holds(root / "assets" / "main-abc.js"));
+  EXPECT_TRUE(files.holds(root / "assets" / "font-abc.woff2"));
+  EXPECT_FALSE(files.holds(root / "assets" / "other-abc.js"));  // not named by the page
+  EXPECT_FALSE(files.holds(dir.path() / "secret.txt"));
+
+  // A file rewritten since is no longer the one held: its next request reads it again.
+  const auto script = root / "assets" / "main-abc.js";
+  const auto before = fs::last_write_time(script);
+  std::ofstream(script) << "export {};";
+  fs::last_write_time(script, before + std::chrono::seconds(2));
+  EXPECT_FALSE(files.holds(script));
+
+  // A page that is missing leaves nothing held, and nothing to fail.
+  TempDir empty;
+  http::StaticFiles none(empty.path());
+  none.prepare_page_soon();
+}

@@ -305,7 +305,10 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
     intake.finish();
   };
   std::shared_ptr<StaticFiles> files;
-  if (options.web_root) files = std::make_shared<StaticFiles>(*options.web_root);
+  if (options.web_root) {
+    files = std::make_shared<StaticFiles>(*options.web_root);
+    files->prepare_page_soon();
+  }
   auto get = [&router, files, trim](const httplib::Request& req, httplib::Response& res) {
     std::optional<IdleTrim::Busy> busy;
     if (trim) busy.emplace(*trim);

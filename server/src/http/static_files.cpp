@@ -107,7 +107,59 @@ std::optional<std::string> brotli_compress(const std::string& bytes, int quality
   return out;
 }
 
+std::vector<std::string> page_asset_paths(std::string_view html) {
+  std::vector<std::string> paths;
+  for (const std::string_view attribute : {"src=\"", "href=\""}) {
+    for (auto at = html.find(attribute); at != std::string_view::npos; at = html.find(attribute, at + 1)) {
+      // Only a whole attribute name: "data-src" names nothing the page loads.
+      if (at > 0 && html[at - 1] != ' ' && html[at - 1] != '\t' && html[at - 1] != '\n') continue;
+      const auto begin = at + attribute.size();
+      const auto end = html.find('"', begin);
+      if (end == std::string_view::npos) break;
+      const auto value = html.substr(begin, end - begin);
+      if (!value.starts_with("/assets/")) continue;
+      if (std::find(paths.begin(), paths.end(), value) == paths.end()) paths.emplace_back(value);
+    }
+  }
+  return paths;
+}
+
 StaticFiles::StaticFiles(fs::path root) : root_(std::move(root)) {}
+
+StaticFiles::~StaticFiles() {
+  if (preparing_.joinable()) preparing_.join();
+}
+
+void StaticFiles::prepare_page() {
+  const auto page = load(root_ / "index.html");
+  if (!page) return;
+  for (const auto& path : page_asset_paths(*page->raw)) {
+    // The same checks as a request for it: nothing outside the web root is read.
+    const auto file = resolve_static(root_, path);
+    std::error_code ec;
+    if (file && fs::is_regular_file(*file, ec)) load(*file);
+  }
+}
+
+void StaticFiles::prepare_page_soon() {
+  if (!preparing_.joinable()) preparing_ = std::thread([this] { prepare_page(); });
+}
+
+bool StaticFiles::holds(const fs::path& file) {
+  std::error_code ec;
+  const auto mtime = fs::last_write_time(file, ec);
+  if (ec) return false;
+  const auto size = fs::file_size(file, ec);
+  return !ec && kept(file, mtime, size) != nullptr;
+}
+
+std::shared_ptr<const StaticFiles::Entry> StaticFiles::kept(const fs::path& file, fs::file_time_type mtime,
+                                                           std::uintmax_t size) {
+  std::lock_guard lock(mutex_);
+  const auto it = cache_.find(file);
+  if (it != cache_.end() && it->second->mtime == mtime && it->second->size == size) return it->second;
+  return nullptr;
+}
 
 std::shared_ptr<const StaticFiles::Entry> StaticFiles::load(const fs::path& file) {
   std::error_code ec;
@@ -115,11 +167,7 @@ std::shared_ptr<const StaticFiles::Entry> StaticFiles::load(const fs::path& file
   if (ec) return nullptr;
   const auto size = fs::file_size(file, ec);
   if (ec) return nullptr;
-  {
-    std::lock_guard lock(mutex_);
-    const auto it = cache_.find(file);
-    if (it != cache_.end() && it->second->mtime == mtime && it->second->size == size) return it->second;
-  }
+  if (auto entry = kept(file, mtime, size)) return entry;
   // Read and compressed outside the lock: two first requests at once only do the work twice.
   auto bytes = read_file(file);
   if (!bytes) return nullptr;

@@ -9,6 +9,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace zelko::http {
 
@@ -18,8 +21,20 @@ namespace zelko::http {
 class StaticFiles {
  public:
   explicit StaticFiles(std::filesystem::path root);
+  ~StaticFiles();
+  StaticFiles(const StaticFiles&) = delete;
+  StaticFiles& operator=(const StaticFiles&) = delete;
 
   void serve(const httplib::Request& req, httplib::Response& res);
+
+  // Reads and compresses the application page and the files it names under /assets/, so that the
+  // first visit after a start doesn't wait for them. prepare_page_soon() does it on a thread of its
+  // own, joined when this object goes.
+  void prepare_page();
+  void prepare_page_soon();
+
+  // Whether a file's bytes are kept in memory (as they stand on disk).
+  bool holds(const std::filesystem::path& file);
 
   // Brotli at a middle quality: a file's first request pays this once, so it must stay short
   // (the highest quality takes seconds on the larger bundles).
@@ -36,11 +51,18 @@ class StaticFiles {
 
  private:
   std::shared_ptr<const Entry> load(const std::filesystem::path& file);
+  // The kept entry of a file if it was read at this modification time and size.
+  std::shared_ptr<const Entry> kept(const std::filesystem::path& file, std::filesystem::file_time_type mtime,
+                                    std::uintmax_t size);
 
   std::filesystem::path root_;
   std::mutex mutex_;
   std::map<std::filesystem::path, std::shared_ptr<const Entry>> cache_;
+  std::thread preparing_;
 };
+
+// The addresses under /assets/ that a page names in its src and href attributes, once each.
+std::vector<std::string> page_asset_paths(std::string_view html);
 
 // True for the media types worth compressing (text, scripts, JSON, SVG); fonts and images are
 // compressed already.

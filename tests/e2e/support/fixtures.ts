@@ -79,6 +79,7 @@ export interface ProvisionOptions {
   env?: Record<string, string>;
   args?: string[];
   port?: number;
+  exe?: string;
 }
 
 export interface CustomerRecord {
@@ -165,14 +166,14 @@ export async function startProvisionedServer(options: ProvisionOptions = {}): Pr
   const args = ['provision', '--tenant', tenantName, '--admin-name', admin.fullName, '--admin-phone', admin.phone];
   for (const s of stores) args.push('--store', s);
   args.push('--password-stdin');
-  const run = spawnSync(SERVER_EXE, args, {
+  const run = spawnSync(options.exe ?? SERVER_EXE, args, {
     env: { ...serverEnv(home), ...options.env },
     input: `${admin.password}\n`,
     encoding: 'utf8',
   });
   if (run.status !== 0) throw new Error(`zelko-server provision : ${run.stdout}${run.stderr}`);
 
-  const server = await startServer({ home, env: options.env, args: options.args, port: options.port });
+  const server = await startServer({ home, env: options.env, args: options.args, port: options.port, exe: options.exe });
   const session = await signIn(server, admin.phone, admin.password);
   admin.id = session.user.id;
   const list = await expectOk(apiCall<StoreRecord[]>(server, 'GET', '/stores/', undefined, session.accessToken), 'magasins');

@@ -29,6 +29,8 @@ export interface StartOptions {
   // A port of one's own, for a server started again where a page already talks to it (its origin
   // is the one the server allows); a free one when absent.
   port?: number;
+  // Another zelko-server build (a benchmark's before and after); this build's when absent.
+  exe?: string;
 }
 
 // The environment zelko-server gets for a home folder: data and configuration stay inside it.
@@ -76,7 +78,7 @@ export async function startServer(options: StartOptions = {}): Promise<TestServe
   const dataDir = join(home, 'data');
   const port = options.port ?? (await freePort());
   let log = '';
-  const child: ChildProcess = spawn(SERVER_EXE, ['--web-root', WEB_DIST, ...(options.args ?? [])], {
+  const child: ChildProcess = spawn(options.exe ?? SERVER_EXE, ['--web-root', WEB_DIST, ...(options.args ?? [])], {
     env: { ...serverEnv(home, port), ...options.env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
