@@ -1,13 +1,15 @@
 // Build step: the page draws its first frame with a style sheet of its own, cut from the full sheet
 // to the rules whose classes the page's first script names; the full sheet (Bootstrap alone is
-// ~230 KB) is read from the cache and applied after that frame (web/core/layout/fullSheet.ts).
+// ~230 KB) is fetched and applied after that frame (web/core/layout/fullSheet.tsx).
 // Parsing the full sheet and matching its rules before the first paint was the largest share of a
 // warm sign-in load after its script.
 import type { Plugin, Rollup } from 'vite';
 import { splitSelectors, statements, stripComments, type Statement } from './cssReader.ts';
 
-// The attribute by which the client finds the full sheet.
-export const FULL_SHEET_ATTRIBUTE = 'data-zelko-full-sheet';
+// How the client finds the two sheets (web/core/layout/fullSheet.tsx): the cut sheet's link by an
+// attribute, the full sheet's address in a meta element, which fetches nothing.
+export const FIRST_SHEET_ATTRIBUTE = 'data-zelko-first-sheet';
+export const FULL_SHEET_META = 'zelko-full-sheet';
 
 // Every word the texts hold: class names written whole in the code, and more. Keeping a rule
 // whose classes all appear costs a few bytes; dropping one the page uses would show in its first frame.
@@ -74,11 +76,12 @@ export function firstSheetPlugin(page: string): Plugin {
         if (!sheet || !entry) this.error(`${page}: its style sheet or its script is missing from the build`);
         const first = firstSheetCss(String(sheet.source), wordsOf([entry.code, html.source]));
         const firstFile = this.getFileName(this.emitFile({ type: 'asset', name: SHEET_NAME, source: first }));
-        // The full sheet is fetched beside the page's other files, and applied by the client.
+        // The full sheet is fetched by the client after the first frame: preloaded by the head, its
+        // 260 KB were read and decoded on the main thread before the sign-in page's first paint.
         html.source = html.source.replace(
           link[0],
-          `<link rel="stylesheet" crossorigin href="/${firstFile}">\n` +
-            `    <link rel="preload" as="style" crossorigin href="/${link[1]}" ${FULL_SHEET_ATTRIBUTE}>`,
+          `<link rel="stylesheet" crossorigin href="/${firstFile}" ${FIRST_SHEET_ATTRIBUTE}>\n` +
+            `    <meta name="${FULL_SHEET_META}" content="/${link[1]}">`,
         );
       },
     },

@@ -1,5 +1,5 @@
 // The page's first frame is drawn with a style sheet cut to the sign-in page (the build writes it,
-// web/theme/firstSheet.ts); the full sheet, already fetched by the page's head, is applied after
+// web/theme/firstSheet.ts); the full sheet, named by the page's head, is fetched and applied after
 // that frame. Every screen but the sign-in page waits for it, so none shows half styled.
 import { useEffect, type ReactNode } from 'react';
 
@@ -8,28 +8,28 @@ let done = false;
 
 export function applyFullSheet(): Promise<void> {
   if (applied) return applied;
-  const preload = document.querySelector<HTMLLinkElement>('link[data-zelko-full-sheet]');
+  const href = document.querySelector<HTMLMetaElement>('meta[name="zelko-full-sheet"]')?.content;
   // The dev server and the test pages load every style with the script: nothing to wait for.
-  if (!preload) {
+  if (!href) {
     done = true;
     applied = Promise.resolve();
     return applied;
   }
   applied = new Promise((resolve) => {
+    const first = document.querySelector<HTMLLinkElement>('link[data-zelko-first-sheet]');
     const link = document.createElement('link');
     link.rel = 'stylesheet';
-    // The same request as the preload's, or the browser fetches the file again.
-    if (preload.crossOrigin !== null) link.crossOrigin = preload.crossOrigin;
-    link.href = preload.href;
-    const first = preload.previousElementSibling;
+    link.crossOrigin = 'anonymous';
+    link.href = href;
     // A sheet that cannot be read must not hold the screens forever.
     link.onload = link.onerror = () => {
       // The full sheet holds every rule of the cut one: the cut one is no longer needed.
-      if (first instanceof HTMLLinkElement && first.rel === 'stylesheet' && link.sheet) first.remove();
+      if (first && link.sheet) first.remove();
       done = true;
       resolve();
     };
-    preload.after(link);
+    if (first) first.after(link);
+    else document.head.append(link);
   });
   return applied;
 }
