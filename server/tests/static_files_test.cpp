@@ -140,10 +140,12 @@ TEST(StaticFiles, FindsTheAssetsAPageNames) {
 <script defer src="/assets/libs-a1.js"></script>
 <script type="module" crossorigin src="/assets/index-b2.js"></script>
 <link rel="stylesheet" href="/assets/first-c3.css"><link rel="preload" as="style" href="/assets/first-c3.css">
+<meta name="viewport" content="width=device-width"><meta name="zelko-full-sheet" content="/assets/index-d4.css">
 <link rel="icon" href="/favicon.svg"><a href="https://example.org/assets/x.js">x</a>
 <img data-src="/assets/later.png"><link href="/assets/unclosed)");
   EXPECT_EQ(http::page_asset_paths(html),
-            (std::vector<std::string>{"/assets/libs-a1.js", "/assets/index-b2.js", "/assets/first-c3.css"}));
+            (std::vector<std::string>{"/assets/libs-a1.js", "/assets/index-b2.js", "/assets/first-c3.css",
+                                      "/assets/index-d4.css"}));
 }
 
 TEST(StaticFiles, ThePageAndWhatItNamesAreReadyBeforeTheFirstVisit) {

@@ -109,7 +109,7 @@ std::optional<std::string> brotli_compress(const std::string& bytes, int quality
 
 std::vector<std::string> page_asset_paths(std::string_view html) {
   std::vector<std::string> paths;
-  for (const std::string_view attribute : {"src=\"", "href=\""}) {
+  for (const std::string_view attribute : {"src=\"", "href=\"", "content=\""}) {
     for (auto at = html.find(attribute); at != std::string_view::npos; at = html.find(attribute, at + 1)) {
       // Only a whole attribute name: "data-src" names nothing the page loads.
       if (at > 0 && html[at - 1] != ' ' && html[at - 1] != '\t' && html[at - 1] != '\n') continue;

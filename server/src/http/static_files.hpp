@@ -61,7 +61,8 @@ class StaticFiles {
   std::thread preparing_;
 };
 
-// The addresses under /assets/ that a page names in its src and href attributes, once each.
+// The addresses under /assets/ that a page names in its src, href and content attributes (a meta
+// element names the full style sheet the client fetches after its first frame), once each.
 std::vector<std::string> page_asset_paths(std::string_view html);
 
 // True for the media types worth compressing (text, scripts, JSON, SVG); fonts and images are
