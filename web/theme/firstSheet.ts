@@ -5,7 +5,11 @@
 // warm sign-in load after its script.
 import type { Plugin, Rollup } from 'vite';
 import { splitSelectors, statements, stripComments, type Statement } from './cssReader.ts';
-import { FIRST_SHEET_ATTRIBUTE, FULL_SHEET_META } from './sheetMarks.ts';
+
+// How the client finds the two sheets (web/core/layout/fullSheet.tsx): the cut sheet's link by an
+// attribute, the full sheet's address in a meta element, which fetches nothing.
+export const FIRST_SHEET_ATTRIBUTE = 'data-zelko-first-sheet';
+export const FULL_SHEET_META = 'zelko-full-sheet';
 
 // Every word the texts hold: class names written whole in the code, and more. Keeping a rule
 // whose classes all appear costs a few bytes; dropping one the page uses would show in its first frame.

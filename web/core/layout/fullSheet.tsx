@@ -2,14 +2,13 @@
 // web/theme/firstSheet.ts); the full sheet, named by the page's head, is fetched and applied after
 // that frame. Every screen but the sign-in page waits for it, so none shows half styled.
 import { useEffect, type ReactNode } from 'react';
-import { FIRST_SHEET_ATTRIBUTE, FULL_SHEET_META } from '../../theme/sheetMarks';
 
 let applied: Promise<void> | undefined;
 let done = false;
 
 export function applyFullSheet(): Promise<void> {
   if (applied) return applied;
-  const href = document.querySelector<HTMLMetaElement>(`meta[name="${FULL_SHEET_META}"]`)?.content;
+  const href = document.querySelector<HTMLMetaElement>('meta[name="zelko-full-sheet"]')?.content;
   // The dev server and the test pages load every style with the script: nothing to wait for.
   if (!href) {
     done = true;
@@ -17,7 +16,7 @@ export function applyFullSheet(): Promise<void> {
     return applied;
   }
   applied = new Promise((resolve) => {
-    const first = document.querySelector<HTMLLinkElement>(`link[${FIRST_SHEET_ATTRIBUTE}]`);
+    const first = document.querySelector<HTMLLinkElement>('link[data-zelko-first-sheet]');
     const link = document.createElement('link');
     link.rel = 'stylesheet';
     link.crossOrigin = 'anonymous';
