@@ -96,8 +96,8 @@ std::optional<std::optional<std::string>> BodyReader::text(const char* name, std
     return std::nullopt;
   }
   auto t = http::trim(v.get<std::string>());
-  if (t.size() > max) {
-    refuse(name, "Ce texte dépasse " + std::to_string(max) + " caractères.");
+  if (auto problem = http::text_problem(t, max, "Ce texte", http::lines_of(name))) {
+    refuse(name, *problem);
     return std::nullopt;
   }
   if (t.empty()) return std::optional<std::string>{};

@@ -90,36 +90,139 @@ std::size_t char_count(std::string_view text) {
   return count;
 }
 
-std::optional<std::string> name_problem(std::string_view text, std::size_t max, std::string_view label) {
+std::string cut(std::string_view text, std::size_t max) {
+  std::size_t end = 0;
+  for (std::size_t chars = 0; end < text.size() && chars < max; ++chars) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  return std::string(text.substr(0, end));
+}
+
+Lines lines_of(std::string_view field) {
+  static constexpr std::string_view several[] = {"note",    "notes",          "expense_note",
+                                                 "address", "description",    "invoice_footer",
+                                                 "debt_acknowledgment_text"};
+  for (auto f : several)
+    if (f == field) return Lines::several;
+  return Lines::one;
+}
+
+std::optional<std::string> text_problem(std::string_view text, std::size_t max, std::string_view label, Lines lines) {
   const std::string what(label);
   if (!is_utf8(text)) return what + " contient des caractères invalides.";
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
+    const auto c = byte(i);
+    const bool line_break = c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+    if (line_break || c == '\t') {
+      if (lines == Lines::one) return what + " doit tenir sur une ligne, sans retour à la ligne ni tabulation.";
+      i += c == '\r' ? 2 : 1;
+      continue;
+    }
     // C0 controls, DEL, and the C1 controls (U+0080 to U+009F, two bytes C2 80 to C2 9F).
-    if (c < 0x20 || c == 0x7F || (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0))
+    if (c < 0x20 || c == 0x7F || (c == 0xC2 && i + 1 < text.size() && byte(i + 1) < 0xA0))
       return what + " contient un caractère de contrôle.";
     i += utf8_sequence(text, i);
   }
-  if (char_count(text) > max) return what + " dépasse " + std::to_string(max) + " caractères.";
+  if (max != std::string_view::npos && char_count(text) > max)
+    return what + " dépasse " + std::to_string(max) + " caractères.";
   return std::nullopt;
 }
+
+std::optional<std::string> name_problem(std::string_view text, std::size_t max, std::string_view label) {
+  return text_problem(text, max, label, Lines::one);
+}
+
+namespace {
+
+std::string field_label(std::string_view field) {
+  return field.empty() ? std::string("Le corps de la requête") : "Le champ « " + std::string(field) + " »";
+}
+
+Error text_error(std::string_view field, const std::string& message) {
+  Error e = Error::bad_input(message);
+  if (!field.empty()) e.field(std::string(field), message);
+  return e;
+}
+
+// The four hex digits of a \u escape at text[at], nullopt when they are not there.
+std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return std::nullopt;
+  unsigned v = 0;
+  for (std::size_t k = at; k < at + 4; ++k) {
+    const char c = text[k];
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    v = v * 16 + static_cast<unsigned>(d);
+  }
+  return v;
+}
+
+// Every string of a parsed body against the rule, named by the key it sits under (an array's
+// items by the array's key) and refused under its path ("packagings.0.name"), as the readers name
+// their fields. Lengths are the readers' business: each field has its own.
+std::optional<Error> text_refusal(const nlohmann::json& value, const std::string& path, const std::string& key) {
+  if (value.is_string()) {
+    if (auto problem = text_problem(value.get_ref<const std::string&>(), std::string_view::npos, field_label(key),
+                                    lines_of(key)))
+      return text_error(path, *problem);
+  } else if (value.is_object()) {
+    for (const auto& [name, item] : value.items())
+      if (auto e = text_refusal(item, path.empty() ? name : path + "." + name, name)) return e;
+  } else if (value.is_array()) {
+    std::size_t at = 0;
+    for (const auto& item : value)
+      if (auto e = text_refusal(item, (path.empty() ? "" : path + ".") + std::to_string(at++), key)) return e;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 Result<nlohmann::json> parse_json_body(std::string_view text) {
   if (text.empty()) return nlohmann::json();
   if (text.size() > kMaxJsonBody)
     return Error::bad_input("Le corps de la requête est trop volumineux (2 Mo au plus).");
-  // The depth is measured before parsing: a body of nothing but "[" would otherwise build millions
-  // of nested arrays.
+  // Before parsing: the depth, as a body of nothing but "[" would otherwise build millions of
+  // nested arrays; and the encoding of the strings, so that a refusal names the field (the parser
+  // refuses bad UTF-8 and lone surrogates too, but says only that the JSON is invalid).
   int depth = 0;
   bool in_string = false;
-  bool escaped = false;
-  for (char c : text) {
+  std::size_t start = 0;
+  std::string_view last_string, key;  // the last string read, and the last one followed by ':'
+  const auto bad_text = [&] { return text_error(key, field_label(key) + " contient des caractères invalides."); };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
     if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
+      if (c == '"') {
+        in_string = false;
+        last_string = text.substr(start, i - start);
+        ++i;
+      } else if (c == '\\' && i + 1 < text.size() && text[i + 1] == 'u') {
+        const auto unit = hex4(text, i + 2);
+        i += 6;
+        if (!unit || *unit < 0xD800 || *unit > 0xDFFF) continue;
+        if (*unit >= 0xDC00) return bad_text();
+        const auto low = i + 2 <= text.size() && text.substr(i, 2) == "\\u" ? hex4(text, i + 2) : std::nullopt;
+        if (!low || *low < 0xDC00 || *low > 0xDFFF) return bad_text();
+        i += 6;
+      } else if (c == '\\') {
+        i += 2;
+      } else if (c >= 0x80) {
+        const auto n = utf8_sequence(text, i);
+        if (n == 0) return bad_text();
+        i += n;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    if (c == '"') {
       in_string = true;
+      start = i + 1;
+    } else if (c == ':') {
+      key = last_string;
     } else if (c == '[' || c == '{') {
       if (++depth > kMaxJsonDepth)
         return Error::bad_input("Le corps de la requête est trop imbriqué (" + std::to_string(kMaxJsonDepth) +
@@ -127,10 +230,11 @@ Result<nlohmann::json> parse_json_body(std::string_view text) {
     } else if (c == ']' || c == '}') {
       --depth;
     }
+    ++i;
   }
-  // The parser also refuses strings that are not valid UTF-8.
   auto body = nlohmann::json::parse(text, nullptr, false);
   if (body.is_discarded()) return Error::bad_input("Le corps de la requête n'est pas un JSON valide.");
+  if (auto refused = text_refusal(body, {}, {})) return *refused;
   return body;
 }
 

@@ -23,15 +23,30 @@ std::optional<std::int64_t> parse_id(std::string_view text);
 // below), and how deep its arrays and objects may nest. Uploads are not JSON and have their own cap.
 inline constexpr std::size_t kMaxJsonBody = 2u * 1024 * 1024;
 inline constexpr int kMaxJsonDepth = 32;
-// A request body as JSON: null when empty; a French 400 when too big, too deep or malformed.
+// A request body as JSON: null when empty; a French 400 when too big, too deep or malformed, and
+// a French 400 naming the field when one of its texts breaks the text rule below (every string of
+// the body, at any depth, is checked here once, whatever route reads it).
 Result<nlohmann::json> parse_json_body(std::string_view text);
 
 // Valid UTF-8, without overlong forms or surrogates.
 bool is_utf8(std::string_view text);
 // Characters (code points) of a valid UTF-8 text.
 std::size_t char_count(std::string_view text);
-// A name as people type it: valid UTF-8, no control character, at most `max` characters.
-// The French reason when it is not, naming the field as `label` ("Le nom du magasin").
+// The first `max` characters of a valid UTF-8 text, never cutting a character in two.
+std::string cut(std::string_view text, std::size_t max);
+
+// Whether a text field may hold line breaks and tabs. One line is the default; the fields people
+// write on several lines (notes, descriptions, addresses, printed footers) are named, by their
+// JSON name, in one list whatever the route.
+enum class Lines { one, several };
+Lines lines_of(std::string_view field);
+
+// The text rule: valid UTF-8; no control character (C0, DEL, C1), except a line break (LF or
+// CR LF) or a tab in a several-line text; at most `max` characters (code points, not bytes).
+// The French reason when it is broken, naming the field as `label` ("Le nom du magasin").
+std::optional<std::string> text_problem(std::string_view text, std::size_t max, std::string_view label,
+                                        Lines lines = Lines::one);
+// A name as people type it: the rule on one line.
 std::optional<std::string> name_problem(std::string_view text, std::size_t max, std::string_view label);
 
 // One file part of a multipart form body.

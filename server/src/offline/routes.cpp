@@ -64,8 +64,8 @@ Result<Reply> register_terminal(Request& req) {
   if (!store) return field_error("store_id", "Choisissez le magasin du terminal.");
   auto name = http::trimmed_field(req.body, "name").value_or("");
   if (name.empty()) name = "Caisse";
-  name = name.substr(0, 120);
-  const auto platform = http::trimmed_field(req.body, "platform").value_or("web").substr(0, 40);
+  name = http::cut(name, 120);
+  const auto platform = http::cut(http::trimmed_field(req.body, "platform").value_or("web"), 40);
   db::Statement s(req.db(), "SELECT 1 FROM stores WHERE id = ? AND is_active = 1");
   s.bind(1, *store);
   if (!s.step()) return Error::not_found("Magasin introuvable.");
@@ -98,7 +98,7 @@ Result<Reply> register_terminal(Request& req) {
 Result<Reply> upload(Request& req) {
   if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
   const auto reference = http::text_field(req.body, "client_reference");
-  if (!reference || reference->empty() || reference->size() > 100)
+  if (!reference || reference->empty() || http::char_count(*reference) > 100)
     return field_error("client_reference", "Référence de la vente hors ligne manquante.");
   {
     db::Statement q(req.db(), "SELECT sale_id FROM offline_uploads WHERE client_reference = ?");
@@ -119,7 +119,7 @@ Result<Reply> upload(Request& req) {
   std::optional<std::string> invoice;
   if (req.body.contains("invoice_number") && !req.body["invoice_number"].is_null()) {
     invoice = http::trimmed_field(req.body, "invoice_number");
-    if (!invoice || invoice->empty() || invoice->size() > 60) return field_error("invoice_number", "Numéro de facture invalide.");
+    if (!invoice || invoice->empty() || http::char_count(*invoice) > 60) return field_error("invoice_number", "Numéro de facture invalide.");
   }
   const auto draft_text = req.body.contains("draft_sale_id") && req.body["draft_sale_id"].is_string()
                               ? req.body["draft_sale_id"].get<std::string>()

@@ -202,7 +202,7 @@ Result<SaleRow> paid_sale(Request& req) {
 std::optional<std::string> reason_of(const json& body) {
   auto r = http::trimmed_field(body, "reason");
   if (!r || r->empty()) return std::nullopt;
-  return r->substr(0, 500);
+  return http::cut(*r, 500);
 }
 
 // ---- refund ------------------------------------------------------------------------------------

@@ -220,7 +220,7 @@ Result<Reply> add_item(Request& req) {
     ask.negotiated_price = price.value();
     ask.may_negotiate = has_permission(req, "pos.discount");
     if (!ask.may_negotiate) return Error::forbidden("Vous n'avez pas le droit de modifier le prix d'une ligne.");
-    if (auto r = http::trimmed_field(req.body, "reason"); r && !r->empty()) reason = r->substr(0, 300);
+    if (auto r = http::trimmed_field(req.body, "reason"); r && !r->empty()) reason = http::cut(*r, 300);
     if (pin_given) {
       if (!pin_approver || !still_manager_with_pin(req.db(), *pin_approver)) {
         manager_pin_throttle().record(pin_key);
@@ -330,7 +330,7 @@ Result<Reply> add_misc_item(Request& req) {
   if (auto s = require_open(sale.value()); !s) return s.error();
   const auto label = http::trimmed_field(req.body, "label");
   if (!label || label->empty()) return field_error("label", "Le libellé est obligatoire.");
-  if (label->size() > 200) return field_error("label", "Libellé trop long (200 caractères au plus).");
+  if (http::char_count(*label) > 200) return field_error("label", "Libellé trop long (200 caractères au plus).");
   auto quantity = quantity_field(req.body, "quantity");
   if (!quantity) return quantity.error();
   auto price = money_field(req.body, "unit_price", "Indiquez le prix facturé au client.");
@@ -347,7 +347,7 @@ Result<Reply> add_misc_item(Request& req) {
     expense = *m;
   }
   std::optional<std::string> note;
-  if (auto n = http::trimmed_field(req.body, "expense_note"); n && !n->empty()) note = n->substr(0, 500);
+  if (auto n = http::trimmed_field(req.body, "expense_note"); n && !n->empty()) note = http::cut(*n, 500);
   if (category.value()) {
     db::Statement q(req.db(), "SELECT 1 FROM expense_categories WHERE id = ?");
     q.bind(1, *category.value());
@@ -458,7 +458,7 @@ Result<Reply> add_payment(Request& req) {
   auto amount = money_field(req.body, "amount", "Indiquez le montant du paiement.");
   if (!amount) return amount.error();
   const auto key = http::trimmed_field(req.body, "idempotency_key");
-  if (!key || key->empty() || key->size() > 120)
+  if (!key || key->empty() || http::char_count(*key) > 120)
     return field_error("idempotency_key", "Clé d'idempotence absente ou invalide.");
 
   // A key names one payment: its replay answers the sale as it stands, anything else under it is a conflict.
@@ -805,7 +805,7 @@ Result<Reply> close_session(Request& req) {
   if (!counted) return counted.error();
   if (counted->is_negative()) return field_error("counted_cash", "Les espèces comptées ne peuvent pas être négatives.");
   std::optional<std::string> notes;
-  if (auto n = http::trimmed_field(req.body, "notes"); n && !n->empty()) notes = n->substr(0, 1000);
+  if (auto n = http::trimmed_field(req.body, "notes"); n && !n->empty()) notes = http::cut(*n, 1000);
   const auto report = z_json(session_figures(req.db(), session->id, session->opening_float, counted.value()));
   db::Statement(req.db(), "UPDATE cash_sessions SET closed_at = ?, counted_cash = ?, notes = ?, final_report = ?"
                         " WHERE id = ?")

@@ -27,7 +27,8 @@ Result<TextChange> text_change(const nlohmann::json& body, const char* name, std
   if (it->is_null()) return c;
   if (!it->is_string()) return Error::bad_input(std::string("Le champ ") + name + " doit être un texte.");
   auto text = http::trim(it->get<std::string>());
-  if (auto problem = http::name_problem(text, max, std::string("Le champ ") + name)) return Error::bad_input(*problem);
+  if (auto problem = http::text_problem(text, max, std::string("Le champ ") + name, http::lines_of(name)))
+    return Error::bad_input(*problem);
   if (!text.empty()) c.value = std::move(text);
   return c;
 }

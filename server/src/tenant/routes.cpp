@@ -104,12 +104,8 @@ Result<std::vector<Change>> read_changes(const nlohmann::json& body) {
     if (!it->is_null() && !it->is_string()) return invalid(field, std::string("Le champ ") + field + " doit être un texte.");
     const auto text = it->is_string() ? http::trim(it->get<std::string>()) : std::string{};
     // Several-line texts keep their line breaks; names stay on one line.
-    const bool lines = std::string_view(field) == "description" || std::string_view(field) == "invoice_footer" ||
-                       std::string_view(field) == "debt_acknowledgment_text";
-    if (!http::is_utf8(text) || http::char_count(text) > static_cast<std::size_t>(max))
-      return invalid(field, std::string("Le champ ") + field + " est trop long ou mal encodé.");
-    if (!lines)
-      if (auto problem = http::name_problem(text, max, std::string("Le champ ") + field)) return invalid(field, *problem);
+    if (auto problem = http::text_problem(text, max, std::string("Le champ ") + field, http::lines_of(field)))
+      return invalid(field, *problem);
     if (std::string_view(field) == "name" && text.empty()) return invalid(field, "Le nom commercial est obligatoire.");
     out.push_back({column, text.empty() ? decltype(Change::value){nullptr} : decltype(Change::value){text}});
   }
