@@ -360,7 +360,7 @@ TEST(CatalogueHttp, ReadsOfTheRegisterAndWhoMayWrite) {
   EXPECT_EQ(list.body[0]["fitted_vehicle_ids"], json::array({vehicles.body[0]["id"]}));
   EXPECT_EQ(list.body[0]["variants"][0]["packagings"], json::array());
   // The list and the single product say the same thing, packagings, nulls and escapes included.
-  auto [other_id, other] = s.product({{"name", "Huile \"moteur\" 5W40\n"}, {"category", nullptr}}, {{"display_price", "1"}, {"floor_price", "0"}});
+  auto [other_id, other] = s.product({{"name", "Huile \"moteur\" 5W40"}, {"description", "Vidange\n\tà 10 000 km"}, {"category", nullptr}}, {{"display_price", "1"}, {"floor_price", "0"}});
   s.post(kBase + "/products/" + other_id + "/variants", {{"name", "Bidon 4 L"}, {"display_price", "2"}, {"floor_price", "0"}});
   ASSERT_EQ(s.p.api().put(kBase + "/variants/" + other + "/packagings",
                           {{"packagings", {{{"name", "Carton"}, {"unit_label", "carton"}, {"factor", "2.5"}, {"is_base", false},
