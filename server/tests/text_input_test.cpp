@@ -2,6 +2,7 @@
 // are not UTF-8, and lengths in characters, over every family that stores text; each refused with a
 // French 400 naming the field, and nothing stored.
 #include "db/database.hpp"
+#include "http/body.hpp"
 #include "support/pos_shop.hpp"
 
 #include <gtest/gtest.h>
@@ -298,4 +299,43 @@ TEST(TextInputs, TextsCutToTheirLengthAreCutBetweenCharacters) {
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0][1], accents(120));
   EXPECT_EQ(stored[0][2], "x" + accents(39));
+}
+
+TEST(TextRule, TheBoundariesOfControlsLinesAndLengths) {
+  using zelko::http::Lines;
+  struct Case {
+    const char* name;
+    std::string text;
+    Lines lines;
+    std::size_t max;
+    const char* says;  // nullptr when accepted
+  } cases[] = {
+      {"espace insécable, juste après les C1", "a\u00a0b", Lines::one, 10, nullptr},
+      {"premier C1", "a\u0080b", Lines::one, 10, "contient un caractère de contrôle"},
+      {"dernier C1", "a\u009fb", Lines::one, 10, "contient un caractère de contrôle"},
+      {"dernier C0", "a\u001fb", Lines::several, 10, "contient un caractère de contrôle"},
+      {"DEL", "a\u007fb", Lines::several, 10, "contient un caractère de contrôle"},
+      {"saut de ligne sur une ligne", "a\nb", Lines::one, 10, "doit tenir sur une ligne"},
+      {"saut de ligne, tabulation et CR LF sur plusieurs lignes", "a\n\tb\r\nc", Lines::several, 10, nullptr},
+      {"CR seul sur plusieurs lignes", "a\rb", Lines::several, 10, "contient un caractère de contrôle"},
+      {"CR final sur plusieurs lignes", "a\r", Lines::several, 10, "contient un caractère de contrôle"},
+      {"octet qui n'est pas de l'UTF-8", "a\xff", Lines::one, 10, "contient des caractères invalides"},
+      {"deux caractères de quatre octets", "\xf0\x9f\x8d\xb5\xf0\x9f\x8d\xb5", Lines::one, 2, nullptr},
+      {"un de trop", "\xf0\x9f\x8d\xb5\xf0\x9f\x8d\xb5", Lines::one, 1, "dépasse 1 caractères"},
+      {"lettres accentuées à la limite", "ééé", Lines::one, 3, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto problem = zelko::http::text_problem(c.text, c.max, "Le champ", c.lines);
+    if (!c.says) {
+      EXPECT_FALSE(problem) << c.name << " : " << *problem;
+    } else {
+      ASSERT_TRUE(problem) << c.name;
+      EXPECT_NE(problem->find(c.says), std::string::npos) << c.name << " : " << *problem;
+    }
+  }
+  // A cut keeps whole characters, whatever their size.
+  const std::string tea = "\xf0\x9f\x8d\xb5";
+  EXPECT_EQ(zelko::http::cut("é" + tea + "a", 2), "é" + tea);
+  EXPECT_EQ(zelko::http::cut("abc", 5), "abc");
+  EXPECT_EQ(zelko::http::cut("éé", 0), "");
 }
