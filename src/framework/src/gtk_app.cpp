@@ -63,6 +63,7 @@ struct Gui {
   std::weak_ptr<AppCore> core;
   GMainLoop* loop = nullptr;
   GObjectPtr<WebKitWebContext> web_context;
+  GObjectPtr<WebKitWebContext> isolated_context;  // made with the first isolated window
   std::string bridge_token;
   std::string bridge_script;
   std::map<std::string, GuiWindow> windows;
@@ -397,7 +398,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 std::optional<std::string> create_window(const std::shared_ptr<AppCore>& core, const WindowConfig& config) {
   Gui* gui = core->gui;
   const std::string page = config.page.empty() ? "index.html" : config.page;
-  if (!find_asset(core->context.assets, page.front() == '/' ? page : "/" + page)) {
+  if (config.document.empty() && !find_asset(core->context.assets, page.front() == '/' ? page : "/" + page)) {
     return "la page « " + page + " » n'est pas embarquée";
   }
   if (gui->exiting) return std::string("l'application se ferme");
@@ -416,10 +417,18 @@ std::optional<std::string> create_window(const std::shared_ptr<AppCore>& core, c
   }
   if (!config.init_script.empty()) add_script(config.init_script);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", gui->web_context.get(),
+  if (config.isolated && !gui->isolated_context.get()) {
+    // No website data manager on our folders: nothing it stores outlives it, and it sees nothing of the
+    // app's storage, cookies or caches; no zelko:// scheme is registered on it.
+    gui->isolated_context.ptr = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_cache_model(gui->isolated_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  }
+  WebKitWebContext* web_context = config.isolated ? gui->isolated_context.get() : gui->web_context.get();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                             "user-content-manager", content, nullptr));
   g_object_unref(content);  // the view holds it
   compat::configure_settings(view);
+  if (!config.page_scripts) compat::forbid_page_scripts(view);
 
   if (config.bridge) {
     auto* bridge = new BridgeClosure{core, config.label, view};
@@ -428,7 +437,8 @@ std::optional<std::string> create_window(const std::shared_ptr<AppCore>& core, c
                           GConnectFlags(0));
   }
 
-  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  // An off-screen window is drawn into memory only: no window manager ever sees it.
+  GtkWindow* window = GTK_WINDOW(config.offscreen ? gtk_offscreen_window_new() : gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, config.title.c_str());
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   if (config.resizable) {
@@ -481,6 +491,10 @@ std::optional<std::string> create_window(const std::shared_ptr<AppCore>& core, c
   if (auto* hooks = detail::test_hooks())
     hooks->window_created(config.label, window, view, {config.maximized, config.always_on_top});
 
+  if (!config.document.empty()) {
+    webkit_web_view_load_html(view, config.document.c_str(), nullptr);
+    return std::nullopt;
+  }
   const std::string uri = std::string(kAppOrigin) + "/" + (page.front() == '/' ? page.substr(1) : page);
   webkit_web_view_load_uri(view, uri.c_str());
   return std::nullopt;

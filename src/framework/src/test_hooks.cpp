@@ -103,7 +103,7 @@ class ShellTestHooks final : public TestHooks {
     windows_[label] = Tracked{window, view, wishes};
     int x = 0, y = 0;
     gtk_window_get_position(window, &x, &y);
-    say("created " + label + " visible=" + std::to_string(gtk_widget_get_visible(GTK_WIDGET(window))) +
+    say("created " + label + " offscreen=" + std::to_string(GTK_IS_OFFSCREEN_WINDOW(window)) + " visible=" + std::to_string(gtk_widget_get_visible(GTK_WIDGET(window))) +
         " t=" + std::to_string(elapsed_ms()) + " decorated=" + std::to_string(gtk_window_get_decorated(window)) +
         " taskbar=" + std::to_string(!gtk_window_get_skip_taskbar_hint(window)) +
         " focus=" + std::to_string(gtk_window_get_accept_focus(window) || gtk_window_get_focus_on_map(window)) +
@@ -140,7 +140,10 @@ class ShellTestHooks final : public TestHooks {
     webkit_web_view_call_async_javascript_function(
         view,
         "if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));"
-        "return location.href;",
+        // What the page could read of web storage and cookies: a ticket must see none of the app's.
+        "let storage = 'none';"
+        "try { if (window.localStorage) storage = String(localStorage.length); } catch (e) {}"
+        "return location.href + ' storage=' + storage + ' cookies=' + document.cookie.length;",
         -1, nullptr, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer d) {
           std::unique_ptr<LabelData> p(static_cast<LabelData*>(d));
