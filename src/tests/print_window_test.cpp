@@ -515,3 +515,34 @@ TEST_F(Printing, ATicketWindowIsNeverOnScreenAndSeesNothingOfTheApp) {
   shell.signal(SIGTERM);
   EXPECT_EQ(shell.wait_exit(30s), 128 + SIGTERM);
 }
+
+TEST_F(Printing, ThePrintDialogOfAFramedTicketOffersItsPaperWithNoMargins) {
+  // As the client prints when the shell's own print fails: a frame written with its @page size,
+  // focused, then printed; a page with no size gets the dialog as it is.
+  shell.env["ZELKO_TEST_PRINT_DIALOG"] = "1";
+  shell.env.erase("ZELKO_TEST_CLOSE_MAIN");  // the dialog is asked for after the script has returned
+  shell.env["ZELKO_TEST_EVAL"] = R"JS(
+    const frame = document.createElement('iframe');
+    frame.setAttribute('sandbox', 'allow-same-origin allow-modals');
+    frame.style.cssText = 'position:fixed;left:-10000px;top:0;border:0;width:72mm;height:150mm';
+    document.body.appendChild(frame);
+    frame.contentDocument.open();
+    frame.contentDocument.write('<!doctype html><html><head><style>@page{size:72mm 150mm;margin:0}' +
+      'html,body{margin:0}</style></head><body><p>TOTAL 12 500 GNF</p></body></html>');
+    frame.contentDocument.close();
+    const started = Date.now();
+    frame.contentWindow.focus();
+    frame.contentWindow.print();
+    return { returnedAfterMs: Date.now() - started };
+  )JS";
+  shell.start();
+  const json r = eval_result();
+  EXPECT_LT(r.value("returnedAfterMs", 1e9), 2000) << r.dump();
+  const auto dialog = shell.line("print-dialog main ", 60s);
+  ASSERT_TRUE(dialog) << shell.transcript();
+  EXPECT_EQ(field(*dialog, "width"), "720") << *dialog;
+  EXPECT_EQ(field(*dialog, "height"), "1500") << *dialog;
+  EXPECT_EQ(field(*dialog, "margins"), "0") << *dialog;
+  shell.signal(SIGTERM);
+  EXPECT_EQ(shell.wait_exit(30s), 128 + SIGTERM);
+}
