@@ -55,6 +55,7 @@ struct GuiWindow {
   std::string label;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
+  bool offscreen = false;
 };
 
 }  // namespace
@@ -372,7 +373,9 @@ void on_window_destroy(GtkWidget*, gpointer data) {
   auto core = closure->core.lock();
   if (!core || !core->gui) return;
   forget_window(core, closure->label);
-  if (core->gui->windows.empty()) request_exit(core, 0);
+  // Off-screen windows (a ticket whose print WebKit has not finished) keep no application open.
+  const auto& left = core->gui->windows;
+  if (std::none_of(left.begin(), left.end(), [](const auto& w) { return !w.second.offscreen; })) request_exit(core, 0);
 }
 
 struct ViewClosure {
@@ -579,7 +582,7 @@ std::optional<std::string> create_window(const std::shared_ptr<AppCore>& core, c
                         new ViewClosure{core, config.label, config.on_page_load},
                         [](gpointer d, GClosure*) { delete static_cast<ViewClosure*>(d); }, GConnectFlags(0));
 
-  gui->windows[config.label] = GuiWindow{config.label, window, view};
+  gui->windows[config.label] = GuiWindow{config.label, window, view, config.offscreen};
   {
     std::lock_guard lock(core->windows_mutex);
     core->window_labels.push_back(config.label);

@@ -107,11 +107,12 @@ class ShellTestHooks final : public TestHooks {
     windows_[label] = Tracked{window, view, wishes};
     int x = 0, y = 0;
     gtk_window_get_position(window, &x, &y);
-    say("created " + label + " offscreen=" + std::to_string(GTK_IS_OFFSCREEN_WINDOW(window)) + " visible=" + std::to_string(gtk_widget_get_visible(GTK_WIDGET(window))) +
+    say("created " + label + " visible=" + std::to_string(gtk_widget_get_visible(GTK_WIDGET(window))) +
         " t=" + std::to_string(elapsed_ms()) + " decorated=" + std::to_string(gtk_window_get_decorated(window)) +
         " taskbar=" + std::to_string(!gtk_window_get_skip_taskbar_hint(window)) +
         " focus=" + std::to_string(gtk_window_get_accept_focus(window) || gtk_window_get_focus_on_map(window)) +
-        " x=" + std::to_string(x) + " y=" + std::to_string(y));
+        " x=" + std::to_string(x) + " y=" + std::to_string(y) +
+        " offscreen=" + std::to_string(GTK_IS_OFFSCREEN_WINDOW(window)));
     if (label.rfind("ticket-", 0) == 0 && env("ZELKO_TEST_STALL_TICKETS") == "1") {
       // The *_matched helpers need a closure, function or data to match; find the handlers one by one.
       const guint signal = g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW);
