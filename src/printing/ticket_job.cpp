@@ -95,7 +95,9 @@ std::string number_text(double v) {
 
 std::string ticket_document(const TicketContent& content, double paper_mm, const TextTicketLayout& layout) {
   const double paper = hold_in(paper_mm, PAPER_MM_MIN, PAPER_MM_MAX);
-  std::string doc =
+  // The body as wide as the paper: laid out so, WebKit's print shrinks it to the paper exactly, one
+  // CSS millimetre to one millimetre, and what the window measures is what is printed.
+  const std::string doc =
       "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>Ticket</title><style>"
       "@page{margin:0}html,body{margin:0;padding:0;background:#fff;overflow:hidden}"
       "body{box-sizing:border-box;width:" + number_text(paper) + "mm}";
