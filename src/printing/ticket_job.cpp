@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace zelko::printing {
 
@@ -11,7 +12,7 @@ constexpr std::size_t kMinColumns = 32;
 constexpr double kCharWidth = 0.6;   // of the font size
 constexpr double kLineHeight = 1.2;  // of the font size
 constexpr double kMarginsMm = 2 * TICKET_MARGIN_MM;
-constexpr double kExtraHeightMm = 12.0;
+constexpr double kExtraHeightMm = TEXT_EXTRA_HEIGHT_MM;
 
 std::atomic<std::uint32_t> window_counter{0};
 
@@ -45,6 +46,7 @@ TextTicketLayout ticket_text_metrics(const std::string& text, double paper_mm) {
   }
   TextTicketLayout layout;
   layout.line_count = std::max<std::size_t>(lines, 1);
+  layout.columns = columns;
   const double paper = hold_in(paper_mm, PAPER_MM_MIN, PAPER_MM_MAX);
   layout.font_mm = (paper - kMarginsMm) / static_cast<double>(columns) / kCharWidth;
   const double height_mm =
@@ -67,17 +69,48 @@ TextTicketLayout ticket_layout(const TicketContent& content, double paper_mm) {
   return layout;
 }
 
-nlohmann::json ticket_payload(const TicketContent& content, const TextTicketLayout& layout) {
-  // nlohmann's objects keep their keys in byte order, which is the order the page is written in.
-  if (const auto* html = std::get_if<HtmlContent>(&content)) {
-    return {{"html", html->html}, {"marginMm", TICKET_MARGIN_MM}};
+namespace {
+
+std::string escape_markup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
   }
-  return {{"fontMm", layout.font_mm}, {"marginMm", layout.margin_mm}, {"text", std::get<TextContent>(content).text}};
+  return out;
 }
 
-std::string ticket_payload_script(const nlohmann::json& payload) {
-  // Compact, UTF-8 unescaped, numbers in their shortest round-trip form with a decimal point.
-  return "window.__TICKET__ = " + payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ";";
+std::string number_text(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4f", v);
+  return buf;
+}
+
+}  // namespace
+
+std::string ticket_document(const TicketContent& content, double paper_mm, const TextTicketLayout& layout) {
+  const double paper = hold_in(paper_mm, PAPER_MM_MIN, PAPER_MM_MAX);
+  // The body as wide as the paper: laid out so, WebKit's print shrinks it to the paper exactly, one
+  // CSS millimetre to one millimetre, and what the window measures is what is printed.
+  const std::string doc =
+      "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>Ticket</title><style>"
+      "@page{margin:0}html,body{margin:0;padding:0;background:#fff;overflow:hidden}"
+      "body{box-sizing:border-box;width:" + number_text(paper) + "mm}";
+  if (const auto* html = std::get_if<HtmlContent>(&content)) {
+    return doc + "</style></head><body>" + html->html + "</body></html>";
+  }
+  const auto& text = std::get<TextContent>(content).text;
+  const double room = (paper - 2 * layout.margin_mm) * (1 - TEXT_FIT_SAFETY);
+  return doc + "body{padding:" + number_text(layout.margin_mm) + "mm}" +
+         "pre{display:inline-block;margin:0;padding:0;color:#000;white-space:pre;"
+         "font-family:'Courier New',Consolas,monospace;line-height:1.2;font-size:" + number_text(layout.font_mm) +
+         "mm}</style></head><body><pre id=\"ticket\" data-columns=\"" + std::to_string(layout.columns) +
+         "\" data-room=\"" + number_text(room) + "\">" + escape_markup(text) + "</pre></body></html>";
 }
 
 std::uint32_t next_ticket_window_number() { return window_counter.fetch_add(1, std::memory_order_relaxed); }
@@ -85,11 +118,12 @@ std::uint32_t next_ticket_window_number() { return window_counter.fetch_add(1, s
 PrintResult print_ticket_job(TicketJob job, TicketPlatform& platform, std::chrono::milliseconds load_timeout,
                              std::chrono::milliseconds print_timeout) {
   const TextTicketLayout layout = ticket_layout(job.content, job.paper_mm);
-  const std::string script = ticket_payload_script(ticket_payload(job.content, layout));
+  std::string document = ticket_document(job.content, job.paper_mm, layout);
+  const bool text = std::holds_alternative<TextContent>(job.content);
   const std::string label = "ticket-" + std::to_string(next_ticket_window_number());
 
   auto [loaded_tx, loaded_rx] = LoadSignal::make();
-  auto built = platform.build_window({label, script, std::move(loaded_tx)});
+  auto built = platform.build_window({label, std::move(document), std::move(loaded_tx)});
   if (auto* error = std::get_if<std::string>(&built)) return kWindowFailed + *error;
   auto window = std::move(std::get<std::unique_ptr<TicketWindow>>(built));
   window->place(TICKET_WINDOW_OFFSCREEN, TICKET_WINDOW_OFFSCREEN);
@@ -108,7 +142,7 @@ PrintResult print_ticket_job(TicketJob job, TicketPlatform& platform, std::chron
     if (!std::holds_alternative<PageLoaded>(std::get<WaitOutcome>(load))) return kNotLaidOut;
 
     auto [reply_tx, reply_rx] = PrintReply::make();
-    if (auto refused = window->print({job.printer, layout.page_width_in, layout.page_height_in}, std::move(reply_tx))) {
+    if (auto refused = window->print({job.printer, layout.page_width_in, layout.page_height_in, text}, std::move(reply_tx))) {
       return kPrintFailed + *refused;
     }
     auto printed = platform.run_blocking([rx = std::make_shared<PrintReply::Receiver>(std::move(reply_rx)), &clock,

@@ -59,6 +59,7 @@ struct TextTicketLayout {
   double font_mm = 0;
   double margin_mm = TICKET_MARGIN_MM;
   std::size_t line_count = 0;
+  std::size_t columns = 0;  // the widest line's, never below the 32 a ticket is written for
 };
 
 // Raised to the lower bound, then lowered to the upper one (a NaN comes out as the lower bound).
@@ -66,11 +67,12 @@ double hold_in(double value, double low, double high);
 
 TextTicketLayout ticket_text_metrics(const std::string& text, double paper_mm);
 
-// The page record and the payload of the ticket page, for either kind of content.
+// The page record of either kind of content: the page size before the window measures the content.
 TextTicketLayout ticket_layout(const TicketContent& content, double paper_mm);
-nlohmann::json ticket_payload(const TicketContent& content, const TextTicketLayout& layout);
-// "window.__TICKET__ = {...};", the window's initialization script.
-std::string ticket_payload_script(const nlohmann::json& payload);
+// The whole ticket page, laid out at the paper's width: a graphic ticket's markup as it is, a text
+// ticket escaped in a <pre id="ticket"> whose data-columns and data-room (mm) tell the window how
+// many columns must fit in how much width.
+std::string ticket_document(const TicketContent& content, double paper_mm, const TextTicketLayout& layout);
 
 // Success, or the French text for the user.
 using PrintResult = std::optional<std::string>;
@@ -79,10 +81,16 @@ struct PageLoaded {};
 using LoadSignal = Channel<PageLoaded>;
 using PrintReply = Channel<PrintResult>;
 
+// Part of the room a text ticket leaves unused, so that a line measured to fit still fits on paper.
+inline constexpr double TEXT_FIT_SAFETY = 0.04;
+// Paper left below a text ticket's last line, for the cutter.
+inline constexpr double TEXT_EXTRA_HEIGHT_MM = 12.0;
+
 struct PrintRequest {
   std::optional<std::string> printer;
   double width_in = 0;
-  double height_in = 0;
+  double height_in = 0;  // the least height; a taller content measured in the window gets its height
+  bool text = false;     // a text ticket: its font is fitted to the paper and its page is its height
 };
 
 // A built ticket window. Every call may come from any thread but the UI thread.
@@ -100,7 +108,7 @@ class TicketWindow {
 
 struct TicketWindowSpec {
   std::string label;
-  std::string init_script;
+  std::string document;
   // Given to the window's page-load handler, which sends once per finished load.
   LoadSignal::Sender loaded;
 };

@@ -27,9 +27,11 @@ PrintResult print_ticket_on_app(const framework::AppHandle& app, TicketJob job);
 // nullopt when there is none.
 std::optional<std::string> chosen_printer(Spooler& spooler, const std::optional<std::string>& printer);
 
-// UI thread only: starts WebKitGTK's print of `web_view` (a WebKitWebView*) on `printer` at the page
-// size, with no margins, portrait, no backgrounds; `reply` gets the result when it has finished.
+// UI thread only: measures the content of `web_view` (a WebKitWebView*; a text ticket's font fitted
+// to the paper first), then starts WebKitGTK's print of it on `printer` at the paper's width and the
+// content's height, 1:1, with no margins, portrait, no backgrounds; `reply` gets the result when it
+// has finished. `hold` is let go once WebKit is done with the view (finished, failed or never begun).
 void start_webview_print(void* web_view, const PrintRequest& page, const std::string& printer,
-                         PrintReply::Sender reply);
+                         PrintReply::Sender reply, std::shared_ptr<void> hold);
 
 }  // namespace zelko::printing

@@ -62,22 +62,33 @@ TEST(TicketTextMetrics, ColumnsAreCodePointsAndOnlyCrLfEndsALine) {
   EXPECT_EQ(ticket_text_metrics("é\n€", 80).line_count, 2u);
 }
 
-TEST(TicketPayload, ExactBytesOfBothKinds) {
-  const TicketContent html = HtmlContent{"<p class=\"t\">Total : 12 500 GNF</p>\n\t\x01</p>", 150};
+TEST(TicketDocument, LaidOutAtThePapersWidthWithTheTextEscaped) {
+  const std::string markup = "<p class=\"t\">Total : 12 500 GNF</p>\n\t\x01</p>";
+  const TicketContent html = HtmlContent{markup, 150};
   auto layout = ticket_layout(html, 80);
   EXPECT_DOUBLE_EQ(layout.page_width_in, 80 / 25.4);
   EXPECT_DOUBLE_EQ(layout.page_height_in, 150 / 25.4);
   EXPECT_EQ(layout.font_mm, 0.0);
   EXPECT_EQ(layout.line_count, 0u);
-  EXPECT_EQ(ticket_payload_script(ticket_payload(html, layout)),
-            "window.__TICKET__ = {\"html\":\"<p class=\\\"t\\\">Total : 12 500 GNF</p>\\n\\t\\u0001</p>\","
-            "\"marginMm\":3.0};");
+  // The markup as the client sent it (it sanitized it); the body as wide as the paper, which is what
+  // makes the print 1:1.
+  const std::string page = ticket_document(html, 80, layout);
+  EXPECT_NE(page.find("<body>" + markup + "</body>"), std::string::npos) << page;
+  EXPECT_NE(page.find("body{box-sizing:border-box;width:80.0000mm}"), std::string::npos) << page;
+  EXPECT_NE(ticket_document(html, 300, layout).find("width:120.0000mm}"), std::string::npos);
 
-  const TicketContent text = TextContent{"12345678901234567890123456789012\n\\ « Merci » €"};
-  layout = ticket_layout(text, 80);
-  EXPECT_EQ(ticket_payload_script(ticket_payload(text, layout)),
-            "window.__TICKET__ = {\"fontMm\":3.854166666666667,\"marginMm\":3.0,"
-            "\"text\":\"12345678901234567890123456789012\\n\\\\ « Merci » €\"};");
+  const TicketContent text = TextContent{std::string(40, '=') + "\n<b>Merci</b> & « à bientôt » €"};
+  layout = ticket_layout(text, 58);
+  EXPECT_EQ(layout.columns, 40u);
+  const std::string doc = ticket_document(text, 58, layout);
+  // 40 columns in (58 − 2 × 3) mm less the share kept free.
+  EXPECT_NE(doc.find("<pre id=\"ticket\" data-columns=\"40\" data-room=\"49.9200\">" + std::string(40, '=') +
+                     "\n&lt;b&gt;Merci&lt;/b&gt; &amp; « à bientôt » €</pre>"),
+            std::string::npos)
+      << doc;
+  EXPECT_NE(doc.find("body{padding:3.0000mm}"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("font-size:2.1667mm}"), std::string::npos) << doc;
+  EXPECT_EQ(doc.find("<b>"), std::string::npos);
 }
 
 TEST(TicketPayload, PageHeightAndWidthAreHeldInTheirRanges) {
@@ -245,7 +256,7 @@ TEST_F(PrintJob, PrintsThroughItsOwnWindowAndDestroysIt) {
   auto job = start(html);
   ASSERT_TRUE(fake.saw("build"));
   EXPECT_EQ(fake.spec.label.rfind("ticket-", 0), 0u);
-  EXPECT_EQ(fake.spec.init_script, "window.__TICKET__ = {\"html\":\"<p>Merci</p>\",\"marginMm\":3.0};");
+  EXPECT_NE(fake.spec.document.find("<body><p>Merci</p></body>"), std::string::npos) << fake.spec.document;
   // Loaded before the job waits: the signal is kept for it.
   fake.loaded.send(PageLoaded{});
   ASSERT_TRUE(fake.saw("print"));
@@ -277,7 +288,7 @@ TEST_F(PrintJob, ConsecutiveJobsTakeConsecutiveNumbersEvenWhenTheWindowFails) {
 TEST_F(PrintJob, APageNotLoadedWithinFifteenSecondsIsNotPrinted) {
   auto job = start(TicketJob{TextContent{"TOTAL"}, std::nullopt, 58});
   ASSERT_TRUE(fake.saw("build"));
-  EXPECT_EQ(fake.spec.init_script.rfind("window.__TICKET__ = {\"fontMm\":", 0), 0u);
+  EXPECT_NE(fake.spec.document.find("<pre id=\"ticket\" data-columns=\"32\""), std::string::npos);
   ASSERT_TRUE(clock.sleeper());
   clock.advance(14999ms);
   EXPECT_TRUE(pending(job));

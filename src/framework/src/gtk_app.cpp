@@ -55,6 +55,7 @@ struct GuiWindow {
   std::string label;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
+  bool offscreen = false;
 };
 
 }  // namespace
@@ -63,6 +64,7 @@ struct Gui {
   std::weak_ptr<AppCore> core;
   GMainLoop* loop = nullptr;
   GObjectPtr<WebKitWebContext> web_context;
+  GObjectPtr<WebKitWebContext> isolated_context;  // made with the first isolated window
   std::string bridge_token;
   std::string bridge_script;
   std::map<std::string, GuiWindow> windows;
@@ -371,7 +373,9 @@ void on_window_destroy(GtkWidget*, gpointer data) {
   auto core = closure->core.lock();
   if (!core || !core->gui) return;
   forget_window(core, closure->label);
-  if (core->gui->windows.empty()) request_exit(core, 0);
+  // Off-screen windows (a ticket whose print WebKit has not finished) keep no application open.
+  const auto& left = core->gui->windows;
+  if (std::none_of(left.begin(), left.end(), [](const auto& w) { return !w.second.offscreen; })) request_exit(core, 0);
 }
 
 struct ViewClosure {
@@ -394,10 +398,108 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (auto* hooks = detail::test_hooks()) hooks->load_finished(closure->label, it->second.window, view);
 }
 
+// --- print dialogs ----------------------------------------------------------------------------------
+// GTK's print dialog knows nothing of a page's @page size: it offers the printer's default paper. A
+// page's print request is taken in two steps: the first is answered at once (the page goes on) while
+// a script of ours reads the @page size of the frame that asked (the focused one) and lays that
+// document out at its paper's width (which makes the print 1:1); then the frame is asked to print
+// again, and this time the dialog opens with that paper and no margins.
+
+constexpr const char* kPrintPageKey = "zelko-print-page";
+
+struct PrintPage {
+  bool sized = false;
+  double width_mm = 0;
+  double height_mm = 0;
+};
+
+constexpr const char* kFindPageScript = R"JS((() => {
+  const active = document.activeElement;
+  let doc = document;
+  if (active && active.tagName === 'IFRAME') {
+    try { doc = active.contentDocument || null; } catch (e) { doc = null; }
+  }
+  if (!doc) return '{}';
+  for (const sheet of Array.from(doc.styleSheets)) {
+    let rules = [];
+    try { rules = Array.from(sheet.cssRules); } catch (e) { continue; }
+    for (const rule of rules) {
+      if (rule.type !== CSSRule.PAGE_RULE) continue;
+      const mm = rule.style.getPropertyValue('size').trim().split(/\s+/).map((p) => /^([0-9.]+)mm$/.exec(p));
+      if (mm.length !== 2 || !mm[0] || !mm[1]) continue;
+      const width = Number(mm[0][1]), height = Number(mm[1][1]);
+      if (!(width > 0 && height > 0)) continue;
+      doc.documentElement.style.width = width + 'mm';
+      return JSON.stringify({ width, height });
+    }
+  }
+  return '{}';
+})())JS";
+
+constexpr const char* kPrintAgainScript = R"JS((() => {
+  const active = document.activeElement;
+  const target = active && active.tagName === 'IFRAME' && active.contentWindow ? active.contentWindow : window;
+  target.print();
+})())JS";
+
+void on_print_page_found(GObject* source, GAsyncResult* result, gpointer) {
+  auto* view = WEBKIT_WEB_VIEW(source);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, &error);
+  if (!value) {
+    if (error) g_error_free(error);
+    g_object_unref(view);
+    return;  // the page went meanwhile
+  }
+  auto* page = new PrintPage;
+  char* text = jsc_value_to_string(value);
+  const auto found = nlohmann::json::parse(text ? text : "", nullptr, false);
+  g_free(text);
+  g_object_unref(value);
+  if (found.is_object() && found.contains("width") && found.contains("height")) {
+    page->sized = true;
+    page->width_mm = found.value("width", 0.0);
+    page->height_mm = found.value("height", 0.0);
+  }
+  g_object_set_data_full(G_OBJECT(view), kPrintPageKey, page, [](gpointer d) { delete static_cast<PrintPage*>(d); });
+  webkit_web_view_evaluate_javascript(view, kPrintAgainScript, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  g_object_unref(view);
+}
+
+gboolean on_print_requested(WebKitWebView* view, WebKitPrintOperation* operation, gpointer) {
+  auto* page = static_cast<PrintPage*>(g_object_get_data(G_OBJECT(view), kPrintPageKey));
+  if (!page) {
+    webkit_web_view_evaluate_javascript(view, kFindPageScript, -1, nullptr, nullptr, nullptr, on_print_page_found,
+                                        g_object_ref(view));
+    return TRUE;
+  }
+  if (page->sized) {
+    GtkPaperSize* paper =
+        gtk_paper_size_new_custom("zelko-page", "Ticket", page->width_mm, page->height_mm, GTK_UNIT_MM);
+    GtkPageSetup* setup = gtk_page_setup_new();
+    gtk_page_setup_set_paper_size(setup, paper);
+    gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+    for (auto set : {gtk_page_setup_set_top_margin, gtk_page_setup_set_bottom_margin, gtk_page_setup_set_left_margin,
+                     gtk_page_setup_set_right_margin})
+      set(setup, 0, GTK_UNIT_MM);
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_paper_size(settings, paper);
+    gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_print_settings_set_scale(settings, 100.0);
+    webkit_print_operation_set_page_setup(operation, setup);
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
+    g_object_unref(setup);
+    gtk_paper_size_free(paper);
+  }
+  g_object_set_data(G_OBJECT(view), kPrintPageKey, nullptr);
+  return FALSE;  // WebKit's own handler opens the dialog for the frame that asked
+}
+
 std::optional<std::string> create_window(const std::shared_ptr<AppCore>& core, const WindowConfig& config) {
   Gui* gui = core->gui;
   const std::string page = config.page.empty() ? "index.html" : config.page;
-  if (!find_asset(core->context.assets, page.front() == '/' ? page : "/" + page)) {
+  if (config.document.empty() && !find_asset(core->context.assets, page.front() == '/' ? page : "/" + page)) {
     return "la page « " + page + " » n'est pas embarquée";
   }
   if (gui->exiting) return std::string("l'application se ferme");
@@ -416,10 +518,18 @@ std::optional<std::string> create_window(const std::shared_ptr<AppCore>& core, c
   }
   if (!config.init_script.empty()) add_script(config.init_script);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", gui->web_context.get(),
+  if (config.isolated && !gui->isolated_context.get()) {
+    // No website data manager on our folders: nothing it stores outlives it, and it sees nothing of the
+    // app's storage, cookies or caches; no zelko:// scheme is registered on it.
+    gui->isolated_context.ptr = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_cache_model(gui->isolated_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  }
+  WebKitWebContext* web_context = config.isolated ? gui->isolated_context.get() : gui->web_context.get();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                             "user-content-manager", content, nullptr));
   g_object_unref(content);  // the view holds it
   compat::configure_settings(view);
+  if (!config.page_scripts) compat::forbid_page_scripts(view);
 
   if (config.bridge) {
     auto* bridge = new BridgeClosure{core, config.label, view};
@@ -428,7 +538,8 @@ std::optional<std::string> create_window(const std::shared_ptr<AppCore>& core, c
                           GConnectFlags(0));
   }
 
-  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  // An off-screen window is drawn into memory only: no window manager ever sees it.
+  GtkWindow* window = GTK_WINDOW(config.offscreen ? gtk_offscreen_window_new() : gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, config.title.c_str());
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   if (config.resizable) {
@@ -466,11 +577,12 @@ std::optional<std::string> create_window(const std::shared_ptr<AppCore>& core, c
 
   g_signal_connect_data(window, "destroy", G_CALLBACK(on_window_destroy), new WindowClosure{core, config.label},
                         [](gpointer d, GClosure*) { delete static_cast<WindowClosure*>(d); }, GConnectFlags(0));
+  if (!config.isolated) g_signal_connect(view, "print", G_CALLBACK(on_print_requested), nullptr);
   g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed),
                         new ViewClosure{core, config.label, config.on_page_load},
                         [](gpointer d, GClosure*) { delete static_cast<ViewClosure*>(d); }, GConnectFlags(0));
 
-  gui->windows[config.label] = GuiWindow{config.label, window, view};
+  gui->windows[config.label] = GuiWindow{config.label, window, view, config.offscreen};
   {
     std::lock_guard lock(core->windows_mutex);
     core->window_labels.push_back(config.label);
@@ -481,6 +593,10 @@ std::optional<std::string> create_window(const std::shared_ptr<AppCore>& core, c
   if (auto* hooks = detail::test_hooks())
     hooks->window_created(config.label, window, view, {config.maximized, config.always_on_top});
 
+  if (!config.document.empty()) {
+    webkit_web_view_load_html(view, config.document.c_str(), nullptr);
+    return std::nullopt;
+  }
   const std::string uri = std::string(kAppOrigin) + "/" + (page.front() == '/' ? page.substr(1) : page);
   webkit_web_view_load_uri(view, uri.c_str());
   return std::nullopt;

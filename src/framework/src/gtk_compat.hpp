@@ -21,6 +21,16 @@ inline void configure_settings(WebKitWebView* view) {
   webkit_settings_set_enable_javascript(settings, TRUE);
 }
 
+// The page's own scripts (script elements, handler attributes, javascript: addresses) are dropped as it
+// is parsed; scripts of ours (user scripts, evaluated scripts) still run. No web storage either.
+inline void forbid_page_scripts(WebKitWebView* view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_javascript_markup(settings, FALSE);
+  webkit_settings_set_enable_html5_local_storage(settings, FALSE);
+  webkit_settings_set_enable_html5_database(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+}
+
 // GDK ends the process at once (_exit(1)) when its X connection is lost, so no exit event would ever
 // run. On X11 this puts `lost` in GDK's place; it is called on the thread that met the loss and must
 // not return.

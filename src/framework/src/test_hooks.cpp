@@ -7,8 +7,11 @@
 //   ZELKO_TEST_RESTORE_MAIN=1   un-maximize "main" and ask it for 600 × 400
 //   ZELKO_TEST_CLOSE_MAIN=1     close "main" at the end, as its close button does
 //   ZELKO_TEST_STALL_TICKETS=1  ticket windows never report a finished load (their handlers are blocked)
+//   ZELKO_TEST_PRINT_DIALOG=1   a page's print request reports the paper GTK's dialog would offer
+//                               (tenths of a millimetre) and opens no dialog
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -92,6 +95,7 @@ struct Tracked {
 class ShellTestHooks;
 using LabelData = std::pair<ShellTestHooks*, std::string>;
 gboolean on_map(GtkWidget*, GdkEvent*, gpointer d);
+gboolean on_print_dialog(WebKitWebView*, WebKitPrintOperation* operation, gpointer d);
 void free_label(gpointer d, GClosure*) { delete static_cast<LabelData*>(d); }
 
 class ShellTestHooks final : public TestHooks {
@@ -107,7 +111,8 @@ class ShellTestHooks final : public TestHooks {
         " t=" + std::to_string(elapsed_ms()) + " decorated=" + std::to_string(gtk_window_get_decorated(window)) +
         " taskbar=" + std::to_string(!gtk_window_get_skip_taskbar_hint(window)) +
         " focus=" + std::to_string(gtk_window_get_accept_focus(window) || gtk_window_get_focus_on_map(window)) +
-        " x=" + std::to_string(x) + " y=" + std::to_string(y));
+        " x=" + std::to_string(x) + " y=" + std::to_string(y) +
+        " offscreen=" + std::to_string(GTK_IS_OFFSCREEN_WINDOW(window)));
     if (label.rfind("ticket-", 0) == 0 && env("ZELKO_TEST_STALL_TICKETS") == "1") {
       // The *_matched helpers need a closure, function or data to match; find the handlers one by one.
       const guint signal = g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW);
@@ -115,6 +120,11 @@ class ShellTestHooks final : public TestHooks {
                                                      signal, 0, nullptr, nullptr, nullptr)) {
         g_signal_handler_block(view, id);
       }
+    }
+    if (env("ZELKO_TEST_PRINT_DIALOG") == "1") {
+      // Says what GTK's print dialog would open with, and opens none.
+      g_signal_connect_data(view, "print", G_CALLBACK(on_print_dialog), new LabelData(this, label), free_label,
+                            GConnectFlags(0));
     }
     auto* data = new std::pair<ShellTestHooks*, std::string>(this, label);
     g_signal_connect_data(window, "map-event", G_CALLBACK(on_map), data, free_label, GConnectFlags(0));
@@ -140,7 +150,10 @@ class ShellTestHooks final : public TestHooks {
     webkit_web_view_call_async_javascript_function(
         view,
         "if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));"
-        "return location.href;",
+        // What the page could read of web storage and cookies: a ticket must see none of the app's.
+        "let storage = 'none';"
+        "try { if (window.localStorage) storage = String(localStorage.length); } catch (e) {}"
+        "return location.href + ' storage=' + storage + ' cookies=' + document.cookie.length;",
         -1, nullptr, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer d) {
           std::unique_ptr<LabelData> p(static_cast<LabelData*>(d));
@@ -319,6 +332,17 @@ gboolean on_map(GtkWidget*, GdkEvent*, gpointer d) {
   auto* p = static_cast<LabelData*>(d);
   p->first->mapped(p->second);
   return FALSE;
+}
+
+gboolean on_print_dialog(WebKitWebView*, WebKitPrintOperation* operation, gpointer d) {
+  auto* p = static_cast<LabelData*>(d);
+  GtkPageSetup* setup = webkit_print_operation_get_page_setup(operation);
+  const auto mm = [](double v) { return std::to_string(static_cast<long>(std::lround(v * 10))); };
+  say("print-dialog " + p->second + " width=" + mm(gtk_page_setup_get_paper_width(setup, GTK_UNIT_MM)) +
+      " height=" + mm(gtk_page_setup_get_paper_height(setup, GTK_UNIT_MM)) +
+      " margins=" + mm(gtk_page_setup_get_top_margin(setup, GTK_UNIT_MM) + gtk_page_setup_get_bottom_margin(setup, GTK_UNIT_MM) +
+                       gtk_page_setup_get_left_margin(setup, GTK_UNIT_MM) + gtk_page_setup_get_right_margin(setup, GTK_UNIT_MM)));
+  return TRUE;
 }
 
 ShellTestHooks instance;

@@ -125,6 +125,7 @@ PrivateCups::PrivateCups() {
 
 PrivateCups::~PrivateCups() {
   if (pid_ > 0) {
+    kill(pid_, SIGCONT);
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
@@ -144,6 +145,10 @@ bool PrivateCups::add_queue(const std::string& name, int width_mm, int left_mm) 
 bool PrivateCups::set_default(const std::string& name) { return run("lpadmin -d " + name) == 0; }
 
 bool PrivateCups::stop(const std::string& name) { return run("cupsdisable " + name) == 0; }
+
+void PrivateCups::freeze(bool frozen) {
+  if (pid_ > 0) kill(pid_, frozen ? SIGSTOP : SIGCONT);
+}
 
 std::optional<std::string> PrivateCups::wait_output(const std::string& name, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

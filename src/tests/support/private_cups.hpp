@@ -29,6 +29,8 @@ class PrivateCups {
   bool add_queue(const std::string& name, int width_mm, int left_mm);
   bool set_default(const std::string& name);
   bool stop(const std::string& name);
+  // Freezes the print server (SIGSTOP), so that every request to it waits; and lets it go again.
+  void freeze(bool frozen);
   std::filesystem::path output(const std::string& name) const { return dir_.path / "out" / (name + ".pdf"); }
 
   // Waits until the queue's output is a whole PDF; its pdfinfo text, or nullopt.

@@ -61,6 +61,12 @@ struct WindowConfig {
   bool bridge = true;       // false: the page gets no bridge and its messages are not heard
   std::string init_script;  // run in the main frame before the page's own scripts
   std::function<void(PageLoadEvent)> on_page_load;  // on the main thread; released with the web view
+  // For pages rendered and never shown (tickets):
+  bool offscreen = false;       // drawn in a window of no screen: nothing is ever mapped on a monitor
+  bool isolated = false;        // a web context of its own: ephemeral website data, none of the app's,
+                                // no zelko:// assets, no downloads
+  bool page_scripts = true;     // false: the page's own scripts and handlers never run (init_script does)
+  std::string document;         // when set, this markup is shown (on about:blank) in place of `page`
 };
 
 struct PackageInfo {
