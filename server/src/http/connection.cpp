@@ -1,39 +1,60 @@
 #include "http/connection.hpp"
 
+#include "http/body.hpp"
 #include "http/workers.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace zelko::http {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Requests of a connection run on the thread of its loop, so the loop reads this after each one.
-thread_local bool t_close_after_reply = false;
 using std::chrono::milliseconds;
 
-// Waits until the socket is ready, spending at most what is left of `budget`; false when it ran out.
-bool wait_ready(socket_t sock, short events, milliseconds& budget) {
-  while (budget.count() > 0) {
+// Requests run whole on one worker, so the loop reads this after each one.
+thread_local bool t_close_after_reply = false;
+
+// A request is given to a worker at its head when its body is larger than a JSON body may be: the
+// router refuses it unread, and an upload reads the rest within its budget, as it arrives.
+constexpr std::size_t kMostBufferedBody = kMaxJsonBody;
+// A head that has not ended within this many bytes goes to httplib as it is, to be refused.
+constexpr std::size_t kMostBufferedHead = 64u << 10;
+
+milliseconds left_until(Clock::time_point until) {
+  return std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(until - Clock::now()));
+}
+
+// Waits until the socket is ready, at most until `until`; false when the time ran out.
+bool wait_ready(socket_t sock, short events, Clock::time_point until) {
+  for (;;) {
+    const auto left = left_until(until);
+    if (left.count() <= 0) return false;
     pollfd p{sock, events, 0};
-    const auto start = Clock::now();
-    const int rc = ::poll(&p, 1, static_cast<int>(budget.count()));
-    budget -= std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+    const int rc = ::poll(&p, 1, static_cast<int>(left.count()));
     if (rc > 0) return true;
     if (rc < 0 && errno != EINTR) return false;
   }
-  return false;
 }
 
 void address_of(socket_t sock, bool peer, std::string& ip, int& port) {
@@ -55,21 +76,133 @@ void address_of(socket_t sock, bool peer, std::string& ip, int& port) {
   ip = text;
 }
 
-// A socket stream whose reads and writes draw on the request's budgets.
-class BudgetStream : public httplib::Stream {
- public:
-  explicit BudgetStream(socket_t sock) : sock_(sock) {}
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
 
-  void start_request(milliseconds read_budget) {
-    read_budget_ = read_budget;
-    write_budget_ = std::chrono::duration_cast<milliseconds>(kReplyWriteBudget);
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Whether a chunked body starting at `at` has ended (its last chunk and trailers are in).
+bool chunked_body_ended(std::string_view bytes, std::size_t at) {
+  for (;;) {
+    const auto eol = bytes.find("\r\n", at);
+    if (eol == std::string_view::npos) return false;
+    std::size_t size = 0;
+    std::size_t digits = 0;
+    for (std::size_t i = at; i < eol; ++i, ++digits) {
+      const char c = bytes[i];
+      int v;
+      if (c >= '0' && c <= '9') v = c - '0';
+      else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+      else break;  // a chunk extension
+      if (size > (std::size_t{1} << 40)) return true;  // absurd: httplib refuses it
+      size = size * 16 + static_cast<std::size_t>(v);
+    }
+    if (digits == 0) return true;  // malformed: httplib refuses it
+    if (size == 0) {
+      // Trailers, then an empty line.
+      std::size_t line = eol + 2;
+      for (;;) {
+        const auto end = bytes.find("\r\n", line);
+        if (end == std::string_view::npos) return false;
+        if (end == line) return true;
+        line = end + 2;
+      }
+    }
+    at = eol + 2 + size + 2;
+    if (at > bytes.size()) return false;
   }
-  bool budget_spent() const { return read_budget_.count() <= 0; }
-  // Waits for the first byte of a request, spending the read budget.
-  bool wait_request() { return begin_ < end_ || wait_ready(sock_, POLLIN, read_budget_); }
+}
+
+// Whether `bytes` hold a whole request (head and body) to hand to a worker, or one that should
+// go now anyway (too large to keep, or malformed: httplib answers it).
+bool request_arrived(std::string_view bytes) {
+  const auto head_end = bytes.find("\r\n\r\n");
+  if (head_end == std::string_view::npos) return bytes.size() > kMostBufferedHead;
+  const std::size_t body_at = head_end + 4;
+  std::string_view head = bytes.substr(0, head_end + 2);
+  head.remove_prefix(std::min(head.size(), head.find("\r\n") + 2));  // the request line
+  std::optional<std::string_view> length;
+  bool chunked = false;
+  while (!head.empty()) {
+    const auto eol = head.find("\r\n");
+    const auto line = head.substr(0, eol);
+    head.remove_prefix(std::min(head.size(), eol + 2));
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const auto name = trim(line.substr(0, colon));
+    const auto value = trim(line.substr(colon + 1));
+    if (same_name(name, "Content-Length")) length = value;
+    else if (same_name(name, "Transfer-Encoding")) chunked = true;
+    // The caller waits for a "100 Continue" before its body: the worker sends it.
+    else if (same_name(name, "Expect")) return true;
+  }
+  if (chunked) return bytes.size() - body_at > kMostBufferedBody || chunked_body_ended(bytes, body_at);
+  if (!length) return true;
+  if (length->empty() || length->size() > 18 || !std::all_of(length->begin(), length->end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
+  const auto size = static_cast<std::size_t>(std::stoull(std::string(*length)));
+  return size > kMostBufferedBody || bytes.size() - body_at >= size;
+}
+
+}  // namespace
+
+struct Connection;
+
+// The wait of one request between two of its runs.
+struct Deferral {
+  std::mutex mutex;
+  bool woken = false;
+  bool run_ended = false;
+  std::shared_ptr<void> held;
+  std::shared_ptr<ConnectionLoop> loop;
+  std::shared_ptr<Connection> connection;
+  Clock::time_point until;
+};
+
+namespace {
+
+// What the request running on this thread may ask of the loop.
+struct Run {
+  bool again = false;                      // a second or later run
+  std::shared_ptr<void> held;              // given by the waker, let go at the end of the run
+  std::shared_ptr<Deferral> deferral;      // set when the run asked to run again
+  std::shared_ptr<ConnectionLoop> loop;
+  std::shared_ptr<Connection> connection;
+};
+thread_local Run* t_run = nullptr;
+
+}  // namespace
+
+// A socket stream over the bytes the loop has gathered, reading more from the socket when a
+// request goes beyond them. A request's bytes stay until it is answered, so it can run again.
+class RequestStream : public httplib::Stream {
+ public:
+  explicit RequestStream(socket_t sock) : sock_(sock) {}
+
+  void start_request(Clock::time_point read_until) {
+    read_until_ = read_until;
+    write_until_.reset();
+    pos_ = 0;
+  }
+  // Back to the request's first byte, to run it again.
+  void rewind() { pos_ = 0; }
+  // Drops the bytes of the request just answered.
+  void consume() {
+    bytes_.erase(0, pos_);
+    pos_ = 0;
+  }
+  bool ran_out() const { return ran_out_; }
+  std::string& bytes() { return bytes_; }
 
   bool is_readable() const override {
-    if (begin_ < end_) return true;
+    if (pos_ < bytes_.size()) return true;
     pollfd p{sock_, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0;
   }
@@ -79,27 +212,37 @@ class BudgetStream : public httplib::Stream {
   }
 
   ssize_t read(char* ptr, std::size_t size) override {
-    if (begin_ == end_) {
-      if (!wait_ready(sock_, POLLIN, read_budget_)) return -1;
+    if (pos_ == bytes_.size()) {
+      if (!wait_ready(sock_, POLLIN, read_until_)) {
+        ran_out_ = true;
+        return -1;
+      }
+      char buffer[16384];
       ssize_t n;
-      do n = ::recv(sock_, buffer_, sizeof buffer_, 0);
+      do n = ::recv(sock_, buffer, sizeof buffer, 0);
       while (n < 0 && errno == EINTR);
       if (n <= 0) return n;
-      begin_ = 0;
-      end_ = static_cast<std::size_t>(n);
+      bytes_.append(buffer, static_cast<std::size_t>(n));
     }
-    const auto count = std::min(size, end_ - begin_);
-    std::memcpy(ptr, buffer_ + begin_, count);
-    begin_ += count;
+    const auto count = std::min(size, bytes_.size() - pos_);
+    std::memcpy(ptr, bytes_.data() + pos_, count);
+    pos_ += count;
     return static_cast<ssize_t>(count);
   }
 
   ssize_t write(const char* ptr, std::size_t size) override {
-    if (!wait_ready(sock_, POLLOUT, write_budget_)) return -1;
-    ssize_t n;
-    do n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-    while (n < 0 && errno == EINTR);
-    return n;
+    // A run that will run again sends nothing: its reply is the next run's.
+    if (reply_dropped()) return static_cast<ssize_t>(size);
+    // The reply's budget starts with its first byte: the time its handler took is not counted.
+    if (!write_until_) write_until_ = Clock::now() + kReplyWriteBudget;
+    for (;;) {
+      if (!wait_ready(sock_, POLLOUT, *write_until_)) return -1;
+      ssize_t n;
+      do n = ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      while (n < 0 && errno == EINTR);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      return n;
+    }
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override { address_of(sock_, true, ip, port); }
@@ -108,31 +251,414 @@ class BudgetStream : public httplib::Stream {
 
  private:
   socket_t sock_;
-  milliseconds read_budget_{0};
-  milliseconds write_budget_{0};
-  char buffer_[4096];
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
+  Clock::time_point read_until_{};
+  std::optional<Clock::time_point> write_until_;
+  std::string bytes_;
+  std::size_t pos_ = 0;
+  bool ran_out_ = false;
 };
 
-// Waits for the next request of a kept-alive connection, in short steps so a stop is seen.
-bool wait_next_request(socket_t sock, const std::atomic<socket_t>& listening, std::chrono::seconds idle) {
-  const auto until = Clock::now() + idle;
-  while (listening != INVALID_SOCKET && Clock::now() < until) {
-    pollfd p{sock, POLLIN, 0};
-    const int rc = ::poll(&p, 1, 100);
-    if (rc > 0) return true;
-    if (rc < 0 && errno != EINTR) return false;
+struct Connection {
+  enum class State { Waiting, Working, Parked, Closed };
+
+  explicit Connection(socket_t s, std::size_t requests) : sock(s), stream(s), requests_left(requests) {}
+
+  socket_t sock;
+  RequestStream stream;
+  std::size_t requests_left;
+  State state = State::Waiting;  // guarded by the loop's mutex
+  // While waiting: when the connection is let go (idle too long, or its request too slow).
+  Clock::time_point until{};
+  // When the request being gathered must have arrived; it keeps that deadline on its worker.
+  Clock::time_point read_until{};
+  bool idle = true;  // no byte of a next request yet
+  // For the next run, set when a wait ends.
+  bool again = false;
+  std::shared_ptr<void> held;
+};
+
+// One thread waits on every open connection (epoll) and on the requests that wait to run again;
+// the workers only run requests that have arrived.
+class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
+ public:
+  explicit ConnectionLoop(HttpServer& server)
+      : server_(server), workers_(kKept(), kMostWorkers) {
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.ptr = nullptr;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_fd_, &e);
   }
-  return false;
+  ~ConnectionLoop() {
+    ::close(wake_fd_);
+    ::close(epoll_);
+  }
+
+  void start() { thread_ = std::thread([self = shared_from_this()] { self->run(); }); }
+
+  void adopt(socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    auto conn = std::make_shared<Connection>(sock, std::max<std::size_t>(1, server_.keep_alive_max_count_));
+    const auto now = Clock::now();
+    // The first request's wait for its first byte is part of its budget: a connection that sends
+    // nothing is let go as soon as one that trickles.
+    conn->read_until = now + kRequestReadBudget;
+    conn->until = conn->read_until;
+    conn->idle = false;
+    bool crowded = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) {
+        close_socket(*conn);
+        return;
+      }
+      crowded = connections_.size() >= kMostConnections;
+      evict_ = evict_ || crowded;
+      connections_.emplace(conn.get(), conn);
+      arm_locked(*conn, EPOLL_CTL_ADD);
+    }
+    if (crowded) poke();
+  }
+
+  // Ends: no new request is taken, the running ones finish, every connection is closed.
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      stopping_ = true;
+    }
+    poke();
+    if (thread_.joinable()) thread_.join();
+    workers_.shutdown();
+    std::lock_guard lock(mutex_);
+    for (auto& [key, conn] : connections_) close_socket(*conn);
+    connections_.clear();
+    timers_.clear();
+  }
+
+  // A request asks to run again: called on its worker, during its run.
+  std::shared_ptr<Deferral> defer(const std::shared_ptr<Connection>& conn, milliseconds longest) {
+    auto d = std::make_shared<Deferral>();
+    d->loop = shared_from_this();
+    d->connection = conn;
+    d->until = Clock::now() + longest;
+    {
+      std::lock_guard lock(mutex_);
+      timers_.emplace(d->until, d);
+    }
+    poke();
+    return d;
+  }
+
+  // The waker or the time ends a wait; the request runs again once its run has also ended.
+  static bool wake(const std::shared_ptr<Deferral>& d, std::shared_ptr<void> held) {
+    {
+      std::lock_guard lock(d->mutex);
+      if (d->woken) return false;
+      d->woken = true;
+      d->held = std::move(held);
+      if (!d->run_ended) return true;
+    }
+    return d->loop->resume(d);
+  }
+
+  void serve(std::shared_ptr<Connection> conn) {
+    for (;;) {
+      Run run;
+      run.again = conn->again;
+      run.held = std::move(conn->held);
+      run.loop = shared_from_this();
+      run.connection = conn;
+      conn->again = false;
+      auto& stream = conn->stream;
+      stream.start_request(run.again ? Clock::now() + kRequestReadBudget : conn->read_until);
+      t_close_after_reply = false;
+      t_run = &run;
+      bool closed = false;
+      const bool ok = server_.run_request(stream, conn->requests_left == 1, closed);
+      t_run = nullptr;
+      run.held.reset();
+
+      if (run.deferral) {
+        stream.rewind();
+        auto d = std::move(run.deferral);
+        {
+          std::lock_guard lock(mutex_);
+          conn->state = Connection::State::Parked;
+        }
+        {
+          std::lock_guard lock(d->mutex);
+          d->run_ended = true;
+          if (!d->woken) return;
+        }
+        if (!take_back(d)) return;
+        continue;
+      }
+
+      --conn->requests_left;
+      // A caller that ran out of time gets no second request on this connection.
+      if (!ok || closed || t_close_after_reply || stream.ran_out() || conn->requests_left == 0) {
+        close(conn);
+        return;
+      }
+      stream.consume();
+      conn->idle = stream.bytes().empty();
+      conn->read_until = Clock::now() + kRequestReadBudget;
+      if (!conn->idle && request_arrived(stream.bytes())) continue;  // pipelined
+      watch(conn);
+      return;
+    }
+  }
+
+ private:
+  static std::size_t kKept() { return kKeptWorkers; }
+
+  void poke() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(wake_fd_, &one, sizeof one);
+  }
+
+  static void close_socket(Connection& conn) {
+    if (conn.state == Connection::State::Closed) return;
+    conn.state = Connection::State::Closed;
+    ::shutdown(conn.sock, SHUT_RDWR);
+    ::close(conn.sock);
+  }
+
+  void arm_locked(Connection& conn, int op) {
+    conn.state = Connection::State::Waiting;
+    epoll_event e{};
+    e.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+    e.data.ptr = &conn;
+    ::epoll_ctl(epoll_, op, conn.sock, &e);
+  }
+
+  // On the loop's thread, the only one that touches waiting connections.
+  bool close_oldest_idle_locked() {
+    Connection* oldest = nullptr;
+    for (auto& [key, conn] : connections_)
+      if (conn->state == Connection::State::Waiting && conn->idle && (!oldest || conn->until < oldest->until))
+        oldest = conn.get();
+    if (!oldest) return false;
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, oldest->sock, nullptr);
+    close_socket(*oldest);
+    connections_.erase(oldest);
+    return true;
+  }
+
+  // Back to waiting for the connection's next request.
+  void watch(const std::shared_ptr<Connection>& conn) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+      close_socket(*conn);
+      connections_.erase(conn.get());
+      return;
+    }
+    conn->until = conn->idle ? Clock::now() + std::chrono::seconds(server_.keep_alive_timeout_sec_) : conn->read_until;
+    arm_locked(*conn, EPOLL_CTL_MOD);
+  }
+
+  void close(const std::shared_ptr<Connection>& conn) {
+    std::lock_guard lock(mutex_);
+    close_socket(*conn);
+    connections_.erase(conn.get());
+  }
+
+  void hand_to_worker(const std::shared_ptr<Connection>& conn) {
+    conn->state = Connection::State::Working;
+    workers_.enqueue([self = shared_from_this(), conn] { self->serve(conn); });
+  }
+
+  // A woken request whose run has ended: true when the caller (its worker) runs it again now.
+  bool take_back(const std::shared_ptr<Deferral>& d) {
+    std::lock_guard lock(mutex_);
+    auto& conn = d->connection;
+    if (stopping_ || conn->state == Connection::State::Closed) {
+      close_socket(*conn);
+      connections_.erase(conn.get());
+      return false;
+    }
+    conn->state = Connection::State::Working;
+    conn->again = true;
+    conn->held = std::move(d->held);
+    return true;
+  }
+
+  // A request woken after its run ended: it goes to a worker.
+  bool resume(const std::shared_ptr<Deferral>& d) {
+    {
+      std::lock_guard lock(mutex_);
+      auto& conn = d->connection;
+      if (stopping_ || conn->state != Connection::State::Parked) {
+        close_socket(*conn);
+        connections_.erase(conn.get());
+        return false;
+      }
+      conn->again = true;
+      conn->held = std::move(d->held);
+      hand_to_worker(conn);
+    }
+    return true;
+  }
+
+  // Bytes came on a waiting connection (the loop's thread only).
+  void readable(Connection& conn) {
+    auto& bytes = conn.stream.bytes();
+    bool ended = false;
+    for (;;) {
+      char buffer[16384];
+      const auto n = ::recv(conn.sock, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n > 0) {
+        if (conn.idle) {
+          conn.idle = false;
+          conn.read_until = Clock::now() + kRequestReadBudget;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > kMostBufferedHead + kMostBufferedBody) break;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+      break;
+    }
+    std::lock_guard lock(mutex_);
+    auto it = connections_.find(&conn);
+    if (it == connections_.end()) return;
+    auto keep = it->second;
+    if (ended && bytes.empty()) {
+      ::epoll_ctl(epoll_, EPOLL_CTL_DEL, conn.sock, nullptr);
+      close_socket(conn);
+      connections_.erase(it);
+      return;
+    }
+    // A caller that stopped sending has its request answered as far as it goes.
+    if (ended || request_arrived(bytes)) {
+      hand_to_worker(keep);
+      return;
+    }
+    conn.until = conn.read_until;
+    arm_locked(conn, EPOLL_CTL_MOD);
+  }
+
+  void run() {
+    std::vector<epoll_event> events(256);
+    for (;;) {
+      int timeout = 100;
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        if (!timers_.empty())
+          timeout = static_cast<int>(std::min<long>(timeout, left_until(timers_.begin()->first).count()));
+      }
+      const int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), timeout);
+      for (int i = 0; i < n; ++i) {
+        if (!events[i].data.ptr) {
+          std::uint64_t count;
+          [[maybe_unused]] const auto r = ::read(wake_fd_, &count, sizeof count);
+          continue;
+        }
+        readable(*static_cast<Connection*>(events[i].data.ptr));
+      }
+      const auto now = Clock::now();
+      std::vector<std::shared_ptr<Deferral>> due;
+      {
+        std::lock_guard lock(mutex_);
+        while (!timers_.empty() && timers_.begin()->first <= now) {
+          due.push_back(std::move(timers_.begin()->second));
+          timers_.erase(timers_.begin());
+        }
+        if (evict_) {
+          evict_ = false;
+          while (connections_.size() > kMostConnections && close_oldest_idle_locked()) {
+          }
+        }
+        if (now >= next_sweep_) {
+          next_sweep_ = now + milliseconds(100);
+          for (auto it = connections_.begin(); it != connections_.end();) {
+            auto& conn = *it->second;
+            if (conn.state == Connection::State::Waiting && conn.until <= now) {
+              ::epoll_ctl(epoll_, EPOLL_CTL_DEL, conn.sock, nullptr);
+              close_socket(conn);
+              it = connections_.erase(it);
+            } else {
+              ++it;
+            }
+          }
+        }
+      }
+      for (auto& d : due) wake(d, nullptr);
+    }
+  }
+
+  HttpServer& server_;
+  WorkerPool workers_;
+  int epoll_ = -1;
+  int wake_fd_ = -1;
+  std::thread thread_;
+  std::mutex mutex_;
+  bool stopping_ = false;
+  bool evict_ = false;
+  std::unordered_map<Connection*, std::shared_ptr<Connection>> connections_;
+  std::multimap<Clock::time_point, std::shared_ptr<Deferral>> timers_;
+  Clock::time_point next_sweep_{};
+};
+
+namespace {
+
+// What httplib sees as its task queue: each accepted socket goes to the loop at once, on the
+// accepting thread.
+class LoopQueue : public httplib::TaskQueue {
+ public:
+  explicit LoopQueue(std::shared_ptr<ConnectionLoop> loop) : loop_(std::move(loop)) { loop_->start(); }
+  ~LoopQueue() override { loop_->stop(); }
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override { loop_->stop(); }
+
+ private:
+  std::shared_ptr<ConnectionLoop> loop_;
+};
+
+// The descriptors a thousand callers need: the soft limit is often 1,024.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 65536);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace
 
+bool Wake::operator()(std::shared_ptr<void> held) const {
+  return deferral_ && ConnectionLoop::wake(deferral_, std::move(held));
+}
+
+bool run_again_later(milliseconds longest, const std::function<void(Wake)>& arm) {
+  if (!t_run || t_run->deferral) return false;
+  t_run->deferral = t_run->loop->defer(t_run->connection, longest);
+  if (arm) {
+    Wake wake;
+    wake.deferral_ = t_run->deferral;
+    arm(wake);
+  }
+  return true;
+}
+
+bool running_again() { return t_run && t_run->again; }
+
+std::shared_ptr<void> held_by_this_run() { return t_run ? t_run->held : nullptr; }
+
+bool reply_dropped() { return t_run && t_run->deferral; }
+
 void close_connection_after_reply() { t_close_after_reply = true; }
 
 HttpServer::HttpServer() {
-  new_task_queue = [] { return new WorkerPool(kKeptWorkers, kMostWorkers); };
+  raise_descriptor_limit();
+  new_task_queue = [this] {
+    loop_ = std::make_shared<ConnectionLoop>(*this);
+    return new LoopQueue(loop_);
+  };
 }
 
 bool HttpServer::bind(const std::string& host, int port) {
@@ -140,29 +666,12 @@ bool HttpServer::bind(const std::string& host, int port) {
 }
 
 bool HttpServer::process_and_close_socket(socket_t sock) {
-  int yes = 1;
-  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-  BudgetStream stream(sock);
-  const auto budget = std::chrono::duration_cast<milliseconds>(kRequestReadBudget);
-  bool ok = false;
-  // The first request's wait for its first byte is part of its budget: a connection that sends
-  // nothing is let go as soon as one that trickles.
-  stream.start_request(budget);
-  bool ready = stream.wait_request();
-  for (std::size_t count = keep_alive_max_count_; ready && count > 0 && svr_sock_ != INVALID_SOCKET; --count) {
-    bool closed = false;
-    t_close_after_reply = false;
-    ok = process_request(stream, count == 1, closed, nullptr);
-    // A caller that ran out of time gets no second request on this connection.
-    if (!ok || closed || t_close_after_reply || stream.budget_spent()) break;
-    if (!stream.is_readable() &&
-        !wait_next_request(sock, svr_sock_, std::chrono::seconds(keep_alive_timeout_sec_)))
-      break;
-    stream.start_request(budget);
+  if (!loop_) {
+    ::close(sock);
+    return false;
   }
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
-  return ok;
+  loop_->adopt(sock);
+  return true;
 }
 
 }  // namespace zelko::http

@@ -1,5 +1,7 @@
 #include "http/router.hpp"
 
+#include "http/connection.hpp"
+
 #include "http/body.hpp"
 #include "http/static_files.hpp"
 
@@ -299,16 +301,25 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
   Request request(raw, *method, path, std::move(params), std::move(body), std::move(principal), database_,
                   route->route.mode, std::move(reader));
   request.upload = std::move(upload);
+  // A second run has already waited: its turn was taken by the first.
+  request.paced = running_again();
   auto result = route->route.handler(request);
   while (request.run_again_after.count() > 0) {
-    // The call waits its turn holding nothing: what it wrote rolls back, the writer goes to others.
+    // The call waits its turn holding nothing: what it wrote rolls back, the writer goes to others,
+    // and on the connection loop not even a thread waits for it.
     const auto wait = request.run_again_after;
     request.release();
+    if (run_again_later(wait)) return;
     std::this_thread::sleep_for(wait);
     request.run_again_after = std::chrono::milliseconds(0);
     request.keep_changes_on_error = false;
     request.paced = true;
     result = route->route.handler(request);
+  }
+  // A call that waits to run again (for a hashing slot) keeps nothing of this run.
+  if (reply_dropped()) {
+    request.release();
+    return;
   }
   // A write runs in one transaction: a refused call changes nothing.
   const bool succeeded = result && result.value().status < 400;

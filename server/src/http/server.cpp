@@ -7,6 +7,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <iostream>
@@ -185,23 +187,33 @@ std::string log_escape(std::string_view text) {
 }
 
 std::string loggable_path(const std::string& path) {
-  // Addresses that carry a secret lose everything after their prefix, in every spelling of the
-  // path (doubled or trailing "/"): the verification token (API and page), stored files.
+  // Addresses that carry a secret lose everything after their prefix. The prefix is looked for in
+  // the path as it resolves ("." and empty segments dropped, ".." taken back, any case), since
+  // "/V/<token>" and "/./v/<token>" reach the same page as "/v/<token>".
   std::vector<std::string_view> segments;
   std::string_view rest = path;
   while (!rest.empty()) {
     const auto slash = rest.find('/');
     const auto part = rest.substr(0, slash);
-    if (!part.empty()) segments.push_back(part);
+    if (part == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!part.empty() && part != ".") {
+      segments.push_back(part);
+    }
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash + 1);
   }
+  const auto is = [](std::string_view part, std::string_view want) {
+    return part.size() == want.size() && std::equal(part.begin(), part.end(), want.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+  };
   std::size_t keep = segments.size();
-  const auto at = [&](std::size_t i, std::string_view want) { return i < segments.size() && segments[i] == want; };
+  const auto at = [&](std::size_t i, std::string_view want) { return i < segments.size() && is(segments[i], want); };
   if (at(0, "api") && at(1, "v1") && at(2, "public") && at(3, "verify")) keep = std::min<std::size_t>(keep, 4);
   if (at(0, "v")) keep = std::min<std::size_t>(keep, 1);
   for (std::size_t i = 0; i < segments.size(); ++i)
-    if (segments[i] == "files") keep = std::min(keep, i + 1);
+    if (is(segments[i], "files")) keep = std::min(keep, i + 1);
   std::string out;
   for (std::size_t i = 0; i < keep; ++i) out += "/" + std::string(segments[i]);
   if (keep < segments.size()) out += "/…";
@@ -346,6 +358,8 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
   if (options.log_requests) {
     // Path only: no query, no body, no header can carry a secret into the log.
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+      // A call that runs again is logged once, with the reply it finally sends.
+      if (reply_dropped()) return;
       write_log_line(std::cout, utc_now() + ' ' + log_escape(req.method) + ' ' + loggable_path(req.path) + ' ' +
                                     std::to_string(res.status));
     });
