@@ -332,10 +332,15 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
     poke();
     if (thread_.joinable()) thread_.join();
     workers_.shutdown();
-    std::lock_guard lock(mutex_);
-    for (auto& [key, conn] : connections_) close_socket(*conn);
-    connections_.clear();
-    timers_.clear();
+    // Let go outside the lock: a connection may hold a hashing slot, whose release wakes others.
+    std::unordered_map<Connection*, std::shared_ptr<Connection>> connections;
+    std::multimap<Clock::time_point, std::shared_ptr<Deferral>> timers;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& [key, conn] : connections_) close_socket(*conn);
+      connections.swap(connections_);
+      timers.swap(timers_);
+    }
   }
 
   // A request asks to run again: called on its worker, during its run.

@@ -1,0 +1,211 @@
+// Callers that hold connections without requests, and sign-ins that wait their turn, beside a
+// probe on the trivial endpoint, all against the real zelko-server on loopback; a plain program,
+// run by hand. Prints each phase's probe p50/p99 and its ratio to the idle probe of the same run,
+// then the correct sign-in's time beside wrong ones, as a ratio to the sign-in alone.
+// Run: build/bench/zelko_waiting_callers       (IDLE=1000 TRICKLING=300 LOOPERS=16 CROWD=300)
+#include "support/api.hpp"
+#include "support/callers.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace zelko::test;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+int setting(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+}
+
+// The trivial endpoint, once every 5 ms, over one kept-alive connection, for `calls` calls.
+std::vector<double> probe(const ServerProcess& server, int calls) {
+  auto c = server.client();
+  c->set_keep_alive(true);
+  std::vector<double> ms;
+  for (int i = 0; i < calls; ++i) {
+    const auto start = Clock::now();
+    auto res = c->Get("/api/v1/local/sync/state");
+    ms.push_back(res && res->status == 200 ? ms_since(start) : 60'000.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return ms;
+}
+
+// `idle` kept-alive connections that send a GET every 4 s (under the 5 s the server keeps an idle
+// one), and `trickling` ones that send a request head a byte every 200 ms and open again once cut
+// off; all on one thread.
+class Crowd {
+ public:
+  Crowd(int port, int idle, int trickling) : port_(port) {
+    for (int i = 0; i < idle + trickling; ++i) conns_.push_back({-1, i >= idle, {}, Clock::now(), 0});
+    thread_ = std::thread([this] { run(); });
+  }
+  ~Crowd() {
+    stopping_ = true;
+    thread_.join();
+    for (auto& c : conns_)
+      if (c.fd >= 0) ::close(c.fd);
+  }
+  std::atomic<int> idle_answers{0}, cut_off{0};
+
+ private:
+  struct Conn {
+    int fd;
+    bool trickles;
+    std::string in;
+    Clock::time_point next;
+    std::size_t sent;
+  };
+  void run() {
+    const std::string get = http_request(port_, "GET", "/api/v1/local/sync/state");
+    const std::string head = "GET /api/v1/local/sync/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                             "\r\nX-Lent: " + std::string(200, 'a');
+    // Spread the idle ones' requests over the 4 s.
+    for (std::size_t i = 0; i < conns_.size(); ++i)
+      conns_[i].next = Clock::now() + std::chrono::milliseconds(conns_[i].trickles ? i % 200 : i * 4000 / conns_.size());
+    std::vector<pollfd> fds;
+    while (!stopping_) {
+      const auto now = Clock::now();
+      for (auto& c : conns_) {
+        if (c.fd < 0) {
+          c.fd = connect_from(port_);
+          c.sent = 0;
+          c.in.clear();
+        }
+        if (c.fd < 0 || now < c.next) continue;
+        if (c.trickles) {
+          if (::send(c.fd, head.data() + (c.sent % head.size()), 1, MSG_NOSIGNAL) != 1) {
+            ::close(c.fd);
+            c.fd = -1;
+            ++cut_off;
+          }
+          ++c.sent;
+          c.next = now + std::chrono::milliseconds(200);
+        } else {
+          if (!send_all(c.fd, get)) {
+            ::close(c.fd);
+            c.fd = -1;
+          }
+          c.next = now + std::chrono::seconds(4);
+        }
+      }
+      fds.clear();
+      for (auto& c : conns_) fds.push_back({c.fd, POLLIN, 0});
+      ::poll(fds.data(), fds.size(), 20);
+      for (std::size_t i = 0; i < conns_.size(); ++i) {
+        auto& c = conns_[i];
+        if (c.fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buf[4096];
+        const auto n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n <= 0) {
+          ::close(c.fd);
+          c.fd = -1;
+          if (c.trickles) ++cut_off;
+          continue;
+        }
+        c.in.append(buf, static_cast<std::size_t>(n));
+        while (take_reply(c.in)) ++idle_answers;
+      }
+    }
+  }
+
+  int port_;
+  std::vector<Conn> conns_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+std::string made_up_phone(std::uint64_t i) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "+22465%07llu", static_cast<unsigned long long>(i % 10'000'000));
+  return buf;
+}
+
+// The admin's correct sign-in `count` times, a quarter second apart; each one's time in ms.
+std::vector<double> correct_sign_ins(Provisioned& p, int count) {
+  std::vector<double> ms;
+  for (int i = 0; i < count; ++i) {
+    const auto start = Clock::now();
+    const auto a = p.sign_in(p.admin().phone, p.admin().password);
+    ms.push_back(a.status == 200 ? ms_since(start) : 60'000.0);
+    if (a.status != 200) std::fprintf(stderr, "  sign-in %d: %d %s\n", i, a.status, a.body.dump().c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  return ms;
+}
+
+void row(const char* what, const std::vector<double>& ms, double idle_p50, double idle_p99) {
+  const double p50 = quantile(ms, 0.5), p99 = quantile(ms, 0.99);
+  std::printf("| %s | %zu | %.2f ms | %.2f ms | %.2f | %.2f |\n", what, ms.size(), p50, p99, p50 / idle_p50,
+              p99 / idle_p99);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main() {
+  // A thousand connections need more descriptors than the usual soft limit; the server is our child.
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 65536);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  const int idle = setting("IDLE", 1000), trickling = setting("TRICKLING", 300);
+  const int loopers = setting("LOOPERS", 16), crowd = setting("CROWD", 300), calls = setting("CALLS", 400);
+
+  Provisioned p;
+  const int port = p.server().port();
+  std::printf("| phase | calls | p50 | p99 | p50 / idle | p99 / idle |\n|---|---|---|---|---|---|\n");
+  const auto idle_ms = probe(p.server(), calls);
+  const double idle_p50 = quantile(idle_ms, 0.5), idle_p99 = quantile(idle_ms, 0.99);
+  row("trivial, nothing else", idle_ms, idle_p50, idle_p99);
+  {
+    Crowd c(port, idle, trickling);
+    std::this_thread::sleep_for(std::chrono::seconds(5));  // every idle one has sent and is waiting again
+    const auto ms = probe(p.server(), calls);
+    char what[128];
+    std::snprintf(what, sizeof what, "trivial beside %d idle kept-alive and %d trickling", idle, trickling);
+    row(what, ms, idle_p50, idle_p99);
+    std::printf("  (idle connections' answers %d, tricklers cut off %d)\n", c.idle_answers.load(), c.cut_off.load());
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(6));  // the crowd's connections are gone
+
+  const auto alone = correct_sign_ins(p, 10);
+  const double hash = quantile(alone, 0.5);
+  std::printf("\n| sign-in | calls | p50 | max | p50 / alone | max / alone |\n|---|---|---|---|---|---|\n");
+  std::printf("| correct, alone | %zu | %.0f ms | %.0f ms | 1 | %.2f |\n", alone.size(), hash,
+              *std::max_element(alone.begin(), alone.end()), *std::max_element(alone.begin(), alone.end()) / hash);
+  const auto beside = [&](int n, const char* from, const char* what) {
+    Loopers wrong(port, n, [port](std::uint64_t i) {
+      return http_request(port, "POST", "/api/v1/auth/login",
+                          json{{"phone", made_up_phone(i)}, {"password", "devine-moi"}}.dump());
+    }, from);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const auto ms = correct_sign_ins(p, 10);
+    const auto probe_ms = probe(p.server(), 200);
+    std::printf("| correct, beside %d looping wrong ones %s | %zu | %.0f ms | %.0f ms | %.2f | %.2f |\n", n, what,
+                ms.size(), quantile(ms, 0.5), *std::max_element(ms.begin(), ms.end()), quantile(ms, 0.5) / hash,
+                *std::max_element(ms.begin(), ms.end()) / hash);
+    std::printf("  (trivial meanwhile: p50 %.2f ms, p99 %.2f ms, p99 / idle %.2f; wrong ones answered %d, 429 %d)\n",
+                quantile(probe_ms, 0.5), quantile(probe_ms, 0.99), quantile(probe_ms, 0.99) / idle_p99,
+                wrong.answered.load(), wrong.busy_429.load());
+    std::fflush(stdout);
+  };
+  beside(loopers, "127.0.0.2", "(another address)");
+  beside(crowd, "127.0.0.2", "(another address)");
+  return 0;
+}
