@@ -3,7 +3,7 @@
 #include "core/clock.hpp"
 #include "http/body.hpp"
 #include "pos/records.hpp"
-#include "pos/routes.hpp"
+#include "pos/payments/service.hpp"
 
 #include <cstdio>
 
@@ -139,7 +139,6 @@ Result<Reply> upload(Request& req) {
   const auto delivery = http::text_field(req.body, "delivery").value_or("now");
   if (delivery != "now" && delivery != "later") return field_error("delivery", "Choix de livraison inconnu : « now » ou « later ».");
 
-  req.params["id"] = std::to_string(sale->id);
   if (sale->status == "paid") {
     // The checkout went through and its reply was lost: fine when every pending payment is this sale's.
     for (const auto& p : pending) {
@@ -150,19 +149,20 @@ Result<Reply> upload(Request& req) {
         return Error::conflict("Cette vente est déjà encaissée : un paiement hors ligne n'y figure pas.");
     }
   } else {
+    const auto user = req.principal ? std::optional<std::int64_t>(req.user_id()) : std::nullopt;
     for (const auto& p : pending) {
       if (!p.is_object()) return field_error("pending_payments", "Paiement en attente invalide.");
-      req.body = p;
-      auto paid = pos::record_payment(req);
+      auto payment = pos::read_payment(p);
+      if (!payment) return payment.error();
+      auto paid = pos::add_payment(req.db(), sale->id, payment.value(), user);
       if (!paid) return paid.error();
     }
-    auto now_sale = pos::load_sale(req.db(), std::to_string(sale->id));
+    auto now_sale = pos::load_sale(req.db(), sale->id);
     if (!now_sale) return now_sale.error();
     if (now_sale->balance_due() > Money())
       return Error::invalid("Il reste " + now_sale->balance_due().to_string() +
                             " GNF à payer : la vente hors ligne ne peut pas être clôturée.");
-    req.body = json{{"delivery", delivery}};
-    auto done = pos::check_out(req);
+    auto done = pos::check_out(req.db(), sale->id, delivery == "later" ? pos::Delivery::Later : pos::Delivery::Now, user);
     if (!done) return done.error();
   }
   std::optional<std::int64_t> sequence;

@@ -30,8 +30,12 @@ nlohmann::json quantity_json(Quantity q) {
 Result<SaleRow> load_sale(db::Connection& db, const std::string& id_text) {
   const auto id = http::parse_id(id_text);
   if (!id) return Error::not_found("Vente introuvable.");
+  return load_sale(db, *id);
+}
+
+Result<SaleRow> load_sale(db::Connection& db, SaleId id) {
   db::Statement q(db, std::string("SELECT ") + kSaleColumns + " FROM sales WHERE id = ?");
-  q.bind(1, *id);
+  q.bind(1, id);
   if (!q.step()) return Error::not_found("Vente introuvable.");
   SaleRow s;
   s.id = q.get_int("id");

@@ -14,6 +14,8 @@
 
 namespace zelko::pos {
 
+using SaleId = std::int64_t;
+
 struct SaleRow {
   std::int64_t id = 0;
   std::int64_t store_id = 0;
@@ -63,6 +65,7 @@ struct PaymentRow {
 
 // 404 "Vente introuvable." for an unknown id (or an id that is not a number).
 Result<SaleRow> load_sale(db::Connection& db, const std::string& id_text);
+Result<SaleRow> load_sale(db::Connection& db, SaleId id);
 std::vector<ItemRow> load_items(db::Connection& db, std::int64_t sale_id);
 std::vector<PaymentRow> load_payments(db::Connection& db, std::int64_t sale_id);
 

@@ -7,6 +7,7 @@
 #include "http/body.hpp"
 #include "pos/documents.hpp"
 #include "pos/handlers.hpp"
+#include "pos/payments/service.hpp"
 #include "pos/records.hpp"
 #include "pos/rules.hpp"
 
@@ -449,158 +450,31 @@ Result<Reply> credit_notes(Request& req) {
 
 // ---- payments and checkout ---------------------------------------------------------------------
 
-Result<Reply> add_payment(Request& req) {
-  if (auto s = require_object(req); !s) return s.error();
-  auto sale = load_sale(req.db(), req.param("id"));
+// The sale named by the path, before its body is read: an unknown sale answers 404 whatever it sent.
+Result<SaleRow> path_sale(Request& req) { return load_sale(req.db(), req.param("id")); }
+
+Result<Reply> sale_result(Request& req, const Result<SaleRow>& sale) {
   if (!sale) return sale.error();
-  const auto method = http::text_field(req.body, "method");
-  if (!method || !is_payment_method(*method)) return field_error("method", "Moyen de paiement inconnu.");
-  auto amount = money_field(req.body, "amount", "Indiquez le montant du paiement.");
-  if (!amount) return amount.error();
-  const auto key = http::trimmed_field(req.body, "idempotency_key");
-  if (!key || key->empty() || http::char_count(*key) > 120)
-    return field_error("idempotency_key", "Clé d'idempotence absente ou invalide.");
-
-  // A key names one payment: its replay answers the sale as it stands, anything else under it is a conflict.
-  {
-    db::Statement q(req.db(), "SELECT sale_id, method, amount FROM sale_payments WHERE idempotency_key = ?");
-    q.bind(1, *key);
-    if (q.step()) {
-      if (q.get_int("sale_id") == sale->id && q.get_text("method") == *method && q.get_money("amount") == *amount)
-        return sale_reply(req, sale->id);
-      return Error::conflict("Cette clé de paiement a déjà servi pour un autre paiement.");
-    }
-  }
-  if (!is_open_status(sale->status))
-    return Error::conflict("Cette vente est clôturée : elle ne reçoit plus de paiement.");
-
-  PaymentAsk ask{*method, amount.value(), sale->balance_due(), sale->customer_id.has_value(), std::nullopt, false};
-  std::optional<std::int64_t> note_id;
-  std::optional<std::string> reference;
-  if (*method == "credit_note") {
-    const auto ref = http::id_field(req.body, "external_reference");
-    if (!ref) return field_error("external_reference", "Choisissez l'avoir à utiliser.");
-    db::Statement q(req.db(), "SELECT id, customer_id, balance FROM credit_notes WHERE id = ?");
-    q.bind(1, *ref);
-    if (!q.step()) return Error::not_found("Avoir introuvable.");
-    note_id = q.get_int("id");
-    reference = std::to_string(*note_id);
-    ask.credit_note_balance = q.get_money("balance");
-    ask.credit_note_matches = sale->customer_id && q.get_optional_int("customer_id") == sale->customer_id;
-  }
-  auto outcome = accept_payment(ask);
-  if (!outcome) return outcome.error();
-
-  const auto now = now_text();
-  const auto user = caller(req);
-  std::optional<std::int64_t> account;
-  if (is_treasury_method(*method)) account = account_for_method(req.db(), *method);
-  db::Statement(req.db(),
-                "INSERT INTO sale_payments (sale_id, method, amount, change_given, external_reference, credit_note_id,"
-                " idempotency_key, treasury_account_id, user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(sale->id, *method, *amount, outcome->change, reference, note_id, *key, account, user,
-                now)
-      .run();
-  const auto payment_id = req.db().last_insert_id();
-  const auto session = user ? open_session_of(req.db(), *user) : std::nullopt;
-  if (account.has_value())
-    post_ledger(req.db(), account.value_or(0), outcome->collected, "Encaissement vente " + std::to_string(sale->id),
-                "sale_payment", sale->id, payment_id, session, user, now);
-  if (*method == "credit") {
-    db::Statement(req.db(), "UPDATE customers SET credit_balance = credit_balance + ? WHERE id = ?")
-        .bind_all(*amount, *sale->customer_id)
-        .run();
-    db::Statement(req.db(), "INSERT INTO customer_credit_entries (customer_id, amount, sale_id, payment_id, created_at)"
-                          " VALUES (?, ?, ?, ?, ?)")
-        .bind_all(*sale->customer_id, *amount, sale->id, payment_id, now)
-        .run();
-  }
-  if (note_id)
-    db::Statement(req.db(), "UPDATE credit_notes SET balance = balance - ? WHERE id = ?")
-        .bind_all(*amount, *note_id)
-        .run();
-  if (sale->status == "draft")
-    db::Statement(req.db(), "UPDATE sales SET status = 'awaiting_payment' WHERE id = ?").bind(1, sale->id).run();
-  update_totals(req.db(), sale->id);
-  return sale_reply(req, sale->id);
+  return Reply::json(sale_json(req.db(), sale.value()));
 }
 
-Money loyalty_step(db::Connection& db) {
-  db::Statement q(db, "SELECT value FROM settings WHERE key = 'loyalty_gnf_per_point'");
-  if (q.step())
-    if (auto m = Money::parse(q.get_text(0))) return *m;
-  return Money::from_units(1000);
+Result<Reply> post_payment(Request& req) {
+  if (auto s = require_object(req); !s) return s.error();
+  auto sale = path_sale(req);
+  if (!sale) return sale.error();
+  auto payment = read_payment(req.body);
+  if (!payment) return payment.error();
+  return sale_result(req, pos::add_payment(req.db(), sale->id, payment.value(), caller(req)));
 }
 
 Result<Reply> checkout(Request& req) {
   if (!req.body.is_null() && !req.body.is_object())
     return Error::bad_input("Le corps de la requête doit être un objet JSON.");
-  auto sale = load_sale(req.db(), req.param("id"));
+  auto sale = path_sale(req);
   if (!sale) return sale.error();
-  if (!is_open_status(sale->status)) return Error::conflict("Cette vente n'est plus ouverte : rien à encaisser.");
-  std::string delivery = "now";
-  if (req.body.is_object() && req.body.contains("delivery") && !req.body["delivery"].is_null()) {
-    auto d = http::text_field(req.body, "delivery");
-    if (!d || (*d != "now" && *d != "later"))
-      return field_error("delivery", "Choix de livraison inconnu : « now » ou « later ».");
-    delivery = *d;
-  }
-  const auto items = load_items(req.db(), sale->id);
-  if (items.empty()) return Error::invalid("La vente n'a aucun article.");
-  if (sale->balance_due() > Money())
-    return Error::invalid("Il reste " + sale->balance_due().to_string() + " GNF à payer avant d'encaisser.");
-
-  const auto now = now_text();
-  const auto user = caller(req);
-  const auto session = user ? open_session_of(req.db(), *user) : std::nullopt;
-  db::Statement(req.db(),
-                "INSERT INTO receipt_counters (store_id, last_number) VALUES (?, 1)"
-                " ON CONFLICT (store_id) DO UPDATE SET last_number = last_number + 1")
-      .bind(1, sale->store_id)
-      .run();
-  std::int64_t sequence = 1;
-  {
-    db::Statement q(req.db(), "SELECT last_number FROM receipt_counters WHERE store_id = ?");
-    q.bind(1, sale->store_id);
-    if (q.step()) sequence = q.get_int(0);
-  }
-  const auto number = receipt_number(sale->store_id, sequence);
-  if (delivery == "now") {
-    for (const auto& item : items) {
-      if (!item.is_misc && item.variant_id)
-        stock_out(req.db(), sale->store_id, *item.variant_id, stock_units(item.quantity, item.packaging_factor), sale->id,
-                  user, now);
-    }
-    db::Statement(req.db(), "UPDATE sale_items SET delivered_qty = quantity WHERE sale_id = ?").bind(1, sale->id).run();
-  } else {
-    // Free lines hold no stock: they count as handed over at once.
-    db::Statement(req.db(), "UPDATE sale_items SET delivered_qty = quantity WHERE sale_id = ? AND is_misc = 1")
-        .bind(1, sale->id)
-        .run();
-  }
-  // What the shop paid itself for a free line leaves the account named for it.
-  for (const auto& item : items)
-    if (item.is_misc && item.expense_account_id && item.expense_amount)
-      post_ledger(req.db(), *item.expense_account_id, -*item.expense_amount, "Dépense : " + item.label, "sale_expense",
-                  sale->id, std::nullopt, session, user, now);
-  std::int64_t points = 0;
-  if (sale->customer_id) {
-    points = loyalty_points(sale->total, loyalty_step(req.db()));
-    if (points > 0) {
-      db::Statement(req.db(), "UPDATE customers SET loyalty_points = loyalty_points + ? WHERE id = ?")
-          .bind_all(points, *sale->customer_id)
-          .run();
-      db::Statement(req.db(), "INSERT INTO loyalty_entries (customer_id, sale_id, points, created_at) VALUES (?, ?, ?, ?)")
-          .bind_all(*sale->customer_id, sale->id, points, now)
-          .run();
-    }
-  }
-  db::Statement(req.db(),
-                "UPDATE sales SET status = 'paid', receipt_number = ?, stock_mode = ?, loyalty_points_earned = ?,"
-                " cash_session_id = ?, paid_at = ? WHERE id = ?")
-      .bind_all(number, delivery == "now" ? "at_checkout" : "on_delivery", points, session, now, sale->id)
-      .run();
-  return sale_reply(req, sale->id);
+  auto delivery = read_delivery(req.body);
+  if (!delivery) return delivery.error();
+  return sale_result(req, check_out(req.db(), sale->id, delivery.value(), caller(req)));
 }
 
 Result<Reply> cancel(Request& req) {
@@ -830,7 +704,7 @@ std::vector<http::Route> routes() {
       {Method::Patch, "/api/v1/pos/sales/{id}/discount", set_discount, seller, Mode::Write},
       {Method::Patch, "/api/v1/pos/sales/{id}/customer", set_customer, seller, Mode::Write},
       {Method::Get, "/api/v1/pos/customers/{customerId}/credit-notes", credit_notes, seller, Mode::Read},
-      {Method::Post, "/api/v1/pos/sales/{id}/payments", add_payment, seller, Mode::Write},
+      {Method::Post, "/api/v1/pos/sales/{id}/payments", post_payment, seller, Mode::Write},
       {Method::Post, "/api/v1/pos/sales/{id}/checkout", checkout, seller, Mode::Write},
       {Method::Post, "/api/v1/pos/sales/{id}/cancel", cancel, seller, Mode::Write},
       {Method::Post, "/api/v1/pos/sales/{id}/handover", handover, seller, Mode::Write},
@@ -842,8 +716,5 @@ std::vector<http::Route> routes() {
       {Method::Post, "/api/v1/pos/cash-sessions/{id}/close", close_session, cashier, Mode::Write},
   };
 }
-
-Result<Reply> record_payment(Request& req) { return add_payment(req); }
-Result<Reply> check_out(Request& req) { return checkout(req); }
 
 }  // namespace zelko::pos

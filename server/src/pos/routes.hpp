@@ -11,9 +11,4 @@ namespace zelko::pos {
 std::vector<http::Route> routes();
 std::vector<db::Migration> migrations();
 
-// The payment and checkout calls on the sale named by the request's "id", for the offline upload that
-// replays them on its draft inside its own transaction.
-Result<http::Reply> record_payment(http::Request& req);
-Result<http::Reply> check_out(http::Request& req);
-
 }  // namespace zelko::pos

@@ -1,0 +1,45 @@
+#pragma once
+
+// Taking the money of a sale and closing it: the register's calls and the offline upload both go
+// through these, so a sale paid at the counter and one replayed from a device's queue are the same.
+
+#include "core/money.hpp"
+#include "core/result.hpp"
+#include "db/database.hpp"
+#include "pos/records.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zelko::pos {
+
+// A payment as the register sends it.
+struct PaymentInput {
+  std::string method;
+  Money amount;
+  std::string idempotency_key;
+  // For "credit_note": the note spent (sent as `external_reference`).
+  std::optional<std::int64_t> credit_note_id;
+};
+
+// Reads {method, amount, idempotency_key, external_reference} of a JSON object.
+Result<PaymentInput> read_payment(const nlohmann::json& body);
+
+// Records a payment on an open sale, moves the treasury account, the customer's credit or the credit
+// note it draws on. A replay of the same key answers the sale unchanged.
+Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInput& payment,
+                            std::optional<std::int64_t> user);
+
+enum class Delivery { Now, Later };
+
+// {delivery: "now"|"later"} of a checkout body (absent or null: now).
+Result<Delivery> read_delivery(const nlohmann::json& body);
+
+// Closes a fully paid sale: receipt number, stock (now or at hand-over), expenses of free lines,
+// loyalty points, the cashier's session.
+Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, std::optional<std::int64_t> user);
+
+}  // namespace zelko::pos
