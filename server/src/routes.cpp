@@ -12,7 +12,8 @@
 #include "local/update/routes.hpp"
 #include "notifications/routes.hpp"
 #include "offline/routes.hpp"
-#include "pos/after_sale.hpp"
+#include "online/orders/routes.hpp"
+#include "pos/returns/routes.hpp"
 #include "pos/routes.hpp"
 #include "search/routes.hpp"
 #include "stock/routes.hpp"
@@ -57,8 +58,8 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, treasury::routes());
   add(router, expenses::routes());
   add(router, pos::routes());
-  add(router, pos::after_sale_routes());
-  if (test_controls) add(router, pos::online_order_test_routes());
+  add(router, online::routes());
+  if (test_controls) add(router, online::test_routes());
   add(router, offline::routes());
   if (test_controls) add(router, offline::test_routes());
   add(router, tenant::routes());
@@ -70,7 +71,7 @@ std::vector<db::Migration> schema_migrations() {
   for (auto family : {stores::migrations, auth::migrations, local::pin::migrations, local::sync::migrations,
                       catalogue::migrations, customers::migrations, verify::migrations, files::migrations,
                       stock::migrations, treasury::migrations, expenses::migrations,
-                      pos::migrations, pos::after_sale_migrations, offline::migrations, tenant::migrations}) {
+                      pos::migrations, pos::returns::migrations, offline::migrations, tenant::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

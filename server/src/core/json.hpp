@@ -20,5 +20,12 @@ inline nlohmann::json id_or_null(const std::optional<std::int64_t>& v) {
 inline nlohmann::json money_or_null(const std::optional<Money>& v) {
   return v ? nlohmann::json(v->to_string()) : nlohmann::json(nullptr);
 }
+// Money on the wire: a decimal text with two decimals.
+inline nlohmann::json money_json(Money m) { return m.to_string(); }
+// A quantity as a JSON number: 2, 1.5 (whole units as integers).
+inline nlohmann::json quantity_json(Quantity q) {
+  if (q.milli() % 1000 == 0) return q.milli() / 1000;
+  return static_cast<double>(q.milli()) / 1000.0;
+}
 
 }  // namespace zelko

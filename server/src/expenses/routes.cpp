@@ -2,6 +2,7 @@
 
 #include "catalogue/records.hpp"
 #include "core/json.hpp"
+#include "expenses/records.hpp"
 #include "http/body.hpp"
 
 namespace zelko::expenses {
@@ -16,18 +17,16 @@ using http::Mode;
 using http::Reply;
 using http::Request;
 
-nlohmann::json category_json(const db::Statement& q) {
-  return {{"id", id_text(q.get_int("id"))},
-          {"name", q.get_text("name")},
-          {"is_active", q.get_bool("is_active")},
-          {"syscohada_account", text_or_null(q.get_optional_text("syscohada_account"))}};
+nlohmann::json category_json(const CategoryRow& c) {
+  return {{"id", id_text(c.id)},
+          {"name", c.name},
+          {"is_active", c.is_active},
+          {"syscohada_account", text_or_null(c.syscohada_account)}};
 }
 
 Result<Reply> list_categories(Request& req) {
-  db::Statement q(req.db(),
-                  "SELECT id, name, is_active, syscohada_account FROM expense_categories ORDER BY name COLLATE NOCASE");
   nlohmann::json out = nlohmann::json::array();
-  while (q.step()) out.push_back(category_json(q));
+  for (const auto& c : all_categories(req.db())) out.push_back(category_json(c));
   return Reply::json(out);
 }
 
@@ -38,16 +37,10 @@ Result<Reply> create_category(Request& req) {
   if (!in.has("name")) in.refuse("name", "Le nom de la catégorie est obligatoire.");
   auto account = in.text("syscohada_account", 20);
   if (!in.ok()) return in.error();
-  db::Statement dup(req.db(), "SELECT 1 FROM expense_categories WHERE name = ? COLLATE NOCASE");
-  dup.bind(1, *name);
-  if (dup.step()) return Error::conflict("Cette catégorie existe déjà.").field("name", "Cette catégorie existe déjà.");
-  db::Statement(req.db(), "INSERT INTO expense_categories (name, syscohada_account) VALUES (?, ?)")
-      .bind_all(*name, account.value_or(std::nullopt))
-      .run();
-  db::Statement q(req.db(), "SELECT id, name, is_active, syscohada_account FROM expense_categories WHERE id = ?");
-  q.bind(1, req.db().last_insert_id());
-  q.step();
-  return Reply::json(category_json(q), 201);
+  if (category_name_taken(req.db(), *name))
+    return Error::conflict("Cette catégorie existe déjà.").field("name", "Cette catégorie existe déjà.");
+  const auto id = insert_category(req.db(), *name, account.value_or(std::nullopt));
+  return Reply::json(category_json(*load_category(req.db(), id)), 201);
 }
 
 }  // namespace

@@ -12,14 +12,16 @@ namespace zelko::pos {
 
 namespace {
 
-const char* method_label(const std::string& m) {
-  if (m == "cash") return "Espèces";
-  if (m == "orange_money") return "Orange Money";
-  if (m == "mtn_momo") return "MTN MoMo";
-  if (m == "credit") return "Crédit";
-  if (m == "card") return "Carte";
-  if (m == "credit_note") return "Avoir";
-  return m.c_str();
+const char* method_label(PaymentMethod m) {
+  switch (m) {
+    case PaymentMethod::Cash: return "Espèces";
+    case PaymentMethod::OrangeMoney: return "Orange Money";
+    case PaymentMethod::MtnMomo: return "MTN MoMo";
+    case PaymentMethod::Credit: return "Crédit";
+    case PaymentMethod::Card: return "Carte";
+    case PaymentMethod::CreditNote: return "Avoir";
+  }
+  return "";
 }
 
 // "1 500 GNF", "12 345,50 GNF": spaces between thousands, a comma before hundredths.
@@ -81,7 +83,7 @@ std::optional<std::string> customer_name(db::Connection& db, const SaleRow& s) {
   db::Statement q(db, "SELECT full_name FROM customers WHERE id = ?");
   q.bind(1, *s.customer_id);
   if (!q.step()) return std::nullopt;
-  return q.get_text(0);
+  return q.get_text("full_name");
 }
 
 struct Total {

@@ -1,6 +1,7 @@
 #include "pos/handlers.hpp"
 
 #include "core/clock.hpp"
+#include "http/body.hpp"
 
 namespace zelko::pos {
 
@@ -9,6 +10,14 @@ std::string now_text() { return iso_utc(now_seconds()); }
 std::optional<std::int64_t> caller(const http::Request& req) {
   if (!req.principal) return std::nullopt;
   return req.user_id();
+}
+
+bool has_permission(const http::Request& req, std::string_view name) {
+  if (!req.principal) return false;
+  if (req.principal->role == Role::Admin) return true;
+  for (const auto& p : req.principal->permissions)
+    if (p == name) return true;
+  return false;
 }
 
 Error field_error(const std::string& field, const std::string& message) {
@@ -20,31 +29,45 @@ Status require_object(const http::Request& req) {
   return ok_status();
 }
 
-std::string line_label(db::Connection& db, std::int64_t variant_id, std::optional<std::int64_t> packaging_id) {
-  db::Statement q(db, "SELECT p.name AS product, v.name AS variant FROM variants v JOIN products p ON p.id = v.product_id WHERE v.id = ?");
-  q.bind(1, variant_id);
-  std::string label;
-  if (q.step()) {
-    label = q.get_text("product");
-    const auto variant = q.get_text("variant");
-    if (!variant.empty() && variant != "Standard") label += " — " + variant;
-  }
-  if (packaging_id) {
-    db::Statement k(db, "SELECT name FROM packagings WHERE id = ?");
-    k.bind(1, *packaging_id);
-    if (k.step()) label += " (" + k.get_text("name") + ")";
-  }
-  return label;
+Result<SaleRow> path_sale(http::Request& req) { return load_sale(req.db(), req.param("id")); }
+
+Status require_open(const SaleRow& sale) {
+  if (is_open(sale.status)) return ok_status();
+  return Error::conflict("Cette vente est clôturée : elle ne peut plus être modifiée.");
 }
 
-catalogue::LineRequest line_request(const SaleRow& sale, std::int64_t variant_id,
-                                    std::optional<std::int64_t> packaging_id, Quantity quantity) {
-  catalogue::LineRequest r;
-  r.variant_id = variant_id;
-  r.packaging_id = packaging_id;
-  r.quantity = quantity;
-  r.wholesale = sale.pricing_mode == "wholesale";
-  return r;
+Result<SaleRow> open_path_sale(http::Request& req) {
+  auto sale = path_sale(req);
+  if (!sale) return sale.error();
+  if (auto s = require_open(sale.value()); !s) return s.error();
+  return sale;
+}
+
+Result<http::Reply> sale_reply(http::Request& req, const Result<SaleRow>& sale, int status) {
+  if (!sale) return sale.error();
+  return http::Reply::json(sale_json(req.db(), sale.value()), status);
+}
+
+Result<std::optional<std::int64_t>> optional_id(const nlohmann::json& body, const char* name, const char* message) {
+  if (!body.contains(name) || body[name].is_null() || body[name] == "") return std::optional<std::int64_t>{};
+  auto id = http::id_field(body, name);
+  if (!id) return field_error(name, message);
+  return std::optional<std::int64_t>{*id};
+}
+
+Result<Quantity> quantity_field(const nlohmann::json& body, const char* name) {
+  if (!body.contains(name) || body[name].is_null()) return field_error(name, "La quantité est obligatoire.");
+  auto q = Quantity::from_json(body[name]);
+  if (!q) return field_error(name, "Quantité invalide : un nombre avec au plus 3 décimales.");
+  if (q->milli() <= 0) return field_error(name, "La quantité doit être supérieure à 0.");
+  return *q;
+}
+
+Result<Money> money_field(const nlohmann::json& body, const char* name, const char* missing) {
+  if (!body.contains(name) || body[name].is_null() || body[name] == "") return field_error(name, missing);
+  auto m = Money::from_json(body[name]);
+  if (!m) return field_error(name, "Montant invalide : chiffres et au plus 2 décimales.");
+  return *m;
 }
 
 }  // namespace zelko::pos

@@ -1,29 +1,40 @@
 #pragma once
 
-// What the handlers of the sale calls and of the after-sale calls share: the caller, the instant,
-// field errors, and a catalogue line as the register adds it.
+// What the handlers of the register's sub-families share: the caller, the instant, reading the
+// sale named by the path, and the body's fields as the register sends them.
 
-#include "catalogue/pricing.hpp"
 #include "core/result.hpp"
-#include "db/database.hpp"
 #include "http/router.hpp"
 #include "pos/records.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zelko::pos {
 
 std::string now_text();
 // The signed-in caller, none on a public call.
 std::optional<std::int64_t> caller(const http::Request& req);
+bool has_permission(const http::Request& req, std::string_view name);
 Error field_error(const std::string& field, const std::string& message);
 Status require_object(const http::Request& req);
 
-// "Product — variant", the variant left out when it is the only "Standard" one, then " (packaging)".
-std::string line_label(db::Connection& db, std::int64_t variant_id, std::optional<std::int64_t> packaging_id);
-// The pricing request for a line of the sale, at wholesale prices when its customer buys so.
-catalogue::LineRequest line_request(const SaleRow& sale, std::int64_t variant_id,
-                                    std::optional<std::int64_t> packaging_id, Quantity quantity);
+// The sale named by the path's "id", before its body is read: an unknown sale answers 404 whatever it sent.
+Result<SaleRow> path_sale(http::Request& req);
+// The same, still open (409 otherwise).
+Result<SaleRow> open_path_sale(http::Request& req);
+Status require_open(const SaleRow& sale);
+// The sale as the register reads it.
+Result<http::Reply> sale_reply(http::Request& req, const Result<SaleRow>& sale, int status = 200);
+
+// An optional id field: absent, null or "" gives no id; anything else must be an id.
+Result<std::optional<std::int64_t>> optional_id(const nlohmann::json& body, const char* name, const char* message);
+// A quantity above 0, with at most three decimals.
+Result<Quantity> quantity_field(const nlohmann::json& body, const char* name);
+// An amount with at most two decimals; `missing` when absent, null or "".
+Result<Money> money_field(const nlohmann::json& body, const char* name, const char* missing);
 
 }  // namespace zelko::pos

@@ -1,5 +1,6 @@
 #include "pos/records.hpp"
 
+#include "core/json.hpp"
 #include "http/body.hpp"
 #include "pos/rules.hpp"
 
@@ -12,20 +13,7 @@ constexpr const char* kSaleColumns =
     " manual_discount, subtotal, discount_amount, total_amount, paid_amount, stock_mode, loyalty_points_earned,"
     " cash_session_id, created_at, paid_at";
 
-nlohmann::json text_or_null(const std::optional<std::string>& v) {
-  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
-}
-
-nlohmann::json id_or_null(const std::optional<std::int64_t>& v) {
-  return v ? nlohmann::json(std::to_string(*v)) : nlohmann::json(nullptr);
-}
-
 }  // namespace
-
-nlohmann::json quantity_json(Quantity q) {
-  if (q.milli() % 1000 == 0) return q.milli() / 1000;
-  return static_cast<double>(q.milli()) / 1000.0;
-}
 
 Result<SaleRow> load_sale(db::Connection& db, const std::string& id_text) {
   const auto id = http::parse_id(id_text);
@@ -41,7 +29,8 @@ Result<SaleRow> load_sale(db::Connection& db, SaleId id) {
   s.id = q.get_int("id");
   s.store_id = q.get_int("store_id");
   s.channel = q.get_text("channel");
-  s.status = q.get_text("status");
+  // The column's CHECK admits only the codes of the mapping.
+  s.status = sale_status_of(q.get_text("status")).value_or(SaleStatus::Draft);
   s.receipt_number = q.get_optional_text("receipt_number");
   s.invoice_number = q.get_optional_text("invoice_number");
   s.customer_id = q.get_optional_int("customer_id");
@@ -60,7 +49,7 @@ Result<SaleRow> load_sale(db::Connection& db, SaleId id) {
   return s;
 }
 
-std::vector<ItemRow> load_items(db::Connection& db, std::int64_t sale_id) {
+std::vector<ItemRow> load_items(db::Connection& db, SaleId sale_id) {
   db::Statement q(db,
                   "SELECT id, variant_id, packaging_id, packaging_factor, label, quantity, unit_price,"
                   " unit_display_price, floor_price, line_total, is_misc, negotiated, delivered_qty,"
@@ -93,19 +82,21 @@ std::vector<ItemRow> load_items(db::Connection& db, std::int64_t sale_id) {
   return out;
 }
 
-std::vector<PaymentRow> load_payments(db::Connection& db, std::int64_t sale_id) {
+std::vector<PaymentRow> load_payments(db::Connection& db, SaleId sale_id) {
   db::Statement q(db,
-                  "SELECT id, method, amount, change_given, status, external_reference FROM sale_payments"
-                  " WHERE sale_id = ? ORDER BY id");
+                  "SELECT id, method, amount, change_given, status, external_reference, treasury_account_id,"
+                  " credit_note_id FROM sale_payments WHERE sale_id = ? ORDER BY id");
   q.bind(1, sale_id);
   std::vector<PaymentRow> out;
   while (q.step())
-    out.push_back({q.get_int("id"), q.get_text("method"), q.get_money("amount"), q.get_money("change_given"),
-                   q.get_text("status"), q.get_optional_text("external_reference")});
+    out.push_back({q.get_int("id"), payment_method_of(q.get_text("method")).value_or(PaymentMethod::Cash),
+                   q.get_money("amount"), q.get_money("change_given"), q.get_text("status"),
+                   q.get_optional_text("external_reference"), q.get_optional_int("treasury_account_id"),
+                   q.get_optional_int("credit_note_id")});
   return out;
 }
 
-void update_totals(db::Connection& db, std::int64_t sale_id) {
+void update_totals(db::Connection& db, SaleId sale_id) {
   std::vector<Money> lines, payments;
   {
     db::Statement q(db, "SELECT line_total FROM sale_items WHERE sale_id = ?");
@@ -168,7 +159,7 @@ nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
   nlohmann::json payments = nlohmann::json::array();
   for (const auto& p : load_payments(db, s.id))
     payments.push_back({{"id", std::to_string(p.id)},
-                        {"method", p.method},
+                        {"method", code(p.method)},
                         {"amount", p.amount.to_string()},
                         {"status", p.status},
                         {"external_reference", text_or_null(p.external_reference)}});
@@ -191,7 +182,7 @@ nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
   return {
       {"id", std::to_string(s.id)},
       {"store_id", std::to_string(s.store_id)},
-      {"status", s.status},
+      {"status", code(s.status)},
       {"channel", s.channel},
       {"receipt_number", text_or_null(s.receipt_number)},
       {"invoice_number", text_or_null(s.invoice_number)},
@@ -217,54 +208,133 @@ nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
   };
 }
 
-nlohmann::json sale_json(db::Connection& db, std::int64_t sale_id) {
-  auto s = load_sale(db, std::to_string(sale_id));
+nlohmann::json sale_json(db::Connection& db, SaleId sale_id) {
+  auto s = load_sale(db, sale_id);
   return s ? sale_json(db, s.value()) : nlohmann::json(nullptr);
 }
 
-void stock_out(db::Connection& db, std::int64_t store_id, std::int64_t variant_id, Quantity units,
-               std::int64_t sale_id, std::optional<std::int64_t> user_id, const std::string& now) {
-  if (units.is_zero()) return;
-  // A till never stops a sale over a count: the level may go below 0 until the next inventory.
-  db::Statement(db,
-                "INSERT INTO stock_levels (store_id, variant_id, quantity) VALUES (?, ?, ?)"
-                " ON CONFLICT (store_id, variant_id) DO UPDATE SET quantity = quantity + excluded.quantity")
-      .bind_all(store_id, variant_id, -units.milli())
+std::vector<SaleId> find_sales(db::Connection& db, const SaleQuery& query) {
+  std::vector<std::string> texts;
+  std::string sql = query.online ? "SELECT id FROM sales WHERE channel = 'online'"
+                                 : "SELECT id FROM sales WHERE channel <> 'online'";
+  if (query.store_id) sql += " AND store_id = ?";
+  if (query.status) {
+    sql += " AND status = ?";
+    texts.push_back(*query.status);
+  }
+  if (query.date_from) {
+    sql += " AND created_at >= ?";
+    texts.push_back(*query.date_from);
+  }
+  if (query.date_to) {
+    sql += " AND created_at < date(?, '+1 day')";
+    texts.push_back(*query.date_to);
+  }
+  sql += " ORDER BY created_at DESC, id DESC LIMIT ?";
+  db::Statement q(db, sql);
+  int i = 0;
+  if (query.store_id) q.bind(++i, *query.store_id);
+  for (const auto& t : texts) q.bind(++i, t);
+  q.bind(++i, query.limit);
+  std::vector<SaleId> ids;
+  while (q.step()) ids.push_back(q.get_int("id"));
+  return ids;
+}
+
+SaleId insert_sale(db::Connection& db, std::int64_t store_id, const std::string& channel,
+                   std::optional<std::int64_t> user, const std::string& now) {
+  db::Statement(db, "INSERT INTO sales (store_id, channel, user_id, created_at) VALUES (?, ?, ?, ?)")
+      .bind_all(store_id, channel, user, now)
       .run();
+  return db.last_insert_id();
+}
+
+SaleId insert_online_order(db::Connection& db, std::int64_t store_id, std::optional<std::int64_t> customer_id,
+                           const std::string& now) {
+  db::Statement(db, "INSERT INTO sales (store_id, channel, status, customer_id, created_at) VALUES (?, 'online', ?, ?, ?)")
+      .bind_all(store_id, code(SaleStatus::AwaitingPayment), customer_id, now)
+      .run();
+  return db.last_insert_id();
+}
+
+SaleId insert_sale_from(db::Connection& db, SaleId origin, std::optional<std::int64_t> user, const std::string& now) {
   db::Statement(db,
-                "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, reference, user_id, created_at)"
-                " VALUES (?, ?, 'sale', ?, ?, ?, ?)")
-      .bind_all(store_id, variant_id, -units.milli(), std::to_string(sale_id), user_id, now)
+                "INSERT INTO sales (store_id, channel, user_id, customer_id, pricing_mode, customer_rate, origin_sale_id,"
+                " created_at) SELECT store_id, channel, ?, customer_id, pricing_mode, customer_rate, id, ? FROM sales"
+                " WHERE id = ?")
+      .bind_all(user, now, origin)
+      .run();
+  return db.last_insert_id();
+}
+
+void set_status(db::Connection& db, SaleId id, SaleStatus status) {
+  db::Statement(db, "UPDATE sales SET status = ? WHERE id = ?").bind_all(code(status), id).run();
+}
+
+void close_sale(db::Connection& db, SaleId id, SaleStatus status, const std::string& now,
+                const std::optional<std::string>& refund_reason) {
+  if (status == SaleStatus::Refunded)
+    db::Statement(db, "UPDATE sales SET status = ?, closed_at = ?, refund_reason = ? WHERE id = ?")
+        .bind_all(code(status), now, refund_reason, id)
+        .run();
+  else
+    db::Statement(db, "UPDATE sales SET status = ?, closed_at = ? WHERE id = ?").bind_all(code(status), now, id).run();
+}
+
+void set_manual_discount(db::Connection& db, SaleId id, Money amount) {
+  db::Statement(db, "UPDATE sales SET manual_discount = ? WHERE id = ?").bind_all(amount, id).run();
+}
+
+void set_sale_customer(db::Connection& db, SaleId id, std::optional<std::int64_t> customer_id,
+                       const std::string& pricing_mode, std::int64_t rate) {
+  db::Statement(db, "UPDATE sales SET customer_id = ?, pricing_mode = ?, customer_rate = ? WHERE id = ?")
+      .bind_all(customer_id, pricing_mode, rate, id)
       .run();
 }
 
-void post_ledger(db::Connection& db, std::int64_t account_id, Money amount, const std::string& label,
-                 const std::string& source, std::int64_t sale_id, std::optional<std::int64_t> payment_id,
-                 std::optional<std::int64_t> cash_session_id, std::optional<std::int64_t> user_id,
-                 const std::string& now) {
-  if (amount.is_zero()) return;
+void set_invoice_number(db::Connection& db, SaleId id, const std::string& number) {
+  db::Statement(db, "UPDATE sales SET invoice_number = ? WHERE id = ?").bind_all(number, id).run();
+}
+
+bool invoice_number_taken(db::Connection& db, const std::string& number, SaleId other_than) {
+  db::Statement q(db, "SELECT 1 FROM sales WHERE invoice_number = ? AND id <> ?");
+  q.bind_all(number, other_than);
+  return q.step();
+}
+
+void mark_paid(db::Connection& db, SaleId id, const std::string& receipt_number, const std::string& stock_mode,
+               std::int64_t points, std::optional<std::int64_t> cash_session_id, const std::string& now) {
   db::Statement(db,
-                "INSERT INTO ledger_entries (account_id, amount, label, source, sale_id, payment_id, cash_session_id,"
-                " user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(account_id, amount, label, source, sale_id, payment_id, cash_session_id, user_id, now)
-      .run();
-  db::Statement(db, "UPDATE treasury_accounts SET current_balance = current_balance + ? WHERE id = ?")
-      .bind_all(amount, account_id)
+                "UPDATE sales SET status = ?, receipt_number = ?, stock_mode = ?, loyalty_points_earned = ?,"
+                " cash_session_id = ?, paid_at = ? WHERE id = ?")
+      .bind_all(code(SaleStatus::Paid), receipt_number, stock_mode, points, cash_session_id, now, id)
       .run();
 }
 
-std::optional<std::int64_t> account_for_method(db::Connection& db, const std::string& method) {
-  db::Statement q(db, "SELECT id FROM treasury_accounts WHERE payment_method_key = ? AND is_active = 1");
-  q.bind(1, method);
-  if (!q.step()) return std::nullopt;
-  return q.get_int(0);
+void mark_fulfilled(db::Connection& db, SaleId id, const std::string& now) {
+  db::Statement(db, "UPDATE sales SET status = ?, stock_mode = 'at_checkout', paid_at = ? WHERE id = ?")
+      .bind_all(code(SaleStatus::Paid), now, id)
+      .run();
+}
+
+void deliver_all(db::Connection& db, SaleId id, bool misc_only) {
+  db::Statement(db, misc_only ? "UPDATE sale_items SET delivered_qty = quantity WHERE sale_id = ? AND is_misc = 1"
+                              : "UPDATE sale_items SET delivered_qty = quantity WHERE sale_id = ?")
+      .bind(1, id)
+      .run();
+}
+
+void add_delivered(db::Connection& db, std::int64_t item_id, Quantity quantity) {
+  db::Statement(db, "UPDATE sale_items SET delivered_qty = delivered_qty + ? WHERE id = ?")
+      .bind_all(quantity, item_id)
+      .run();
 }
 
 std::optional<std::int64_t> open_session_of(db::Connection& db, std::int64_t user_id) {
   db::Statement q(db, "SELECT id FROM cash_sessions WHERE user_id = ? AND closed_at IS NULL");
   q.bind(1, user_id);
   if (!q.step()) return std::nullopt;
-  return q.get_int(0);
+  return q.get_int("id");
 }
 
 }  // namespace zelko::pos

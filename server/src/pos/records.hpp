@@ -1,10 +1,11 @@
 #pragma once
 
-// Sale rows ↔ JSON, and the writes that several calls share: totals, stock, treasury, loyalty.
+// The sale's rows ↔ JSON and the statements on the sales table that several sub-families share.
 
 #include "core/money.hpp"
 #include "core/result.hpp"
 #include "db/database.hpp"
+#include "pos/kinds.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -17,10 +18,10 @@ namespace zelko::pos {
 using SaleId = std::int64_t;
 
 struct SaleRow {
-  std::int64_t id = 0;
+  SaleId id = 0;
   std::int64_t store_id = 0;
   std::string channel;
-  std::string status;
+  SaleStatus status = SaleStatus::Draft;
   std::optional<std::string> receipt_number;
   std::optional<std::string> invoice_number;
   std::optional<std::int64_t> customer_id;
@@ -56,39 +57,66 @@ struct ItemRow {
 
 struct PaymentRow {
   std::int64_t id = 0;
-  std::string method;
+  PaymentMethod method = PaymentMethod::Cash;
   Money amount;
   Money change;
   std::string status;
   std::optional<std::string> external_reference;
+  std::optional<std::int64_t> treasury_account_id;
+  std::optional<std::int64_t> credit_note_id;
 };
 
 // 404 "Vente introuvable." for an unknown id (or an id that is not a number).
 Result<SaleRow> load_sale(db::Connection& db, const std::string& id_text);
 Result<SaleRow> load_sale(db::Connection& db, SaleId id);
-std::vector<ItemRow> load_items(db::Connection& db, std::int64_t sale_id);
-std::vector<PaymentRow> load_payments(db::Connection& db, std::int64_t sale_id);
+std::vector<ItemRow> load_items(db::Connection& db, SaleId sale_id);
+std::vector<PaymentRow> load_payments(db::Connection& db, SaleId sale_id);
 
 // Recomputes subtotal, discount, total and paid from the lines and payments, and writes them.
-void update_totals(db::Connection& db, std::int64_t sale_id);
+void update_totals(db::Connection& db, SaleId sale_id);
 
 nlohmann::json sale_json(db::Connection& db, const SaleRow& sale);
-nlohmann::json sale_json(db::Connection& db, std::int64_t sale_id);
-// A quantity as a JSON number: 2, 1.5.
-nlohmann::json quantity_json(Quantity q);
+nlohmann::json sale_json(db::Connection& db, SaleId sale_id);
 
-// Stock leaves the sale's store for `units` of the variant (stock units); the movement names the sale.
-void stock_out(db::Connection& db, std::int64_t store_id, std::int64_t variant_id, Quantity units,
-               std::int64_t sale_id, std::optional<std::int64_t> user_id, const std::string& now);
+// The register's sales (every channel but the web shop's), or the web shop's orders, newest first.
+struct SaleQuery {
+  bool online = false;
+  std::optional<std::int64_t> store_id;
+  std::optional<std::string> status;
+  std::optional<std::string> date_from;  // AAAA-MM-JJ, inclusive
+  std::optional<std::string> date_to;    // inclusive
+  std::int64_t limit = 200;
+};
+std::vector<SaleId> find_sales(db::Connection& db, const SaleQuery& query);
 
-// Posts a signed amount to a treasury account and moves its balance.
-void post_ledger(db::Connection& db, std::int64_t account_id, Money amount, const std::string& label,
-                 const std::string& source, std::int64_t sale_id, std::optional<std::int64_t> payment_id,
-                 std::optional<std::int64_t> cash_session_id, std::optional<std::int64_t> user_id,
-                 const std::string& now);
+SaleId insert_sale(db::Connection& db, std::int64_t store_id, const std::string& channel,
+                   std::optional<std::int64_t> user, const std::string& now);
+// A web-shop order, awaiting payment.
+SaleId insert_online_order(db::Connection& db, std::int64_t store_id, std::optional<std::int64_t> customer_id,
+                           const std::string& now);
+// A new sale of the same store, channel and customer terms, made from `origin` (an exchange).
+SaleId insert_sale_from(db::Connection& db, SaleId origin, std::optional<std::int64_t> user, const std::string& now);
 
-// The account that collects a payment method, if one does.
-std::optional<std::int64_t> account_for_method(db::Connection& db, const std::string& method);
+void set_status(db::Connection& db, SaleId id, SaleStatus status);
+// Cancelled or refunded: the sale is closed at `now`.
+void close_sale(db::Connection& db, SaleId id, SaleStatus status, const std::string& now,
+                const std::optional<std::string>& refund_reason = std::nullopt);
+void set_manual_discount(db::Connection& db, SaleId id, Money amount);
+void set_sale_customer(db::Connection& db, SaleId id, std::optional<std::int64_t> customer_id,
+                       const std::string& pricing_mode, std::int64_t rate);
+void set_invoice_number(db::Connection& db, SaleId id, const std::string& number);
+// Another sale already carries this invoice number.
+bool invoice_number_taken(db::Connection& db, const std::string& number, SaleId other_than);
+
+// The checkout's writes: the receipt number, how the stock leaves, the points, the session.
+void mark_paid(db::Connection& db, SaleId id, const std::string& receipt_number, const std::string& stock_mode,
+               std::int64_t points, std::optional<std::int64_t> cash_session_id, const std::string& now);
+// A web-shop order handed over: paid, its stock gone at once.
+void mark_fulfilled(db::Connection& db, SaleId id, const std::string& now);
+
+// Every line counted as handed over (`misc_only`: the free lines only, which hold no stock).
+void deliver_all(db::Connection& db, SaleId id, bool misc_only = false);
+void add_delivered(db::Connection& db, std::int64_t item_id, Quantity quantity);
 
 // The caller's open cash session, if any.
 std::optional<std::int64_t> open_session_of(db::Connection& db, std::int64_t user_id);

@@ -7,7 +7,7 @@
 
 namespace zelko::pos {
 
-// /pos: sales, lines, payments, checkout, hand-over, receipts, invoices and cash sessions.
+// /pos: the tables of the register's sub-families (sales, items, payments, cash sessions, returns).
 std::vector<http::Route> routes();
 std::vector<db::Migration> migrations();
 

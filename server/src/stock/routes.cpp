@@ -2,7 +2,10 @@
 
 #include "catalogue/records.hpp"
 #include "core/clock.hpp"
+#include "core/json.hpp"
 #include "http/body.hpp"
+#include "stock/records.hpp"
+#include "stores/records.hpp"
 
 namespace zelko::stock {
 
@@ -22,31 +25,22 @@ Result<Reply> list_levels(Request& req) {
     store = http::parse_id(*s);
     if (!store) return catalogue::field_error("store_id", "Magasin invalide.");
   }
-  db::Statement q(req.db(),
-                  "SELECT l.id, l.store_id, l.variant_id, p.name, v.name, v.sku, l.quantity, p.base_unit, l.threshold,"
-                  " v.cost_price FROM stock_levels l JOIN variants v ON v.id = l.variant_id"
-                  " JOIN products p ON p.id = v.product_id WHERE (?1 IS NULL OR l.store_id = ?1)"
-                  " ORDER BY l.store_id, p.name COLLATE NOCASE, v.id");
-  q.bind(1, store);
   nlohmann::json out = nlohmann::json::array();
-  while (q.step()) {
-    const auto quantity = Quantity::from_milli(q.get_int(6));
-    const auto threshold = q.get_int(8);
+  for (const auto& l : all_levels(req.db(), store)) {
     nlohmann::json row = {
-        {"id", id_text(q.get_int(0))},
-        {"store_id", id_text(q.get_int(1))},
-        {"variant_id", id_text(q.get_int(2))},
-        {"product", q.get_text(3)},
-        {"variant", q.get_text(4)},
-        {"quantity", quantity.to_string()},
-        {"unit", q.get_text(7)},
+        {"id", id_text(l.id)},
+        {"store_id", id_text(l.store_id)},
+        {"variant_id", id_text(l.variant_id)},
+        {"product", l.product},
+        {"variant", l.variant},
+        {"quantity", l.quantity.to_string()},
+        {"unit", l.unit},
         {"reserved", "0"},
-        {"threshold", threshold % 1000 == 0 ? nlohmann::json(threshold / 1000)
-                                            : nlohmann::json(static_cast<double>(threshold) / 1000.0)},
-        {"stock_value", line_amount(Money::from_cents(q.get_int(9)), quantity).to_string()},
-        {"needs_reorder", quantity.milli() <= threshold},
+        {"threshold", quantity_json(l.threshold)},
+        {"stock_value", line_amount(l.cost_price, l.quantity).to_string()},
+        {"needs_reorder", l.quantity <= l.threshold},
     };
-    if (auto sku = q.get_optional_text(5)) row["sku"] = *sku;
+    if (l.sku) row["sku"] = *l.sku;
     out.push_back(std::move(row));
   }
   return Reply::json(out);
@@ -72,35 +66,21 @@ Result<Reply> restock(Request& req) {
   auto note = in.text("note", 500);
   auto reference = in.text("reference", 80);
   if (!in.ok()) return in.error();
-  db::Statement s(req.db(), "SELECT 1 FROM stores WHERE id = ? AND is_active = 1");
-  s.bind(1, *store);
-  if (!s.step()) return Error::not_found("Magasin introuvable.");
-  db::Statement v(req.db(), "SELECT 1 FROM variants WHERE id = ?");
-  v.bind(1, *variant);
-  if (!v.step()) return Error::not_found("Article introuvable.");
+  if (!stores::is_active_store(req.db(), *store)) return Error::not_found("Magasin introuvable.");
+  if (!variant_exists(req.db(), *variant)) return Error::not_found("Article introuvable.");
   std::int64_t factor = 1000;
   if (packaging) {
-    db::Statement k(req.db(), "SELECT factor FROM packagings WHERE id = ? AND variant_id = ?");
-    k.bind_all(*packaging, *variant);
-    if (!k.step()) return Error::not_found("Conditionnement introuvable pour cet article.");
-    factor = k.get_int(0);
+    const auto f = packaging_factor(req.db(), *packaging, *variant);
+    if (!f) return Error::not_found("Conditionnement introuvable pour cet article.");
+    factor = f->milli();
   }
   __extension__ typedef __int128 wide;
   const auto stock_qty = static_cast<std::int64_t>(static_cast<wide>(qty->milli()) * factor / 1000);
   std::optional<std::int64_t> unit_cost;
   if (cost && *cost) unit_cost = static_cast<std::int64_t>(static_cast<wide>((*cost)->cents()) * 1000 / factor);
-  db::Statement(req.db(),
-                "INSERT INTO stock_levels (store_id, variant_id, quantity) VALUES (?, ?, ?)"
-                " ON CONFLICT (store_id, variant_id) DO UPDATE SET quantity = quantity + excluded.quantity")
-      .bind_all(*store, *variant, stock_qty)
-      .run();
-  const std::int64_t user = req.user_id();
-  db::Statement(req.db(),
-                "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, unit_cost, reference, note, user_id,"
-                " created_at) VALUES (?, ?, 'restock', ?, ?, ?, ?, ?, ?)")
-      .bind_all(*store, *variant, stock_qty, unit_cost, reference.value_or(std::nullopt), note.value_or(std::nullopt),
-                user, iso_utc(now_seconds()))
-      .run();
+  move(req.db(), {*store, *variant, MovementKind::Restock, Quantity::from_milli(stock_qty), unit_cost,
+                  reference.value_or(std::nullopt), note.value_or(std::nullopt), req.user_id(),
+                  iso_utc(now_seconds())});
   return Reply::json(nlohmann::json::object(), 201);
 }
 

@@ -75,4 +75,10 @@ void set_contact_field(db::Connection& db, std::int64_t id, std::string_view fie
   db::Statement(db, sql).bind_all(value, id).run();
 }
 
+bool is_active_store(db::Connection& db, std::int64_t id) {
+  db::Statement q(db, "SELECT 1 FROM stores WHERE id = ? AND is_active = 1");
+  q.bind(1, id);
+  return q.step();
+}
+
 }  // namespace zelko::stores

@@ -20,6 +20,8 @@ struct StoreRow {
 
 std::vector<StoreRow> list_stores(db::Connection& db, bool with_virtual);
 std::optional<StoreRow> load_store(db::Connection& db, std::int64_t id);
+// An active store of that id (what a sale, a cash session or a restock may name).
+bool is_active_store(db::Connection& db, std::int64_t id);
 nlohmann::json store_json(const StoreRow& store);
 
 struct NewStore {

@@ -4,6 +4,7 @@
 #include "core/json.hpp"
 #include "core/clock.hpp"
 #include "http/body.hpp"
+#include "treasury/records.hpp"
 
 namespace zelko::treasury {
 
@@ -18,20 +19,17 @@ using http::Reply;
 using http::Request;
 
 Result<Reply> list_accounts(Request& req) {
-  db::Statement q(req.db(),
-                  "SELECT id, name, kind, currency_code, current_balance, opening_balance, payment_method_key, note,"
-                  " is_active FROM treasury_accounts ORDER BY is_active DESC, name COLLATE NOCASE, id");
   nlohmann::json out = nlohmann::json::array();
-  while (q.step())
-    out.push_back({{"id", id_text(q.get_int("id"))},
-                   {"name", q.get_text("name")},
-                   {"kind", q.get_text("kind")},
-                   {"currency_code", q.get_text("currency_code")},
-                   {"current_balance", q.get_money("current_balance").to_string()},
-                   {"opening_balance", q.get_money("opening_balance").to_string()},
-                   {"payment_method_key", text_or_null(q.get_optional_text("payment_method_key"))},
-                   {"note", text_or_null(q.get_optional_text("note"))},
-                   {"is_active", q.get_bool("is_active")}});
+  for (const auto& a : all_accounts(req.db()))
+    out.push_back({{"id", id_text(a.id)},
+                   {"name", a.name},
+                   {"kind", a.kind},
+                   {"currency_code", a.currency_code},
+                   {"current_balance", money_json(a.current_balance)},
+                   {"opening_balance", money_json(a.opening_balance)},
+                   {"payment_method_key", text_or_null(a.payment_method_key)},
+                   {"note", text_or_null(a.note)},
+                   {"is_active", a.is_active}});
   return Reply::json(out);
 }
 
@@ -56,20 +54,14 @@ Result<Reply> create_account(Request& req) {
   auto note = in.text("note", 500);
   if (!in.ok()) return in.error();
   if (method) {
-    db::Statement dup(req.db(), "SELECT name FROM treasury_accounts WHERE payment_method_key = ?");
-    dup.bind(1, *method);
-    if (dup.step()) {
-      const auto text = "Le compte « " + dup.get_text("name") + " » encaisse déjà ce moyen de paiement.";
+    if (auto owner = method_owner(req.db(), *method)) {
+      const auto text = "Le compte « " + *owner + " » encaisse déjà ce moyen de paiement.";
       return Error::conflict(text).field("payment_method_key", text);
     }
   }
-  const auto balance = opening && *opening ? (*opening)->cents() : std::int64_t{0};
-  db::Statement(req.db(),
-                "INSERT INTO treasury_accounts (name, kind, currency_code, opening_balance, current_balance,"
-                " payment_method_key, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(*name, *kind, code, balance, balance, method, note.value_or(std::nullopt), iso_utc(now_seconds()))
-      .run();
-  return Reply::json({{"id", id_text(req.db().last_insert_id())}}, 201);
+  NewAccount account{*name, *kind, code, opening && *opening ? **opening : Money(), method,
+                     note.value_or(std::nullopt)};
+  return Reply::json({{"id", id_text(insert_account(req.db(), account, iso_utc(now_seconds())))}}, 201);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace zelko::pos {
 
 // A payment as the register sends it.
 struct PaymentInput {
-  std::string method;
+  PaymentMethod method = PaymentMethod::Cash;
   Money amount;
   std::string idempotency_key;
   // For "credit_note": the note spent (sent as `external_reference`).
@@ -32,6 +32,11 @@ Result<PaymentInput> read_payment(const nlohmann::json& body);
 // note it draws on. A replay of the same key answers the sale unchanged.
 Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInput& payment,
                             std::optional<std::int64_t> user);
+
+// The goods of a line leave the sale's store (`quantity` in line units, its packaging's factor
+// applied); free lines hold no stock. A till never stops a sale over a count.
+void stock_out(db::Connection& db, const SaleRow& sale, const ItemRow& item, Quantity quantity,
+               std::optional<std::int64_t> user, const std::string& now);
 
 enum class Delivery { Now, Later };
 

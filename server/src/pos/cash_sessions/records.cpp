@@ -1,0 +1,79 @@
+#include "pos/cash_sessions/records.hpp"
+
+namespace zelko::pos {
+
+namespace {
+
+constexpr const char* kSessionColumns =
+    "SELECT id, store_id, opened_at, opening_float, user_id, closed_at, counted_cash, final_report FROM cash_sessions";
+
+SessionRow read_session(const db::Statement& q) {
+  return {q.get_int("id"),       q.get_int("store_id"),          q.get_int("user_id"),
+          q.get_text("opened_at"), q.get_money("opening_float"), !q.is_null("closed_at"),
+          q.get_optional_text("final_report")};
+}
+
+}  // namespace
+
+std::optional<SessionRow> load_session(db::Connection& db, std::int64_t id) {
+  db::Statement q(db, std::string(kSessionColumns) + " WHERE id = ?");
+  q.bind(1, id);
+  if (!q.step()) return std::nullopt;
+  return read_session(q);
+}
+
+std::optional<SessionRow> current_session_of(db::Connection& db, std::int64_t user_id) {
+  db::Statement q(db, std::string(kSessionColumns) + " WHERE user_id = ? AND closed_at IS NULL");
+  q.bind(1, user_id);
+  if (!q.step()) return std::nullopt;
+  return read_session(q);
+}
+
+std::int64_t insert_session(db::Connection& db, std::int64_t store_id, std::int64_t user_id, Money opening_float,
+                            const std::string& now) {
+  db::Statement(db, "INSERT INTO cash_sessions (store_id, user_id, opened_at, opening_float) VALUES (?, ?, ?, ?)")
+      .bind_all(store_id, user_id, now, opening_float)
+      .run();
+  return db.last_insert_id();
+}
+
+void close_session_row(db::Connection& db, std::int64_t id, Money counted_cash, const std::optional<std::string>& notes,
+                       const std::string& final_report, const std::string& now) {
+  db::Statement(db, "UPDATE cash_sessions SET closed_at = ?, counted_cash = ?, notes = ?, final_report = ? WHERE id = ?")
+      .bind_all(now, counted_cash, notes, final_report, id)
+      .run();
+}
+
+std::vector<ZSale> session_sales(db::Connection& db, std::int64_t session_id) {
+  db::Statement q(db,
+                  "SELECT s.channel, s.total_amount, s.discount_amount,"
+                  " (SELECT COALESCE(SUM(quantity), 0) FROM sale_items i WHERE i.sale_id = s.id) AS quantity"
+                  " FROM sales s WHERE s.cash_session_id = ? AND s.status IN ('paid', 'refunded')");
+  q.bind(1, session_id);
+  std::vector<ZSale> out;
+  while (q.step())
+    out.push_back({q.get_text("channel"), q.get_money("total_amount"), q.get_money("discount_amount"),
+                   q.get_quantity("quantity")});
+  return out;
+}
+
+std::vector<ZPayment> session_payments(db::Connection& db, std::int64_t session_id) {
+  db::Statement q(db,
+                  "SELECT p.method, SUM(p.amount) AS amount, SUM(p.change_given) AS change_given FROM sale_payments p"
+                  " JOIN sales s ON s.id = p.sale_id WHERE s.cash_session_id = ? AND s.status IN ('paid', 'refunded')"
+                  " GROUP BY p.method");
+  q.bind(1, session_id);
+  std::vector<ZPayment> out;
+  while (q.step()) out.push_back({q.get_text("method"), q.get_money("amount"), q.get_money("change_given")});
+  return out;
+}
+
+Money session_cash_paid_out(db::Connection& db, std::int64_t session_id) {
+  db::Statement q(db,
+                  "SELECT COALESCE(SUM(-l.amount), 0) AS paid_out FROM ledger_entries l JOIN treasury_accounts a ON"
+                  " a.id = l.account_id WHERE l.cash_session_id = ? AND l.amount < 0 AND a.payment_method_key = 'cash'");
+  q.bind(1, session_id);
+  return q.step() ? q.get_money("paid_out") : Money();
+}
+
+}  // namespace zelko::pos

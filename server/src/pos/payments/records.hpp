@@ -1,0 +1,65 @@
+#pragma once
+
+// Payments of a sale, the credit notes they draw on, and what a payment or a checkout writes on the
+// customer: credit balance and loyalty points.
+
+#include "core/money.hpp"
+#include "db/database.hpp"
+#include "pos/records.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelko::pos {
+
+// The payment an idempotency key already names.
+struct KeyedPayment {
+  SaleId sale_id = 0;
+  std::optional<PaymentMethod> method;
+  Money amount;
+};
+std::optional<KeyedPayment> payment_by_key(db::Connection& db, const std::string& key);
+
+struct NewPayment {
+  SaleId sale_id = 0;
+  PaymentMethod method = PaymentMethod::Cash;
+  Money amount;
+  Money change;
+  std::optional<std::string> external_reference;
+  std::optional<std::int64_t> credit_note_id;
+  std::string idempotency_key;
+  std::optional<std::int64_t> treasury_account_id;
+  std::optional<std::int64_t> user_id;
+  std::string created_at;
+};
+std::int64_t insert_payment(db::Connection& db, const NewPayment& payment);
+
+struct CreditNoteRow {
+  std::int64_t id = 0;
+  std::string number;
+  std::optional<std::int64_t> customer_id;
+  Money balance;
+};
+std::optional<CreditNoteRow> load_credit_note(db::Connection& db, std::int64_t id);
+// The customer's notes with a balance left, oldest first.
+std::vector<CreditNoteRow> open_credit_notes(db::Connection& db, std::int64_t customer_id);
+// A payment spends part of a note; a refund gives it back, never above the note's value.
+void draw_credit_note(db::Connection& db, std::int64_t note_id, Money amount);
+void restore_credit_note(db::Connection& db, std::int64_t note_id, Money amount);
+
+bool customer_exists(db::Connection& db, std::int64_t customer_id);
+// Moves what the customer owes the shop (positive: sold on credit) and records the entry; 0 writes nothing.
+void add_customer_credit(db::Connection& db, std::int64_t customer_id, Money amount, SaleId sale_id,
+                         std::optional<std::int64_t> payment_id, const std::string& now);
+// Adds (or takes back, when negative) loyalty points earned by a sale.
+void add_loyalty_points(db::Connection& db, std::int64_t customer_id, SaleId sale_id, std::int64_t points,
+                        const std::string& now);
+// GNF spent per loyalty point (1000 unless set).
+Money loyalty_step(db::Connection& db);
+
+// The store's next receipt sequence, counted once per checkout.
+std::int64_t next_receipt_sequence(db::Connection& db, std::int64_t store_id);
+
+}  // namespace zelko::pos

@@ -1,0 +1,204 @@
+#include "pos/returns/service.hpp"
+
+#include "pos/handlers.hpp"
+#include "pos/items/service.hpp"
+#include "pos/payments/records.hpp"
+#include "pos/returns/records.hpp"
+#include "pos/rules.hpp"
+#include "core/json.hpp"
+#include "stock/records.hpp"
+#include "treasury/records.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zelko::pos {
+
+namespace {
+
+std::string sale_name(const SaleRow& s) { return s.receipt_number.value_or(std::to_string(s.id)); }
+
+std::string_view code(RefundMode mode) {
+  switch (mode) {
+    case RefundMode::None: return "none";
+    case RefundMode::Cash: return "cash";
+    case RefundMode::AccountCredit: return "account_credit";
+  }
+  return {};
+}
+
+// Goods come back into the sale's store.
+void stock_back(db::Connection& db, const SaleRow& sale, const ItemRow& item, Quantity quantity,
+                std::optional<std::int64_t> user, const std::string& now) {
+  if (item.is_misc || !item.variant_id) return;
+  const auto units = stock_units(quantity, item.packaging_factor);
+  if (units.milli() <= 0) return;
+  stock::move(db, {sale.store_id, *item.variant_id, stock::MovementKind::Return, units, std::nullopt,
+                   std::to_string(sale.id), std::nullopt, user, now});
+}
+
+// The sale's discount spread over what comes back: the value of everything returned so far, at the share
+// of the total in the subtotal, less what earlier returns credited. A return of the whole sale credits
+// exactly its total, whatever the rounding of the parts.
+Money discounted_value(Money gross_all_returned, const SaleRow& sale, Money already) {
+  Money net = gross_all_returned;
+  if (sale.subtotal.cents() > 0 && sale.total != sale.subtotal) {
+    __extension__ typedef __int128 wide;
+    const wide p = static_cast<wide>(gross_all_returned.cents()) * sale.total.cents();
+    net = Money::from_cents(static_cast<std::int64_t>((p + sale.subtotal.cents() / 2) / sale.subtotal.cents()));
+  }
+  const Money credit = net - already;
+  return credit.is_negative() ? Money() : credit;
+}
+
+struct ReturnLine {
+  ItemRow item;
+  Quantity quantity;
+};
+
+// Each quantity, summed with what earlier returns took back, at most what was sold: the same goods
+// are never credited twice.
+Result<std::vector<ReturnLine>> return_lines(const ReturnAsk& asked, const std::vector<ItemRow>& items) {
+  std::vector<ReturnLine> out;
+  for (const auto& [id, q] : asked) {
+    auto it = std::find_if(items.begin(), items.end(), [id = id](const ItemRow& i) { return i.id == id; });
+    if (it == items.end()) return Error::not_found("Ligne introuvable sur cette vente.");
+    if (it->returned + q > it->quantity)
+      return Error::invalid("« " + it->label + " » : on ne peut pas retourner plus que ce qui reste (" +
+                            quantity_json(it->quantity - it->returned).dump() + ").");
+    out.push_back({*it, q});
+  }
+  return out;
+}
+
+// Records a return: the lines, the stock of the goods that had left, the credit note. A mode other
+// than None settles the note at once (cash or customer account): it keeps no balance to spend.
+ReturnDone record_return(db::Connection& db, const SaleRow& sale, const std::vector<ItemRow>& items,
+                         const std::vector<ReturnLine>& lines, RefundMode mode, std::optional<std::int64_t> account_id,
+                         const std::optional<std::string>& reason, std::optional<std::int64_t> user,
+                         const std::string& now) {
+  Money gross_all;
+  for (const auto& item : items) {
+    Quantity returned = item.returned;
+    for (const auto& l : lines)
+      if (l.item.id == item.id) returned = returned + l.quantity;
+    gross_all += line_amount(item.unit_price, returned);
+  }
+  const Money value = discounted_value(gross_all, sale, credited_by_returns(db, sale.id));
+  const bool keeps_balance = mode == RefundMode::None;
+  const auto note_id = insert_credit_note(db, sale.customer_id, sale.id, value, keeps_balance ? value : Money(), now);
+  char number[32];
+  std::snprintf(number, sizeof number, "AV-%06lld", static_cast<long long>(note_id));
+  set_credit_note_number(db, note_id, number);
+  const auto return_id =
+      insert_return(db, {sale.id, note_id, std::string(code(mode)), account_id, value, reason, user, now});
+  for (const auto& l : lines) {
+    // Returned goods count first against those handed over; only those come back into stock.
+    Quantity out = l.item.delivered - l.item.returned;
+    if (out.is_negative()) out = Quantity();
+    const Quantity back = out < l.quantity ? out : l.quantity;
+    stock_back(db, sale, l.item, back, user, now);
+    insert_return_line(db, return_id, l.item.id, l.quantity, back);
+    add_returned(db, l.item.id, l.quantity);
+  }
+  if (mode == RefundMode::Cash && account_id)
+    treasury::post_entry(db, {*account_id, -value, "Remboursement retour " + std::string(number), "sale_return",
+                              sale.id, std::nullopt, user ? open_session_of(db, *user) : std::nullopt, user, now});
+  if (mode == RefundMode::AccountCredit && sale.customer_id)
+    add_customer_credit(db, *sale.customer_id, -value, sale.id, std::nullopt, now);
+  return {return_id, note_id, number, value};
+}
+
+}  // namespace
+
+Result<SaleRow> paid_sale(db::Connection& db, SaleId sale_id) {
+  auto sale = load_sale(db, sale_id);
+  if (!sale) return sale.error();
+  if (sale->status != SaleStatus::Paid)
+    return Error::conflict("Seule une vente payée peut faire l'objet d'un retour ou d'un remboursement.");
+  return sale;
+}
+
+Result<SaleRow> refund_sale(db::Connection& db, SaleId sale_id, const std::optional<std::string>& reason,
+                            std::optional<std::int64_t> user) {
+  auto sale = paid_sale(db, sale_id);
+  if (!sale) return sale.error();
+  const auto items = load_items(db, sale->id);
+  const Money credited = credited_by_returns(db, sale->id);
+  if (credited >= sale->total && sale->total.cents() > 0)
+    return Error::conflict("Les retours ont déjà crédité toute la vente : il ne reste rien à rembourser.");
+  const auto now = now_text();
+  const auto session = user ? open_session_of(db, *user) : std::nullopt;
+
+  // Goods that left and have not come back yet.
+  for (const auto& item : items) {
+    const Quantity out = item.delivered - item.returned;
+    if (out.milli() > 0) stock_back(db, sale.value(), item, out, user, now);
+  }
+  if (sale->customer_id && sale->loyalty_points_earned > 0)
+    add_loyalty_points(db, *sale->customer_id, sale->id, -sale->loyalty_points_earned, now);
+  // The money goes back the way it came, payment by payment, less what the returns already credited.
+  Money left = sale->total - credited;
+  const std::string label = "Remboursement vente " + sale_name(sale.value());
+  for (const auto& p : load_payments(db, sale->id)) {
+    if (left.cents() <= 0) break;
+    const Money collected = p.amount - p.change;
+    const Money part = collected < left ? collected : left;
+    left -= part;
+    if (p.method == PaymentMethod::Credit && sale->customer_id) {
+      add_customer_credit(db, *sale->customer_id, -part, sale->id, std::nullopt, now);
+    } else if (p.method == PaymentMethod::CreditNote && p.credit_note_id) {
+      restore_credit_note(db, *p.credit_note_id, part);
+    } else if (p.treasury_account_id) {
+      treasury::post_entry(db, {*p.treasury_account_id, -part, label, "sale_refund", sale->id, p.id, session, user, now});
+    }
+  }
+  close_sale(db, sale->id, SaleStatus::Refunded, now, reason);
+  return load_sale(db, sale->id);
+}
+
+Result<ReturnDone> return_goods(db::Connection& db, SaleId sale_id, const ReturnInput& input,
+                                std::optional<std::int64_t> user) {
+  auto sale = paid_sale(db, sale_id);
+  if (!sale) return sale.error();
+  if (input.mode == RefundMode::Cash) {
+    if (!input.account_id) return field_error("account_id", "Choisissez le compte de trésorerie qui rembourse.");
+    if (!treasury::account_exists(db, *input.account_id)) return Error::not_found("Compte de trésorerie introuvable.");
+  }
+  if (input.mode == RefundMode::AccountCredit && !sale->customer_id)
+    return field_error("refund_mode", "Porter au compte client demande une vente rattachée à un client.");
+  const auto items = load_items(db, sale->id);
+  auto lines = return_lines(input.lines, items);
+  if (!lines) return lines.error();
+  return record_return(db, sale.value(), items, lines.value(), input.mode,
+                       input.mode == RefundMode::Cash ? input.account_id : std::nullopt, input.reason, user,
+                       now_text());
+}
+
+Result<ExchangeDone> exchange(db::Connection& db, SaleId sale_id, const ExchangeInput& input,
+                              std::optional<std::int64_t> user) {
+  auto sale = paid_sale(db, sale_id);
+  if (!sale) return sale.error();
+  if (!sale->customer_id) return Error::invalid("Un échange demande une vente rattachée à un client.");
+  const auto items = load_items(db, sale->id);
+  auto lines = return_lines(input.returned, items);
+  if (!lines) return lines.error();
+  const auto now = now_text();
+  auto done =
+      record_return(db, sale.value(), items, lines.value(), RefundMode::None, std::nullopt, input.reason, user, now);
+  if (done.value.cents() <= 0) return Error::invalid("La valeur reprise doit être supérieure à 0.");
+  const auto new_id = insert_sale_from(db, sale->id, user, now);
+  auto fresh = load_sale(db, new_id);
+  if (!fresh) return fresh.error();
+  for (const auto& n : input.taken) {
+    auto added = add_priced_line(db, fresh.value(), n.variant_id, n.quantity);
+    if (!added) return added.error();
+  }
+  update_totals(db, new_id);
+  fresh = load_sale(db, new_id);
+  if (!fresh) return fresh.error();
+  const Money net = fresh->total > done.value ? fresh->total - done.value : Money();
+  return ExchangeDone{done, fresh.value(), net};
+}
+
+}  // namespace zelko::pos

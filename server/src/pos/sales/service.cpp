@@ -1,0 +1,101 @@
+#include "pos/sales/service.hpp"
+
+#include "catalogue/pricing.hpp"
+#include "pos/handlers.hpp"
+#include "pos/items/records.hpp"
+#include "pos/items/service.hpp"
+#include "pos/payments/service.hpp"
+#include "pos/rules.hpp"
+#include "stores/records.hpp"
+
+#include <algorithm>
+
+namespace zelko::pos {
+
+Result<SaleRow> open_sale(db::Connection& db, std::int64_t store_id, const std::string& channel,
+                          std::optional<std::int64_t> user) {
+  if (!is_sale_channel(channel)) return field_error("channel", "Canal de vente inconnu.");
+  if (!stores::is_active_store(db, store_id)) return Error::not_found("Magasin introuvable.");
+  return load_sale(db, insert_sale(db, store_id, channel, user, now_text()));
+}
+
+Result<SaleRow> set_discount(db::Connection& db, SaleId sale_id, Money amount) {
+  auto sale = load_sale(db, sale_id);
+  if (!sale) return sale.error();
+  if (auto s = require_open(sale.value()); !s) return s.error();
+  if (amount.is_negative()) return field_error("amount", "La remise ne peut pas être négative.");
+  if (amount > sale->subtotal) return field_error("amount", "La remise ne peut pas dépasser le montant des articles.");
+  set_manual_discount(db, sale->id, amount);
+  update_totals(db, sale->id);
+  return load_sale(db, sale->id);
+}
+
+Result<SaleRow> set_customer(db::Connection& db, SaleId sale_id, std::optional<std::int64_t> customer_id) {
+  auto sale = load_sale(db, sale_id);
+  if (!sale) return sale.error();
+  if (auto s = require_open(sale.value()); !s) return s.error();
+  std::string mode = "retail";
+  std::int64_t rate = 0;
+  if (customer_id) {
+    const auto terms = customer_terms(db, *customer_id);
+    if (!terms) return Error::not_found("Client introuvable.");
+    if (terms->wholesale) {
+      mode = "wholesale";
+      rate = terms->discount_rate;
+    }
+  }
+  set_sale_customer(db, sale->id, customer_id, mode, rate);
+  sale->pricing_mode = mode;
+  // Lines not negotiated follow the customer's prices.
+  for (const auto& item : load_items(db, sale->id)) {
+    if (item.is_misc || item.negotiated) continue;
+    auto price =
+        catalogue::price_sale_line(db, line_request(sale.value(), *item.variant_id, item.packaging_id, item.quantity));
+    if (!price) return price.error();
+    reprice_line(db, item.id, price.value());
+  }
+  update_totals(db, sale->id);
+  return load_sale(db, sale->id);
+}
+
+Result<SaleRow> cancel_sale(db::Connection& db, SaleId sale_id) {
+  auto sale = load_sale(db, sale_id);
+  if (!sale) return sale.error();
+  if (!is_open(sale->status)) return Error::conflict("Seule une vente en cours peut être annulée.");
+  if (!load_payments(db, sale->id).empty())
+    return Error::conflict(
+        "Des paiements sont enregistrés sur cette vente : l'annuler perdrait la trace de l'argent encaissé.");
+  close_sale(db, sale->id, SaleStatus::Cancelled, now_text());
+  return load_sale(db, sale->id);
+}
+
+Status may_hand_over(const SaleRow& sale) {
+  if (sale.status != SaleStatus::Paid) return Error::conflict("Seule une vente payée peut être remise au client.");
+  return ok_status();
+}
+
+Result<SaleRow> hand_over(db::Connection& db, SaleId sale_id, const std::map<std::int64_t, Quantity>& handed,
+                          std::optional<std::int64_t> user) {
+  auto sale = load_sale(db, sale_id);
+  if (!sale) return sale.error();
+  if (auto s = may_hand_over(sale.value()); !s) return s.error();
+  const auto items = load_items(db, sale->id);
+  const auto now = now_text();
+  bool any = false;
+  for (const auto& entry : handed) {
+    const auto id = entry.first;
+    const auto q = entry.second;
+    auto it = std::find_if(items.begin(), items.end(), [&](const ItemRow& i) { return i.id == id; });
+    if (it == items.end()) return Error::not_found("Ligne introuvable sur cette vente.");
+    if (q.is_zero()) continue;
+    if (it->delivered + q > it->quantity)
+      return Error::invalid("« " + it->label + " » : la quantité remise dépasse ce qui reste à remettre.");
+    any = true;
+    if (sale->stock_mode == "on_delivery") stock_out(db, sale.value(), *it, q, user, now);
+    add_delivered(db, id, q);
+  }
+  if (!any) return field_error("lines", "Indiquez au moins un article remis.");
+  return load_sale(db, sale->id);
+}
+
+}  // namespace zelko::pos

@@ -1,0 +1,62 @@
+#include "stock/records.hpp"
+
+namespace zelko::stock {
+
+std::string_view code(MovementKind kind) {
+  switch (kind) {
+    case MovementKind::Restock: return "restock";
+    case MovementKind::Inventory: return "inventory";
+    case MovementKind::TransferIn: return "transfer_in";
+    case MovementKind::TransferOut: return "transfer_out";
+    case MovementKind::Loss: return "loss";
+    case MovementKind::Sale: return "sale";
+    case MovementKind::Return: return "return";
+    case MovementKind::MergeIn: return "merge_in";
+    case MovementKind::MergeOut: return "merge_out";
+  }
+  return {};
+}
+
+void move(db::Connection& db, const Movement& m) {
+  db::Statement(db,
+                "INSERT INTO stock_levels (store_id, variant_id, quantity) VALUES (?, ?, ?)"
+                " ON CONFLICT (store_id, variant_id) DO UPDATE SET quantity = quantity + excluded.quantity")
+      .bind_all(m.store_id, m.variant_id, m.quantity)
+      .run();
+  db::Statement(db,
+                "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, unit_cost, reference, note, user_id,"
+                " created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      .bind_all(m.store_id, m.variant_id, code(m.kind), m.quantity, m.unit_cost, m.reference, m.note, m.user_id,
+                m.created_at)
+      .run();
+}
+
+std::vector<LevelRow> all_levels(db::Connection& db, std::optional<std::int64_t> store_id) {
+  db::Statement q(db,
+                  "SELECT l.id, l.store_id, l.variant_id, p.name AS product, v.name AS variant, v.sku, l.quantity,"
+                  " p.base_unit, l.threshold, v.cost_price FROM stock_levels l JOIN variants v ON v.id = l.variant_id"
+                  " JOIN products p ON p.id = v.product_id WHERE (?1 IS NULL OR l.store_id = ?1)"
+                  " ORDER BY l.store_id, p.name COLLATE NOCASE, v.id");
+  q.bind(1, store_id);
+  std::vector<LevelRow> out;
+  while (q.step())
+    out.push_back({q.get_int("id"), q.get_int("store_id"), q.get_int("variant_id"), q.get_text("product"),
+                   q.get_text("variant"), q.get_optional_text("sku"), q.get_quantity("quantity"),
+                   q.get_text("base_unit"), q.get_quantity("threshold"), q.get_money("cost_price")});
+  return out;
+}
+
+bool variant_exists(db::Connection& db, std::int64_t variant_id) {
+  db::Statement q(db, "SELECT 1 FROM variants WHERE id = ?");
+  q.bind(1, variant_id);
+  return q.step();
+}
+
+std::optional<Quantity> packaging_factor(db::Connection& db, std::int64_t packaging_id, std::int64_t variant_id) {
+  db::Statement q(db, "SELECT factor FROM packagings WHERE id = ? AND variant_id = ?");
+  q.bind_all(packaging_id, variant_id);
+  if (!q.step()) return std::nullopt;
+  return q.get_quantity("factor");
+}
+
+}  // namespace zelko::stock

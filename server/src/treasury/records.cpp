@@ -1,0 +1,66 @@
+#include "treasury/records.hpp"
+
+namespace zelko::treasury {
+
+void post_entry(db::Connection& db, const LedgerEntry& e) {
+  if (e.amount.is_zero()) return;
+  db::Statement(db,
+                "INSERT INTO ledger_entries (account_id, amount, label, source, sale_id, payment_id, cash_session_id,"
+                " user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      .bind_all(e.account_id, e.amount, e.label, e.source, e.sale_id, e.payment_id, e.cash_session_id, e.user_id,
+                e.created_at)
+      .run();
+  db::Statement(db, "UPDATE treasury_accounts SET current_balance = current_balance + ? WHERE id = ?")
+      .bind_all(e.amount, e.account_id)
+      .run();
+}
+
+std::optional<std::int64_t> account_for_method(db::Connection& db, std::string_view method) {
+  db::Statement q(db, "SELECT id FROM treasury_accounts WHERE payment_method_key = ? AND is_active = 1");
+  q.bind(1, method);
+  if (!q.step()) return std::nullopt;
+  return q.get_int("id");
+}
+
+bool account_exists(db::Connection& db, std::int64_t id) {
+  db::Statement q(db, "SELECT 1 FROM treasury_accounts WHERE id = ?");
+  q.bind(1, id);
+  return q.step();
+}
+
+bool active_account_exists(db::Connection& db, std::int64_t id) {
+  db::Statement q(db, "SELECT 1 FROM treasury_accounts WHERE id = ? AND is_active = 1");
+  q.bind(1, id);
+  return q.step();
+}
+
+std::vector<AccountRow> all_accounts(db::Connection& db) {
+  db::Statement q(db,
+                  "SELECT id, name, kind, currency_code, current_balance, opening_balance, payment_method_key, note,"
+                  " is_active FROM treasury_accounts ORDER BY is_active DESC, name COLLATE NOCASE, id");
+  std::vector<AccountRow> out;
+  while (q.step())
+    out.push_back({q.get_int("id"), q.get_text("name"), q.get_text("kind"), q.get_text("currency_code"),
+                   q.get_money("current_balance"), q.get_money("opening_balance"),
+                   q.get_optional_text("payment_method_key"), q.get_optional_text("note"), q.get_bool("is_active")});
+  return out;
+}
+
+std::optional<std::string> method_owner(db::Connection& db, std::string_view method) {
+  db::Statement q(db, "SELECT name FROM treasury_accounts WHERE payment_method_key = ?");
+  q.bind(1, method);
+  if (!q.step()) return std::nullopt;
+  return q.get_text("name");
+}
+
+std::int64_t insert_account(db::Connection& db, const NewAccount& a, const std::string& now) {
+  db::Statement(db,
+                "INSERT INTO treasury_accounts (name, kind, currency_code, opening_balance, current_balance,"
+                " payment_method_key, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+      .bind_all(a.name, a.kind, a.currency_code, a.opening_balance, a.opening_balance, a.payment_method_key, a.note,
+                now)
+      .run();
+  return db.last_insert_id();
+}
+
+}  // namespace zelko::treasury
