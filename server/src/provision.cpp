@@ -101,7 +101,7 @@ int provision_command(const Settings& settings, const std::vector<std::string>& 
     db::Statement q(*db, "SELECT name FROM tenant WHERE id = 1");
     if (q.step()) {
       if (if_needed) return 0;
-      err << "zelko-server : ce serveur est déjà provisionné pour « " << q.get_text(0)
+      err << "zelko-server : ce serveur est déjà provisionné pour « " << q.get_text("name")
           << " » ; rien n'a été modifié.\n";
       return kAlreadyProvisioned;
     }

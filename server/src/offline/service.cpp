@@ -2,7 +2,7 @@
 
 #include "core/clock.hpp"
 #include "http/body.hpp"
-#include "pos/handlers.hpp"
+#include "pos/service.hpp"
 #include "stores/records.hpp"
 
 #include <cstdio>

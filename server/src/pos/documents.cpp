@@ -55,35 +55,8 @@ std::string date_text(const std::string& iso) {
   return iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4) + " " + iso.substr(11, 5);
 }
 
-struct Header {
-  std::string business, legal_name, store, address, phone;
-};
-
-Header header_of(db::Connection& db, std::int64_t store_id) {
-  Header h;
-  {
-    db::Statement q(db, "SELECT name, COALESCE(legal_name, name) AS legal_name FROM tenant WHERE id = 1");
-    if (q.step()) {
-      h.business = q.get_text("name");
-      h.legal_name = q.get_text("legal_name");
-    }
-  }
-  db::Statement q(db, "SELECT name, concat_ws(', ', address, city) AS address, COALESCE(phone, '') AS phone FROM stores WHERE id = ?");
-  q.bind(1, store_id);
-  if (q.step()) {
-    h.store = q.get_text("name");
-    h.address = q.get_text("address");
-    h.phone = q.get_text("phone");
-  }
-  return h;
-}
-
 std::optional<std::string> customer_name(db::Connection& db, const SaleRow& s) {
-  if (!s.customer_id) return std::nullopt;
-  db::Statement q(db, "SELECT full_name FROM customers WHERE id = ?");
-  q.bind(1, *s.customer_id);
-  if (!q.step()) return std::nullopt;
-  return q.get_text("full_name");
+  return s.customer_id ? customer_full_name(db, *s.customer_id) : std::nullopt;
 }
 
 struct Total {
@@ -132,7 +105,7 @@ std::string centred(const std::string& s, std::size_t cols) {
 
 nlohmann::json receipt_json(db::Connection& db, const SaleRow& s) {
   constexpr std::size_t kCols = 42;
-  const auto h = header_of(db, s.store_id);
+  const auto h = document_header(db, s.store_id);
   const auto items = load_items(db, s.id);
   const auto payments = load_payments(db, s.id);
   const auto customer = customer_name(db, s);
@@ -238,7 +211,7 @@ class Page {
 
 std::string invoice_pdf(db::Connection& db, const SaleRow& s) {
   constexpr double kWidth = 595.28, kHeight = 841.89, kMargin = 48;
-  const auto h = header_of(db, s.store_id);
+  const auto h = document_header(db, s.store_id);
   const auto items = load_items(db, s.id);
   const auto payments = load_payments(db, s.id);
   const auto customer = customer_name(db, s);
@@ -307,7 +280,7 @@ std::string invoice_pdf(db::Connection& db, const SaleRow& s) {
 
 std::string credit_note_pdf(db::Connection& db, const SaleRow& s, const CreditNoteDoc& doc) {
   constexpr double kWidth = 595.28, kHeight = 841.89, kMargin = 48;
-  const auto h = header_of(db, s.store_id);
+  const auto h = document_header(db, s.store_id);
   const auto customer = customer_name(db, s);
   std::string out;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &out, kWidth, kHeight);

@@ -1,11 +1,8 @@
 #include "pos/handlers.hpp"
 
-#include "core/clock.hpp"
 #include "http/body.hpp"
 
 namespace zelko::pos {
-
-std::string now_text() { return iso_utc(now_seconds()); }
 
 std::optional<std::int64_t> caller(const http::Request& req) {
   if (!req.principal) return std::nullopt;
@@ -20,21 +17,12 @@ bool has_permission(const http::Request& req, std::string_view name) {
   return false;
 }
 
-Error field_error(const std::string& field, const std::string& message) {
-  return Error::bad_input(message).field(field, message);
-}
-
 Status require_object(const http::Request& req) {
   if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
   return ok_status();
 }
 
 Result<SaleRow> path_sale(http::Request& req) { return load_sale(req.db(), req.param("id")); }
-
-Status require_open(const SaleRow& sale) {
-  if (is_open(sale.status)) return ok_status();
-  return Error::conflict("Cette vente est clôturée : elle ne peut plus être modifiée.");
-}
 
 Result<SaleRow> open_path_sale(http::Request& req) {
   auto sale = path_sale(req);

@@ -6,6 +6,7 @@
 #include "core/result.hpp"
 #include "http/router.hpp"
 #include "pos/records.hpp"
+#include "pos/service.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -15,18 +16,15 @@
 
 namespace zelko::pos {
 
-std::string now_text();
 // The signed-in caller, none on a public call.
 std::optional<std::int64_t> caller(const http::Request& req);
 bool has_permission(const http::Request& req, std::string_view name);
-Error field_error(const std::string& field, const std::string& message);
 Status require_object(const http::Request& req);
 
 // The sale named by the path's "id", before its body is read: an unknown sale answers 404 whatever it sent.
 Result<SaleRow> path_sale(http::Request& req);
 // The same, still open (409 otherwise).
 Result<SaleRow> open_path_sale(http::Request& req);
-Status require_open(const SaleRow& sale);
 // The sale as the register reads it.
 Result<http::Reply> sale_reply(http::Request& req, const Result<SaleRow>& sale, int status = 200);
 

@@ -337,4 +337,30 @@ std::optional<std::int64_t> open_session_of(db::Connection& db, std::int64_t use
   return q.get_int("id");
 }
 
+DocumentHeader document_header(db::Connection& db, std::int64_t store_id) {
+  DocumentHeader h;
+  {
+    db::Statement q(db, "SELECT name, COALESCE(legal_name, name) AS legal_name FROM tenant WHERE id = 1");
+    if (q.step()) {
+      h.business = q.get_text("name");
+      h.legal_name = q.get_text("legal_name");
+    }
+  }
+  db::Statement q(db, "SELECT name, concat_ws(', ', address, city) AS address, COALESCE(phone, '') AS phone FROM stores WHERE id = ?");
+  q.bind(1, store_id);
+  if (q.step()) {
+    h.store = q.get_text("name");
+    h.address = q.get_text("address");
+    h.phone = q.get_text("phone");
+  }
+  return h;
+}
+
+std::optional<std::string> customer_full_name(db::Connection& db, std::int64_t customer_id) {
+  db::Statement q(db, "SELECT full_name FROM customers WHERE id = ?");
+  q.bind(1, customer_id);
+  if (!q.step()) return std::nullopt;
+  return q.get_text("full_name");
+}
+
 }  // namespace zelko::pos

@@ -118,6 +118,13 @@ void mark_fulfilled(db::Connection& db, SaleId id, const std::string& now);
 void deliver_all(db::Connection& db, SaleId id, bool misc_only = false);
 void add_delivered(db::Connection& db, std::int64_t item_id, Quantity quantity);
 
+// Who prints a document: the business and the store.
+struct DocumentHeader {
+  std::string business, legal_name, store, address, phone;
+};
+DocumentHeader document_header(db::Connection& db, std::int64_t store_id);
+std::optional<std::string> customer_full_name(db::Connection& db, std::int64_t customer_id);
+
 // The caller's open cash session, if any.
 std::optional<std::int64_t> open_session_of(db::Connection& db, std::int64_t user_id);
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The sale's pure rules: totals, what a payment may be, the change, loyalty points, receipt numbers and
-// the Z report's figures. No database here; records.cpp loads the facts and routes.cpp calls these.
+// the Z report's figures. No database here; records load the facts and the domain functions
+// (the service files) call these.
 
 #include "core/money.hpp"
 #include "core/result.hpp"

@@ -1,6 +1,6 @@
 #include "online/orders/service.hpp"
 
-#include "pos/handlers.hpp"
+#include "pos/service.hpp"
 #include "pos/items/service.hpp"
 #include "pos/payments/service.hpp"
 

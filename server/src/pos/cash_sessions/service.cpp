@@ -1,7 +1,7 @@
 #include "pos/cash_sessions/service.hpp"
 
 #include "core/json.hpp"
-#include "pos/handlers.hpp"
+#include "pos/service.hpp"
 #include "pos/records.hpp"
 #include "stores/records.hpp"
 

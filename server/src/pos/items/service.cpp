@@ -1,7 +1,7 @@
 #include "pos/items/service.hpp"
 
 #include "expenses/records.hpp"
-#include "pos/handlers.hpp"
+#include "pos/service.hpp"
 #include "pos/items/records.hpp"
 #include "treasury/records.hpp"
 
@@ -15,7 +15,7 @@ Result<ItemRow> find_item(db::Connection& db, SaleId sale_id, std::int64_t item_
   return Error::not_found("Ligne introuvable sur cette vente.");
 }
 
-Result<SaleRow> open_sale(db::Connection& db, SaleId sale_id) {
+Result<SaleRow> editable_sale(db::Connection& db, SaleId sale_id) {
   auto sale = load_sale(db, sale_id);
   if (!sale) return sale.error();
   if (auto s = require_open(sale.value()); !s) return s.error();
@@ -35,7 +35,7 @@ catalogue::LineRequest line_request(const SaleRow& sale, std::int64_t variant_id
 }
 
 Result<SaleRow> add_line(db::Connection& db, SaleId sale_id, const LineInput& line) {
-  auto sale = open_sale(db, sale_id);
+  auto sale = editable_sale(db, sale_id);
   if (!sale) return sale.error();
   auto ask = line_request(sale.value(), line.variant_id, line.packaging_id, line.quantity);
   const bool negotiated = line.negotiated_price.has_value();
@@ -63,7 +63,7 @@ Result<SaleRow> add_line(db::Connection& db, SaleId sale_id, const LineInput& li
 }
 
 Result<SaleRow> change_line_quantity(db::Connection& db, SaleId sale_id, std::int64_t item_id, Quantity quantity) {
-  auto sale = open_sale(db, sale_id);
+  auto sale = editable_sale(db, sale_id);
   if (!sale) return sale.error();
   auto item = find_item(db, sale->id, item_id);
   if (!item) return item.error();
@@ -90,7 +90,7 @@ Result<SaleRow> change_line_quantity(db::Connection& db, SaleId sale_id, std::in
 }
 
 Result<SaleRow> remove_line(db::Connection& db, SaleId sale_id, std::int64_t item_id) {
-  auto sale = open_sale(db, sale_id);
+  auto sale = editable_sale(db, sale_id);
   if (!sale) return sale.error();
   auto item = find_item(db, sale->id, item_id);
   if (!item) return item.error();
@@ -100,7 +100,7 @@ Result<SaleRow> remove_line(db::Connection& db, SaleId sale_id, std::int64_t ite
 }
 
 Result<SaleRow> add_misc_line(db::Connection& db, SaleId sale_id, const MiscLineInput& line) {
-  auto sale = open_sale(db, sale_id);
+  auto sale = editable_sale(db, sale_id);
   if (!sale) return sale.error();
   if (line.expense_category_id && !expenses::category_exists(db, *line.expense_category_id))
     return Error::not_found("Catégorie de dépense introuvable.");

@@ -1,7 +1,7 @@
 #include "pos/payments/service.hpp"
 
 #include "http/body.hpp"
-#include "pos/handlers.hpp"
+#include "pos/service.hpp"
 #include "pos/payments/records.hpp"
 #include "pos/rules.hpp"
 #include "stock/records.hpp"
@@ -15,9 +15,11 @@ Result<PaymentInput> read_payment(const nlohmann::json& body) {
   const auto method = text ? payment_method_of(*text) : std::nullopt;
   if (!method) return field_error("method", "Moyen de paiement inconnu.");
   in.method = *method;
-  auto amount = money_field(body, "amount", "Indiquez le montant du paiement.");
-  if (!amount) return amount.error();
-  in.amount = amount.value();
+  if (!body.contains("amount") || body["amount"].is_null() || body["amount"] == "")
+    return field_error("amount", "Indiquez le montant du paiement.");
+  const auto amount = Money::from_json(body["amount"]);
+  if (!amount) return field_error("amount", "Montant invalide : chiffres et au plus 2 décimales.");
+  in.amount = *amount;
   const auto key = http::trimmed_field(body, "idempotency_key");
   if (!key || key->empty() || http::char_count(*key) > 120)
     return field_error("idempotency_key", "Clé d'idempotence absente ou invalide.");

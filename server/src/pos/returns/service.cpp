@@ -1,6 +1,6 @@
 #include "pos/returns/service.hpp"
 
-#include "pos/handlers.hpp"
+#include "pos/service.hpp"
 #include "pos/items/service.hpp"
 #include "pos/payments/records.hpp"
 #include "pos/returns/records.hpp"

@@ -1,7 +1,7 @@
 #include "pos/sales/service.hpp"
 
 #include "catalogue/pricing.hpp"
-#include "pos/handlers.hpp"
+#include "pos/service.hpp"
 #include "pos/items/records.hpp"
 #include "pos/items/service.hpp"
 #include "pos/payments/service.hpp"
