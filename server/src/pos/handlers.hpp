@@ -1,6 +1,6 @@
 #pragma once
 
-// What the handlers of the register's sub-families share: the caller, the instant, reading the
+// What the handlers of the register's sub-families share: the caller and their permissions, the
 // sale named by the path, and the body's fields as the register sends them.
 
 #include "core/result.hpp"

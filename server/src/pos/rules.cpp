@@ -14,8 +14,6 @@ bool is_payment_method(std::string_view code) {
          code == "credit_note";
 }
 
-bool is_open_status(std::string_view status) { return status == "draft" || status == "awaiting_payment"; }
-
 bool is_treasury_method(std::string_view method) {
   return method == "cash" || method == "orange_money" || method == "mtn_momo" || method == "card";
 }

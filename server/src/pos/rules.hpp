@@ -18,8 +18,6 @@ namespace zelko::pos {
 
 bool is_sale_channel(std::string_view code);
 bool is_payment_method(std::string_view code);
-// "draft" and "awaiting_payment": the sale still takes lines and payments.
-bool is_open_status(std::string_view status);
 // The methods that bring money into a treasury account (credit and credit notes do not).
 bool is_treasury_method(std::string_view method);
 
