@@ -238,6 +238,8 @@ bool variant_in_use(db::Connection& db, std::int64_t variant_id) {
   return q.get_bool("used");
 }
 
+const char* removal_name(Removal r) { return r == Removal::Deleted ? "deleted" : "deactivated"; }
+
 std::optional<std::optional<std::int64_t>> photo_file(db::Connection& db, PhotoOwner owner, std::int64_t id) {
   db::Statement q(db, owner == PhotoOwner::Product ? "SELECT image_file_id FROM products WHERE id = ?"
                                                    : "SELECT image_file_id FROM variants WHERE id = ?");

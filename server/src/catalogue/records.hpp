@@ -66,6 +66,10 @@ void set_variant_active(db::Connection& db, std::int64_t variant_id, bool active
 // deactivated rather than deleted.
 bool variant_in_use(db::Connection& db, std::int64_t variant_id);
 
+// What removing a product or a variant did: a row with history is deactivated, never deleted.
+enum class Removal { Deleted, Deactivated };
+const char* removal_name(Removal r);
+
 // Whose photo: a product or a variant.
 enum class PhotoOwner { Product, Variant };
 // The stored file of the row's photo: nullopt when there is no such row, an inner nullopt without photo.

@@ -33,8 +33,6 @@ Status update_product(db::Connection& db, std::int64_t product_id, const Product
   return ok_status();
 }
 
-const char* removal_name(Removal r) { return r == Removal::Deleted ? "deleted" : "deactivated"; }
-
 Result<Removal> remove_product(db::Connection& db, std::int64_t product_id) {
   if (!product_exists(db, product_id)) return Error::not_found("Produit introuvable.");
   for (auto v : all_variant_ids(db, product_id)) {

@@ -3,6 +3,7 @@
 // The products' operations, for their handlers and for any family that needs them.
 
 #include "catalogue/products/records.hpp"
+#include "catalogue/records.hpp"
 #include "catalogue/variants/records.hpp"
 #include "core/result.hpp"
 
@@ -20,8 +21,6 @@ Status update_product(db::Connection& db, std::int64_t product_id, const Product
 std::optional<std::string> stock_only_refusal(db::Connection& db, std::int64_t product_id,
                                               const std::string& current_type, std::optional<ProductType> next);
 
-enum class Removal { Deleted, Deactivated };
-const char* removal_name(Removal r);
 // A product of which a variant has history is deactivated, otherwise deleted with its photos.
 Result<Removal> remove_product(db::Connection& db, std::int64_t product_id);
 

@@ -29,8 +29,6 @@ Status update_variant(db::Connection& db, std::int64_t variant_id, const Variant
   return ok_status();
 }
 
-const char* removal_name(Removal r) { return r == Removal::Deleted ? "deleted" : "deactivated"; }
-
 Result<Removal> remove_variant(db::Connection& db, std::int64_t variant_id) {
   if (!variant_exists(db, variant_id)) return Error::not_found("Variante introuvable.");
   if (variant_in_use(db, variant_id)) {

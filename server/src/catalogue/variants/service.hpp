@@ -2,6 +2,7 @@
 
 // The variants' operations, for their handlers and the other catalogue families.
 
+#include "catalogue/records.hpp"
 #include "catalogue/variants/records.hpp"
 #include "core/result.hpp"
 #include "db/database.hpp"
@@ -22,8 +23,6 @@ Result<std::int64_t> create_variant(db::Connection& db, std::int64_t product_id,
 // on an inactive product).
 Status update_variant(db::Connection& db, std::int64_t variant_id, const VariantChanges& changes);
 
-enum class Removal { Deleted, Deactivated };
-const char* removal_name(Removal r);
 // A variant with history is deactivated, otherwise deleted with its photo. 404 when unknown.
 Result<Removal> remove_variant(db::Connection& db, std::int64_t variant_id);
 
