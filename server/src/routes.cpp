@@ -3,10 +3,17 @@
 #include "auth/routes.hpp"
 #include "auth/session.hpp"
 #include "catalogue/migrations.hpp"
+#include "catalogue/lists/routes.hpp"
+#include "catalogue/packagings/routes.hpp"
+#include "catalogue/products/routes.hpp"
 #include "catalogue/routes.hpp"
+#include "catalogue/variants/routes.hpp"
+#include "catalogue/vehicles/routes.hpp"
+#include "currency/routes.hpp"
 #include "customers/routes.hpp"
 #include "expenses/routes.hpp"
 #include "files/routes.hpp"
+#include "import/routes.hpp"
 #include "local/pin/routes.hpp"
 #include "local/sync/routes.hpp"
 #include "local/update/routes.hpp"
@@ -15,7 +22,9 @@
 #include "online/orders/routes.hpp"
 #include "pos/returns/routes.hpp"
 #include "pos/routes.hpp"
+#include "promotions/routes.hpp"
 #include "search/routes.hpp"
+#include "stock/merge/routes.hpp"
 #include "stock/routes.hpp"
 #include "stores/routes.hpp"
 #include "tenant/routes.hpp"
@@ -50,11 +59,16 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, notifications::routes());
   add(router, files::routes());
   if (test_controls) add(router, testing::routes());
-  add(router, catalogue::routes());
-  add(router, catalogue::promotion_routes());
-  add(router, catalogue::currency_routes());
-  add(router, catalogue::import_routes());
+  add(router, catalogue::products::routes());
+  add(router, catalogue::variants::routes());
+  add(router, catalogue::packagings::routes());
+  add(router, catalogue::vehicles::routes());
+  add(router, catalogue::lists::routes());
+  add(router, promotions::routes());
+  add(router, currency::routes());
+  add(router, imports::routes());
   add(router, stock::routes());
+  add(router, stock::merge::routes());
   add(router, treasury::routes());
   add(router, expenses::routes());
   add(router, pos::routes());

@@ -1,6 +1,5 @@
 #include "catalogue/records.hpp"
 
-#include "catalogue/vehicles.hpp"
 #include "core/json.hpp"
 #include "http/body.hpp"
 
@@ -190,6 +189,127 @@ Error BodyReader::error() const {
 
 Error field_error(const std::string& field, const std::string& message) {
   return Error::bad_input(message).field(field, message);
+}
+
+namespace {
+
+bool exists(db::Connection& db, const char* sql, std::int64_t id) {
+  db::Statement q(db, sql);
+  q.bind(1, id);
+  return q.step();
+}
+
+}  // namespace
+
+bool product_exists(db::Connection& db, std::int64_t product_id) {
+  return exists(db, "SELECT 1 FROM products WHERE id = ?", product_id);
+}
+
+bool variant_exists(db::Connection& db, std::int64_t variant_id) {
+  return exists(db, "SELECT 1 FROM variants WHERE id = ?", variant_id);
+}
+
+bool active_variant_exists(db::Connection& db, std::int64_t variant_id) {
+  return exists(db, "SELECT 1 FROM variants WHERE id = ? AND is_active = 1", variant_id);
+}
+
+std::optional<ProductKind> product_kind(db::Connection& db, std::int64_t product_id) {
+  db::Statement q(db, "SELECT product_type, quantity_precision FROM products WHERE id = ?");
+  q.bind(1, product_id);
+  if (!q.step()) return std::nullopt;
+  return ProductKind{q.get_text("product_type"), static_cast<int>(q.get_int("quantity_precision"))};
+}
+
+void set_product_active(db::Connection& db, std::int64_t product_id, bool active) {
+  db::Statement(db, "UPDATE products SET is_active = ? WHERE id = ?").bind_all(active, product_id).run();
+}
+
+void set_variant_active(db::Connection& db, std::int64_t variant_id, bool active) {
+  db::Statement(db, "UPDATE variants SET is_active = ? WHERE id = ?").bind_all(active, variant_id).run();
+}
+
+bool variant_in_use(db::Connection& db, std::int64_t variant_id) {
+  db::Statement q(db,
+                  "SELECT EXISTS (SELECT 1 FROM stock_movements WHERE variant_id = ?1)"
+                  " OR EXISTS (SELECT 1 FROM stock_levels WHERE variant_id = ?1 AND quantity <> 0)"
+                  " OR EXISTS (SELECT 1 FROM bundle_items WHERE component_variant_id = ?1) AS used");
+  q.bind(1, variant_id);
+  q.step();
+  return q.get_bool("used");
+}
+
+const char* removal_name(Removal r) { return r == Removal::Deleted ? "deleted" : "deactivated"; }
+
+std::optional<std::optional<std::int64_t>> photo_file(db::Connection& db, PhotoOwner owner, std::int64_t id) {
+  db::Statement q(db, owner == PhotoOwner::Product ? "SELECT image_file_id FROM products WHERE id = ?"
+                                                   : "SELECT image_file_id FROM variants WHERE id = ?");
+  q.bind(1, id);
+  if (!q.step()) return std::nullopt;
+  return q.get_optional_int("image_file_id");
+}
+
+void set_photo(db::Connection& db, PhotoOwner owner, std::int64_t id, std::int64_t file_id, const std::string& url) {
+  db::Statement(db, owner == PhotoOwner::Product ? "UPDATE products SET image_file_id = ?, image_url = ? WHERE id = ?"
+                                                 : "UPDATE variants SET image_file_id = ?, image_url = ? WHERE id = ?")
+      .bind_all(file_id, url, id)
+      .run();
+}
+
+std::vector<std::int64_t> photo_files_with(db::Connection& db, PhotoOwner owner, std::int64_t id) {
+  db::Statement q(db, owner == PhotoOwner::Product
+                          ? "SELECT image_file_id FROM products WHERE id = ?1"
+                            " UNION ALL SELECT image_file_id FROM variants WHERE product_id = ?1"
+                          : "SELECT image_file_id FROM variants WHERE id = ?");
+  q.bind(1, id);
+  std::vector<std::int64_t> out;
+  while (q.step())
+    if (auto file = q.get_optional_int("image_file_id")) out.push_back(*file);
+  return out;
+}
+
+std::optional<VariantFacts> variant_facts(db::Connection& db, std::int64_t variant_id) {
+  db::Statement q(db,
+                  "SELECT v.id AS id, p.product_type AS product_type, p.quantity_precision AS quantity_precision,"
+                  " COALESCE(p.category, '') AS category, COALESCE(p.family, '') AS family,"
+                  " COALESCE(p.brand, '') AS brand, v.display_price AS display_price, v.floor_price AS floor_price,"
+                  " v.wholesale_price AS wholesale_price, v.negotiable AS negotiable,"
+                  " v.is_active AND p.is_active AS sellable FROM variants v JOIN products p ON p.id = v.product_id"
+                  " WHERE v.id = ?");
+  q.bind(1, variant_id);
+  if (!q.step()) return std::nullopt;
+  VariantFacts v;
+  v.id = q.get_int("id");
+  v.product_type = q.get_text("product_type");
+  v.quantity_precision = static_cast<int>(q.get_int("quantity_precision"));
+  v.category = q.get_text("category");
+  v.family = q.get_text("family");
+  v.brand = q.get_text("brand");
+  v.display_price = q.get_money("display_price");
+  v.floor_price = q.get_money("floor_price");
+  v.wholesale_price = q.get_optional_money("wholesale_price");
+  v.negotiable = q.get_bool("negotiable");
+  v.is_active = q.get_bool("sellable");
+  return v;
+}
+
+std::vector<PriceTierFact> price_tier_facts(db::Connection& db, std::int64_t variant_id) {
+  db::Statement q(db, "SELECT min_quantity, unit_price FROM price_tiers WHERE variant_id = ?");
+  q.bind(1, variant_id);
+  std::vector<PriceTierFact> out;
+  while (q.step()) out.push_back({q.get_quantity("min_quantity"), q.get_money("unit_price")});
+  return out;
+}
+
+std::optional<PackagingFact> packaging_fact(db::Connection& db, std::int64_t packaging_id, std::int64_t variant_id) {
+  db::Statement q(db, "SELECT id, factor, display_price, floor_price FROM packagings WHERE id = ? AND variant_id = ?");
+  q.bind_all(packaging_id, variant_id);
+  if (!q.step()) return std::nullopt;
+  PackagingFact k;
+  k.id = q.get_int("id");
+  k.factor = q.get_quantity("factor");
+  k.display_price = q.get_optional_money("display_price");
+  k.floor_price = q.get_optional_money("floor_price");
+  return k;
 }
 
 nlohmann::json packagings_json(db::Connection& db, std::int64_t variant_id) {
@@ -433,31 +553,16 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
   return std::move(w.out);
 }
 
-std::int64_t insert_vehicle(db::Connection& db, const VehicleFields& v) {
-  db::Statement(db, "INSERT INTO vehicles (make, model, year_from, year_to, trim) VALUES (?, ?, ?, ?, ?)")
-      .bind_all(v.make, v.model, v.year_from, v.year_to, v.trim)
-      .run();
-  return db.last_insert_id();
-}
-
-std::optional<std::int64_t> find_vehicle(db::Connection& db, const VehicleFields& v) {
+std::vector<std::int64_t> sellable_variants_by_code(db::Connection& db, const std::string& code, int limit) {
   db::Statement q(db,
-                  "SELECT id FROM vehicles WHERE is_active = 1 AND make = ? COLLATE NOCASE AND model = ? COLLATE NOCASE"
-                  " AND year_from IS ? AND year_to IS ? AND COALESCE(trim, '') = COALESCE(?, '') COLLATE NOCASE"
-                  " ORDER BY id LIMIT 1");
-  q.bind_all(v.make, v.model, v.year_from, v.year_to, v.trim);
-  if (!q.step()) return std::nullopt;
-  return q.get_int("id");
-}
-
-std::string vehicle_label(const std::string& make, const std::string& model, std::optional<std::int64_t> from,
-                          std::optional<std::int64_t> to, const std::optional<std::string>& trim) {
-  std::string label = make + " " + model;
-  if (from && to) label += " (" + std::to_string(*from) + "-" + std::to_string(*to) + ")";
-  else if (from) label += " (" + std::to_string(*from) + "+)";
-  else if (to) label += " (-" + std::to_string(*to) + ")";
-  if (trim && !trim->empty()) label += " " + *trim;
-  return label;
+                  "SELECT v.id AS id FROM variants v JOIN products p ON p.id = v.product_id"
+                  " WHERE v.is_active = 1 AND p.is_active = 1 AND (v.sku = ?1 COLLATE NOCASE OR v.barcode = ?1)"
+                  " ORDER BY v.id LIMIT ?2");
+  q.bind(1, code);
+  q.bind(2, limit);
+  std::vector<std::int64_t> out;
+  while (q.step()) out.push_back(q.get_int("id"));
+  return out;
 }
 
 }  // namespace zelko::catalogue

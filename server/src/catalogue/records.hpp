@@ -2,6 +2,7 @@
 
 // Catalogue rows ↔ JSON, and the reader of request bodies that gathers field errors.
 
+#include "catalogue/rules.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
 #include "db/database.hpp"
@@ -10,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zelko::catalogue {
 
@@ -31,7 +33,6 @@ class BodyReader {
   std::optional<bool> boolean(const char* name);
   std::optional<std::optional<std::int64_t>> integer(const char* name);
   std::optional<std::string> choice(const char* name, std::initializer_list<const char*> allowed);
-
   void refuse(const std::string& field, const std::string& message);
   bool ok() const { return first_.empty(); }
   Error error() const;
@@ -46,6 +47,43 @@ Error field_error(const std::string& field, const std::string& message);
 
 inline std::string id_text(std::int64_t id) { return std::to_string(id); }
 
+// ---- rows more than one of the catalogue's families reads or writes ----
+
+bool product_exists(db::Connection& db, std::int64_t product_id);
+bool variant_exists(db::Connection& db, std::int64_t variant_id);
+// Of an active variant, whatever its product.
+bool active_variant_exists(db::Connection& db, std::int64_t variant_id);
+
+struct ProductKind {
+  std::string product_type;
+  int precision = 0;
+};
+std::optional<ProductKind> product_kind(db::Connection& db, std::int64_t product_id);
+void set_product_active(db::Connection& db, std::int64_t product_id, bool active);
+void set_variant_active(db::Connection& db, std::int64_t variant_id, bool active);
+
+// True when the variant has history (stock movements), stock, or is part of a pack: it is then
+// deactivated rather than deleted.
+bool variant_in_use(db::Connection& db, std::int64_t variant_id);
+
+// What removing a product or a variant did: a row with history is deactivated, never deleted.
+enum class Removal { Deleted, Deactivated };
+const char* removal_name(Removal r);
+
+// Whose photo: a product or a variant.
+enum class PhotoOwner { Product, Variant };
+// The stored file of the row's photo: nullopt when there is no such row, an inner nullopt without photo.
+std::optional<std::optional<std::int64_t>> photo_file(db::Connection& db, PhotoOwner owner, std::int64_t id);
+void set_photo(db::Connection& db, PhotoOwner owner, std::int64_t id, std::int64_t file_id, const std::string& url);
+// The photo files of a product and its variants, or of one variant: they go when the rows do.
+std::vector<std::int64_t> photo_files_with(db::Connection& db, PhotoOwner owner, std::int64_t id);
+
+// What pricing reads of a variant and its product (its tiers aside); nullopt when unknown.
+std::optional<VariantFacts> variant_facts(db::Connection& db, std::int64_t variant_id);
+std::vector<PriceTierFact> price_tier_facts(db::Connection& db, std::int64_t variant_id);
+// The packaging when it is one of the variant's.
+std::optional<PackagingFact> packaging_fact(db::Connection& db, std::int64_t packaging_id, std::int64_t variant_id);
+
 // The packagings of one variant, in their saved order.
 nlohmann::json packagings_json(db::Connection& db, std::int64_t variant_id);
 // One variant with its packagings; nullopt when unknown.
@@ -53,15 +91,14 @@ std::optional<nlohmann::json> variant_json(db::Connection& db, std::int64_t vari
 // One product with its active variants (creation order) and fitted vehicles; nullopt when unknown.
 std::optional<nlohmann::json> product_json(db::Connection& db, std::int64_t product_id);
 
+// The active variants of active products whose SKU (case aside) or barcode is `code`, at most `limit`.
+std::vector<std::int64_t> sellable_variants_by_code(db::Connection& db, const std::string& code, int limit);
+
 struct ProductFilter {
   std::optional<std::string> product_type;
   bool active = true;
 };
 // The product list in catalogue order, built with four queries whatever its size.
 std::string products_list_body(db::Connection& db, const ProductFilter& filter);
-
-// Make, model, years and trim: "Marque Modèle (2015-2020) 1.6 essence".
-std::string vehicle_label(const std::string& make, const std::string& model, std::optional<std::int64_t> from,
-                          std::optional<std::int64_t> to, const std::optional<std::string>& trim);
 
 }  // namespace zelko::catalogue

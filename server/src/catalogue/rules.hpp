@@ -116,4 +116,7 @@ bool makes_cycle(std::int64_t bundle, std::int64_t component, Contains&& contain
 // and punctuation squeezed to nothing, joined by "-": ("TS-COT", "M", "Noir") → "TS-COT-M-NOIR".
 std::string grid_sku(std::string_view prefix, const std::vector<std::string>& values);
 
+// The letters and digits of a text in upper case, accents dropped: "Année début" → "ANNEEDEBUT".
+std::string plain_letters(std::string_view text);
+
 }  // namespace zelko::catalogue

@@ -1,6 +1,6 @@
 #pragma once
 
-// The pure rules of the vehicle fitment import, defined in rules.cpp with the catalogue's others.
+// The pure rules of the vehicle fitment import: its columns and the check of one row.
 
 #include "core/result.hpp"
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace zelko::catalogue {
+namespace zelko::imports {
 
 // Its columns, as announced to the user, in their order; a header matches one whatever its case,
 // accents, spaces, stars and punctuation.
@@ -32,4 +32,4 @@ struct FitmentRow {
 // The row's cells checked, trimmed; the first French reason when it is refused.
 Result<FitmentRow> read_fitment_row(const std::vector<std::string>& cells, const FitmentColumns& columns);
 
-}  // namespace zelko::catalogue
+}  // namespace zelko::imports

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "http/router.hpp"
+
+#include <vector>
+
+namespace zelko::catalogue::packagings {
+
+// /catalogue/variants/{id}/packagings and the wholesale tiers of /distribution/variants/{id}/tiers:
+// how a variant is sold in quantity.
+std::vector<http::Route> routes();
+
+}  // namespace zelko::catalogue::packagings

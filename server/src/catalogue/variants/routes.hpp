@@ -1,0 +1,13 @@
+#pragma once
+
+#include "http/router.hpp"
+
+#include <vector>
+
+namespace zelko::catalogue::variants {
+
+// /catalogue/products/{id}/variants and /variant-grid, /catalogue/variants/{id}: a product's
+// variants, each one's changes, photo, move, pack items and vehicle fitments.
+std::vector<http::Route> routes();
+
+}  // namespace zelko::catalogue::variants

@@ -1,0 +1,92 @@
+#include "catalogue/variants/service.hpp"
+
+#include "catalogue/photos.hpp"
+#include "catalogue/records.hpp"
+#include "catalogue/rules.hpp"
+
+namespace zelko::catalogue::variants {
+
+Error refusal_error(const Refusals& refusals) {
+  Error e = Error::bad_input(refusals.front().second);
+  for (const auto& [field, text] : refusals) e.field(field, text);
+  return e;
+}
+
+Result<std::int64_t> create_variant(db::Connection& db, std::int64_t product_id, const NewVariant& v) {
+  const auto kind = product_kind(db, product_id);
+  if (!kind) return Error::not_found("Produit introuvable.");
+  if (auto r = stock_only_price_refusals(kind->product_type, v.display_price, v.floor_price); !r.empty())
+    return refusal_error(r);
+  return insert_variant(db, product_id, v);
+}
+
+Status update_variant(db::Connection& db, std::int64_t variant_id, const VariantChanges& c) {
+  const auto state = variant_state(db, variant_id);
+  if (!state) return Error::not_found("Variante introuvable.");
+  if (auto r = change_refusals(*state, c.display_price, c.floor_price, c.is_active); !r.empty())
+    return refusal_error(r);
+  update_variant_row(db, variant_id, c);
+  return ok_status();
+}
+
+Result<Removal> remove_variant(db::Connection& db, std::int64_t variant_id) {
+  if (!variant_exists(db, variant_id)) return Error::not_found("Variante introuvable.");
+  if (variant_in_use(db, variant_id)) {
+    set_variant_active(db, variant_id, false);
+    return Removal::Deactivated;
+  }
+  const auto photos = photo_files_with(db, PhotoOwner::Variant, variant_id);
+  delete_variant_row(db, variant_id);
+  delete_photo_files(db, photos);
+  return Removal::Deleted;
+}
+
+Status move_variant(db::Connection& db, std::int64_t variant_id, std::int64_t target,
+                    const std::optional<std::string>& new_name) {
+  const auto from = placement(db, variant_id);
+  if (!from) return Error::not_found("Variante introuvable.");
+  const auto unit = product_base_unit(db, target);
+  if (!unit) return Error::not_found("Produit de destination introuvable.");
+  if (target == from->product_id) return field_error("target_product_id", "La variante est déjà dans ce produit.");
+  if (*unit != from->base_unit)
+    return field_error("target_product_id",
+                       "Les deux produits doivent avoir la même unité de stock (" + from->base_unit + ").");
+  set_variant_product(db, variant_id, target);
+  if (new_name) rename_variant(db, variant_id, *new_name);
+  // A product left without an active variant is of no use at the till or in the lists.
+  if (!has_active_variant(db, from->product_id)) set_product_active(db, from->product_id, false);
+  return ok_status();
+}
+
+Result<GridResult> create_grid(db::Connection& db, std::int64_t product_id, const std::vector<NewVariant>& grid) {
+  GridResult out;
+  for (const auto& v : grid) {
+    if (grid_variant_exists(db, product_id, v.size, v.color, v.name)) {
+      out.skipped.push_back(v.name);
+      continue;
+    }
+    auto id = create_variant(db, product_id, v);
+    if (!id) return id.error();
+    out.created.push_back(v.name);
+  }
+  return out;
+}
+
+Result<std::int64_t> add_to_pack(db::Connection& db, std::int64_t bundle_id, std::int64_t component_id,
+                                 std::int64_t quantity) {
+  if (!variant_exists(db, bundle_id)) return Error::not_found("Variante introuvable.");
+  if (!active_variant_exists(db, component_id)) return Error::not_found("Article du pack introuvable.");
+  if (makes_cycle(bundle_id, component_id, [&](std::int64_t v) { return component_ids(db, v); }))
+    return field_error("component_variant_id", "Un pack ne peut pas se contenir lui-même, même à travers un autre pack.");
+  if (bundle_item_exists(db, bundle_id, component_id)) return Error::conflict("Cet article est déjà dans le pack.");
+  return insert_bundle_item(db, bundle_id, component_id, quantity);
+}
+
+Status remove_from_pack(db::Connection& db, std::int64_t bundle_id, std::int64_t item_id) {
+  if (!is_item_of(db, item_id, bundle_id)) return Error::not_found("Élément du pack introuvable.");
+  delete_bundle_item_row(db, item_id);
+  refresh_bundle_flag(db, bundle_id);
+  return ok_status();
+}
+
+}  // namespace zelko::catalogue::variants

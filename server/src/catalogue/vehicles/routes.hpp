@@ -1,0 +1,12 @@
+#pragma once
+
+#include "http/router.hpp"
+
+#include <vector>
+
+namespace zelko::catalogue::vehicles {
+
+// /catalogue/vehicles: the vehicle register and the parts fitted to each vehicle.
+std::vector<http::Route> routes();
+
+}  // namespace zelko::catalogue::vehicles
