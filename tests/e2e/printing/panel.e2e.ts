@@ -57,7 +57,7 @@ describe('the ticket printer panel', () => {
   async function panel(options: PageOptions = {}) {
     const { page } = await frame.open(session, '/', options);
     await page.getByTestId('user-menu-button').click();
-    await page.getByRole('menuitem', { name: 'Réglages du poste' }).click();
+    await page.getByRole('button', { name: 'Réglages du poste' }).click();
     const box = page.getByTestId('ticket-printer');
     await box.waitFor();
     return { page, box };

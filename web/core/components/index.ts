@@ -1,4 +1,4 @@
-export { Modal, type ModalProps } from './Modal';
+export { focusableIn, Modal, trapTab, useDialogFocus, type ModalProps } from './Modal';
 export { Alert, type AlertProps } from './Alert';
 export { Notices, type NoticesProps } from './Notices';
 export { Card, type CardProps } from './Card';
