@@ -14,6 +14,63 @@ const SIZES = [
   { width: 375, height: 812 },
 ];
 
+describe('feedback in sight', () => {
+  const suite = browserSuite(() => startProvisionedServer({ tenant: 'Boutique Keita' }), 120_000);
+
+  async function signedIn(path: string, hold?: RegExp): Promise<{ page: Page; release: () => void }> {
+    const admin = await signIn(suite.server, suite.server.admin.phone, suite.server.admin.password);
+    const context = await newContext(suite.browser, suite.server);
+    await useSession(context, admin);
+    let release = () => {};
+    if (hold) {
+      const held = new Promise<void>((done) => (release = done));
+      await context.route(hold, async (route) => {
+        await held;
+        await route.continue();
+      });
+    }
+    const page = await context.newPage();
+    await page.goto(suite.server.origin + path);
+    return { page, release };
+  }
+
+  // [page, the call held back, its empty text]
+  it.each([
+    ['/online/orders', /\/api\/v1\/online\/orders/, 'Aucune commande en ligne.'],
+    ['/pos/history', /\/api\/v1\/pos\/sales(\?|$)/, 'Aucune vente trouvée.'],
+  ])('%s says it is loading until its list answers, and only then that it is empty', async (path, call, empty) => {
+    const { page, release } = await signedIn(path, call);
+    await page.getByTestId('list-loading').waitFor();
+    expect(await page.getByText(empty).count()).toBe(0);
+    release();
+    await page.getByText(empty).waitFor();
+    expect(await page.getByTestId('list-loading').count()).toBe(0);
+    await page.context().close();
+  });
+
+  it('shows the users page as loading, not empty, until the accounts come', async () => {
+    const { page, release } = await signedIn('/users', /\/api\/v1\/auth\/users/);
+    await page.getByTestId('list-loading').waitFor();
+    expect(await page.getByText('Aucun utilisateur.').count()).toBe(0);
+    release();
+    await expect.poll(() => page.getByTestId('list-loading').count()).toBe(0);
+    await page.context().close();
+  });
+
+  it("shows the refusal of a new account inside its dialog", async () => {
+    const { page } = await signedIn('/users');
+    await page.getByRole('button', { name: 'Nouvel utilisateur' }).click();
+    const dialog = page.getByTestId('create-user-dialog');
+    await dialog.getByLabel('Nom complet *').fill('Doublon');
+    await dialog.getByLabel('Téléphone *').fill(suite.server.admin.phone);
+    await dialog.locator('input[type="password"]').first().fill('mot-de-passe-long');
+    await dialog.locator('button[type="submit"]').click();
+    await dialog.getByRole('alert').waitFor();
+    expect(await page.locator('[role="alert"]').count()).toBe(1);
+    await page.context().close();
+  });
+});
+
 describe('accessibility of the back office', () => {
   const suite = browserSuite(() => startProvisionedServer({ tenant: 'Boutique Kaba' }), 120_000);
 
