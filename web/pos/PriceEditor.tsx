@@ -120,6 +120,7 @@ export function ApprovalDialog({ price, pin, error, saving, onPin, onCancel, onS
           ref={input}
           type="password"
           placeholder="PIN gérant"
+          aria-label="PIN du gérant"
           autoComplete="off"
           value={pin}
           onChange={onPin}
