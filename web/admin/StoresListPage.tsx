@@ -35,11 +35,14 @@ export function StoresListPage() {
   const [draft, setDraft] = useState<StoreFields>(EMPTY_STORE_FIELDS);
   const [editing, setEditing] = useState<{ id: string; fields: StoreFields } | null>(null);
 
+  const [loaded, setLoaded] = useState(false);
   const load = useCallback(async () => {
     try {
       setStores(await fetchStores());
     } catch (e) {
       setError(errorMessage(e));
+    } finally {
+      setLoaded(true);
     }
   }, []);
 
@@ -222,6 +225,7 @@ export function StoresListPage() {
         searchAccessor={storeSearchText}
         searchPlaceholder="Rechercher un magasin..."
         emptyText="Aucun magasin."
+        loading={!loaded}
       />
     </>
   );

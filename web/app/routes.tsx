@@ -9,6 +9,7 @@ import { loadable } from '../core/loadable';
 import type { User } from '../core/records';
 import { startRestore } from '../session';
 import { ALL_ROUTES } from './areas';
+import { FramelessFrame } from './FramelessFrame';
 
 // Where each role lands on a path it may not open; the back office (any other role) lands on "/".
 export const HOME_OF: Readonly<Record<string, string>> = { agent: '/dispatch', cashier: '/pos' };
@@ -141,7 +142,13 @@ export function AppRoutes() {
   const routes = <LoadingFrame>{routeSet(routesFor(user), homeOf(user.role))}</LoadingFrame>;
   return (
     <Suspense fallback={<PageSpinner />}>
-      {FRAMELESS_ROLES.includes(user.role) ? <WithFullSheet>{routes}</WithFullSheet> : <SignedInFrame>{routes}</SignedInFrame>}
+      {FRAMELESS_ROLES.includes(user.role) ? (
+        <WithFullSheet>
+          <FramelessFrame>{routes}</FramelessFrame>
+        </WithFullSheet>
+      ) : (
+        <SignedInFrame>{routes}</SignedInFrame>
+      )}
     </Suspense>
   );
 }

@@ -1,23 +1,33 @@
 import { describe, expect, it } from 'vitest';
-import { amountDecimals, formatDateTime, formatGnf, formatMoney, formatQty, round3 } from './format';
+import { amountDecimals, formatDateTime, formatGnf, formatMm, formatMoney, formatQty, round3 } from './format';
 
 // The platform's fr-FR groups use a narrow or plain no-break space; compare with plain spaces.
 const plain = (text: string) => text.replace(/[\u00a0\u202f]/g, ' ');
 
 describe('number formatting', () => {
+  // How each kind of number reads on screen, as people in the shop write it.
   it.each([
-    [1234567, '1 234 567 GNF'],
-    [12.5, '12,5 GNF'],
-    [12.567, '12,57 GNF'],
-    ['2500.00', '2 500 GNF'],
-    [-1500, '-1 500 GNF'],
-    [0.005, '0,01 GNF'],
-    [-0.005, '-0,01 GNF'],
-    [0, '0 GNF'],
-    [-0, '0 GNF'],
-    [-0.004, '0 GNF'],
-  ])('formatGnf(%s) = %s', (amount, text) => {
-    expect(plain(formatGnf(amount))).toBe(text);
+    ['GNF', formatGnf(1234567), '1 234 567 GNF'],
+    ['GNF from the wire', formatGnf('2500.00'), '2 500 GNF'],
+    ['GNF average basket, whole', formatGnf('72087.5'), '72 088 GNF'],
+    ['GNF cents dropped', formatGnf(12.49), '12 GNF'],
+    ['GNF negative', formatGnf(-1500), '-1 500 GNF'],
+    ['GNF half away from zero', formatGnf(-2.5), '-3 GNF'],
+    ['GNF no minus zero', formatGnf(-0.4), '0 GNF'],
+    ['GNF unreadable', formatGnf('abc'), '— GNF'],
+    ['pieces', formatQty(2), '2'],
+    ['weight', formatQty(4.75, 'kg'), '4,75 kg'],
+    ['weight in grams precision', formatQty(1.23456, 'kg'), '1,235 kg'],
+    ['volume from the wire', formatQty('1250.5', 'L'), '1 250,5 L'],
+    ['smallest quantity', formatQty(0.0005), '0,001'],
+    ['negative smallest quantity', formatQty(-0.0005), '-0,001'],
+    ['no minus zero quantity', formatQty(-0, 'kg'), '0 kg'],
+    ['paper width', formatMm(72), '72 mm'],
+    ['paper width from a float', formatMm(72.0001), '72 mm'],
+    ['margin', formatMm(8.5), '8,5 mm'],
+    ['printable width', formatMm('71.96'), '72 mm'],
+  ])('%s: %j', (_kind, shown, text) => {
+    expect(plain(shown)).toBe(text);
   });
 
   it.each([
@@ -33,17 +43,6 @@ describe('number formatting', () => {
     [Number.POSITIVE_INFINITY, undefined, ''],
   ])('formatMoney(%s, %s) = "%s"', (amount, currency, text) => {
     expect(plain(formatMoney(amount, currency))).toBe(text);
-  });
-
-  it.each([
-    [1.23456, 'kg', '1,235 kg'],
-    [2, undefined, '2'],
-    ['1250.5', 'L', '1 250,5 L'],
-    [0.0005, undefined, '0,001'],
-    [-0.0005, undefined, '-0,001'],
-    [-0, 'kg', '0 kg'],
-  ])('formatQty(%s, %s) = %s', (qty, unit, text) => {
-    expect(plain(formatQty(qty, unit))).toBe(text);
   });
 
   it('amountDecimals is 2 for every currency', () => {

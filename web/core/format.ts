@@ -27,9 +27,10 @@ function toNumber(value: number | string | null | undefined): number {
   return Number.NaN;
 }
 
+// The franc has no cents in use: every GNF amount is shown whole.
 export function formatGnf(amount: number | string | null | undefined): string {
   const n = toNumber(amount);
-  return (Number.isFinite(n) ? numberFormat(0, 2).format(n) : '—') + ' ' + HOME_CURRENCY;
+  return (Number.isFinite(n) ? numberFormat(0, 0).format(n) : '—') + ' ' + HOME_CURRENCY;
 }
 
 export function formatMoney(amount: number | string | null | undefined, currency?: string): string {
@@ -44,6 +45,12 @@ export function formatQty(quantity: number | string | null | undefined, unit?: s
   const n = toNumber(quantity);
   const text = Number.isFinite(n) ? numberFormat(0, 3).format(n) : '—';
   return unit ? text + ' ' + unit : text;
+}
+
+// A length in millimetres: at most one decimal, written with a comma ("72 mm", "8,5 mm").
+export function formatMm(mm: number | string | null | undefined): string {
+  const n = toNumber(mm);
+  return (Number.isFinite(n) ? numberFormat(0, 1).format(n) : '—') + ' mm';
 }
 
 // Halves go up (towards +∞), as Math.round does; texts are not converted on purpose.

@@ -113,9 +113,9 @@ describe('price times quantity', () => {
 
 describe('formatting', () => {
   it('goes through the shared formats', () => {
-    expect(nnbsp(formatMoneyGnf(parseMoney('1234567.5')!))).toBe('1 234 567,5 GNF');
+    expect(nnbsp(formatMoneyGnf(parseMoney('1234567.5')!))).toBe('1 234 568 GNF');
     expect(nnbsp(formatMoneyGnf(parseMoney('-1500')!))).toBe('-1 500 GNF');
-    expect(nnbsp(formatMoneyGnf(parseMoney('123456789012.34')!))).toBe('123 456 789 012,34 GNF');
+    expect(nnbsp(formatMoneyGnf(parseMoney('123456789012.34')!))).toBe('123 456 789 012 GNF');
     expect(nnbsp(formatMoneyIn(parseMoney('12.5')!, 'EUR'))).toBe('12,50 EUR');
   });
 });

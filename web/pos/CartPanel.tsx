@@ -5,7 +5,7 @@ import { formatGnf, formatQty } from '../core/format';
 import { labelOf, PAYMENT_METHOD_LABELS } from '../core/vocabulary';
 import type { VariantInfoLookup } from './catalogue/RegisterCatalogue';
 import { isOpenSale, type Sale, type SaleItem } from './records';
-import { articleCount, stepQuantity, typedQuantity } from './rules';
+import { articleCount, stepQuantity, typedQuantity, unitOf } from './rules';
 
 export interface CartPanelProps {
   sale: Sale | null;
@@ -15,11 +15,10 @@ export interface CartPanelProps {
   onDraft: (itemId: string, text: string | null) => void;
   onQuantity: (itemId: string, quantity: number) => void;
   // The blocks that other features put in the cart: a line's price (with its editor), beside the
-  // title, under the lines, at the end.
+  // title, under the lines.
   linePrice?: (item: SaleItem) => ReactNode;
   headerExtra?: ReactNode;
   afterLines?: ReactNode;
-  footer?: ReactNode;
 }
 
 function decimalLine(item: SaleItem, info: VariantInfoLookup): boolean {
@@ -37,24 +36,23 @@ export function CartPanel({
   linePrice,
   headerExtra,
   afterLines,
-  footer,
 }: CartPanelProps) {
   const items = sale?.items ?? [];
   const open = isOpenSale(sale);
   const due = sale ? Number(sale.balance_due) : 0;
 
   return (
-    <div className="d-flex flex-column h-100" data-testid="cart">
-      <div className="d-flex align-items-center gap-2 p-3 border-bottom">
-        <h5 className="mb-0 flex-grow-1">Panier</h5>
+    <div className="pos-cart" data-testid="cart">
+      <div className="d-flex align-items-center gap-2 px-3 py-1 border-bottom">
+        <h2 className="h5 mb-0 flex-grow-1">Panier</h2>
         {items.length > 0 && (
           <span className="badge bg-primary-subtle text-primary" data-testid="cart-count">
-            {articleCount(items.map((i) => i.quantity))}
+            {articleCount(items.map((i) => ({ quantity: i.quantity, weighed: decimalLine(i, variantInfo) })))}
           </span>
         )}
         {headerExtra}
       </div>
-      <div className="flex-grow-1 overflow-auto p-2">
+      <div className="pos-cart-lines px-2" data-testid="cart-lines">
         {items.length === 0 ? (
           <div className="text-center text-muted py-5">
             <i className="ri-shopping-cart-line fs-1 d-block" />
@@ -64,16 +62,22 @@ export function CartPanel({
         ) : (
           <ul className="list-unstyled mb-0">
             {items.map((item) => (
-              <li key={item.id} className="d-flex align-items-center gap-2 py-2 border-bottom" data-testid="cart-line">
-                <div className="flex-grow-1 min-w-0">
-                  <div className="fw-semibold text-truncate" title={item.label}>
-                    {item.label}
-                    {item.is_misc && <span className="badge bg-info-subtle text-info ms-1">libre</span>}
-                  </div>
-                  {linePrice ? linePrice(item) : <div className="small text-muted">{formatGnf(item.unit_price)} / u</div>}
+              <li key={item.id} className="pos-cart-line border-bottom" data-testid="cart-line">
+                <div className="pos-cart-line-name fw-semibold text-truncate" title={item.label}>
+                  {item.label}
+                  {item.is_misc && <span className="badge bg-info-subtle text-info ms-1">libre</span>}
+                </div>
+                <div className="pos-cart-line-price">
+                  {linePrice ? (
+                    linePrice(item)
+                  ) : (
+                    <div className="small text-muted">
+                      {formatGnf(item.unit_price)} / {unitOf(item, item.variant_id ? variantInfo.get(item.variant_id) : undefined)}
+                    </div>
+                  )}
                 </div>
                 {!open ? (
-                  <span className="fw-semibold" data-testid="line-quantity">
+                  <span className="pos-qty fw-semibold" data-testid="line-quantity">
                     {formatQty(item.quantity)}
                   </span>
                 ) : decimalLine(item, variantInfo) ? (
@@ -81,8 +85,8 @@ export function CartPanel({
                     type="number"
                     step="any"
                     min={0}
-                    className="form-control form-control-sm"
-                    style={{ width: 72 }}
+                    className="form-control pos-qty pos-qty-input"
+                    style={{ width: 84 }}
                     aria-label={'Quantité de ' + item.label}
                     value={drafts[item.id] ?? String(item.quantity)}
                     disabled={busy}
@@ -97,37 +101,39 @@ export function CartPanel({
                     }}
                   />
                 ) : (
-                  <div className="btn-group btn-group-sm" role="group">
+                  // While a call runs the buttons say so but stay enabled: a disabled button drops the
+                  // keyboard focus, and the next Enter would then do nothing.
+                  <div className="pos-qty" role="group" aria-label={'Quantité de ' + item.label}>
                     <button
                       type="button"
-                      className="btn btn-outline-secondary"
+                      className="btn btn-outline-secondary pos-touch"
                       aria-label={'Une de moins : ' + item.label}
-                      disabled={busy}
-                      onClick={() => onQuantity(item.id, stepQuantity(item.quantity, -1))}
+                      aria-disabled={busy}
+                      onClick={() => !busy && onQuantity(item.id, stepQuantity(item.quantity, -1))}
                     >
                       −
                     </button>
-                    <span className="btn btn-light disabled px-2" data-testid="line-quantity">
+                    <span className="pos-qty-value" data-testid="line-quantity">
                       {formatQty(item.quantity)}
                     </span>
                     <button
                       type="button"
-                      className="btn btn-outline-secondary"
+                      className="btn btn-outline-secondary pos-touch"
                       aria-label={'Une de plus : ' + item.label}
-                      disabled={busy}
-                      onClick={() => onQuantity(item.id, stepQuantity(item.quantity, 1))}
+                      aria-disabled={busy}
+                      onClick={() => !busy && onQuantity(item.id, stepQuantity(item.quantity, 1))}
                     >
                       +
                     </button>
                   </div>
                 )}
-                <div className="text-end fw-semibold text-nowrap" style={{ minWidth: 96 }} data-testid="line-total">
+                <div className="pos-cart-line-total fw-semibold" data-testid="line-total">
                   {formatGnf(item.line_total)}
                 </div>
                 {open && (
                   <button
                     type="button"
-                    className="btn btn-sm btn-link text-danger p-0"
+                    className="btn btn-outline-danger pos-touch pos-cart-line-remove"
                     title="Retirer"
                     aria-label={'Retirer ' + item.label}
                     disabled={busy}
@@ -141,41 +147,42 @@ export function CartPanel({
           </ul>
         )}
       </div>
-      <div className="border-top p-3">
+      <div className="border-top px-3 py-2">
         {open && afterLines}
         {sale && (
-          <dl className="row mb-0 small" data-testid="cart-totals">
+          <dl className="pos-totals mb-0 small" data-testid="cart-totals">
             {Number(sale.discount_amount) > 0 && (
-              <>
-                <dt className="col-6 fw-normal">Remise</dt>
-                <dd className="col-6 text-end mb-1">− {formatGnf(sale.discount_amount)}</dd>
-              </>
+              <div>
+                <dt>Remise</dt>
+                <dd>− {formatGnf(sale.discount_amount)}</dd>
+              </div>
             )}
-            <dt className="col-6 fs-5">Total</dt>
-            <dd className="col-6 text-end fs-5 fw-bold mb-1" data-testid="sale-total">
-              {formatGnf(sale.total_amount)}
-            </dd>
+            <div className="fs-5">
+              <dt>Total</dt>
+              <dd className="fw-bold" data-testid="sale-total">
+                {formatGnf(sale.total_amount)}
+              </dd>
+            </div>
             {Number(sale.paid_amount) > 0 && (
-              <>
-                <dt className="col-6 fw-normal">Payé</dt>
-                <dd className="col-6 text-end mb-1">{formatGnf(sale.paid_amount)}</dd>
-              </>
+              <div>
+                <dt>Payé</dt>
+                <dd>{formatGnf(sale.paid_amount)}</dd>
+              </div>
             )}
             {open && due > 0 && (
-              <>
-                <dt className="col-6 fw-normal">Reste à payer</dt>
-                <dd className="col-6 text-end mb-1 text-danger">{formatGnf(sale.balance_due)}</dd>
-              </>
+              <div>
+                <dt>Reste à payer</dt>
+                <dd className="text-danger fw-semibold">{formatGnf(sale.balance_due)}</dd>
+              </div>
             )}
             {sale.payments.map((p) => (
-              <div key={p.id} className="col-12 d-flex justify-content-between text-muted">
-                <span>{labelOf(PAYMENT_METHOD_LABELS, p.method)}</span>
-                <span>{formatGnf(p.amount)}</span>
+              <div key={p.id} className="pos-totals-payment">
+                <dt>{labelOf(PAYMENT_METHOD_LABELS, p.method)}</dt>
+                <dd>{formatGnf(p.amount)}</dd>
               </div>
             ))}
           </dl>
         )}
-        {footer}
       </div>
     </div>
   );

@@ -3,6 +3,7 @@
 import axios from 'axios';
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { errorMessage } from '../core/api';
+import { useAuth } from '../core/auth';
 import { AmountInput, Card, Field, Modal, Notices, PageTitle } from '../core/components';
 import { formatDateTime, formatGnf } from '../core/format';
 import type { Store } from '../core/records';
@@ -18,6 +19,7 @@ function noSessionOpen(error: unknown): boolean {
 }
 
 export function CashRegisterPage() {
+  const { user } = useAuth();
   const [loading, setLoading] = useState(true);
   const [session, setSession] = useState<CashSession | null>(null);
   const [report, setReport] = useState<ZReport | null>(null);
@@ -60,12 +62,20 @@ export function CashRegisterPage() {
       }
     })();
     fetchStores()
-      .then((list) => live && setStores([...list].sort((a, b) => a.name.localeCompare(b.name, 'fr'))))
+      .then((list) => {
+        if (!live) return;
+        setStores([...list].sort((a, b) => a.name.localeCompare(b.name, 'fr')));
+        // A cashier attached to a store opens the session there unless another is chosen.
+        const own = user?.store_id;
+        if (own && list.some((s) => s.id === own)) setStoreId((chosen) => chosen || own);
+      })
       .catch(() => undefined);
     return () => {
       live = false;
       dropCatalogueLists();
     };
+    // The user's store is read once, when the page opens.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [loadReport]);
 
   const open = async (e: FormEvent) => {

@@ -5,6 +5,7 @@ import { Alert, AmountInput, Modal, TextInput } from '../core/components';
 import { formatGnf } from '../core/format';
 import type { VariantInfo } from './catalogue/RegisterCatalogue';
 import { pinReady, shownFloor } from './negotiation';
+import { unitOf } from './rules';
 import type { SaleItem } from './records';
 
 export interface LinePriceProps {
@@ -56,11 +57,11 @@ export function LinePrice({ item, info, editable, busy, saving, editing, onOpen,
   }
   return (
     <div className="small text-muted">
-      {formatGnf(item.unit_price)} / u
+      {formatGnf(item.unit_price)} / {unitOf(item, info)}
       {editable && (
         <button
           type="button"
-          className="btn btn-link btn-sm p-0 ms-1 align-baseline"
+          className="btn btn-link btn-sm p-0 ms-1 align-baseline pos-touch-extend"
           title="Modifier le prix"
           aria-label={'Modifier le prix : ' + item.label}
           disabled={busy || saving}
@@ -119,6 +120,7 @@ export function ApprovalDialog({ price, pin, error, saving, onPin, onCancel, onS
           ref={input}
           type="password"
           placeholder="PIN gérant"
+          aria-label="PIN du gérant"
           autoComplete="off"
           value={pin}
           onChange={onPin}

@@ -1,11 +1,11 @@
 // The cash register: one sale at a time on the local server, the store's held draft across
 // reloads, the cart, the payments and checkout, and the keyboard of the till.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
 import { errorMessage, isNetworkError } from '../core/api';
 import { BACK_OFFICE_ROLES } from '../core/auth';
 import { useDownloadNotice } from '../core/downloads';
-import { parseMoney, ZERO } from '../core/money';
+import { formatMoneyGnf, parseMoney, ZERO, type Money } from '../core/money';
 import { printTicket } from '../printing';
 import { readDevice, removeDevice, writeDevice } from '../core/storage';
 import { labelOf, SALE_CHANNEL_LABELS } from '../core/vocabulary';
@@ -34,10 +34,13 @@ import {
 } from './offline';
 import { OfflineSaleBanners } from './OfflineSaleBanners';
 import { printOfflineTicket } from './offlineTicket';
-import { AfterPayment, PaymentBlock } from './PaymentBlock';
+import { AfterPayment, ChangeDue, PaymentBlock } from './PaymentBlock';
 import {
   amountToRecord,
   applyHeld,
+  changeAfterPayment,
+  fieldAmount,
+  overpaymentRefusal,
   makeIdempotencyKey,
   readHeldPayments,
   writeHeldPayments,
@@ -77,6 +80,30 @@ function saveInvoice(blob: Blob, sale: Sale): void {
   URL.revokeObjectURL(url);
 }
 
+// On a wide screen the register fills the window down to the round quick-actions button, never
+// under it; on a narrow one it flows with the page, catalogue above the cart.
+function useFillHeight(ref: React.RefObject<HTMLDivElement | null>): void {
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    const update = () => {
+      const top = el.getBoundingClientRect().top + window.scrollY;
+      const fab = document.querySelector('.quick-actions-button');
+      const floor = fab ? fab.getBoundingClientRect().top - 8 : window.innerHeight - 16;
+      el.style.setProperty('--pos-register-height', Math.max(480, Math.floor(floor - top)) + 'px');
+    };
+    update();
+    window.addEventListener('resize', update);
+    // A banner shown above the register moves it down.
+    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(update);
+    if (el.parentElement) observer?.observe(el.parentElement);
+    return () => {
+      window.removeEventListener('resize', update);
+      observer?.disconnect();
+    };
+  }, [ref]);
+}
+
 function fromField(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
   return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
@@ -103,7 +130,12 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
   const [pendingOffline, setPendingOffline] = useState(0);
   const [rejectedOffline, setRejectedOffline] = useState<QueuedSale[]>([]);
   const [handoverOpen, setHandoverOpen] = useState(false);
+  // The change of the last cash checkout, shown until the next sale starts (also after an offline
+  // checkout, whose sale leaves the register at once).
+  const [lastChange, setLastChange] = useState<Money | null>(null);
   const download = useDownloadNotice();
+  const box = useRef<HTMLDivElement>(null);
+  useFillHeight(box);
 
   // The chain's tasks read the sale as it is when they start, not as it was when they were queued.
   const saleRef = useRef<Sale | null>(null);
@@ -243,6 +275,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
     if (current && isOpenSale(current)) return current;
     const store = storeRef.current;
     const created = await createSale(store, CHANNEL);
+    setLastChange(null);
     applyFor(store, created);
     return created;
   }, [applyFor]);
@@ -332,6 +365,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
     setDelivery('now');
     setAmount('');
     setHandoverOpen(false);
+    setLastChange(null);
     resetExtras();
     window.setTimeout(focusSearch, 50);
   }, [focusSearch, resetExtras, setHeld, setSale]);
@@ -381,7 +415,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
   const noteAmount = (note: CreditNote, current: Sale): string => {
     const balance = parseMoney(note.balance) ?? ZERO;
     const due = parseMoney(current.balance_due) ?? ZERO;
-    return balance < due ? note.balance : current.balance_due;
+    return fieldAmount(balance < due ? note.balance : current.balance_due);
   };
 
   const chooseMethod = (next: PaymentMethod) => {
@@ -395,7 +429,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
       }
     } else if (next !== 'cash' && current) {
       const typed = parseMoney(amount);
-      if (typed === null || typed <= ZERO) setAmount(current.balance_due);
+      if (typed === null || typed <= ZERO) setAmount(fieldAmount(current.balance_due));
     }
   };
 
@@ -424,9 +458,14 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
         setError("Choisissez l'avoir à utiliser.");
         return;
       }
-      const value = amountToRecord(chosen, typed, current.balance_due);
+      const value = amountToRecord(typed);
       if (value === null) {
         setError('Montant invalide.');
+        return;
+      }
+      const refusal = overpaymentRefusal(chosen, typed, current.balance_due);
+      if (refusal) {
+        setError(refusal);
         return;
       }
       const body: PaymentRequest = { method: chosen, amount: value, idempotency_key: key };
@@ -466,9 +505,12 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
           lastKnown = applyHeld(reply, work);
           if (storeRef.current === store) setSale(lastKnown);
         }
-        applyFor(store, await checkoutSale(start.id, choice));
+        const done = await checkoutSale(start.id, choice);
+        applyFor(store, done);
         setInfo('');
         setLastOffline(null);
+        setLastChange(changeAfterPayment(done));
+        focusSearch();
       } catch (e) {
         if (!isNetworkError(e)) {
           setError(errorMessage(e));
@@ -487,6 +529,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
           setLastOffline(queued);
           setInfo(queuedSaleText(queued));
           resetRegister();
+          setLastChange(changeAfterPayment(lastKnown));
         } else {
           // No queue to take the sale: it stays here with what is still held.
           setError(errorMessage(e));
@@ -541,14 +584,21 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
   }, [focusSearch]);
 
   const open = isOpenSale(sale);
+  const changeShown = sale ? (sale.status === 'paid' ? changeAfterPayment(sale) : null) : lastChange;
+  // Said once by screen readers: the sale cashed, then the change to give back.
+  const announced =
+    sale?.status === 'paid'
+      ? 'Vente encaissée.' + (changeShown && changeShown > ZERO ? ' Monnaie à rendre : ' + formatMoneyGnf(changeShown) : '')
+      : !sale && lastChange !== null && lastChange > ZERO
+        ? 'Monnaie à rendre : ' + formatMoneyGnf(lastChange)
+        : '';
 
   return (
-    <div
-      className="card d-flex flex-column overflow-hidden mb-3"
-      style={{ height: 'calc(100vh - 240px)', minHeight: 520 }}
-      data-testid="register"
-    >
-      <div className="d-flex align-items-center gap-2 px-3 py-2 border-bottom bg-light">
+    <div className="card pos-register mb-3" ref={box} data-testid="register">
+      <div className="visually-hidden" role="status" aria-live="polite" data-testid="register-announce">
+        {announced}
+      </div>
+      <div className="pos-register-head border-bottom bg-light">
         <span className="badge bg-primary-subtle text-primary fs-6">
           <i className="ri-store-2-line me-1" />
           {labelOf(SALE_CHANNEL_LABELS, CHANNEL)}
@@ -573,13 +623,13 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
         )}
         <div className="flex-grow-1" />
         {sale && open && (
-          <button type="button" className="btn btn-sm btn-outline-danger" disabled={busy} onClick={cancel}>
+          <button type="button" className="btn btn-outline-danger pos-touch" disabled={busy} onClick={cancel}>
             <i className="ri-close-circle-line me-1" />
             Annuler la vente
           </button>
         )}
         {sale && !open && (
-          <button type="button" className="btn btn-sm btn-primary" onClick={resetRegister}>
+          <button type="button" className="btn btn-primary pos-touch" onClick={resetRegister}>
             <i className="ri-add-line me-1" />
             Nouvelle vente
           </button>
@@ -615,8 +665,8 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
         onRetry={(reference) => runUpload((q) => q.retryOfflineSale(reference))}
         onDiscard={discardOffline}
       />
-      <div className="d-flex flex-grow-1 min-h-0" style={{ minHeight: 0 }}>
-        <div className="overflow-auto" style={{ width: '60%' }}>
+      <div className="pos-register-body">
+        <div className="pos-register-catalogue">
           <RegisterCatalogue
             ref={catalogue}
             storeId={storeId}
@@ -628,7 +678,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
             onVariantInfo={setVariantInfo}
           />
         </div>
-        <div className="flex-grow-1 border-start" style={{ minWidth: 0 }}>
+        <div className="pos-register-cart">
           <CartPanel
             sale={sale}
             busy={busy}
@@ -654,7 +704,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
               (!sale || open) && (
                 <button
                   type="button"
-                  className="btn btn-sm btn-outline-secondary"
+                  className="btn btn-outline-secondary pos-touch"
                   title="Service ou produit hors catalogue (transport, achat pour le client...)"
                   onClick={extras.freeLine.open}
                 >
@@ -675,8 +725,11 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
                 />
               )
             }
-            footer={
-              sale &&
+          />
+        </div>
+        <div className="pos-register-pay">
+          {!sale && lastChange !== null && lastChange > ZERO && <ChangeDue change={lastChange} testId="change-after" />}
+          {sale &&
               (open ? (
                 <PaymentBlock
                   sale={sale}
@@ -703,9 +756,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
                   onInvoice={downloadInvoice}
                   onNewSale={resetRegister}
                 />
-              ))
-            }
-          />
+              ))}
         </div>
       </div>
       <ApprovalDialog

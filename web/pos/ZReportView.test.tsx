@@ -39,7 +39,7 @@ describe('Z report', () => {
 
   it.each([
     ['-5000.00', '-5 000 GNF', 'text-danger'],
-    ['2500.50', '2 500,5 GNF', 'text-warning'],
+    ['2500.50', '2 501 GNF', 'text-warning'],
     ['0.00', '0 GNF', 'text-success'],
     [null, '0 GNF', 'text-success'],
   ])('colours a variance of %j', (variance, text, tone) => {

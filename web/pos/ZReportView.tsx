@@ -1,5 +1,5 @@
 // The Z report of a cash session: the counts, the takings by method and by channel, the cash.
-import { formatGnf } from '../core/format';
+import { formatGnf, formatQty } from '../core/format';
 import { compareMoney, parseMoney, ZERO } from '../core/money';
 import { labelOf, PAYMENT_METHOD_LABELS, SALE_CHANNEL_LABELS, type LabelTable } from '../core/vocabulary';
 import type { ZReport } from './records';
@@ -47,7 +47,7 @@ export function ZReportView({ report }: ZReportViewProps) {
           <div className="text-muted small">Ventes</div>
         </div>
         <div className="col-4">
-          <div className="fs-4 fw-bold">{report.items_sold}</div>
+          <div className="fs-4 fw-bold">{formatQty(report.items_sold)}</div>
           <div className="text-muted small">Articles</div>
         </div>
         <div className="col-4">

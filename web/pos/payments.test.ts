@@ -2,6 +2,9 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { handoverText, remainingOf } from './HandoverModal';
 import {
   amountToRecord,
+  fieldAmount,
+  OVERPAYMENT_TEXT,
+  overpaymentRefusal,
   applyHeld,
   changeAfterPayment,
   changeFor,
@@ -46,17 +49,30 @@ const held = (method: HeldPayment['method'], amount: string, key: string): HeldP
 
 describe('amounts of a payment', () => {
   it.each([
-    // cash goes as typed, the change is given back by hand
-    ['cash', '20000', '15000.00', '20000'],
-    ['orange_money', '20000', '15000.00', '15000.00'],
-    ['card', '9000.50', '15000.00', '9000.50'],
-    ['credit', '15000', '15000.00', '15000'],
-    ['mtn_momo', '5000', '0.00', '5000'],
-    ['cash', '0', '15000.00', null],
-    ['cash', '', '15000.00', null],
-    ['cash', '12abc', '15000.00', null],
-  ] as const)('%s typed %j on %s records %j', (method, typed, due, sent) => {
-    expect(amountToRecord(method, typed, due)).toBe(sent);
+    // [method, typed, due, sent, refusal]: only cash may exceed what is due
+    ['cash', '20000', '15000.00', '20000', null],
+    ['orange_money', '20000', '15000.00', '20000', OVERPAYMENT_TEXT],
+    ['card', '999999', '2375.00', '999999', OVERPAYMENT_TEXT],
+    ['card', '2375', '2375.00', '2375', null],
+    ['card', '9000.50', '15000.00', '9000.50', null],
+    ['credit', '15000', '15000.00', '15000', null],
+    // nothing due: the server says why it refuses
+    ['mtn_momo', '5000', '0.00', '5000', null],
+    ['cash', '0', '15000.00', null, null],
+    ['cash', '', '15000.00', null, null],
+    ['card', '12abc', '15000.00', null, null],
+  ] as const)('%s typed %j on %s records %j, refused with %j', (method, typed, due, sent, refusal) => {
+    expect(amountToRecord(typed)).toBe(sent);
+    expect(overpaymentRefusal(method, typed, due)).toBe(refusal);
+  });
+
+  it.each([
+    ['2375.00', '2375'],
+    ['2375.50', '2375.50'],
+    ['100', '100'],
+    ['0.00', '0'],
+  ])('the wire amount %s goes into a field as %s', (wire, field) => {
+    expect(fieldAmount(wire)).toBe(field);
   });
 
   it.each([

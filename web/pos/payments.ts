@@ -62,15 +62,28 @@ export function applyHeld(sale: Sale, held: readonly HeldPayment[]): Sale {
   return held.reduce(applyPaymentLocally, sale);
 }
 
-// The amount that goes to the server: cash as typed (the cashier gives the change back), every
-// other method at most the balance due, since there is no change to give on them. With nothing
-// due the amount goes as typed and the server says why it refuses. Null when it is no amount.
-export function amountToRecord(method: PaymentMethod, typed: string, balanceDue: string): string | null {
+// The amount that goes to the server, as typed: cash may exceed what is due (the cashier gives the
+// change back), the other methods may not (see overpaymentRefusal). Null when it is no amount.
+export function amountToRecord(typed: string): string | null {
   const amount = parseMoney(typed);
   if (amount === null || amount <= ZERO) return null;
+  return typed.trim();
+}
+
+export const OVERPAYMENT_TEXT = 'Le montant dépasse le reste à payer : seules les espèces permettent de rendre la monnaie.';
+
+// Why an amount is refused before it is sent, in the server's own words: only cash may exceed what
+// is due. Checked here too so that a payment held offline is refused the same way.
+export function overpaymentRefusal(method: PaymentMethod, typed: string, balanceDue: string): string | null {
+  const amount = parseMoney(typed);
   const due = money(balanceDue);
-  if (method === 'cash' || due <= ZERO) return typed.trim();
-  return compareMoney(amount, due) > 0 ? moneyText(due) : typed.trim();
+  if (method === 'cash' || amount === null || due <= ZERO) return null;
+  return compareMoney(amount, due) > 0 ? OVERPAYMENT_TEXT : null;
+}
+
+// A wire amount put into a field: whole francs lose their ".00" ("2375.00" shows as 2 375).
+export function fieldAmount(wire: string): string {
+  return wire.replace(/\.0+$/, '');
 }
 
 // Change on a cash amount typed against the balance due; zero when nothing is to be given back.

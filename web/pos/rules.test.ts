@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { articleCount, draftKey, receiptLabel, resumeSale, stepQuantity, TaskChain, typedQuantity } from './rules';
+import { articleCount, draftKey, receiptLabel, resumeSale, stepQuantity, TaskChain, typedQuantity, unitOf } from './rules';
 
 describe('quantities of the cart', () => {
   it.each([
@@ -41,13 +41,38 @@ describe('register texts and keys', () => {
     expect(receiptLabel(n)).toBe(text);
   });
 
+  const piece = (quantity: number) => ({ quantity, weighed: false });
+  const weighed = (quantity: number) => ({ quantity, weighed: true });
   it.each([
-    [[1], '1 article'],
-    [[0.5], '0,5 article'],
-    [[1, 1], '2 articles'],
-    [[1.25, 0.1], '1,35 articles'],
-  ])('lines %j count %s', (qs, text) => {
-    expect(articleCount(qs)).toBe(text);
+    [[piece(1)], '1 article'],
+    [[piece(1), piece(1)], '2 articles'],
+    [[piece(2), piece(1), weighed(1.75)], '4 articles'],
+    [[weighed(0.5)], '1 article'],
+    [[weighed(2), weighed(3)], '2 articles'],
+    // a decimal quantity is a measure even before the product's unit is known
+    [[piece(1.25), piece(0.1)], '2 articles'],
+    [[piece(1000)], '1 000 articles'],
+  ])('lines %j count %s', (lines, text) => {
+    expect(articleCount(lines).replace(/[\u00a0\u202f]/g, ' ')).toBe(text);
+  });
+});
+
+describe('unit of a line price', () => {
+  const rice = { unit: 'kg', packagings: [] };
+  const water = {
+    unit: 'bouteille',
+    packagings: [{ id: 'p12', name: 'Carton de 12', unit_label: 'carton' }, { id: 'p6', name: 'Pack de 6', unit_label: '' }],
+  };
+  it.each([
+    ['a weighed product', null, rice, 'kg'],
+    ['the base packaging', null, water, 'bouteille'],
+    ['a carton', 'p12', water, 'carton'],
+    ['a packaging without unit label', 'p6', water, 'Pack de 6'],
+    ['a packaging no longer known', 'gone', water, 'bouteille'],
+    ['a product not loaded yet', null, undefined, 'u'],
+    ['a product without unit', null, { unit: '', packagings: [] }, 'u'],
+  ])('%s', (_what, packaging, info, unit) => {
+    expect(unitOf({ packaging_id: packaging }, info)).toBe(unit);
   });
 });
 

@@ -1,6 +1,6 @@
 // The register's pure rules: the held-draft key, quantities typed in the cart, what the top bar and
 // the cart header say, and the queue every cart call runs on.
-import { round3 } from '../core/format';
+import { formatQty, round3 } from '../core/format';
 import { DEVICE_KEYS } from '../core/storage';
 
 export function draftKey(storeId: string): string {
@@ -27,10 +27,16 @@ export function receiptLabel(receiptNumber: string | null): string {
   return receiptNumber ? '#' + receiptNumber : 'brouillon';
 }
 
-export function articleCount(quantities: readonly number[]): string {
-  const sum = round3(quantities.reduce((a, q) => a + q, 0));
-  const text = String(sum).replace('.', ',');
-  return text + (sum > 1 ? ' articles' : ' article');
+// Pieces are counted one by one; a weighed or measured line counts as one article, whatever it
+// weighs (1,75 kg of rice is one article, not 1,75).
+export interface CountedLine {
+  quantity: number;
+  weighed: boolean;
+}
+
+export function articleCount(lines: readonly CountedLine[]): string {
+  const sum = round3(lines.reduce((a, l) => a + (l.weighed || !Number.isInteger(l.quantity) ? 1 : l.quantity), 0));
+  return formatQty(sum) + (sum > 1 ? ' articles' : ' article');
 }
 
 // One task at a time, in the order they were queued; a failed task does not stop the next one.
@@ -76,4 +82,17 @@ export async function resumeSale<S extends { store_id: string; status: string }>
   if (heldId === resumeId) return { sale: null, dropHeld: true };
   const held = await tryLoad(heldId);
   return held ? { sale: held, dropHeld: false } : { sale: null, dropHeld: true };
+}
+
+// The unit a line's price is for: the packaging sold, else the product's own unit ("kg" for rice),
+// "u" when nothing better is known.
+export function unitOf(
+  item: { packaging_id: string | null },
+  info: { unit: string; packagings: readonly { id: string; unit_label: string; name: string }[] } | undefined,
+): string {
+  if (info && item.packaging_id) {
+    const packaging = info.packagings.find((p) => p.id === item.packaging_id);
+    if (packaging) return packaging.unit_label || packaging.name;
+  }
+  return info?.unit || 'u';
 }

@@ -3,6 +3,7 @@
 import { useEffect, useState } from 'react';
 import { CheckField, SelectField, TextInput, type SelectOption } from '../core/components';
 import { isDesktopShell } from '../core/desktop';
+import { formatMm } from '../core/format';
 import { printTextTicket, printTicket } from './print';
 import { SAMPLE_RECEIPT } from './receipt';
 import {
@@ -31,7 +32,7 @@ export const SAMPLE_TEXT_TICKET = [
   RULE,
 ].join('\n');
 
-const PAPER_OPTIONS = TICKET_PAPER_WIDTHS.map((w) => ({ value: w, label: w + ' mm' }));
+const PAPER_OPTIONS = TICKET_PAPER_WIDTHS.map((w) => ({ value: w, label: formatMm(w) }));
 const SCALE_OPTIONS = TICKET_SCALES.map((s) => ({ value: s, label: TICKET_SCALE_LABELS[s] }));
 const STYLE_OPTIONS: SelectOption<TicketSettings['style']>[] = [
   { value: 'graphic', label: 'Graphique (recommandé : caractères nets et lisibles)' },
@@ -171,7 +172,7 @@ export function TicketPrinterPanel() {
       {desktop && settings.auto && (
         <p className="small text-muted fs-12" data-testid="ticket-detected">
           {derived && geometry
-            ? `Le pilote annonce un rouleau de ${Math.round(geometry.paper_mm)} mm avec ${geometry.printable_mm.toFixed(1)} mm imprimables : le ticket est mis sur ${derived.paperMm} mm, marge de gauche ${derived.leftMm} mm, marge de droite ${derived.rightMm} mm.`
+            ? `Le pilote annonce un rouleau de ${formatMm(Math.round(geometry.paper_mm))} avec ${formatMm(geometry.printable_mm)} imprimables : le ticket est mis sur ${formatMm(derived.paperMm)}, marge de gauche ${formatMm(derived.leftMm)}, marge de droite ${formatMm(derived.rightMm)}.`
             : NO_GEOMETRY}
         </p>
       )}

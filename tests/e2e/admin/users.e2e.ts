@@ -228,7 +228,7 @@ describe('users page', () => {
     ]);
     await mpage.getByRole('button', { name: 'Nouvel utilisateur' }).click();
     expect(await mpage.getByTestId('create-user-dialog').getByLabel('Rôle').locator('option').allInnerTexts()).toEqual([
-      'Agent',
+      'Livreur',
       'Caissier',
     ]);
     await mpage.getByTestId('create-user-dialog').getByRole('button', { name: 'Annuler' }).click();

@@ -36,7 +36,7 @@ describe('the signed-in frame', () => {
     const company = page.getByTitle('Entreprise courante');
     expect(await company.textContent()).toBe('Boutique Témoin');
     expect(await company.locator('i.ri-building-2-line').count()).toBe(1);
-    expect(await page.getByTestId('user-menu-button').textContent()).toBe('ACAwa Camaraadmin');
+    expect(await page.getByTestId('user-menu-button').textContent()).toBe('ACAwa CamaraAdministrateur');
     const footer = await page.locator('footer').textContent();
     expect(footer).toContain(`${new Date().getFullYear()} © ZELKO · v0.7.0 · `);
     expect(footer).toContain('La caisse et la gestion des boutiques de Guinée');
@@ -54,14 +54,14 @@ describe('the signed-in frame', () => {
     it('offers no lock, no auto-lock box and only the edition and build in About', async () => {
       const { page } = await open('manager');
       const menu = await userMenu(page);
-      expect(await menu.locator('.dropdown-header, [role="menuitem"]').allTextContents()).toEqual([
+      expect(await menu.locator('.dropdown-header, .dropdown-item').allTextContents()).toEqual([
         'Bienvenue Test manager !',
         'Mon profil',
         'Réglages du poste',
         'Deconnexion',
         expect.stringMatching(/^À proposv0\.7\.0 · \S+$/),
       ]);
-      await menu.getByRole('menuitem', { name: 'Réglages du poste' }).click();
+      await menu.getByRole('button', { name: 'Réglages du poste' }).click();
       const settings = page.getByTestId('poste-settings');
       await settings.waitFor();
       expect(await settings.textContent()).toContain(
@@ -71,7 +71,7 @@ describe('the signed-in frame', () => {
       await page.getByRole('button', { name: 'Fermer', exact: true }).click();
       await settings.waitFor({ state: 'detached' });
 
-      await (await userMenu(page)).getByRole('menuitem', { name: /À propos/ }).click();
+      await (await userMenu(page)).getByRole('button', { name: /À propos/ }).click();
       const about = page.getByTestId('about-dialog');
       await about.waitFor();
       expect(await page.locator('.modal-title, .modal-header h5').first().textContent()).toBe('À propos de ZELKO');
@@ -83,7 +83,7 @@ describe('the signed-in frame', () => {
 
     it('signs out to /login, replacing the history entry', async () => {
       const { page } = await open('cashier', '/pos');
-      await (await userMenu(page)).getByRole('menuitem', { name: 'Deconnexion' }).click();
+      await (await userMenu(page)).getByRole('button', { name: 'Deconnexion' }).click();
       await poll(() => pathOf(page)).toBe('/login');
       expect(await navLog(page)).toContainEqual({ how: 'replace', path: '/login' });
       expect(await stored(page, 'durnam_access')).toBeNull();
@@ -106,15 +106,15 @@ describe('the signed-in frame', () => {
         window.addEventListener('zelko:lock-now', () => (window as unknown as { lockAsked: number }).lockAsked++);
       });
       const menu = await userMenu(page);
-      expect(await menu.getByRole('menuitem').allTextContents()).toContain('Verrouiller');
-      await menu.getByRole('menuitem', { name: 'Verrouiller' }).click();
+      expect(await menu.getByRole('button').allTextContents()).toContain('Verrouiller');
+      await menu.getByRole('button', { name: 'Verrouiller' }).click();
       expect(await page.evaluate(() => (window as unknown as { lockAsked: number }).lockAsked)).toBe(1);
       await page.getByTestId('lock-screen').waitFor();
     });
 
     it('keeps the auto-lock delay chosen in the device settings', async () => {
       const { page } = await open('manager', '/', { bridge: true, storage: { 'zelko.autoLock.minutes': '7' } });
-      await (await userMenu(page)).getByRole('menuitem', { name: 'Réglages du poste' }).click();
+      await (await userMenu(page)).getByRole('button', { name: 'Réglages du poste' }).click();
       const box = page.getByTestId('lock-settings');
       await box.waitFor();
       const select = box.locator('#auto-lock-minutes');
@@ -130,14 +130,14 @@ describe('the signed-in frame', () => {
       await select.selectOption('15');
       expect(await stored(page, 'zelko.autoLock.minutes')).toBe('15');
       await page.getByRole('button', { name: 'Fermer', exact: true }).click();
-      await (await userMenu(page)).getByRole('menuitem', { name: 'Réglages du poste' }).click();
+      await (await userMenu(page)).getByRole('button', { name: 'Réglages du poste' }).click();
       expect(await page.locator('#auto-lock-minutes').inputValue()).toBe('15');
     });
 
     it('shows the desktop edition and this terminal in About', async () => {
       const { page, context } = await open('manager', '/', { bridge: true });
       await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: frame.server.origin });
-      await (await userMenu(page)).getByRole('menuitem', { name: /À propos/ }).click();
+      await (await userMenu(page)).getByRole('button', { name: /À propos/ }).click();
       const about = page.getByTestId('about-dialog');
       await about.waitFor();
       expect(await page.locator('.modal-header h5').first().textContent()).toBe('À propos de ZELKO Caisse');

@@ -252,11 +252,15 @@ describe('navigation of the signed-in frame', () => {
       expect(await navLog(page)).toContainEqual({ how: 'replace', path: to });
     });
 
-    it('gives the field agent no frame', async () => {
+    it('gives the field agent no frame, but a way to sign out', async () => {
       const page = await open('agent', '/dispatch');
       await poll(() => pathOf(page)).toBe('/dispatch');
       await page.waitForLoadState('networkidle');
       expect(await page.locator('#page-topbar, [data-testid="side-menu"]').count()).toBe(0);
+      expect(await page.getByTestId('frameless-bar').innerText()).toContain('Livreur');
+      await page.getByRole('button', { name: 'Se déconnecter' }).click();
+      await poll(() => pathOf(page)).toBe('/login');
+      expect(await page.evaluate(() => localStorage.getItem('durnam_access'))).toBeNull();
     });
 
     it('shows the verification page to a signed-in cashier, without the frame or a redirect', async () => {

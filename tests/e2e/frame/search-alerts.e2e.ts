@@ -105,6 +105,14 @@ describe('search and alerts of the top bar', () => {
       expect([b - a, c - b]).toEqual([60_000, 60_000]);
     });
 
+    it('keeps the panel inside a phone-sized window', async () => {
+      const { page } = await open('manager');
+      await page.setViewportSize({ width: 375, height: 812 });
+      await page.getByRole('button', { name: 'Alertes' }).click();
+      const box = await page.getByTestId('notifications-dropdown').boundingBox();
+      expect(box && box.x >= 0 && box.x + box.width <= 375).toBe(true);
+    });
+
     it('shows an empty list and the dialog with its filters', async () => {
       const { page, asked } = await open('manager');
       const bell = page.getByRole('button', { name: 'Alertes' });

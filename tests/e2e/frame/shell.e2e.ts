@@ -67,7 +67,7 @@ const SIGN_IN = `${WAIT}
 
 const READ_FRAME = `${WAIT}
   const q = (s) => document.querySelector(s);
-  const entries = () => [...document.querySelectorAll('[data-testid=user-menu] [role=menuitem]')];
+  const entries = () => [...document.querySelectorAll('[data-testid=user-menu] .dropdown-item')];
   const button = await wait(() => q('[data-testid=user-menu-button]'), 'menu');
   const version = q('footer [data-testid=app-version]').textContent;
   button.click();

@@ -121,7 +121,8 @@ describe('register catalogue in Chromium', () => {
     // Escape empties the search, then "/" brings the focus back to it.
     await page.keyboard.press('Escape');
     await expect.poll(() => search(page).inputValue()).toBe('');
-    await page.locator('body').click({ position: { x: 5, y: 700 } });
+    // Away from every field.
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
     await page.keyboard.press('/');
     await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('placeholder'))).toBe('Rechercher un produit, SKU…');
 

@@ -135,7 +135,7 @@ describe('negotiation, free lines, discount and customer at the till', () => {
     expect(done.items.map((i) => i.unit_price)).toEqual(['70000.00']);
     expect(done.items[0].id).not.toBe(start.items[0].id);
     await expect.poll(() => lines(page).count()).toBe(1);
-    expect(spaced(await lines(page).first().innerText())).toContain('70 000 GNF / u');
+    expect(spaced(await lines(page).first().innerText())).toContain('70 000 GNF / bidon');
     // Three tries at the new line (no PIN, a wrong one, the right one), one removal of the old line.
     expect(calls.map((c) => [c.method, c.body?.manager_pin ?? null])).toEqual([
       ['POST', null],

@@ -26,7 +26,8 @@ describe('web-shop orders and the sale-kind chooser', () => {
     const before = await soapStock();
 
     const page = await open('/online/orders');
-    const reference = order.id.slice(0, 8);
+    // No receipt or invoice number yet: the order goes by its number in the shop.
+    const reference = 'N° ' + order.id.slice(0, 8);
     const orderRow = page.locator('tr', { has: page.locator('td:first-child', { hasText: new RegExp(`^${reference}$`) }) });
     await orderRow.waitFor();
     expect(await orderRow.innerText()).toMatch(/3\s.*En attente/s);

@@ -86,7 +86,8 @@ describe('cash register', () => {
     const oilLine = lines(page).filter({ hasText: 'Huile' });
     await oilLine.getByRole('button', { name: /Une de plus/ }).click();
     await expect.poll(() => oilLine.getByTestId('line-quantity').innerText()).toBe('2');
-    await expect.poll(() => page.getByTestId('cart-count').innerText()).toBe('4,75 articles');
+    // Two bidons, a carton and a weighed line: the weight counts as one article.
+    await expect.poll(() => page.getByTestId('cart-count').innerText()).toBe('4 articles');
 
     const before = await currentSale(page);
     expect(before?.items.map((i) => [i.quantity, i.packaging_id])).toEqual([

@@ -57,7 +57,7 @@ describe('the ticket printer panel', () => {
   async function panel(options: PageOptions = {}) {
     const { page } = await frame.open(session, '/', options);
     await page.getByTestId('user-menu-button').click();
-    await page.getByRole('menuitem', { name: 'Réglages du poste' }).click();
+    await page.getByRole('button', { name: 'Réglages du poste' }).click();
     const box = page.getByTestId('ticket-printer');
     await box.waitFor();
     return { page, box };
@@ -161,7 +161,7 @@ describe('the ticket printer panel', () => {
 
       await select.selectOption('');
       await poll(() => detected.textContent()).toBe(
-        'Le pilote annonce un rouleau de 80 mm avec 72.1 mm imprimables : le ticket est mis sur 80 mm, marge de gauche 4.5 mm, marge de droite 8.5 mm.',
+        'Le pilote annonce un rouleau de 80 mm avec 72,1 mm imprimables : le ticket est mis sur 80 mm, marge de gauche 4,5 mm, marge de droite 8,5 mm.',
       );
       expect(await stored(page, 'zelko.ticketPrinter')).toBe('');
       expect(await shown(page, '#ticket-paper')).toBe(0);

@@ -120,7 +120,7 @@ describe('auto-lock and lock screen', () => {
     const refresh = await stored(page, 'durnam_refresh');
     // A dialog open in the page body, outside the root, is out of reach under the lock too.
     await page.getByTestId('user-menu-button').click();
-    await page.getByRole('menuitem', { name: 'Mon profil' }).click();
+    await page.getByRole('button', { name: 'Mon profil' }).click();
     const inDialog = page.getByPlaceholder('Mot de passe actuel');
     const dialogInert = () => inDialog.evaluate((el) => el.closest('[inert]') !== null);
     expect(await dialogInert()).toBe(false);

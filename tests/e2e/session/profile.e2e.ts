@@ -36,7 +36,7 @@ describe('profile dialog', () => {
     const page = await context.newPage();
     await page.goto(srv.origin + '/');
     await page.getByTestId('user-menu-button').click();
-    await page.getByRole('menuitem', { name: 'Mon profil' }).click();
+    await page.getByRole('button', { name: 'Mon profil' }).click();
     await expect.poll(() => page.getByTestId('profile-dialog').isVisible()).toBe(true);
     return page;
   }

@@ -1,6 +1,6 @@
 // "Nouvel utilisateur": the form keeps what was typed while the dialog is closed, until a creation succeeds.
 import { useState, type FormEvent } from 'react';
-import { Modal, SelectField, TextField } from '../../core/components';
+import { Alert, Modal, SelectField, TextField } from '../../core/components';
 import type { Store, UserRole } from '../../core/records';
 import { userRoleLabel } from './records';
 import { EMPTY_NEW_USER, holdsApprovalPin, PIN_MAX, storeOptions, type NewUserForm } from './rules';
@@ -13,9 +13,12 @@ export interface CreateUserDialogProps {
   onClose: () => void;
   // Resolves true once the account exists; the form is then emptied.
   onSubmit: (form: NewUserForm) => Promise<boolean>;
+  // The refusal of the last try, shown inside the dialog where the form is.
+  error?: string;
+  onCloseError?: () => void;
 }
 
-export function CreateUserDialog({ open, roles, stores, busy, onClose, onSubmit }: CreateUserDialogProps) {
+export function CreateUserDialog({ open, roles, stores, busy, onClose, onSubmit, error, onCloseError }: CreateUserDialogProps) {
   const [form, setForm] = useState<NewUserForm>(EMPTY_NEW_USER);
   const set = (change: Partial<NewUserForm>) => setForm((was) => ({ ...was, ...change }));
 
@@ -29,6 +32,11 @@ export function CreateUserDialog({ open, roles, stores, busy, onClose, onSubmit 
     <Modal open={open} onClose={onClose} title="Nouvel utilisateur (accès plateforme)">
       <form onSubmit={submit} data-testid="create-user-dialog">
         <div className="modal-body">
+          {error && (
+            <Alert tone="danger" onClose={onCloseError} key={error}>
+              {error}
+            </Alert>
+          )}
           <TextField
             label="Nom complet *"
             id="new-user-name"

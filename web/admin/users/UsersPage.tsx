@@ -55,6 +55,7 @@ export function UsersPage() {
   // Only the latest load fills the lists: an older reply arriving late would show stale rows.
   const loads = useRef(0);
 
+  const [loaded, setLoaded] = useState(false);
   const load = useCallback(async () => {
     const mine = ++loads.current;
     try {
@@ -64,6 +65,8 @@ export function UsersPage() {
       setStores(s);
     } catch (err) {
       if (mine === loads.current) setError(errorMessage(err));
+    } finally {
+      if (mine === loads.current) setLoaded(true);
     }
   }, []);
 
@@ -172,7 +175,8 @@ export function UsersPage() {
   return (
     <>
       <PageTitle title={'Utilisateurs & accès (' + users.length + ')'} />
-      <Notices error={error} success={success} onCloseError={() => setError('')} onCloseSuccess={() => setSuccess('')} />
+      {/* While the new-user dialog is open its refusals show inside it, not behind it. */}
+      <Notices error={creating ? '' : error} success={success} onCloseError={() => setError('')} onCloseSuccess={() => setSuccess('')} />
       <Card
         title="Utilisateurs"
         actions={
@@ -183,6 +187,7 @@ export function UsersPage() {
         }
       >
         <UsersTable
+          loading={!loaded}
           users={users}
           stores={stores}
           actor={actor}
@@ -204,8 +209,13 @@ export function UsersPage() {
         roles={roles}
         stores={stores}
         busy={busy}
-        onClose={() => setCreating(false)}
+        onClose={() => {
+          setCreating(false);
+          setError('');
+        }}
         onSubmit={create}
+        error={creating ? error : ''}
+        onCloseError={() => setError('')}
       />
       {access && (
         <PermissionsDialog

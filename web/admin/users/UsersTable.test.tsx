@@ -60,7 +60,7 @@ describe('UsersTable', () => {
     table(admin);
     const cells = (id: string) => within(screen.getByTestId('user-row-' + id)).getAllByRole('cell').slice(0, 6).map((c) => c.textContent);
     expect(cells('4')).toEqual(['Compte 4', '+224620000004', 'Caissier', 'Magasin Centre', 'Actif', 'rattachée']);
-    expect(cells('5')).toEqual(['Compte 5', '+224620000005', 'Agent', '77', 'Inactif', '—']);
+    expect(cells('5')).toEqual(['Compte 5', '+224620000005', 'Livreur', '77', 'Inactif', '—']);
     expect(cells('6')).toEqual(['Compte 6', '+224620000006', 'Client', '—', 'Actif', '—']);
   });
 
@@ -86,7 +86,7 @@ describe('UsersTable', () => {
     const [role, store] = within(row).getAllByRole('combobox') as HTMLSelectElement[];
     expect([...role.options].map((o) => [o.text, o.disabled])).toEqual([
       ['Client', true],
-      ['Agent', false],
+      ['Livreur', false],
       ['Caissier', false],
     ]);
     expect(role.value).toBe('client');

@@ -1,5 +1,5 @@
 // The list of accounts, one row of which may be in edit mode; takes everything as props.
-import { RowActionItem, RowActions, Select, TextInput } from '../../core/components';
+import { ListLoading, RowActionItem, RowActions, Select, TextInput } from '../../core/components';
 import type { Store, User, UserRole } from '../../core/records';
 import { userRoleLabel } from './records';
 import {
@@ -32,11 +32,18 @@ export interface UsersTableProps extends RowHandlers {
   onDraft: (draft: UserDraft) => void;
   onSave: () => void;
   onCancel: () => void;
+  // Until the first reply.
+  loading?: boolean;
 }
 
 export function UsersTable(props: UsersTableProps) {
   const { users, stores, editing } = props;
-  if (users.length === 0) return <p className="text-muted mb-0">Aucun utilisateur.</p>;
+  if (users.length === 0)
+    return (
+      <p className="text-muted mb-0" aria-busy={props.loading || undefined}>
+        {props.loading ? <ListLoading /> : 'Aucun utilisateur.'}
+      </p>
+    );
   return (
     <div className="table-responsive">
       <table className="table table-hover align-middle mb-0">

@@ -1,13 +1,14 @@
 // The records of the users screen: the role vocabulary of this page and the permissions of one account.
+import { ROLE_LABELS } from '../../core/auth';
 import type { UserRole } from '../../core/records';
 
-// The labels of this page; the core names two of these roles differently (profile dialog).
+// One French name per role, the same as everywhere else (the core's), plus the shop's customers.
 export const USER_ROLE_LABELS: Record<UserRole, string> = {
   client: 'Client',
-  agent: 'Agent',
-  cashier: 'Caissier',
-  manager: 'Gérant',
-  admin: 'Admin',
+  agent: ROLE_LABELS.agent,
+  cashier: ROLE_LABELS.cashier,
+  manager: ROLE_LABELS.manager,
+  admin: ROLE_LABELS.admin,
 };
 
 // The roles the page may give, in the order of its lists; "client" cannot sign in and is never given here.

@@ -83,10 +83,10 @@ describe('who may act on whom', () => {
   it('labels the roles of this page, and an unknown one by its code', () => {
     expect(['client', 'agent', 'cashier', 'manager', 'admin', 'superviseur'].map(userRoleLabel)).toEqual([
       'Client',
-      'Agent',
+      'Livreur',
       'Caissier',
       'Gérant',
-      'Admin',
+      'Administrateur',
       'superviseur',
     ]);
   });

@@ -47,6 +47,8 @@ export interface AmountInputProps {
   onChange: (value: string) => void;
   currency?: string;
   placeholder?: string;
+  // The accessible name when no <label> points at the field.
+  label?: string;
   required?: boolean;
   disabled?: boolean;
   autoFocus?: boolean;
@@ -60,6 +62,7 @@ export function AmountInput({
   value,
   onChange,
   placeholder,
+  label,
   required,
   disabled,
   autoFocus,
@@ -98,6 +101,7 @@ export function AmountInput({
       value={shown}
       onChange={onInput}
       placeholder={placeholder}
+      aria-label={label}
       required={required}
       disabled={disabled}
       autoFocus={autoFocus}

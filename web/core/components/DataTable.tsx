@@ -22,6 +22,8 @@ export interface DataTableProps<T> {
   searchPlaceholder?: string;
   pageSize?: number;
   emptyText?: ReactNode;
+  // Until the list's first reply: the table says it is loading, never that it is empty.
+  loading?: boolean;
   title?: ReactNode;
   filters?: ReactNode;
   headerActions?: ReactNode;
@@ -30,6 +32,16 @@ export interface DataTableProps<T> {
   storageKey?: string;
   initialQuery?: string;
   onQueryChange?: (query: string) => void;
+}
+
+// What a list shows until its first reply, in a table or a card, in place of its empty text.
+export function ListLoading() {
+  return (
+    <span data-testid="list-loading">
+      <span className="spinner-border spinner-border-sm text-primary me-2" aria-hidden="true" />
+      <span role="status">Chargement…</span>
+    </span>
+  );
 }
 
 export const PAGE_SIZE_CHOICES = [10, 25, 50, 100, 0] as const;
@@ -69,6 +81,7 @@ export function DataTable<T>({
   searchPlaceholder = 'Rechercher...',
   pageSize: defaultSize = 10,
   emptyText = 'Aucune donnee.',
+  loading = false,
   title,
   filters,
   headerActions,
@@ -152,7 +165,7 @@ export function DataTable<T>({
       )}
       <div className="card-body p-0">
         <div className="table-responsive">
-          <table className={tableClassName}>
+          <table className={tableClassName} aria-busy={loading || undefined}>
             <thead className="table-light">
               <tr>
                 {columns.map((column) => {
@@ -176,7 +189,13 @@ export function DataTable<T>({
               </tr>
             </thead>
             <tbody>
-              {visible.length === 0 ? (
+              {visible.length === 0 && loading ? (
+                <tr>
+                  <td colSpan={columns.length} className="text-center text-muted py-4">
+                    <ListLoading />
+                  </td>
+                </tr>
+              ) : visible.length === 0 ? (
                 <tr>
                   <td colSpan={columns.length} className="text-center text-muted py-4">
                     {emptyText}
@@ -186,8 +205,8 @@ export function DataTable<T>({
                 visible.map((row) => (
                   <tr
                     key={rowKey(row)}
+                    className={onRowClick ? 'data-table-link' : undefined}
                     onClick={onRowClick ? () => onRowClick(row) : undefined}
-                    style={onRowClick ? { cursor: 'pointer' } : undefined}
                   >
                     {columns.map((column) => (
                       <td key={column.key} className={column.className}>

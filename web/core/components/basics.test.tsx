@@ -70,7 +70,7 @@ describe('Modal', () => {
     fireEvent.click(document.querySelector('.modal-backdrop')!);
     fireEvent.click(document.querySelector('.modal')!);
     expect(closes).toBe(0);
-    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Fermer la fenêtre' }));
     expect(closes).toBe(1);
     unmount();
     expect(document.body.classList.contains('modal-open')).toBe(true);

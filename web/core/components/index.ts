@@ -1,4 +1,4 @@
-export { Modal, type ModalProps } from './Modal';
+export { focusableIn, Modal, trapTab, useDialogFocus, type ModalProps } from './Modal';
 export { Alert, type AlertProps } from './Alert';
 export { Notices, type NoticesProps } from './Notices';
 export { Card, type CardProps } from './Card';
@@ -24,6 +24,6 @@ export { PageTitle, ShortcutCodeContext, type PageTitleProps, type ShortcutCodeR
 export { RowActions, RowActionItem, type RowActionsProps, type RowActionItemProps } from './RowActions';
 export { PhotoUpload, type PhotoUploadProps } from './PhotoUpload';
 export { OutAmount, type OutAmountProps } from './OutAmount';
-export { DataTable, type DataTableColumn, type DataTableProps } from './DataTable';
+export { DataTable, ListLoading, type DataTableColumn, type DataTableProps } from './DataTable';
 export { SearchSelect, type SearchSelectOption, type SearchSelectProps } from './SearchSelect';
 export { AmountInput, type AmountInputProps } from './AmountInput';

@@ -116,13 +116,13 @@ export function MainLayout({ parts, children }: { parts: FrameParts; children: R
       <div className="vertical-overlay" onClick={closeSidebarOverlay} />
 
       <div className="main-content">
-        <div className="page-content">
+        <main className="page-content">
           <div className="container-fluid">
             {parts.OfflineBanner && <parts.OfflineBanner />}
             {parts.UpdateBanner && <parts.UpdateBanner />}
             <ShortcutCodeContext.Provider value={codeOf}>{children}</ShortcutCodeContext.Provider>
           </div>
-        </div>
+        </main>
         <footer className="footer">
           <div className="container-fluid">
             <div className="row">

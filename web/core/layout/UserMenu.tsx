@@ -1,7 +1,7 @@
 // The user menu of the top bar: profile, device settings, lock, sign-out and About.
 import { useRef, useState, type ComponentType } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { lockNow, useAuth } from '../auth';
+import { labelOf, lockNow, ROLE_LABELS, useAuth } from '../auth';
 import { isDesktopShell } from '../desktop';
 import type { User } from '../records';
 import { AboutDialog } from './AboutDialog';
@@ -33,8 +33,28 @@ export function UserMenu({ user, ProfileDialog, TicketPrinterPanel }: Props) {
   const [open, setOpen] = useState(false);
   const [dialog, setDialog] = useState<Dialog>(null);
   const boxRef = useRef<HTMLDivElement>(null);
+  const toggleRef = useRef<HTMLButtonElement>(null);
 
   usePressOutside(boxRef, open, () => setOpen(false));
+
+  // A plain list of buttons under a disclosure: the arrows move between them, Escape closes it and
+  // gives the focus back to the button.
+  const onPanelKey = (event: React.KeyboardEvent<HTMLDivElement>) => {
+    if (event.key === 'Escape') {
+      event.stopPropagation();
+      setOpen(false);
+      toggleRef.current?.focus();
+      return;
+    }
+    if (!['ArrowDown', 'ArrowUp', 'Home', 'End'].includes(event.key)) return;
+    const items = [...event.currentTarget.querySelectorAll<HTMLButtonElement>('.dropdown-item')];
+    if (items.length === 0) return;
+    event.preventDefault();
+    const at = items.indexOf(document.activeElement as HTMLButtonElement);
+    const next =
+      event.key === 'Home' ? 0 : event.key === 'End' ? items.length - 1 : event.key === 'ArrowDown' ? (at + 1) % items.length : (at - 1 + items.length) % items.length;
+    items[next].focus();
+  };
 
   const pick = (action: () => void) => () => {
     setOpen(false);
@@ -44,12 +64,20 @@ export function UserMenu({ user, ProfileDialog, TicketPrinterPanel }: Props) {
   return (
     <div className="dropdown ms-sm-3 header-item topbar-user" ref={boxRef}>
       <button
+        ref={toggleRef}
         type="button"
         className="btn"
-        aria-haspopup="menu"
         aria-expanded={open}
+        aria-controls="user-menu-panel"
         data-testid="user-menu-button"
         onClick={() => setOpen((o) => !o)}
+        onKeyDown={(event) => {
+          // Down from the button opens the list on its first entry.
+          if (event.key !== 'ArrowDown') return;
+          event.preventDefault();
+          setOpen(true);
+          window.requestAnimationFrame(() => boxRef.current?.querySelector<HTMLButtonElement>('.dropdown-item')?.focus());
+        }}
       >
         <span className="d-flex align-items-center">
           <span className="header-profile-user avatar-title rounded-circle">
@@ -57,18 +85,24 @@ export function UserMenu({ user, ProfileDialog, TicketPrinterPanel }: Props) {
           </span>
           <span className="text-start ms-xl-2 d-none d-xl-block">
             <span className="user-name-text">{user.full_name}</span>
-            <span className="user-name-sub-text">{user.role}</span>
+            <span className="user-name-sub-text">{labelOf(ROLE_LABELS, user.role)}</span>
           </span>
         </span>
       </button>
       {open && (
-        <div className="dropdown-menu dropdown-menu-end show" data-bs-popper="static" role="menu" data-testid="user-menu">
-          <h6 className="dropdown-header">Bienvenue {user.full_name} !</h6>
-          <button type="button" className="dropdown-item" role="menuitem" onClick={pick(() => setDialog('profile'))}>
+        <div
+          id="user-menu-panel"
+          className="dropdown-menu dropdown-menu-end show"
+          data-bs-popper="static"
+          data-testid="user-menu"
+          onKeyDown={onPanelKey}
+        >
+          <div className="dropdown-header h6">Bienvenue {user.full_name} !</div>
+          <button type="button" className="dropdown-item" onClick={pick(() => setDialog('profile'))}>
             <i className="ri-account-circle-line text-muted fs-16 align-middle me-1" />
             Mon profil
           </button>
-          <button type="button" className="dropdown-item" role="menuitem" onClick={pick(() => setDialog('device'))}>
+          <button type="button" className="dropdown-item" onClick={pick(() => setDialog('device'))}>
             <i className="ri-computer-line text-muted fs-16 align-middle me-1" />
             Réglages du poste
           </button>
@@ -76,7 +110,7 @@ export function UserMenu({ user, ProfileDialog, TicketPrinterPanel }: Props) {
             <button
               type="button"
               className="dropdown-item"
-              role="menuitem"
+             
               onClick={pick(lockNow)}
             >
               <i className="ri-lock-2-line text-muted fs-16 align-middle me-1" />
@@ -86,7 +120,7 @@ export function UserMenu({ user, ProfileDialog, TicketPrinterPanel }: Props) {
           <button
             type="button"
             className="dropdown-item"
-            role="menuitem"
+           
             onClick={pick(() => {
               logout();
               navigate('/login', { replace: true });
@@ -96,7 +130,7 @@ export function UserMenu({ user, ProfileDialog, TicketPrinterPanel }: Props) {
             Deconnexion
           </button>
           <div className="dropdown-divider" />
-          <button type="button" className="dropdown-item" role="menuitem" onClick={pick(() => setDialog('about'))}>
+          <button type="button" className="dropdown-item" onClick={pick(() => setDialog('about'))}>
             <i className="ri-information-line text-muted fs-16 align-middle me-1" />
             À propos
             <small className="d-block text-muted">

@@ -154,6 +154,7 @@ function PriceText({ priced, suffix }: { priced: Priced; suffix?: string }) {
     return (
       <span>
         <s className="text-muted me-1">{formatMoneyGnf(priced.low)}</s>
+        <span className="visually-hidden">, devenu </span>
         <span className="text-danger fw-bold">{formatMoneyGnf(priced.preview.price)}</span>
         {suffix}
       </span>
@@ -176,6 +177,7 @@ function TileImage({ entry }: { entry: Entry }) {
     <div
       style={{ height: 78, background: `hsl(${hue}, 50%, 88%)`, color: `hsl(${hue}, 55%, 35%)` }}
       className="d-flex align-items-center justify-content-center fs-2 fw-bold"
+      aria-hidden="true"
     >
       {entry.name.charAt(0).toUpperCase()}
     </div>
@@ -196,9 +198,10 @@ const Tile = memo(function Tile({ entry, priced, stock, pending, onClick }: Tile
   return (
     <button
       type="button"
-      className="pos-tile btn btn-light border text-start p-0 position-relative overflow-hidden"
+      className="pos-tile btn border text-start p-0 position-relative overflow-hidden"
       style={{ height: TILE_HEIGHT - GAP }}
       data-entry={entry.id}
+      aria-busy={pending || undefined}
       onClick={() => onClick(entry)}
     >
       {pending && (
@@ -206,7 +209,8 @@ const Tile = memo(function Tile({ entry, priced, stock, pending, onClick }: Tile
           <Spinner />
         </span>
       )}
-      <div className="position-relative">
+      {/* The badges repeat what the text says: the tile's name is its name, then its price. */}
+      <div className="position-relative" aria-hidden="true">
         <TileImage entry={entry} />
         {promo && (
           <span className="badge bg-danger position-absolute top-0 end-0 m-1">
@@ -225,8 +229,18 @@ const Tile = memo(function Tile({ entry, priced, stock, pending, onClick }: Tile
         <div className="fw-semibold pos-tile-name" style={{ display: '-webkit-box', WebkitLineClamp: 2, WebkitBoxOrient: 'vertical', overflow: 'hidden' }}>
           {entry.name}
         </div>
-        {entry.variants.length > 1 && <div className="text-muted">{entry.variants.length + ' variantes'}</div>}
+        {entry.variants.length > 1 && (
+          <div className="text-muted">
+            <span className="visually-hidden">, </span>
+            {entry.variants.length + ' variantes'}
+          </div>
+        )}
+        <span className="visually-hidden">, </span>
         <PriceText priced={priced} suffix={entry.variants.length > 1 ? ' +' : undefined} />
+        {summary && summary.tone !== 'success' && (
+          <span className="visually-hidden">{summary.tone === 'danger' ? ', rupture de stock' : ', reste ' + summary.qty}</span>
+        )}
+        {promo && <span className="visually-hidden">{', promotion ' + (promo.discount_type === 'percentage' ? '-' + promo.value + ' %' : '-' + formatGnf(promo.value))}</span>}
       </div>
     </button>
   );
@@ -339,7 +353,11 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
     if (scrollRef.current) scrollRef.current.scrollTop = 0;
   }, [entries, view, paged.page]);
 
-  const focusSearch = useCallback(() => searchRef.current?.focus(), []);
+  // The text is selected too: the next scan or keystroke replaces it instead of adding to it.
+  const focusSearch = useCallback(() => {
+    searchRef.current?.focus();
+    searchRef.current?.select();
+  }, []);
   useImperativeHandle(
     ref,
     () => ({
@@ -464,10 +482,11 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
     );
   }
 
+  // The tiles come right after the search in the focus order; the filters and views follow them.
   return (
     <div className="d-flex flex-column h-100 pos-catalogue">
-      <div className="d-flex flex-wrap gap-2 align-items-center mb-2">
-        <div className="input-group flex-grow-1" style={{ minWidth: 220 }}>
+      <div className="d-flex gap-2 align-items-center mb-2">
+        <div className="input-group flex-grow-1">
           <span className="input-group-text bg-white">
             <i className="ri-search-line" />
           </span>
@@ -476,17 +495,38 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
             type="search"
             className="form-control"
             placeholder="Rechercher un produit, SKU…"
+            aria-label="Rechercher un produit"
             value={search}
             onChange={(event) => setSearch(event.target.value)}
           />
           {search !== '' && (
-            <button type="button" className="btn btn-outline-secondary" title="Effacer" onClick={() => { setSearch(''); focusSearch(); }}>
+            <button type="button" className="btn btn-outline-secondary" title="Effacer" aria-label="Effacer la recherche" onClick={() => { setSearch(''); focusSearch(); }}>
               <i className="ri-close-line" />
             </button>
           )}
         </div>
+      </div>
+      <div ref={scrollRef} className="flex-grow-1 overflow-auto" style={{ minHeight: 0 }} data-testid="catalogue-scroll">
+        {body}
+      </div>
+      <div className="pos-catalogue-filters">
+      {categories.length > 0 && (
+        <div className="pos-categories" role="group" aria-label="Catégories">
+          {[ALL, ...categories].map((c) => (
+            <button
+              key={c}
+              type="button"
+              className={'btn btn-sm rounded-pill ' + (category === c ? 'btn-primary' : 'btn-light')}
+              aria-pressed={category === c}
+              onClick={() => setCategory(c)}
+            >
+              {c === ALL ? 'Tous' : c}
+            </button>
+          ))}
+        </div>
+      )}
         {loaded.vehicles.length > 0 && (
-          <select className="form-select" style={{ maxWidth: 280 }} value={vehicle} onChange={(e) => setVehicle(e.target.value)} aria-label="Véhicule">
+          <select className="form-select form-select-sm" value={vehicle} onChange={(e) => setVehicle(e.target.value)} aria-label="Véhicule">
             <option value={ALL}>Tous véhicules</option>
             {loaded.vehicles.map((v) => (
               <option key={v.id} value={v.id}>
@@ -513,24 +553,6 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
             </button>
           </div>
         </div>
-      </div>
-      {categories.length > 0 && (
-        <div className="d-flex flex-wrap gap-1 mb-2">
-          {[ALL, ...categories].map((c) => (
-            <button
-              key={c}
-              type="button"
-              className={'btn btn-sm rounded-pill ' + (category === c ? 'btn-primary' : 'btn-light')}
-              aria-pressed={category === c}
-              onClick={() => setCategory(c)}
-            >
-              {c === ALL ? 'Tous' : c}
-            </button>
-          ))}
-        </div>
-      )}
-      <div ref={scrollRef} className="flex-grow-1 overflow-auto" style={{ minHeight: 0 }} data-testid="catalogue-scroll">
-        {body}
       </div>
       {view === 'list' && entries.length > 0 && (
         <div className="d-flex align-items-center gap-2 pt-2 small">

@@ -3,6 +3,7 @@ import { createPortal } from 'react-dom';
 import { formatGnf } from '../../core/format';
 import { formatMoneyGnf, lineTotal, parseMoney } from '../../core/money';
 import { useAuth } from '../../core/auth';
+import { trapTab, useDialogFocus } from '../../core/components';
 import type { Product } from '../../catalogue';
 import { SizeColorGrid } from './SizeColorGrid';
 import { quantityMinimum, stepDown, stepUp, typedQuantity, type StockInfo } from './rules';
@@ -48,6 +49,10 @@ export function VariantModal({ state, onChange, onClose, onAdd, stock, info, bus
     if (Number(typed) !== quantity) setTyped(String(quantity));
   }
 
+  const box = useRef<HTMLDivElement>(null);
+  const container = useRef<HTMLDivElement>(null);
+  // The register sends the focus back to its search when the dialog closes, for the next scan.
+  useDialogFocus(true, box, container, false);
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
   useEffect(() => {
@@ -71,14 +76,17 @@ export function VariantModal({ state, onChange, onClose, onAdd, stock, info, bus
   const unitLabel = packaging ? ' (' + packaging.unit_label + ')' : vi.unit ? '(' + vi.unit + ')' : '';
 
   return createPortal(
-    <>
+    <div ref={container}>
       <div className="modal-backdrop fade show" />
       <div
+        ref={box}
         className="modal fade show"
         style={{ display: 'block' }}
         role="dialog"
         aria-modal="true"
         aria-label={product.name}
+        tabIndex={-1}
+        onKeyDown={(event) => trapTab(event, box.current)}
         onMouseDown={(event) => {
           if (event.target === event.currentTarget) onClose();
         }}
@@ -189,7 +197,7 @@ export function VariantModal({ state, onChange, onClose, onAdd, stock, info, bus
           </div>
         </div>
       </div>
-    </>,
+    </div>,
     document.body,
   );
 }

@@ -28,7 +28,7 @@ export function SalesHistoryPage() {
   const [stores, setStores] = useState<Store[]>([]);
   const [accounts, setAccounts] = useState<TreasuryAccount[]>([]);
   const [error, setError] = useState('');
-  const [loading, setLoading] = useState(false);
+  const [loading, setLoading] = useState(true);
   const [filters, setFilters] = useState<SalesFilters>(NO_FILTERS);
   const [selected, setSelected] = useState<Sale | null>(null);
   const [confirmRefund, setConfirmRefund] = useState(false);
@@ -252,13 +252,14 @@ export function SalesHistoryPage() {
         </div>
       )}
       <DataTable
-        title={'Ventes (' + sales.length + ')'}
+        title={loading && sales.length === 0 ? 'Ventes' : 'Ventes (' + sales.length + ')'}
         columns={columns}
         rows={sales}
         rowKey={(s) => s.id}
         searchAccessor={(s) => searchText(s, storeName(s.store_id))}
         searchPlaceholder="Rechercher par ticket, produit..."
         emptyText="Aucune vente trouvée."
+        loading={loading}
       />
 
       <SaleDetailModal

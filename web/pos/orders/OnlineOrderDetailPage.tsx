@@ -132,7 +132,7 @@ export function OnlineOrderDetailPage() {
                   <tr key={item.id}>
                     <td>{item.label}</td>
                     <td className="text-center">{formatQty(item.quantity)}</td>
-                    <td className="text-end">{formatGnf(item.unit_display_price)}</td>
+                    <td className="text-end">{formatGnf(item.unit_price)}</td>
                     <td className="text-end">{formatGnf(item.line_total)}</td>
                   </tr>
                 ))}

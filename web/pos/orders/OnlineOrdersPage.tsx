@@ -18,6 +18,7 @@ const COLUMNS: DataTableColumn<Sale>[] = [
     value: (o) => o.receipt_number ?? o.id,
     render: (o) => <strong>{orderReference(o)}</strong>,
   },
+  { key: 'customer', header: 'Client', sortable: true, value: (o) => o.customer_name ?? '', render: (o) => o.customer_name ?? '—' },
   { key: 'date', header: 'Date', sortable: true, value: (o) => o.created_at, render: (o) => formatDateTime(o.created_at) },
   { key: 'articles', header: 'Articles', className: 'text-center', headerClassName: 'text-center', render: (o) => formatQty(articleCount(o)) },
   { key: 'total', header: 'Total', sortable: true, value: (o) => Number(o.total_amount), render: (o) => formatGnf(o.total_amount) },
@@ -33,14 +34,18 @@ export function OnlineOrdersPage() {
   const [orders, setOrders] = useState<Sale[]>([]);
   const [status, setStatus] = useState('');
   const [error, setError] = useState('');
+  const [loading, setLoading] = useState(true);
 
   useEffect(() => {
     let live = true;
     setError('');
-    fetchOnlineOrders(status).then(
-      (list) => live && setOrders(list),
-      (e: unknown) => live && setError(errorMessage(e)),
-    );
+    setLoading(true);
+    fetchOnlineOrders(status)
+      .then(
+        (list) => live && setOrders(list),
+        (e: unknown) => live && setError(errorMessage(e)),
+      )
+      .finally(() => live && setLoading(false));
     return () => {
       live = false;
     };
@@ -59,9 +64,10 @@ export function OnlineOrdersPage() {
         columns={COLUMNS}
         rows={orders}
         rowKey={(o) => o.id}
-        searchAccessor={(o) => (o.receipt_number ?? '') + ' ' + o.id}
+        searchAccessor={(o) => orderReference(o) + ' ' + (o.customer_name ?? '')}
         searchPlaceholder="Rechercher une commande..."
         emptyText="Aucune commande en ligne."
+        loading={loading}
         filters={
           <select className="form-select form-select-sm w-auto" aria-label="Statut" value={status} onChange={(e) => setStatus(e.target.value)}>
             {ONLINE_ORDER_STATUS_FILTERS.map((f) => (
