@@ -108,7 +108,7 @@ Result<std::vector<ReturnLine>> read_return_lines(const json& lines, const std::
   }
   std::vector<ReturnLine> out;
   for (const auto& [id, q] : asked) {
-    auto it = std::find_if(items.begin(), items.end(), [&](const ItemRow& i) { return i.id == id; });
+    auto it = std::find_if(items.begin(), items.end(), [line = id](const ItemRow& i) { return i.id == line; });
     if (it == items.end()) return Error::not_found("Ligne introuvable sur cette vente.");
     db::Statement r(db, "SELECT returned_qty FROM sale_items WHERE id = ?");
     r.bind(1, id);

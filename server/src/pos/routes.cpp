@@ -638,7 +638,7 @@ Result<Reply> handover(Request& req) {
   }
   bool any = false;
   for (const auto& [id, q] : handed) {
-    auto it = std::find_if(items.begin(), items.end(), [&](const ItemRow& i) { return i.id == id; });
+    auto it = std::find_if(items.begin(), items.end(), [line = id](const ItemRow& i) { return i.id == line; });
     if (it == items.end()) return Error::not_found("Ligne introuvable sur cette vente.");
     if (q.is_zero()) continue;
     if (it->delivered + q > it->quantity)
