@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using zelko::test::Provisioned;
 
 namespace {
@@ -78,10 +76,10 @@ TEST(Activation, TwoStoresAskWhichStoreThenActivateWithIt) {
 }
 
 TEST(Activation, AnExpiredStoreQuestionSendsBackToTheFirstStep) {
-  Provisioned p({"Magasin Centre", "Dépôt Matoto"}, {{"ZELKO_ACTIVATION_SECONDS", "1"}});
+  Provisioned p({"Magasin Centre", "Dépôt Matoto"}, {{"ZELKO_ACTIVATION_SECONDS", "60"}, {"ZELKO_TEST_CONTROLS", "1"}});
   auto question = p.api().post("/api/v1/local/sync/activate", first_step(p.admin().phone, p.admin().password));
   ASSERT_EQ(question.body["needs_store"], true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  p.advance_clock(61);
   auto late = p.api().post("/api/v1/local/sync/activate", {{"central_url", "https://zelko.example"},
                                                             {"activation", question.body["activation"]},
                                                             {"store_id", p.store_ids()[0]}});

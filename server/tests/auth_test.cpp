@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using zelko::test::Answer;
 using zelko::test::Provisioned;
 
@@ -107,8 +105,14 @@ TEST(Auth, LogoutEndsThatSessionOnlyRefreshTokenIncluded) {
 }
 
 TEST(Auth, AnExpiredAccessTokenIs401AndTheRefreshTokenRenewsIt) {
-  Provisioned p({"Magasin Centre"}, {{"ZELKO_ACCESS_TOKEN_SECONDS", "3"}});
-  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  Provisioned p({"Magasin Centre"}, {{"ZELKO_ACCESS_TOKEN_SECONDS", "60"}, {"ZELKO_TEST_CONTROLS", "1"}});
+  p.advance_clock(30);
+  EXPECT_EQ(p.api().get("/api/v1/auth/me", p.admin().access).status, 200);
+  p.advance_clock(31);
+  EXPECT_EQ(p.api().get("/api/v1/auth/me", p.admin().access).status, 401);
+  // The clock never goes back, so an expired token stays expired.
+  for (const auto& seconds : {nlohmann::json(-3600), nlohmann::json(0), nlohmann::json("60")})
+    EXPECT_EQ(p.api().post("/api/v1/test/clock/advance", {{"seconds", seconds}}).status, 400) << seconds;
   EXPECT_EQ(p.api().get("/api/v1/auth/me", p.admin().access).status, 401);
   auto r = p.api().post("/api/v1/auth/refresh", nlohmann::json::object(), p.admin().refresh);
   ASSERT_EQ(r.status, 200);

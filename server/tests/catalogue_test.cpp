@@ -193,7 +193,7 @@ TEST(CatalogueHttp, RefusedInputsChangeNothing) {
                           {{"packagings", {{{"name", "Palette"}, {"unit_label", "palette"}, {"factor", "40"}, {"is_base", false}}}}}, s.token).status, 200);
   ASSERT_EQ(s.p.api().put("/api/v1/distribution/variants/" + vid + "/tiers", {{"tiers", {{{"min_quantity", 20}, {"unit_price", "92000"}}}}}, s.token).status, 200);
 
-  auto snapshot = [&] {
+  auto snapshot = [&, vid = vid] {
     return json{{"products", s.get(kBase + "/products").body},
                 {"stock_only", s.get(kBase + "/products?product_type=raw_material").body},
                 {"tiers", s.get("/api/v1/distribution/variants/" + vid + "/tiers").body},
@@ -273,7 +273,7 @@ TEST(CatalogueHttp, PopularityIsNotAProductId) {
   auto [rice_id, rice] = s.product({{"name", "Riz"}}, {{"display_price", "12000"}, {"floor_price", "0"}});
   auto [oil_id, oil] = s.product({{"name", "Huile"}}, {{"display_price", "18000"}, {"floor_price", "0"}});
   const auto centre = s.p.store_ids()[0], depot = s.p.store_ids()[1];
-  s.p.seed([&](zelko::db::Connection& db) {
+  s.p.seed([&, oil = oil, rice = rice](zelko::db::Connection& db) {
     auto sale = [&](const std::string& store, const std::string& variant, const std::string& ref) {
       zelko::db::Statement(db,
                            "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, reference, created_at)"

@@ -143,4 +143,5 @@ TEST(Concurrency, TestControlsAnswerOnlyWhenTheServerWasStartedForTests) {
   Provisioned p;
   EXPECT_EQ(p.api().get("/api/v1/test/state").status, 404);
   EXPECT_EQ(p.api().post("/api/v1/test/hold-write", json::object()).status, 404);
+  EXPECT_EQ(p.api().post("/api/v1/test/clock/advance", {{"seconds", 3600}}).status, 404);
 }

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 using namespace zelko::test;
 
 namespace {
@@ -162,33 +159,24 @@ TEST(Users, ResetGivesATemporaryPasswordOnceAndEndsTheOld) {
 }
 
 TEST(Users, ATemporaryPasswordStopsSigningInAtTheEndOfItsLifetime) {
-  constexpr auto kLifetime = std::chrono::seconds(10);
-  Provisioned p({"Magasin Centre"}, {{"ZELKO_TEMPORARY_PASSWORD_SECONDS", std::to_string(kLifetime.count())}});
+  constexpr std::int64_t kLifetime = 600;
+  Provisioned p({"Magasin Centre"},
+                {{"ZELKO_TEMPORARY_PASSWORD_SECONDS", std::to_string(kLifetime)}, {"ZELKO_TEST_CONTROLS", "1"}});
   auto manager = p.user("manager", "+224620000002");
   const auto reset = [&] {
     return p.api().post(users(manager.id, "/reset-password"), nullptr, p.admin().access).body["temporary_password"].get<std::string>();
   };
   const std::string expired = "Ce mot de passe temporaire a expiré : demandez-en un nouveau à votre responsable.";
-  // A reset and a sign-in answered within the lifetime must let the account in. On a very busy
-  // machine the pair can take longer than that; it is then tried again with a new reset.
-  std::string first;
-  Answer early;
-  for (int attempt = 0; attempt < 5 && early.status != 200; ++attempt) {
-    const auto start = std::chrono::steady_clock::now();
-    first = reset();
-    early = p.sign_in(manager.phone, first);
-    if (std::chrono::steady_clock::now() - start < kLifetime) break;
-  }
+  // A minute before the end of its lifetime the password still lets the account in.
+  const std::string first = reset();
+  p.advance_clock(kLifetime - 60);
+  auto early = p.sign_in(manager.phone, first);
   ASSERT_EQ(early.status, 200) << early.body.dump();
   const std::string restricted = early.body["access_token"];
 
-  // Signed in again and again until the lifetime has passed: then refused, with its own text.
-  Answer late;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    late = p.sign_in(manager.phone, first);
-  } while (late.status == 200 && std::chrono::steady_clock::now() < deadline);
+  // At the end of its lifetime it is refused, with its own text.
+  p.advance_clock(60);
+  auto late = p.sign_in(manager.phone, first);
   EXPECT_EQ(late.status, 400);
   EXPECT_EQ(late.message(), expired);
   // A wrong password still answers as a wrong password; the session opened in time changes nothing.

@@ -123,6 +123,7 @@ PrintResult print_ticket_job(TicketJob job, TicketPlatform& platform, std::chron
   const std::string label = "ticket-" + std::to_string(next_ticket_window_number());
 
   auto [loaded_tx, loaded_rx] = LoadSignal::make();
+  auto& loaded_receiver = loaded_rx;  // a lambda may not capture a structured binding (clang before 16)
   auto built = platform.build_window({label, std::move(document), std::move(loaded_tx)});
   if (auto* error = std::get_if<std::string>(&built)) return kWindowFailed + *error;
   auto window = std::move(std::get<std::unique_ptr<TicketWindow>>(built));
@@ -130,7 +131,7 @@ PrintResult print_ticket_job(TicketJob job, TicketPlatform& platform, std::chron
 
   WaitClock& clock = platform.clock();
   const auto result = [&]() -> PrintResult {
-    auto load = platform.run_blocking([rx = std::make_shared<LoadSignal::Receiver>(std::move(loaded_rx)), &clock,
+    auto load = platform.run_blocking([rx = std::make_shared<LoadSignal::Receiver>(std::move(loaded_receiver)), &clock,
                                        load_timeout]() mutable -> WaitOutcome {
       auto outcome = rx->recv_for(clock, load_timeout);
       rx.reset();  // later loads find nobody listening

@@ -125,6 +125,7 @@ export function AppRoutes() {
   useEffect(() => {
     preloadOpening(user, pathname);
     // A refresh of the same account gives a new user object: that is no new opening.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [userId, role, pathname]);
 
   // The sign-in page is drawn with the page's first, cut style sheet; every other screen waits for the full one.

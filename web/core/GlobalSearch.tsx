@@ -59,6 +59,8 @@ export function GlobalSearch() {
         .finally(() => current() && setWaiting(false));
     }, SEARCH_DEBOUNCE_MS);
     return () => window.clearTimeout(timer);
+    // Each keystroke starts the wait again; the query is read from the text.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [text, user]);
 
   useEffect(() => {

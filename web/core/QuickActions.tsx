@@ -106,6 +106,8 @@ export function QuickActions({ user, table, shortcuts }: Props) {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
+    // Installed once: toggle reads the state through its ref.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   useEffect(() => {

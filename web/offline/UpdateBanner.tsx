@@ -94,7 +94,7 @@ export function UpdateBanner() {
     let watch = startWatch(Date.now());
     let handing = false;
     const tick = async () => {
-      let reply: UpdateDownload | null = null;
+      let reply: UpdateDownload | null;
       try {
         reply = await fetchUpdateDownload();
       } catch {

@@ -137,7 +137,7 @@ export function buildReceiptHtml(receipt: ReceiptTicket, layout: ReceiptLayout):
   const title = optional(receipt.title, 'title');
   if (title) header.push(`<div class="c lab">${title}</div>`);
 
-  let infoBlock = '';
+  let infoBlock: string;
   if (info.length === 2) {
     const [first, second] = info;
     infoBlock =

@@ -72,6 +72,8 @@ export function TerminalActivation({ initial, onDone }: Props) {
     if (autoStarted.current) return;
     autoStarted.current = true;
     if (initial && DEFAULT_CENTRAL_URL.length > 8) void submit();
+    // Once, with what the sign-in page handed over.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const onSubmit = (e: FormEvent) => {

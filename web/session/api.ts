@@ -72,10 +72,10 @@ export async function postActivation(body: ActivationByPassword | ActivationWith
     const data: unknown = (await bareApi.post('/local/sync/activate', body)).data;
     return data && typeof data === 'object' ? (data as ActivationReply) : {};
   } catch (error) {
-    if (!axios.isAxiosError(error) || !error.response) throw new Error(LOCAL_SERVER_SILENT);
+    if (!axios.isAxiosError(error) || !error.response) throw new Error(LOCAL_SERVER_SILENT, { cause: error });
     const reply: unknown = error.response.data;
     const message = reply && typeof reply === 'object' ? (reply as { message?: unknown }).message : undefined;
-    throw new Error(typeof message === 'string' && message ? message : ACTIVATION_FAILED);
+    throw new Error(typeof message === 'string' && message ? message : ACTIVATION_FAILED, { cause: error });
   }
 }
 

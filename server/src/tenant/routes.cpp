@@ -168,7 +168,7 @@ Result<std::vector<Change>> read_changes(const nlohmann::json& body) {
     if (!it->is_object()) return invalid("feature_overrides", "Les réglages des modules doivent être un objet.");
     const auto& catalog = capability_catalog();
     for (const auto& [key, on] : it->items()) {
-      if (std::none_of(catalog.begin(), catalog.end(), [&](const KeyLabel& c) { return c.key == key; }) || !on.is_boolean())
+      if (std::none_of(catalog.begin(), catalog.end(), [&name = key](const KeyLabel& c) { return c.key == name; }) || !on.is_boolean())
         return invalid("feature_overrides", "Module inconnu ou réglage invalide : " + key + ".");
     }
     out.push_back({"feature_overrides", it->dump()});
@@ -177,7 +177,7 @@ Result<std::vector<Change>> read_changes(const nlohmann::json& body) {
     if (!it->is_object()) return invalid("document_formats", "Les formats des documents doivent être un objet.");
     const auto& docs = document_types();
     for (const auto& [key, format] : it->items()) {
-      if (std::none_of(docs.begin(), docs.end(), [&](const DocumentType& d) { return d.key == key; }) ||
+      if (std::none_of(docs.begin(), docs.end(), [&name = key](const DocumentType& d) { return d.key == name; }) ||
           !(format == "A4" || format == "A5"))
         return invalid("document_formats", "Document inconnu ou format invalide : " + key + ".");
     }

@@ -1,6 +1,7 @@
 #include "testing/routes.hpp"
 
 #include "auth/credentials.hpp"
+#include "core/clock.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -80,15 +81,32 @@ void hash_hook() {
   h.hash_waiting = false;
 }
 
+// The server's clock while the test controls are on: the system's, moved on by the tests.
+ShiftedClock& test_clock() {
+  static ShiftedClock clock;
+  return clock;
+}
+
+// {"seconds": n}: the time moves on by n seconds (1 to one year), so a lifetime ends without waiting.
+Result<Reply> advance_clock(Request& req) {
+  const auto& seconds = req.body.is_object() ? req.body["seconds"] : nlohmann::json();
+  if (!seconds.is_number_integer() || seconds.get<std::int64_t>() < 1 || seconds.get<std::int64_t>() > 366 * 86400)
+    return Error::bad_input("« seconds » doit être un nombre entier de secondes, de 1 à 31622400.");
+  test_clock().advance(seconds.get<std::int64_t>());
+  return Reply::json({{"offset_seconds", test_clock().offset()}, {"now", iso_utc(now_seconds())}});
+}
+
 }  // namespace
 
 std::vector<http::Route> routes() {
   auth::set_hash_hook(hash_hook);
+  set_clock(test_clock());
   return {
       {Method::Post, "/api/v1/test/hold-write", hold_write, Access::public_route(), Mode::Write},
       {Method::Post, "/api/v1/test/hold-hash", hold_hash, Access::public_route(), Mode::Read},
       {Method::Post, "/api/v1/test/release", release, Access::public_route(), Mode::Read},
       {Method::Get, "/api/v1/test/state", state, Access::public_route(), Mode::Read},
+      {Method::Post, "/api/v1/test/clock/advance", advance_clock, Access::public_route(), Mode::Read},
   };
 }
 

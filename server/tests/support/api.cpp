@@ -75,6 +75,11 @@ Answer Provisioned::sign_in(const std::string& phone, const std::string& passwor
   return api_->post("/api/v1/auth/login", {{"phone", phone}, {"password", password}});
 }
 
+void Provisioned::advance_clock(std::int64_t seconds) {
+  auto moved = api_->post("/api/v1/test/clock/advance", {{"seconds", seconds}});
+  if (moved.status != 200) throw std::runtime_error("horloge du serveur : " + moved.body.dump());
+}
+
 void Provisioned::write_beside(const std::function<void(db::Connection&)>& write) {
   crypto::init();
   Settings settings;

@@ -58,6 +58,9 @@ class Provisioned {
   // An account of that role made by the admin, then signed in (except "client", which cannot).
   Account user(const std::string& role, const std::string& phone, std::optional<std::string> pin = std::nullopt);
   Answer sign_in(const std::string& phone, const std::string& password);
+  // Moves the server's clock on by `seconds` (it must run with ZELKO_TEST_CONTROLS=1). A restart
+  // goes back to the system's time.
+  void advance_clock(std::int64_t seconds);
 
   // Stops the server, writes into its database the way a family's own code would (for records whose
   // creation calls belong to later families), then starts it again on the same folders.

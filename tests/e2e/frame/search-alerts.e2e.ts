@@ -1,5 +1,5 @@
 // The top bar's search and alerts against the real server, with the page's clock under control.
-import type { BrowserContext, Page } from 'playwright-core';
+import type { BrowserContext } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { staffOfEveryRole, type Role, type Session } from '../support/fixtures';
 import { frameSuite, poll, sessionOf } from './helpers';

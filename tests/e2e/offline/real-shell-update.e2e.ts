@@ -3,7 +3,7 @@
 // installer and checks its digest, and the shell starts it and closes; an installer whose digest
 // does not match is never handed on. The page's side runs as a script in the shell's main window.
 import { createHash } from 'node:crypto';
-import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, readdirSync, rmSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';

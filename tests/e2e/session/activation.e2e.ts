@@ -3,7 +3,7 @@
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { launchBrowser, newContext } from '../support/browser';
-import { apiCall, startProvisionedServer, type ProvisionedServer } from '../support/fixtures';
+import { advanceClock, apiCall, startProvisionedServer, type ProvisionedServer } from '../support/fixtures';
 import { injectBridge } from './bridge';
 
 const activationBodies = (context: BrowserContext) => {
@@ -106,13 +106,14 @@ describe('terminal activation', () => {
   it('an expired store question returns to the first step with the message, keeping what was typed', async () => {
     const { srv, page } = await shellLogin({
       stores: ['Magasin Centre', 'Dépôt Matoto'],
-      env: { ZELKO_ACTIVATION_SECONDS: '1' },
+      env: { ZELKO_ACTIVATION_SECONDS: '60' },
+      args: ['--test-controls'],
     });
     await page.goto(srv.origin + '/login');
     await expect.poll(() => page.getByTestId('terminal-activation').isVisible()).toBe(true);
     await fillFirstStep(page, srv.admin.phone, srv.admin.password);
     await expect.poll(() => page.getByLabel('Magasin de ce poste').isVisible()).toBe(true);
-    await page.waitForTimeout(2100);
+    await advanceClock(srv, 61);
     await page.getByRole('button', { name: 'Activer ce poste' }).click();
     const alert = page.getByTestId('terminal-activation').getByRole('alert');
     await expect.poll(() => alert.innerText()).toMatch(/^Activation expirée/);

@@ -14,6 +14,7 @@
 //   const seed = await seedShop(srv, s.accessToken)  // the test catalogue, stock, accounts (tests/seed)
 //   const c = await seedCustomer(srv, s.accessToken, { fullName: 'Mariama Bah' })  // needs --test-controls
 //   const note = await seedCreditNote(srv, s.accessToken, { customerId: c.id, lines: [...] })
+//   await advanceClock(srv, 700)   // the server's clock moves on 700 s (needs --test-controls)
 //   await srv.stop()
 //
 // Every account made here gets a password (and a PIN when asked); "client" accounts exist but cannot
@@ -409,6 +410,12 @@ export async function seedSale(server: ProvisionedServer, token: string, options
     apiCall<SaleRecord>(server, 'POST', `/pos/sales/${sale.id}/checkout`, { delivery: options.delivery ?? 'now' }, token),
     'encaissement',
   );
+}
+
+// Moves the server's clock on, so that a lifetime (token, activation, temporary password) ends
+// without waiting for it (test control: start the server with args: ['--test-controls']).
+export async function advanceClock(server: TestServer, seconds: number): Promise<void> {
+  await expectOk(apiCall(server, 'POST', '/test/clock/advance', { seconds }), 'horloge du serveur');
 }
 
 // A customer, through the server's test control (start it with args: ['--test-controls']) until the

@@ -10,5 +10,6 @@ export function usePressOutside(ref: RefObject<HTMLElement | null>, active: bool
     document.addEventListener('mousedown', onPress);
     return () => document.removeEventListener('mousedown', onPress);
     // The callback of the render that opened it is enough: it only closes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [active, ref]);
 }

@@ -344,6 +344,8 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
     const kept = filterCatalogue(index, { search: listSearch, category, vehicle }, loaded.popularity);
     return display === 'expanded' ? expandedEntries(kept, listSearch) : groupedEntries(kept);
   }, [index, listSearch, category, vehicle, loaded.popularity, display]);
+  // The clock is read again with each load of the catalogue.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   const now = useMemo(() => serverNow(), [loaded]);
 
   const paged = useMemo(() => pageOf(entries, page, pageSize), [entries, page, pageSize]);
