@@ -106,7 +106,10 @@ Result<Reply> logout(Request& req) {
 Result<Reply> me(Request& req) {
   auto user = load_user(req.db(), req.user_id());
   if (!user) return Error::unauthenticated(kNoSession);
-  return Reply::json(session_user_json(req.db(), *user));
+  auto out = session_user_json(req.db(), *user);
+  // A client restoring a session of a temporary password shows the change form, not the application.
+  out["password_change_required"] = req.principal->restricted;
+  return Reply::json(out);
 }
 
 Result<Reply> change_password(Request& req) {
