@@ -269,3 +269,33 @@ TEST(Stores, AStoreWithAnOpenCashSessionStaysActive) {
   for (const auto& s : p.api().get("/api/v1/stores/", p.admin().access).body)
     EXPECT_EQ(s["is_active"], s["id"] == store) << s.dump();
 }
+
+TEST(Stores, TheLastActiveStoreStays) {
+  Provisioned p({"Magasin Centre", "Dépôt"});
+  const auto centre = p.store_ids()[0];
+  const auto depot = p.store_ids()[1];
+  // A virtual store is no shop of its own: it does not keep the last real one company.
+  p.seed([](zelko::db::Connection& db) {
+    zelko::db::Statement(db, "INSERT INTO stores (name, is_virtual, created_at) VALUES ('Transit', 1, '2026-01-01T08:00:00Z')")
+        .run();
+  });
+  auto patch = [&](const std::string& id, const nlohmann::json& body) {
+    return p.api().patch("/api/v1/stores/" + id, body, p.admin().access);
+  };
+  ASSERT_EQ(patch(centre, {{"is_active", false}}).status, 200);
+  // Put away again: nothing changes, so nothing to refuse.
+  EXPECT_EQ(patch(centre, {{"is_active", false}}).status, 200);
+  auto refused = patch(depot, {{"name", "Dépôt fermé"}, {"is_active", false}});
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_EQ(refused.message(), "Impossible de désactiver le dernier magasin actif.");
+  // The refused call changed nothing, the name sent with it included.
+  for (const auto& s : p.api().get("/api/v1/stores/", p.admin().access).body)
+    if (s["id"] == depot) {
+      EXPECT_EQ(s["is_active"], true);
+      EXPECT_EQ(s["name"], "Dépôt");
+    }
+  // With the centre back, the depot may go.
+  ASSERT_EQ(patch(centre, {{"is_active", true}}).status, 200);
+  EXPECT_EQ(patch(depot, {{"is_active", false}}).status, 200);
+  EXPECT_EQ(patch(centre, {{"is_active", false}}).status, 409);
+}
