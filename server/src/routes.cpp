@@ -48,6 +48,7 @@ void add(http::Router& router, std::vector<http::Route> table) {
 void register_routes(http::Router& router, bool test_controls) {
   router.set_guard(auth::guard);
   add(router, auth::routes());
+  if (test_controls) add(router, auth::test_routes());
   add(router, stores::routes());
   add(router, local::pin::routes());
   add(router, local::sync::routes());

@@ -170,7 +170,10 @@ TEST(Auth, TemporaryPasswordOpensOnlyThePasswordChange) {
   ASSERT_EQ(login.status, 200);
   EXPECT_EQ(login.body["password_change_required"], true);
   const std::string restricted = login.body["access_token"];
-  EXPECT_EQ(p.api().get("/api/v1/auth/me", restricted).status, 200);
+  // The session says it waits for its new password, so that a restored client asks for it.
+  auto me = p.api().get("/api/v1/auth/me", restricted);
+  ASSERT_EQ(me.status, 200);
+  EXPECT_EQ(me.body["password_change_required"], true);
   EXPECT_EQ(p.api().get("/api/v1/stores/", restricted).status, 403);
   // A restricted session can still be closed.
   auto other = p.sign_in(cashier.phone, temporary);
@@ -202,6 +205,7 @@ TEST(Auth, TemporaryPasswordOpensOnlyThePasswordChange) {
     }
   }
   EXPECT_EQ(p.api().get("/api/v1/stores/", fresh).status, 200);
+  EXPECT_EQ(p.api().get("/api/v1/auth/me", fresh).body["password_change_required"], false);
   EXPECT_EQ(p.api().get("/api/v1/auth/me", restricted).status, 401);
   EXPECT_EQ(p.sign_in(cashier.phone, temporary).status, 400);
   auto again = p.sign_in(cashier.phone, "nouveau-secret");

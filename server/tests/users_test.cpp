@@ -87,10 +87,56 @@ TEST(Users, TheLastActiveAdminStays) {
   ASSERT_EQ(p.api().patch(users(p.admin().id), {{"is_active", false}}, again.access).status, 200);
   EXPECT_EQ(p.api().patch(users(again.id), {{"is_active", false}}, again.access).status, 403);
   auto demote = p.api().patch(users(again.id), {{"role", "manager"}}, again.access);
-  EXPECT_EQ(demote.status, 400);
-  EXPECT_EQ(demote.message(), "Il doit rester au moins un administrateur actif.");
+  EXPECT_EQ(demote.status, 403);
+  EXPECT_EQ(demote.message(), "Vous ne pouvez pas modifier votre propre rôle.");
   // The first admin is signed out now: the remaining one reads the list.
   EXPECT_EQ(find_user(p, again.id, again.access)["role"], "admin");
+}
+
+TEST(Users, NobodyChangesTheirOwnRoleAndEveryAccountIsStaff) {
+  Provisioned p;
+  auto admin2 = p.user("admin", "+224620000005");
+  auto cashier = p.user("cashier", "+224620000003");
+  auto client = p.user("client", "+224620000009");
+  const std::string staff_only = "Un compte doit avoir un rôle du personnel : agent, caissier, gérant ou administrateur.";
+  const std::string own_role = "Vous ne pouvez pas modifier votre propre rôle.";
+  struct Case {
+    const char* what;
+    std::string target;
+    nlohmann::json body;
+    int status;
+    std::string message;
+  } cases[] = {
+      // Another admin exists, and still the admin keeps his own rank.
+      {"own demotion", p.admin().id, {{"role", "manager"}, {"full_name", "Autre nom"}}, 403, own_role},
+      {"own demotion to client", p.admin().id, {{"role", "client"}}, 400, staff_only},
+      {"staff made client", cashier.id, {{"role", "client"}, {"full_name", "Autre nom"}}, 400, staff_only},
+      {"admin made client", admin2.id, {{"role", "client"}}, 400, staff_only},
+  };
+  const auto before = p.api().get("/api/v1/auth/users", p.admin().access).body;
+  for (const auto& c : cases) {
+    auto a = p.api().patch(users(c.target), c.body, p.admin().access);
+    EXPECT_EQ(a.status, c.status) << c.what << ' ' << a.body.dump();
+    EXPECT_EQ(a.message(), c.message) << c.what;
+  }
+  // Nothing changed, names sent with the refused roles included.
+  EXPECT_EQ(p.api().get("/api/v1/auth/users", p.admin().access).body, before);
+
+  // The same role sent back, as the edit form does with the rest of the account, is no change.
+  EXPECT_EQ(p.api().patch(users(p.admin().id), {{"role", "admin"}, {"full_name", "Admin renommé"}}, p.admin().access).status, 200);
+  // An existing client account stays editable as it is, and may be given a staff role.
+  EXPECT_EQ(p.api().patch(users(client.id), {{"role", "client"}, {"full_name", "Client renommé"}}, p.admin().access).status, 200);
+  EXPECT_EQ(p.api().patch(users(client.id), {{"role", "cashier"}}, p.admin().access).status, 200);
+  // The other admin may still change this one's role.
+  EXPECT_EQ(p.api().patch(users(p.admin().id), {{"role", "manager"}}, admin2.access).status, 200);
+
+  // No client account is created.
+  auto made = p.api().post("/api/v1/auth/users",
+                           {{"full_name", "Mariama Bah"}, {"phone", "+224620000050"}, {"password", "assez-long"}, {"role", "client"}},
+                           admin2.access);
+  EXPECT_EQ(made.status, 400) << made.body.dump();
+  EXPECT_EQ(made.message(), staff_only);
+  for (const auto& u : p.api().get("/api/v1/auth/users", admin2.access).body) EXPECT_NE(u["phone"], "+224620000050");
 }
 
 TEST(Users, PinPasswordAndPhoneRules) {
@@ -256,4 +302,34 @@ TEST(Stores, AStoreWithAnOpenCashSessionStaysActive) {
   EXPECT_EQ(p.api().patch("/api/v1/stores/" + p.store_ids()[1], {{"is_active", false}}, p.admin().access).status, 200);
   for (const auto& s : p.api().get("/api/v1/stores/", p.admin().access).body)
     EXPECT_EQ(s["is_active"], s["id"] == store) << s.dump();
+}
+
+TEST(Stores, TheLastActiveStoreStays) {
+  Provisioned p({"Magasin Centre", "Dépôt"});
+  const auto centre = p.store_ids()[0];
+  const auto depot = p.store_ids()[1];
+  // A virtual store is no shop of its own: it does not keep the last real one company.
+  p.seed([](zelko::db::Connection& db) {
+    zelko::db::Statement(db, "INSERT INTO stores (name, is_virtual, created_at) VALUES ('Transit', 1, '2026-01-01T08:00:00Z')")
+        .run();
+  });
+  auto patch = [&](const std::string& id, const nlohmann::json& body) {
+    return p.api().patch("/api/v1/stores/" + id, body, p.admin().access);
+  };
+  ASSERT_EQ(patch(centre, {{"is_active", false}}).status, 200);
+  // Put away again: nothing changes, so nothing to refuse.
+  EXPECT_EQ(patch(centre, {{"is_active", false}}).status, 200);
+  auto refused = patch(depot, {{"name", "Dépôt fermé"}, {"is_active", false}});
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_EQ(refused.message(), "Impossible de désactiver le dernier magasin actif.");
+  // The refused call changed nothing, the name sent with it included.
+  for (const auto& s : p.api().get("/api/v1/stores/", p.admin().access).body)
+    if (s["id"] == depot) {
+      EXPECT_EQ(s["is_active"], true);
+      EXPECT_EQ(s["name"], "Dépôt");
+    }
+  // With the centre back, the depot may go.
+  ASSERT_EQ(patch(centre, {{"is_active", true}}).status, 200);
+  EXPECT_EQ(patch(depot, {{"is_active", false}}).status, 200);
+  EXPECT_EQ(patch(centre, {{"is_active", false}}).status, 409);
 }

@@ -37,7 +37,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         try {
           const me = await (n === 1 ? takeRestore() : fetchMe());
           if (gone) return;
-          if (isStaffRole(me?.role)) {
+          if (me?.password_change_required) {
+            // A reload during the change of a temporary password goes back to the change form.
+            setPendingPasswordChange(true);
+          } else if (isStaffRole(me?.role)) {
             setUser(me);
           } else {
             clearTokens();

@@ -34,6 +34,9 @@ export function LoginPage() {
   const [phone, setPhone] = useState('');
   const [password, setPassword] = useState('');
   const [showPassword, setShowPassword] = useState(false);
+  // A change form shown at start comes from a restored session: the temporary password was typed
+  // before the reload and is asked again.
+  const [askTemporary] = useState(() => pendingPasswordChange);
   const [newPassword, setNewPassword] = useState('');
   const [confirm, setConfirm] = useState('');
   const [error, setError] = useState('');
@@ -206,6 +209,16 @@ export function LoginPage() {
                   <div className="alert alert-danger" role="alert">
                     {error}
                   </div>
+                )}
+                {askTemporary && (
+                  <TextField
+                    label="Mot de passe temporaire"
+                    id="login-temporary-password"
+                    type="password"
+                    autoComplete="current-password"
+                    value={password}
+                    onChange={setPassword}
+                  />
                 )}
                 <TextField
                   label="Nouveau mot de passe"

@@ -12,11 +12,12 @@ import type {
   LocalSyncState,
   LoginResult,
   PinUser,
+  SessionUser,
   VerifiedDocument,
 } from './records';
 
-export async function fetchMe(): Promise<User> {
-  return (await api.get<User>('/auth/me')).data;
+export async function fetchMe(): Promise<SessionUser> {
+  return (await api.get<SessionUser>('/auth/me')).data;
 }
 
 export async function postLogin(phone: string, password: string): Promise<LoginResult> {

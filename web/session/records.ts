@@ -8,6 +8,11 @@ export interface LoginResult {
   password_change_required?: boolean;
 }
 
+// The signed-in user as /auth/me gives it: with the flag of a session still waiting for its new password.
+export interface SessionUser extends User {
+  password_change_required?: boolean;
+}
+
 export interface PinUser {
   id: string;
   full_name: string;

@@ -2,13 +2,13 @@
 // attempt takes that call instead of making its own, and the screen of the path can start loading as
 // soon as the user is known.
 import { getAccessToken } from '../core/api';
-import type { User } from '../core/records';
 import { fetchMe } from './api';
+import type { SessionUser } from './records';
 
-let early: Promise<User> | null = null;
+let early: Promise<SessionUser> | null = null;
 
 // Nothing is asked without a stored session.
-export function startRestore(): Promise<User> | null {
+export function startRestore(): Promise<SessionUser> | null {
   if (!early && getAccessToken()) {
     early = fetchMe();
     early.catch(() => undefined);
@@ -17,7 +17,7 @@ export function startRestore(): Promise<User> | null {
 }
 
 // The call started ahead, once; without one, a call of its own.
-export function takeRestore(): Promise<User> {
+export function takeRestore(): Promise<SessionUser> {
   const call = early;
   early = null;
   return call ?? fetchMe();

@@ -106,7 +106,10 @@ Result<Reply> logout(Request& req) {
 Result<Reply> me(Request& req) {
   auto user = load_user(req.db(), req.user_id());
   if (!user) return Error::unauthenticated(kNoSession);
-  return Reply::json(session_user_json(req.db(), *user));
+  auto out = session_user_json(req.db(), *user);
+  // A client restoring a session of a temporary password shows the change form, not the application.
+  out["password_change_required"] = req.principal->restricted;
+  return Reply::json(out);
 }
 
 Result<Reply> change_password(Request& req) {
@@ -223,6 +226,10 @@ Result<Reply> update_user(Request& req) {
     const auto text = it->is_string() ? it->get<std::string>() : std::string{};
     role = parse_role(text);
     if (!role) return Error::bad_input("Rôle inconnu : " + text + ".").field("role", "Rôle inconnu.");
+    // A client account cannot sign in: no staff account is turned into one.
+    if (*role != target.role && !is_staff(*role)) return Error::bad_input(kStaffRolesOnly).field("role", kStaffRolesOnly);
+    // Nobody raises or lowers their own rank, even with another admin left.
+    if (self && *role != target.role) return Error::forbidden("Vous ne pouvez pas modifier votre propre rôle.");
     if (*role != target.role && !may_create_role(req.principal->role, *role))
       return Error::forbidden("Vous ne pouvez pas donner un rôle égal ou supérieur au vôtre.");
   }
@@ -348,7 +355,23 @@ Result<Reply> reset_password(Request& req) {
   return reply;
 }
 
+Result<Reply> make_client(Request& req) {
+  const auto id = http::parse_id(req.param("id"));
+  auto& db = req.db();
+  auto user = id ? load_user(db, *id) : std::nullopt;
+  if (!user) return Error::not_found("Utilisateur introuvable.");
+  if (user->id == req.user_id()) return Error::forbidden("Vous ne pouvez pas modifier votre propre rôle.");
+  set_user_role(db, user->id, Role::Client);
+  end_sessions(db, user->id);
+  db::Statement(db, "DELETE FROM local_pins WHERE user_id = ?").bind(1, user->id).run();
+  return Reply::json(user_json(*load_user(db, user->id)));
+}
+
 }  // namespace
+
+std::vector<http::Route> test_routes() {
+  return {{Method::Post, "/api/v1/test/users/{id}/client", make_client, Access::at_least(Role::Admin), Mode::Write}};
+}
 
 std::vector<http::Route> routes() {
   return {

@@ -45,6 +45,7 @@ NewUser check_new_user(const NewUserForm& form, Error& invalid) {
   u.password = form.password;
   const auto role = parse_role(form.role);
   if (!role) invalid.field("role", "Rôle inconnu : " + form.role + ".");
+  else if (!is_staff(*role)) invalid.field("role", kStaffRolesOnly);
   else u.role = *role;
   if (form.pin && !valid_approval_pin(*form.pin)) invalid.field("pin", "Le PIN doit contenir 4 à 8 caractères.");
   else if (form.pin && role && !may_hold_approval_pin(*role))

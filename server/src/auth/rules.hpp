@@ -18,6 +18,9 @@ bool valid_pin(std::string_view pin);
 bool valid_approval_pin(std::string_view pin);
 constexpr bool may_hold_approval_pin(Role role) { return role == Role::Manager || role == Role::Admin; }
 constexpr std::size_t kMinPasswordLength = 8;
+// The roles an account may be given: a client never signs in.
+inline constexpr const char* kStaffRolesOnly =
+    "Un compte doit avoir un rôle du personnel : agent, caissier, gérant ou administrateur.";
 inline constexpr const char* kTemporaryPasswordExpired =
     "Ce mot de passe temporaire a expiré : demandez-en un nouveau à votre responsable.";
 // A temporary password past its end no longer signs in; one without a known end still does.

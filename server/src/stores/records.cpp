@@ -58,6 +58,15 @@ void set_active(db::Connection& db, std::int64_t id, bool active) {
   db::Statement(db, "UPDATE stores SET is_active = ? WHERE id = ?").bind_all(active, id).run();
 }
 
+bool is_last_active_store(db::Connection& db, std::int64_t id) {
+  db::Statement q(db,
+                  "SELECT (SELECT is_active AND NOT is_virtual FROM stores WHERE id = ?1) AS counted,"
+                  " (SELECT COUNT(*) FROM stores WHERE is_active = 1 AND is_virtual = 0 AND id <> ?1) AS others");
+  q.bind(1, id);
+  q.step();
+  return q.get_bool("counted") && q.get_int("others") == 0;
+}
+
 bool has_open_cash_session(db::Connection& db, std::int64_t id) {
   db::Statement q(db, "SELECT 1 FROM cash_sessions WHERE store_id = ? AND closed_at IS NULL LIMIT 1");
   q.bind(1, id);

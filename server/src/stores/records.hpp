@@ -34,6 +34,8 @@ Result<std::int64_t> create_store(db::Connection& db, const NewStore& store);
 // The columns a store's edit may change, one at a time.
 void set_name(db::Connection& db, std::int64_t id, const std::string& name);
 void set_active(db::Connection& db, std::int64_t id, bool active);
+// The store is the only active one left (virtual stores are not counted).
+bool is_last_active_store(db::Connection& db, std::int64_t id);
 // A cash session of the store is still open (the register's own table).
 bool has_open_cash_session(db::Connection& db, std::int64_t id);
 // "address", "city" or "phone".

@@ -77,6 +77,9 @@ Result<Reply> update(Request& req) {
     // Its sales and history stay; only a store whose register is closed can be put away.
     if (!active->get<bool>() && has_open_cash_session(db, *id))
       return Error::bad_input("Ce magasin a une session de caisse ouverte : clôturez-la avant de le désactiver.");
+    // Accounts, sales and the register all need a store to belong to.
+    if (!active->get<bool>() && is_last_active_store(db, *id))
+      return Error::conflict("Impossible de désactiver le dernier magasin actif.");
     set_active(db, *id, active->get<bool>());
   }
   return Reply::json(store_json(*load_store(db, *id)));

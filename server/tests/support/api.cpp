@@ -116,7 +116,10 @@ Account Provisioned::user(const std::string& role, const std::string& phone, std
   Account a;
   a.phone = phone;
   a.password = "mot-de-passe-" + role;
-  nlohmann::json body = {{"full_name", "Compte " + role}, {"phone", phone}, {"password", a.password}, {"role", role}};
+  // A client account is never made through the API: it is made as a cashier and turned into one below.
+  const bool client = role == "client";
+  nlohmann::json body = {
+      {"full_name", "Compte " + role}, {"phone", phone}, {"password", a.password}, {"role", client ? "cashier" : role}};
   // Managers and admins get their approval PIN with the account; other roles set a terminal PIN
   // themselves once signed in.
   const bool approval = role == "manager" || role == "admin";
@@ -125,7 +128,12 @@ Account Provisioned::user(const std::string& role, const std::string& phone, std
   auto created = api_->post("/api/v1/auth/users", body, admin_.access);
   if (created.status != 201) throw std::runtime_error("création du compte : " + created.body.dump());
   a.id = created.body["id"];
-  if (role == "client") return a;
+  if (client) {
+    seed([&](db::Connection& db) {
+      db::Statement(db, "UPDATE users SET role = 'client' WHERE id = ?").bind(1, static_cast<std::int64_t>(std::stoll(a.id))).run();
+    });
+    return a;
+  }
   auto login = sign_in(phone, a.password);
   if (login.status != 200) throw std::runtime_error("connexion : " + login.body.dump());
   a.access = login.body["access_token"];

@@ -157,6 +157,44 @@ describe('sign-in in a browser', () => {
     await context.close();
   });
 
+  it('a reload during the change of a temporary password shows the change form again, never the application', async () => {
+    const admin = await signIn(srv, srv.admin.phone, srv.admin.password);
+    const account = crew.cashier;
+    const reset = await apiCall<{ temporary_password: string }>(
+      srv,
+      'POST',
+      `/auth/users/${account.id}/reset-password`,
+      {},
+      admin.accessToken,
+    );
+    expect(reset.status).toBe(200);
+    const temporary = reset.body.temporary_password;
+    const page = await loginPage();
+    await fillSignIn(page, account.phone, temporary);
+    await expect.poll(() => page.getByTestId('new-password-form').isVisible()).toBe(true);
+    expect(await page.locator('#login-temporary-password').count()).toBe(0);
+
+    await page.reload();
+    const form = page.getByTestId('new-password-form');
+    await expect.poll(() => form.isVisible(), { timeout: 20_000 }).toBe(true);
+    expect(await page.getByText('Mot de passe temporaire : choisissez votre nouveau mot de passe').isVisible()).toBe(true);
+    expect(new URL(page.url()).pathname).toBe('/login');
+    expect(await page.getByText(account.fullName).count()).toBe(0);
+
+    // The temporary password typed before the reload is asked again, and checked by the server.
+    await page.locator('#login-temporary-password').fill('pas-le-bon');
+    await page.locator('#login-new-password').fill('encore-neuf-1');
+    await page.locator('#login-confirm-password').fill('encore-neuf-1');
+    await page.getByRole('button', { name: 'Enregistrer le mot de passe' }).click();
+    await expect.poll(() => form.getByRole('alert').textContent()).toBe('Mot de passe actuel incorrect.');
+    await page.locator('#login-temporary-password').fill(temporary);
+    await page.getByRole('button', { name: 'Enregistrer le mot de passe' }).click();
+    await expect.poll(() => new URL(page.url()).pathname).toBe('/pos');
+    await expect.poll(() => page.getByText(account.fullName).first().isVisible()).toBe(true);
+    account.password = 'encore-neuf-1';
+    await page.context().close();
+  });
+
   it('restores the session when /auth/me answers at the 5th try, after pauses of 1, 2, 3 and 3 s', async () => {
     const session = await signIn(srv, crew.manager.phone, crew.manager.password);
     const context = await newContext(browser, srv);

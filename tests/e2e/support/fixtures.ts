@@ -174,7 +174,10 @@ export async function startProvisionedServer(options: ProvisionOptions = {}): Pr
   });
   if (run.status !== 0) throw new Error(`zelko-server provision : ${run.stdout}${run.stderr}`);
 
-  const server = await startServer({ home, env: options.env, args: options.args, port: options.port, exe: options.exe });
+  // The test controls only add routes; a client account of staffOfEveryRole needs one of them.
+  const serverArgs = [...(options.args ?? [])];
+  if (!serverArgs.includes('--test-controls')) serverArgs.push('--test-controls');
+  const server = await startServer({ home, env: options.env, args: serverArgs, port: options.port, exe: options.exe });
   const session = await signIn(server, admin.phone, admin.password);
   admin.id = session.user.id;
   const list = await expectOk(apiCall<StoreRecord[]>(server, 'GET', '/stores/', undefined, session.accessToken), 'magasins');
@@ -219,7 +222,8 @@ export async function createUser(
     full_name: account.fullName,
     phone: account.phone,
     password: account.password,
-    role: account.role,
+    // A client account is never made through the API: it is made as a cashier, then turned into one.
+    role: account.role === 'client' ? 'cashier' : account.role,
   };
   if (options.storeId) body.store_id = options.storeId;
   // Managers and admins get their PIN with the account (it is also their approval PIN); the other
@@ -228,6 +232,10 @@ export async function createUser(
   if (options.pin && approver) body.pin = options.pin;
   const created = await expectOk(apiCall<{ id: string }>(server, 'POST', '/auth/users', body, adminToken), 'compte');
   account.id = created.id;
+  if (options.role === 'client') {
+    await expectOk(apiCall(server, 'POST', `/test/users/${account.id}/client`, {}, adminToken), 'compte client');
+    return account;
+  }
   if (options.pin && !approver) {
     const own = await signIn(server, account.phone, account.password);
     await expectOk(

@@ -78,6 +78,12 @@ describe('UsersTable', () => {
     expect(menuOf(id)).toEqual(expected);
   });
 
+  it("offers no other role on the acting user's own row", () => {
+    table(admin, { editing: { id: '1', draft: { fullName: 'Compte 1', role: 'admin', storeId: '' } } });
+    const [role] = within(screen.getByTestId('user-row-1')).getAllByRole('combobox') as HTMLSelectElement[];
+    expect([...role.options].map((o) => o.value)).toEqual(['admin']);
+  });
+
   it('edits in place, keeping a role and a store the lists do not offer', () => {
     table(manager, {
       editing: { id: '6', draft: { fullName: 'Compte 6', role: 'client', storeId: '77' } },

@@ -116,13 +116,16 @@ function UserRowMenu({ user, actor, busy, ...on }: { user: User; actor: User | n
 function EditRow({
   user,
   stores,
-  roles,
+  actor,
+  roles: grantable,
   draft,
   busy,
   onDraft,
   onSave,
   onCancel,
 }: { user: User; draft: UserDraft } & UsersTableProps) {
+  // Nobody changes their own role: their own row offers only the role they have.
+  const roles = user.id === actor?.id ? [] : grantable;
   // A role the page cannot give (a client account, or one above the acting user) still shows as it is.
   const roleChoices: string[] = roles.includes(draft.role as UserRole) ? [...roles] : [draft.role, ...roles];
   const given = new Set<string>(roles);
