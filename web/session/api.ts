@@ -3,7 +3,6 @@
 // public verification, go through the bare client.
 import axios from 'axios';
 import { api, bareApi, pageApiBase } from '../core/api';
-import type { User } from '../core/records';
 import type {
   ActivationByPassword,
   ActivationReply,
