@@ -118,9 +118,10 @@ std::optional<std::optional<Money>> BodyReader::money(const char* name, bool all
   if (!has(name)) return std::nullopt;
   const auto& v = body_[name];
   if (v.is_null() || (v.is_string() && http::trim(v.get<std::string>()).empty())) return std::optional<Money>{};
-  auto m = v.is_string() ? Money::parse(http::trim(v.get<std::string>())) : Money::from_json(v);
+  auto m = http::money_value(v.is_string() ? nlohmann::json(http::trim(v.get<std::string>())) : v,
+                             "Montant invalide : un nombre décimal est attendu (ex. 12500 ou 12500.50).");
   if (!m) {
-    refuse(name, "Montant invalide : un nombre décimal est attendu (ex. 12500 ou 12500.50).");
+    refuse(name, m.error().message);
     return std::nullopt;
   }
   if (!allow_negative && m->is_negative()) {
@@ -132,9 +133,12 @@ std::optional<std::optional<Money>> BodyReader::money(const char* name, bool all
 
 std::optional<Quantity> BodyReader::quantity(const char* name) {
   if (!has(name)) return std::nullopt;
-  auto q = Quantity::from_json(body_[name]);
-  if (!q) refuse(name, "Quantité invalide : un nombre avec 3 décimales au plus est attendu.");
-  return q;
+  auto q = http::quantity_value(body_[name], "Quantité invalide : un nombre avec 3 décimales au plus est attendu.");
+  if (!q) {
+    refuse(name, q.error().message);
+    return std::nullopt;
+  }
+  return q.value();
 }
 
 std::optional<bool> BodyReader::boolean(const char* name) {

@@ -39,7 +39,8 @@ std::string plain_upper(std::string_view text, bool keep_dashes) {
 // "12 500 GNF", "12,5 GNF": the client's formatGnf, for texts the server writes itself.
 std::string format_gnf(Money m) {
   const bool negative = m.is_negative();
-  std::int64_t cents = negative ? -m.cents() : m.cents();
+  // The magnitude unsigned, so that the smallest amount has one too.
+  const std::uint64_t cents = negative ? 0 - static_cast<std::uint64_t>(m.cents()) : static_cast<std::uint64_t>(m.cents());
   std::string digits = std::to_string(cents / 100);
   std::string out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -61,9 +62,10 @@ bool same_text_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-Quantity times(Quantity a, Quantity b) {
-  __extension__ typedef __int128 wide;
-  return Quantity::from_milli(static_cast<std::int64_t>(static_cast<wide>(a.milli()) * b.milli() / 1000));
+Result<Quantity> times(Quantity a, Quantity b) {
+  auto q = Quantity::from_wide(static_cast<WideInt>(a.milli()) * b.milli() / 1000);
+  if (!q) return quantity_overflow();
+  return *q;
 }
 
 }  // namespace
@@ -93,15 +95,16 @@ bool promotion_applies(const PromotionFact& p, const VariantFacts& v, const std:
 }
 
 Money apply_discount(Money price, bool percentage, std::int64_t value) {
-  std::int64_t off = value;
+  WideInt off = value;
   if (percentage) {
     // price × value / 10 000 (value in hundredths of a per cent), half away from zero.
-    __extension__ typedef __int128 wide;
-    const wide product = static_cast<wide>(price.cents()) * value;
-    off = static_cast<std::int64_t>((product + 5000) / 10000);
+    const WideInt product = static_cast<WideInt>(price.cents()) * value;
+    off = (product + 5000) / 10000;
   }
-  const auto left = price.cents() - off;
-  return Money::from_cents(left > 0 ? left : 0);
+  // On 128 bits, and between 0 and the price: a discount never raises a price.
+  const WideInt left = static_cast<WideInt>(price.cents()) - off;
+  if (left <= 0) return Money();
+  return left >= price.cents() ? price : Money::from_cents(static_cast<std::int64_t>(left));
 }
 
 Result<LinePrice> price_line(const VariantFacts& v, const std::vector<PromotionFact>& promotions,
@@ -121,7 +124,9 @@ Result<LinePrice> price_line(const VariantFacts& v, const std::vector<PromotionF
   }
 
   const Quantity factor = ask.packaging ? ask.packaging->factor : Quantity::from_units(1);
-  const Quantity stock_quantity = times(ask.quantity, factor);
+  const auto in_stock_units = times(ask.quantity, factor);
+  if (!in_stock_units) return in_stock_units.error();
+  const Quantity stock_quantity = in_stock_units.value();
 
   LinePrice out;
   Money per_stock_unit = v.display_price;
@@ -140,10 +145,17 @@ Result<LinePrice> price_line(const VariantFacts& v, const std::vector<PromotionF
     out.list_price = *ask.packaging->display_price;
     out.source = "packaging";
   } else {
-    out.list_price = line_amount(per_stock_unit, factor);
+    auto list = line_amount(per_stock_unit, factor);
+    if (!list) return list.error();
+    out.list_price = list.value();
   }
-  out.floor_price = ask.packaging && ask.packaging->floor_price ? *ask.packaging->floor_price
-                                                                : line_amount(v.floor_price, factor);
+  if (ask.packaging && ask.packaging->floor_price) {
+    out.floor_price = *ask.packaging->floor_price;
+  } else {
+    auto floor = line_amount(v.floor_price, factor);
+    if (!floor) return floor.error();
+    out.floor_price = floor.value();
+  }
   out.unit_price = out.list_price;
 
   if (ask.negotiated_price) {
@@ -173,7 +185,9 @@ Result<LinePrice> price_line(const VariantFacts& v, const std::vector<PromotionF
       }
     }
   }
-  out.line_total = line_amount(out.unit_price, ask.quantity);
+  auto line = http::line_total(out.unit_price, ask.quantity);
+  if (!line) return Error(line.error()).field("quantity", line.error().message);
+  out.line_total = line.value();
   return out;
 }
 

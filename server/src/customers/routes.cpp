@@ -45,7 +45,9 @@ Result<Reply> make_customer(Request& req) {
   }
   if (req.body.contains("discount_rate")) {
     auto rate = Money::from_json(req.body["discount_rate"]);  // a per cent with two decimals, like an amount
-    if (!rate || rate->is_negative()) return field_error("discount_rate", "Remise invalide.");
+    // Above 100 % the discount would exceed what the customer buys.
+    if (!rate || rate->is_negative() || *rate > Money::from_units(100))
+      return field_error("discount_rate", "Remise invalide.");
     c.discount_rate = rate->cents();
   }
   if (req.body.contains("loyalty_points")) {

@@ -45,6 +45,39 @@ std::optional<std::int64_t> id_field(const nlohmann::json& body, const char* nam
   return std::nullopt;
 }
 
+Status check_amount(Money amount) {
+  if (amount > kMaxAmount || amount < Money::from_cents(-kMaxAmount.cents()))
+    return Error::bad_input("Montant trop élevé : 1 000 000 000 000 GNF au plus.");
+  return ok_status();
+}
+
+Status check_quantity(Quantity quantity) {
+  if (quantity > kMaxQuantity || quantity < Quantity::from_milli(-kMaxQuantity.milli()))
+    return Error::bad_input("Quantité trop élevée : 1 000 000 000 unités au plus.");
+  return ok_status();
+}
+
+Result<Money> money_value(const nlohmann::json& value, std::string_view malformed) {
+  auto m = Money::from_json(value);
+  if (!m) return Error::bad_input(std::string(malformed));
+  if (auto s = check_amount(*m); !s) return s.error();
+  return *m;
+}
+
+Result<Quantity> quantity_value(const nlohmann::json& value, std::string_view malformed) {
+  auto q = Quantity::from_json(value);
+  if (!q) return Error::bad_input(std::string(malformed));
+  if (auto s = check_quantity(*q); !s) return s.error();
+  return *q;
+}
+
+Result<Money> line_total(Money unit_price, Quantity quantity) {
+  const WideInt line = wide_line_amount(unit_price, quantity);
+  if (line > kMaxLine.cents() || line < -kMaxLine.cents())
+    return Error::bad_input("Montant de ligne trop élevé : 10 000 000 000 000 GNF au plus.");
+  return Money::from_cents(static_cast<std::int64_t>(line));
+}
+
 }  // namespace zelko::http
 
 namespace zelko::http {

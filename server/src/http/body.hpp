@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/money.hpp"
 #include "core/result.hpp"
 
 #include <cstddef>
@@ -18,6 +19,24 @@ std::string trim(std::string_view text);
 // An id sent as "12" or 12; nullopt otherwise.
 std::optional<std::int64_t> id_field(const nlohmann::json& body, const char* name);
 std::optional<std::int64_t> parse_id(std::string_view text);
+
+// What one request may carry, checked by the readers below for every route: an amount or a price
+// up to 10^12 GNF either way, a quantity up to 10^9 units either way, a line (price × quantity) up
+// to 10^13 GNF. Far above any real sale, and far enough below 64 bits that sums of them stay exact.
+inline constexpr Money kMaxAmount = Money::from_units(1'000'000'000'000);
+inline constexpr Quantity kMaxQuantity = Quantity::from_units(1'000'000'000);
+inline constexpr Money kMaxLine = Money::from_units(10'000'000'000'000);
+
+// An amount of a body: a decimal text or a JSON number. Refused with `malformed` when it is not one,
+// with a French 400 beyond kMaxAmount either way.
+Result<Money> money_value(const nlohmann::json& value, std::string_view malformed);
+// A quantity of a body, refused likewise beyond kMaxQuantity either way.
+Result<Quantity> quantity_value(const nlohmann::json& value, std::string_view malformed);
+// The French 400 for an amount or a quantity out of bounds (one reached by adding to a line, say).
+Status check_amount(Money amount);
+Status check_quantity(Quantity quantity);
+// price × quantity, refused with a French 400 beyond kMaxLine either way.
+Result<Money> line_total(Money unit_price, Quantity quantity);
 
 // The largest JSON body a call may send (the biggest real one, a sale with its lines, is far
 // below), and how deep its arrays and objects may nest. Uploads are not JSON and have their own cap.

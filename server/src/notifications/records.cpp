@@ -28,11 +28,14 @@ std::vector<Debtor> high_debtors(db::Connection& db, Money threshold, int limit)
 }
 
 CreditSummary credit_summary(db::Connection& db) {
-  db::Statement q(db,
-                  "SELECT COUNT(*) AS count, COALESCE(SUM(credit_balance), 0) AS total FROM customers"
-                  " WHERE credit_balance > 0");
-  if (!q.step()) return {};
-  return {q.get_int("count"), q.get_money("total")};
+  // Summed here: SQLite's SUM stops with an error on an overflow.
+  db::Statement q(db, "SELECT credit_balance FROM customers WHERE credit_balance > 0");
+  CreditSummary out;
+  while (q.step()) {
+    ++out.count;
+    out.total.add(q.get_money("credit_balance"));
+  }
+  return out;
 }
 
 }  // namespace zelko::notifications

@@ -23,7 +23,7 @@ std::vector<Debtor> high_debtors(db::Connection& db, Money threshold, int limit)
 
 struct CreditSummary {
   std::int64_t count = 0;
-  Money total;
+  MoneyTotal total;  // on 128 bits: no set of balances can overflow it
 };
 // Every customer who owes something.
 CreditSummary credit_summary(db::Connection& db);

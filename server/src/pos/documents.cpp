@@ -25,20 +25,19 @@ const char* method_label(PaymentMethod m) {
 }
 
 // "1 500 GNF", "12 345,50 GNF": spaces between thousands, a comma before hundredths.
-std::string gnf(Money m) {
-  const bool negative = m.is_negative();
-  const std::int64_t cents = negative ? -m.cents() : m.cents();
-  std::string whole = std::to_string(cents / 100);
+std::string gnf(const MoneyTotal& m) {
+  // Regrouped from the plain decimal text, so that no amount has a sign to flip or a size to overflow.
+  std::string text = m.to_string();
+  const bool negative = text.front() == '-';
+  if (negative) text.erase(0, 1);
+  const auto dot = text.find('.');
+  const std::string whole = text.substr(0, dot), cents = text.substr(dot + 1);
   std::string grouped;
   for (std::size_t i = 0; i < whole.size(); ++i) {
     if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ' ';
     grouped += whole[i];
   }
-  if (cents % 100 != 0) {
-    char frac[8];
-    std::snprintf(frac, sizeof frac, ",%02lld", static_cast<long long>(cents % 100));
-    grouped += frac;
-  }
+  if (cents != "00") grouped += "," + cents;
   return (negative ? "-" : "") + grouped + " GNF";
 }
 
@@ -61,7 +60,7 @@ std::optional<std::string> customer_name(db::Connection& db, const SaleRow& s) {
 
 struct Total {
   std::string label;
-  Money amount;
+  MoneyTotal amount;
   bool strong = false;
 };
 
@@ -69,15 +68,15 @@ std::vector<Total> totals_of(const SaleRow& s, const std::vector<PaymentRow>& pa
   std::vector<Total> t;
   if (s.discount > Money()) {
     t.push_back({"Sous-total", s.subtotal});
-    t.push_back({"Remise", -s.discount});
+    t.push_back({"Remise", MoneyTotal().subtract(s.discount)});
   }
   t.push_back({"Total", s.total, true});
-  Money change;
+  MoneyTotal change;
   for (const auto& p : payments) {
     t.push_back({method_label(p.method), p.amount});
-    change += p.change;
+    change.add(p.change);
   }
-  if (change > Money()) t.push_back({"Monnaie rendue", change});
+  if (change.cents() > 0) t.push_back({"Monnaie rendue", change});
   if (s.balance_due() > Money()) t.push_back({"Reste à payer", s.balance_due(), true});
   return t;
 }

@@ -45,16 +45,16 @@ Result<std::optional<std::int64_t>> optional_id(const nlohmann::json& body, cons
 
 Result<Quantity> quantity_field(const nlohmann::json& body, const char* name) {
   if (!body.contains(name) || body[name].is_null()) return field_error(name, "La quantité est obligatoire.");
-  auto q = Quantity::from_json(body[name]);
-  if (!q) return field_error(name, "Quantité invalide : un nombre avec au plus 3 décimales.");
+  auto q = http::quantity_value(body[name], "Quantité invalide : un nombre avec au plus 3 décimales.");
+  if (!q) return field_error(name, q.error().message);
   if (q->milli() <= 0) return field_error(name, "La quantité doit être supérieure à 0.");
   return *q;
 }
 
 Result<Money> money_field(const nlohmann::json& body, const char* name, const char* missing) {
   if (!body.contains(name) || body[name].is_null() || body[name] == "") return field_error(name, missing);
-  auto m = Money::from_json(body[name]);
-  if (!m) return field_error(name, "Montant invalide : chiffres et au plus 2 décimales.");
+  auto m = http::money_value(body[name], "Montant invalide : chiffres et au plus 2 décimales.");
+  if (!m) return field_error(name, m.error().message);
   return *m;
 }
 

@@ -96,7 +96,7 @@ std::vector<PaymentRow> load_payments(db::Connection& db, SaleId sale_id) {
   return out;
 }
 
-void update_totals(db::Connection& db, SaleId sale_id) {
+Status update_totals(db::Connection& db, SaleId sale_id) {
   std::vector<Money> lines, payments;
   {
     db::Statement q(db, "SELECT line_total FROM sale_items WHERE sale_id = ?");
@@ -119,10 +119,12 @@ void update_totals(db::Connection& db, SaleId sale_id) {
     }
   }
   const auto t = compute_totals(lines, manual, rate, payments);
+  if (!t) return t.error();
   db::Statement(db,
                 "UPDATE sales SET subtotal = ?, discount_amount = ?, total_amount = ?, paid_amount = ? WHERE id = ?")
-      .bind_all(t.subtotal, t.discount, t.total, t.paid, sale_id)
+      .bind_all(t->subtotal, t->discount, t->total, t->paid, sale_id)
       .run();
+  return ok_status();
 }
 
 nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
@@ -136,12 +138,12 @@ nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
     }
   }
   nlohmann::json items = nlohmann::json::array();
-  Quantity ordered, delivered;
+  QuantityTotal ordered, delivered;
   bool fully = true;
   for (const auto& i : load_items(db, s.id)) {
-    const Quantity remaining = i.quantity > i.delivered ? i.quantity - i.delivered : Quantity();
-    ordered = ordered + i.quantity;
-    delivered = delivered + i.delivered;
+    const Quantity remaining = i.quantity.less_floor_zero(i.delivered);
+    ordered.add(i.quantity);
+    delivered.add(i.delivered);
     if (!remaining.is_zero()) fully = false;
     items.push_back({{"id", std::to_string(i.id)},
                      {"variant_id", id_or_null(i.variant_id)},
@@ -169,15 +171,16 @@ nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
     q.bind(1, s.id);
     has_returns = q.step();
   }
-  // What the returns have credited: once it reaches the total there is nothing left to refund.
-  Money returned_amount;
+  // What the returns have credited: once it reaches the total there is nothing left to refund. Summed
+  // here on 128 bits: SQLite's SUM stops with an error on an overflow.
+  MoneyTotal returned_amount;
   if (has_returns) {
-    db::Statement q(db, "SELECT COALESCE(SUM(total_amount), 0) AS credited FROM sale_returns WHERE sale_id = ?");
+    db::Statement q(db, "SELECT total_amount FROM sale_returns WHERE sale_id = ?");
     q.bind(1, s.id);
-    if (q.step()) returned_amount = q.get_money("credited");
+    while (q.step()) returned_amount.add(q.get_money("total_amount"));
   }
   // Share handed over, in whole per cent, rounded down so 100 means everything.
-  std::int64_t pct = ordered.milli() > 0 ? delivered.milli() * 100 / ordered.milli() : 0;
+  const auto pct = static_cast<std::int64_t>(ordered.milli() > 0 ? delivered.milli() * 100 / ordered.milli() : 0);
   if (items.empty()) fully = false;
   return {
       {"id", std::to_string(s.id)},

@@ -34,7 +34,7 @@ struct SaleRow {
   std::optional<std::int64_t> cash_session_id;
   std::string created_at;
   std::optional<std::string> paid_at;
-  Money balance_due() const { return total > paid ? total - paid : Money(); }
+  Money balance_due() const { return total.less_floor_zero(paid); }
 };
 
 struct ItemRow {
@@ -72,8 +72,9 @@ Result<SaleRow> load_sale(db::Connection& db, SaleId id);
 std::vector<ItemRow> load_items(db::Connection& db, SaleId sale_id);
 std::vector<PaymentRow> load_payments(db::Connection& db, SaleId sale_id);
 
-// Recomputes subtotal, discount, total and paid from the lines and payments, and writes them.
-void update_totals(db::Connection& db, SaleId sale_id);
+// Recomputes subtotal, discount, total and paid from the lines and payments, and writes them. Refused
+// (nothing written) when a total does not fit or would fall below 0.
+Status update_totals(db::Connection& db, SaleId sale_id);
 
 nlohmann::json sale_json(db::Connection& db, const SaleRow& sale);
 nlohmann::json sale_json(db::Connection& db, SaleId sale_id);

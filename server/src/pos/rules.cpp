@@ -18,21 +18,39 @@ bool is_treasury_method(std::string_view method) {
   return method == "cash" || method == "orange_money" || method == "mtn_momo" || method == "card";
 }
 
-Money rate_discount(Money amount, std::int64_t rate) {
+Result<Money> rate_discount(Money amount, std::int64_t rate) {
   if (rate <= 0 || amount.cents() <= 0) return Money();
-  __extension__ typedef __int128 wide;
-  const wide product = static_cast<wide>(amount.cents()) * rate;
-  return Money::from_cents(static_cast<std::int64_t>((product + 5000) / 10000));
+  const WideInt product = static_cast<WideInt>(amount.cents()) * rate;
+  auto m = Money::from_wide((product + 5000) / 10000);
+  if (!m) return money_overflow();
+  return *m;
 }
 
-Totals compute_totals(const std::vector<Money>& line_totals, std::optional<Money> manual_discount,
-                      std::int64_t customer_rate, const std::vector<Money>& payments) {
+Result<Totals> compute_totals(const std::vector<Money>& line_totals, std::optional<Money> manual_discount,
+                              std::int64_t customer_rate, const std::vector<Money>& payments) {
+  MoneyTotal subtotal, paid;
+  for (auto m : line_totals) subtotal.add(m);
+  for (auto m : payments) paid.add(m);
   Totals t;
-  for (auto m : line_totals) t.subtotal += m;
-  t.discount = manual_discount ? *manual_discount : rate_discount(t.subtotal, customer_rate);
-  t.total = std::max(Money(), t.subtotal - t.discount);
-  for (auto m : payments) t.paid += m;
-  t.balance_due = std::max(Money(), t.total - t.paid);
+  auto sub = subtotal.money();
+  if (!sub) return sub.error();
+  t.subtotal = sub.value();
+  if (manual_discount) {
+    t.discount = *manual_discount;
+  } else {
+    auto d = rate_discount(t.subtotal, customer_rate);
+    if (!d) return d.error();
+    t.discount = d.value();
+  }
+  auto total = t.subtotal.minus(t.discount);
+  if (!total) return total.error();
+  if (total->is_negative())
+    return Error::invalid("La remise dépasse le montant des articles : le total de la vente serait négatif.");
+  t.total = total.value();
+  auto p = paid.money();
+  if (!p) return p.error();
+  t.paid = p.value();
+  t.balance_due = t.total.less_floor_zero(t.paid);
   return t;
 }
 
@@ -41,8 +59,8 @@ Result<PaymentOutcome> accept_payment(const PaymentAsk& ask) {
   if (ask.amount <= Money()) return Error::invalid("Le montant du paiement doit être supérieur à 0.");
   if (ask.balance_due <= Money()) return Error::invalid("Cette vente n'a plus rien à payer.");
   if (ask.method == "cash") {
-    const Money change = std::max(Money(), ask.amount - ask.balance_due);
-    return PaymentOutcome{change, ask.amount - change};
+    const Money change = ask.amount.less_floor_zero(ask.balance_due);
+    return PaymentOutcome{change, std::min(ask.amount, ask.balance_due)};
   }
   if (ask.amount > ask.balance_due)
     return Error::invalid("Le montant dépasse le reste à payer : seules les espèces permettent de rendre la monnaie.");
@@ -67,38 +85,37 @@ std::string receipt_number(std::int64_t store_id, std::int64_t sequence) {
   return out;
 }
 
-ZFigures z_figures(const std::vector<ZSale>& sales, const std::vector<ZPayment>& payments, Money opening_float,
-                   Money cash_paid_out, std::optional<Money> counted_cash) {
+ZFigures z_figures(const std::vector<ZSale>& sales, const QuantityTotal& items_sold,
+                   const std::vector<ZPayment>& payments, Money opening_float, const MoneyTotal& cash_paid_out,
+                   std::optional<Money> counted_cash) {
   ZFigures z;
   z.opening_float = opening_float;
+  z.items_sold = items_sold;
   for (const auto& s : sales) {
     ++z.sales_count;
-    z.items_sold = z.items_sold + s.items;
-    z.total_sales += s.total;
-    z.total_discount += s.discount;
-    z.by_channel[s.channel] += s.total;
+    z.total_sales.add(s.total);
+    z.total_discount.add(s.discount);
+    z.by_channel[s.channel].add(s.total);
   }
-  Money cash;
+  MoneyTotal cash;
   for (const auto& p : payments) {
-    const Money collected = p.amount - p.change;
-    z.by_method[p.method] += collected;
-    if (p.method == "cash") cash += collected;
+    MoneyTotal collected(p.amount);
+    collected.subtract(p.change);
+    z.by_method[p.method].add(collected);
+    if (p.method == "cash") cash.add(collected);
   }
-  if (z.sales_count > 0) {
-    const auto n = z.sales_count;
-    const auto c = z.total_sales.cents();
-    z.average_basket = Money::from_cents((c + (c >= 0 ? n / 2 : -n / 2)) / n);
-  }
-  z.expected_cash = opening_float + cash - cash_paid_out;
+  if (z.sales_count > 0) z.average_basket = z.total_sales.divided_by(z.sales_count);
+  z.expected_cash = MoneyTotal(opening_float).add(cash).subtract(cash_paid_out);
   z.counted_cash = counted_cash;
-  if (counted_cash) z.cash_variance = *counted_cash - z.expected_cash;
+  if (counted_cash) z.cash_variance = MoneyTotal(*counted_cash).subtract(z.expected_cash);
   return z;
 }
 
-Quantity stock_units(Quantity quantity, Quantity factor) {
-  __extension__ typedef __int128 wide;
-  const wide product = static_cast<wide>(quantity.milli()) * factor.milli();
-  return Quantity::from_milli(static_cast<std::int64_t>((product + 500) / 1000));
+Result<Quantity> stock_units(Quantity quantity, Quantity factor) {
+  const WideInt product = static_cast<WideInt>(quantity.milli()) * factor.milli();
+  auto q = Quantity::from_wide((product + 500) / 1000);
+  if (!q) return quantity_overflow();
+  return *q;
 }
 
 }  // namespace zelko::pos

@@ -24,18 +24,19 @@ bool is_treasury_method(std::string_view method);
 struct Totals {
   Money subtotal;
   Money discount;
-  Money total;        // max(0, subtotal − discount)
+  Money total;        // subtotal − discount, never below 0
   Money paid;
   Money balance_due;  // max(0, total − paid)
 };
 
 // `manual_discount` set: the cashier's discount; otherwise the customer's rate (hundredths of a per cent)
-// applied to the subtotal, rounded half up to the franc's hundredth.
-Totals compute_totals(const std::vector<Money>& line_totals, std::optional<Money> manual_discount,
-                      std::int64_t customer_rate, const std::vector<Money>& payments);
+// applied to the subtotal, rounded half up to the franc's hundredth. Refused when a sum does not fit, and
+// when the discount exceeds the subtotal (a total below 0 is never made 0 behind the cashier's back).
+Result<Totals> compute_totals(const std::vector<Money>& line_totals, std::optional<Money> manual_discount,
+                              std::int64_t customer_rate, const std::vector<Money>& payments);
 
 // The discount of a rate (hundredths of a per cent) on an amount.
-Money rate_discount(Money amount, std::int64_t rate);
+Result<Money> rate_discount(Money amount, std::int64_t rate);
 
 // A payment as the register sends it, with what the server knows of the sale.
 struct PaymentAsk {
@@ -68,30 +69,32 @@ struct ZSale {
   std::string channel;
   Money total;
   Money discount;
-  Quantity items;
 };
 struct ZPayment {
   std::string method;
   Money amount;
   Money change;
 };
+// The report's figures are sums on 128 bits: whatever rows a session holds, its report can be made.
 struct ZFigures {
   std::int64_t sales_count = 0;
-  Quantity items_sold;
-  Money average_basket;
-  std::map<std::string, Money> by_method;   // collected, net of change
-  std::map<std::string, Money> by_channel;
-  Money total_sales;
-  Money total_discount;
+  QuantityTotal items_sold;
+  MoneyTotal average_basket;
+  std::map<std::string, MoneyTotal> by_method;   // collected, net of change
+  std::map<std::string, MoneyTotal> by_channel;
+  MoneyTotal total_sales;
+  MoneyTotal total_discount;
   Money opening_float;
-  Money expected_cash;  // float + cash collected (tendered − change) − cash paid out
+  MoneyTotal expected_cash;  // float + cash collected (tendered − change) − cash paid out
   std::optional<Money> counted_cash;
-  std::optional<Money> cash_variance;  // counted − expected
+  std::optional<MoneyTotal> cash_variance;  // counted − expected
 };
-ZFigures z_figures(const std::vector<ZSale>& sales, const std::vector<ZPayment>& payments, Money opening_float,
-                   Money cash_paid_out, std::optional<Money> counted_cash);
+// `items_sold`: the quantities of the sales' lines; `cash_paid_out`: cash entries out of the drawer.
+ZFigures z_figures(const std::vector<ZSale>& sales, const QuantityTotal& items_sold,
+                   const std::vector<ZPayment>& payments, Money opening_float, const MoneyTotal& cash_paid_out,
+                   std::optional<Money> counted_cash);
 
 // The stock units a line moves: its quantity times its packaging's factor (thousandths each).
-Quantity stock_units(Quantity quantity, Quantity factor);
+Result<Quantity> stock_units(Quantity quantity, Quantity factor);
 
 }  // namespace zelko::pos

@@ -51,8 +51,9 @@ Result<CodeTrial> try_code(db::Connection& db, const std::string& code, Money am
   else if (amount < terms->min_amount)
     out.refusal = "Montant minimum non atteint : " + terms->min_amount.to_string() + " GNF.";
   if (!out.refusal)
-    out.discount = amount - catalogue::apply_discount(amount, terms->type == DiscountType::Percentage, terms->value);
-  out.final_amount = amount - out.discount;
+    out.discount =
+        amount.less_floor_zero(catalogue::apply_discount(amount, terms->type == DiscountType::Percentage, terms->value));
+  out.final_amount = amount.less_floor_zero(out.discount);
   return out;
 }
 

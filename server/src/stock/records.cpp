@@ -17,11 +17,19 @@ std::string_view code(MovementKind kind) {
   return {};
 }
 
-void move(db::Connection& db, const Movement& m) {
+Status move(db::Connection& db, const Movement& m) {
+  Quantity level;
+  {
+    db::Statement q(db, "SELECT quantity FROM stock_levels WHERE store_id = ? AND variant_id = ?");
+    q.bind_all(m.store_id, m.variant_id);
+    if (q.step()) level = q.get_quantity("quantity");
+  }
+  auto moved = level.plus(m.quantity);
+  if (!moved) return Error::invalid("Le stock de cet article dépasserait ce que la caisse peut enregistrer.");
   db::Statement(db,
                 "INSERT INTO stock_levels (store_id, variant_id, quantity) VALUES (?, ?, ?)"
-                " ON CONFLICT (store_id, variant_id) DO UPDATE SET quantity = quantity + excluded.quantity")
-      .bind_all(m.store_id, m.variant_id, m.quantity)
+                " ON CONFLICT (store_id, variant_id) DO UPDATE SET quantity = excluded.quantity")
+      .bind_all(m.store_id, m.variant_id, moved.value())
       .run();
   db::Statement(db,
                 "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, unit_cost, reference, note, user_id,"
@@ -29,6 +37,7 @@ void move(db::Connection& db, const Movement& m) {
       .bind_all(m.store_id, m.variant_id, code(m.kind), m.quantity, m.unit_cost, m.reference, m.note, m.user_id,
                 m.created_at)
       .run();
+  return ok_status();
 }
 
 std::vector<LevelRow> all_levels(db::Connection& db, std::optional<std::int64_t> store_id) {

@@ -4,6 +4,7 @@
 // makes it (a restock here, a sale or a return in pos).
 
 #include "core/money.hpp"
+#include "core/result.hpp"
 #include "db/database.hpp"
 
 #include <cstdint>
@@ -30,8 +31,9 @@ struct Movement {
 };
 
 // Adds the movement's quantity to the store's level of the variant (a level may go below 0: a till
-// never stops a sale over a count) and records the movement.
-void move(db::Connection& db, const Movement& movement);
+// never stops a sale over a count) and records the movement. The level is added in checked arithmetic:
+// one that would not fit is refused (nothing written), where SQLite would have turned it into a REAL.
+Status move(db::Connection& db, const Movement& movement);
 
 struct LevelRow {
   std::int64_t id = 0;

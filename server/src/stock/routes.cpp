@@ -37,7 +37,7 @@ Result<Reply> list_levels(Request& req) {
         {"unit", l.unit},
         {"reserved", "0"},
         {"threshold", quantity_json(l.threshold)},
-        {"stock_value", line_amount(l.cost_price, l.quantity).to_string()},
+        {"stock_value", format_wide_fixed_point(wide_line_amount(l.cost_price, l.quantity), 2, 2)},
         {"needs_reorder", l.quantity <= l.threshold},
     };
     if (l.sku) row["sku"] = *l.sku;
@@ -74,13 +74,21 @@ Result<Reply> restock(Request& req) {
     if (!f) return Error::not_found("Conditionnement introuvable pour cet article.");
     factor = f->milli();
   }
-  __extension__ typedef __int128 wide;
-  const auto stock_qty = static_cast<std::int64_t>(static_cast<wide>(qty->milli()) * factor / 1000);
+  // Integers all the way: a packaging's factor times the count, checked, then added to the level checked.
+  const auto stock_qty = Quantity::from_wide(static_cast<WideInt>(qty->milli()) * factor / 1000);
+  if (!stock_qty) return catalogue::field_error("quantity", quantity_overflow().message);
+  if (auto s = http::check_quantity(*stock_qty); !s) return catalogue::field_error("quantity", s.error().message);
   std::optional<std::int64_t> unit_cost;
-  if (cost && *cost) unit_cost = static_cast<std::int64_t>(static_cast<wide>((*cost)->cents()) * 1000 / factor);
-  move(req.db(), {*store, *variant, MovementKind::Restock, Quantity::from_milli(stock_qty), unit_cost,
-                  reference.value_or(std::nullopt), note.value_or(std::nullopt), req.user_id(),
-                  iso_utc(now_seconds())});
+  if (cost && *cost && factor > 0) {
+    const auto per_unit = Money::from_wide(static_cast<WideInt>((*cost)->cents()) * 1000 / factor);
+    if (!per_unit) return catalogue::field_error("unit_cost", money_overflow().message);
+    unit_cost = per_unit->cents();
+  }
+  if (auto s = move(req.db(), {*store, *variant, MovementKind::Restock, *stock_qty, unit_cost,
+                               reference.value_or(std::nullopt), note.value_or(std::nullopt), req.user_id(),
+                               iso_utc(now_seconds())});
+      !s)
+    return s.error();
   return Reply::json(nlohmann::json::object(), 201);
 }
 

@@ -151,8 +151,9 @@ Result<std::vector<Change>> read_changes(const nlohmann::json& body) {
                             "distribution_bonus_rate", "delivery_bonus_rate"}) {
     auto it = body.find(field);
     if (it == body.end()) continue;
-    const auto amount = Money::from_json(*it);
-    if (!amount || amount->is_negative()) return invalid(field, std::string("Montant invalide pour ") + field + ".");
+    const auto amount = http::money_value(*it, std::string("Montant invalide pour ") + field + ".");
+    if (!amount) return invalid(field, amount.error().message);
+    if (amount->is_negative()) return invalid(field, std::string("Montant invalide pour ") + field + ".");
     // Earning a point costs something: zero would give points for nothing.
     if (std::string_view(field) == "loyalty_gnf_per_point" && amount->is_zero())
       return invalid(field, "Le montant pour gagner 1 point doit être supérieur à zéro.");

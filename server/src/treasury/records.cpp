@@ -2,17 +2,27 @@
 
 namespace zelko::treasury {
 
-void post_entry(db::Connection& db, const LedgerEntry& e) {
-  if (e.amount.is_zero()) return;
+Status post_entry(db::Connection& db, const LedgerEntry& e) {
+  if (e.amount.is_zero()) return ok_status();
+  // The new balance is added here, checked: SQLite would turn an overflowing sum into a REAL.
+  Money balance;
+  {
+    db::Statement q(db, "SELECT current_balance FROM treasury_accounts WHERE id = ?");
+    q.bind(1, e.account_id);
+    if (q.step()) balance = q.get_money("current_balance");
+  }
+  auto moved = balance.plus(e.amount);
+  if (!moved) return Error::invalid("Le solde du compte de trésorerie dépasserait ce que la caisse peut enregistrer.");
   db::Statement(db,
                 "INSERT INTO ledger_entries (account_id, amount, label, source, sale_id, payment_id, cash_session_id,"
                 " user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(e.account_id, e.amount, e.label, e.source, e.sale_id, e.payment_id, e.cash_session_id, e.user_id,
                 e.created_at)
       .run();
-  db::Statement(db, "UPDATE treasury_accounts SET current_balance = current_balance + ? WHERE id = ?")
-      .bind_all(e.amount, e.account_id)
+  db::Statement(db, "UPDATE treasury_accounts SET current_balance = ? WHERE id = ?")
+      .bind_all(moved.value(), e.account_id)
       .run();
+  return ok_status();
 }
 
 std::optional<std::int64_t> account_for_method(db::Connection& db, std::string_view method) {

@@ -4,6 +4,7 @@
 // `post_entry`, whichever family moves it.
 
 #include "core/money.hpp"
+#include "core/result.hpp"
 #include "db/database.hpp"
 
 #include <cstdint>
@@ -26,8 +27,9 @@ struct LedgerEntry {
   std::string created_at;
 };
 
-// Records the entry and moves the account's balance; an amount of 0 writes nothing.
-void post_entry(db::Connection& db, const LedgerEntry& entry);
+// Records the entry and moves the account's balance; an amount of 0 writes nothing. Refused (nothing
+// written) when the balance would not fit.
+Status post_entry(db::Connection& db, const LedgerEntry& entry);
 
 // The active account that collects a payment method, if one does.
 std::optional<std::int64_t> account_for_method(db::Connection& db, std::string_view method);

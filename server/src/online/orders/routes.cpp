@@ -57,9 +57,10 @@ Result<Reply> make_order(Request& req) {
   std::vector<OrderLine> lines;
   for (const auto& i : req.body.value("items", json::array())) {
     const auto v = http::id_field(i, "variant_id");
-    auto q = i.contains("quantity") ? Quantity::from_json(i["quantity"]) : std::nullopt;
-    if (!v || !q || q->milli() <= 0) return pos::field_error("items", "Article invalide.");
-    lines.push_back({*v, *q});
+    auto q = http::quantity_value(i.is_object() ? i.value("quantity", json()) : json(), "Article invalide.");
+    if (!q) return pos::field_error("items", q.error().message);
+    if (!v || q->milli() <= 0) return pos::field_error("items", "Article invalide.");
+    lines.push_back({*v, q.value()});
   }
   return pos::sale_reply(req, place_order(req.db(), *store, customer, lines), 201);
 }

@@ -30,7 +30,8 @@ Result<pos::SaleRow> fulfill_order(db::Connection& db, pos::SaleId id, std::opti
   const auto items = pos::load_items(db, sale->id);
   if (items.empty()) return Error::invalid("La commande n'a aucun article.");
   const auto now = pos::now_text();
-  for (const auto& item : items) pos::stock_out(db, sale.value(), item, item.quantity, user, now);
+  for (const auto& item : items)
+    if (auto s = pos::stock_out(db, sale.value(), item, item.quantity, user, now); !s) return s.error();
   pos::deliver_all(db, sale->id);
   pos::mark_fulfilled(db, sale->id, now);
   return pos::load_sale(db, sale->id);
@@ -52,7 +53,7 @@ Result<pos::SaleRow> place_order(db::Connection& db, std::int64_t store_id, std:
     auto added = pos::add_priced_line(db, sale.value(), l.variant_id, l.quantity);
     if (!added) return added.error();
   }
-  pos::update_totals(db, id);
+  if (auto s = pos::update_totals(db, id); !s) return s.error();
   return pos::load_sale(db, id);
 }
 

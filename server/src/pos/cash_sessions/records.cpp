@@ -44,36 +44,46 @@ void close_session_row(db::Connection& db, std::int64_t id, Money counted_cash, 
       .run();
 }
 
+// Every figure of the report is read row by row and summed in C++ on 128 bits: SQLite's SUM stops with
+// an error on an overflow, and a session whose report cannot be made could never be closed.
 std::vector<ZSale> session_sales(db::Connection& db, std::int64_t session_id) {
   db::Statement q(db,
-                  "SELECT s.channel, s.total_amount, s.discount_amount,"
-                  " (SELECT COALESCE(SUM(quantity), 0) FROM sale_items i WHERE i.sale_id = s.id) AS quantity"
-                  " FROM sales s WHERE s.cash_session_id = ? AND s.status IN ('paid', 'refunded')");
+                  "SELECT s.channel, s.total_amount, s.discount_amount FROM sales s"
+                  " WHERE s.cash_session_id = ? AND s.status IN ('paid', 'refunded')");
   q.bind(1, session_id);
   std::vector<ZSale> out;
-  while (q.step())
-    out.push_back({q.get_text("channel"), q.get_money("total_amount"), q.get_money("discount_amount"),
-                   q.get_quantity("quantity")});
+  while (q.step()) out.push_back({q.get_text("channel"), q.get_money("total_amount"), q.get_money("discount_amount")});
   return out;
+}
+
+QuantityTotal session_items_sold(db::Connection& db, std::int64_t session_id) {
+  db::Statement q(db,
+                  "SELECT i.quantity FROM sale_items i JOIN sales s ON s.id = i.sale_id"
+                  " WHERE s.cash_session_id = ? AND s.status IN ('paid', 'refunded')");
+  q.bind(1, session_id);
+  QuantityTotal items;
+  while (q.step()) items.add(q.get_quantity("quantity"));
+  return items;
 }
 
 std::vector<ZPayment> session_payments(db::Connection& db, std::int64_t session_id) {
   db::Statement q(db,
-                  "SELECT p.method, SUM(p.amount) AS amount, SUM(p.change_given) AS change_given FROM sale_payments p"
-                  " JOIN sales s ON s.id = p.sale_id WHERE s.cash_session_id = ? AND s.status IN ('paid', 'refunded')"
-                  " GROUP BY p.method");
+                  "SELECT p.method, p.amount, p.change_given FROM sale_payments p"
+                  " JOIN sales s ON s.id = p.sale_id WHERE s.cash_session_id = ? AND s.status IN ('paid', 'refunded')");
   q.bind(1, session_id);
   std::vector<ZPayment> out;
   while (q.step()) out.push_back({q.get_text("method"), q.get_money("amount"), q.get_money("change_given")});
   return out;
 }
 
-Money session_cash_paid_out(db::Connection& db, std::int64_t session_id) {
+MoneyTotal session_cash_paid_out(db::Connection& db, std::int64_t session_id) {
   db::Statement q(db,
-                  "SELECT COALESCE(SUM(-l.amount), 0) AS paid_out FROM ledger_entries l JOIN treasury_accounts a ON"
-                  " a.id = l.account_id WHERE l.cash_session_id = ? AND l.amount < 0 AND a.payment_method_key = 'cash'");
+                  "SELECT l.amount FROM ledger_entries l JOIN treasury_accounts a ON a.id = l.account_id"
+                  " WHERE l.cash_session_id = ? AND l.amount < 0 AND a.payment_method_key = 'cash'");
   q.bind(1, session_id);
-  return q.step() ? q.get_money("paid_out") : Money();
+  MoneyTotal paid_out;
+  while (q.step()) paid_out.subtract(q.get_money("amount"));
+  return paid_out;
 }
 
 }  // namespace zelko::pos

@@ -30,10 +30,11 @@ std::int64_t insert_session(db::Connection& db, std::int64_t store_id, std::int6
 void close_session_row(db::Connection& db, std::int64_t id, Money counted_cash, const std::optional<std::string>& notes,
                        const std::string& final_report, const std::string& now);
 
-// The checked-out sales of the session, its payments summed per method, and the cash paid out of
-// the drawer meanwhile (entries out of the account that collects cash).
+// The checked-out sales of the session, the quantities of their lines, its payments one by one, and the
+// cash paid out of the drawer meanwhile (entries out of the account that collects cash).
 std::vector<ZSale> session_sales(db::Connection& db, std::int64_t session_id);
+QuantityTotal session_items_sold(db::Connection& db, std::int64_t session_id);
 std::vector<ZPayment> session_payments(db::Connection& db, std::int64_t session_id);
-Money session_cash_paid_out(db::Connection& db, std::int64_t session_id);
+MoneyTotal session_cash_paid_out(db::Connection& db, std::int64_t session_id);
 
 }  // namespace zelko::pos

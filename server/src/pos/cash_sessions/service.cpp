@@ -13,29 +13,34 @@ namespace {
 
 using nlohmann::json;
 
-json money_map(const std::map<std::string, Money>& m) {
+// The report's sums are shown as they are, even beyond what one amount may hold.
+json money_map(const std::map<std::string, MoneyTotal>& m) {
   json out = json::object();
-  for (const auto& [k, v] : m) out[k] = money_json(v);
+  for (const auto& [k, v] : m) out[k] = v.to_string();
   return out;
 }
 
+json total_or_null(const std::optional<MoneyTotal>& v) { return v ? json(v->to_string()) : json(nullptr); }
+
 json z_json(const ZFigures& z) {
+  // The quantity a JSON number as elsewhere; one beyond 64 bits only as near as a double can hold it.
+  const auto items = z.items_sold.quantity();
   return {{"sales_count", z.sales_count},
-          {"items_sold", quantity_json(z.items_sold)},
-          {"average_basket", money_json(z.average_basket)},
+          {"items_sold", items ? quantity_json(items.value()) : json(static_cast<double>(z.items_sold.milli()) / 1000.0)},
+          {"average_basket", z.average_basket.to_string()},
           {"by_method", money_map(z.by_method)},
           {"by_channel", money_map(z.by_channel)},
-          {"total_sales", money_json(z.total_sales)},
-          {"total_discount", money_json(z.total_discount)},
+          {"total_sales", z.total_sales.to_string()},
+          {"total_discount", z.total_discount.to_string()},
           {"opening_float", money_json(z.opening_float)},
-          {"expected_cash", money_json(z.expected_cash)},
+          {"expected_cash", z.expected_cash.to_string()},
           {"counted_cash", money_or_null(z.counted_cash)},
-          {"cash_variance", money_or_null(z.cash_variance)}};
+          {"cash_variance", total_or_null(z.cash_variance)}};
 }
 
 ZFigures session_figures(db::Connection& db, const SessionRow& session, std::optional<Money> counted) {
-  return z_figures(session_sales(db, session.id), session_payments(db, session.id), session.opening_float,
-                   session_cash_paid_out(db, session.id), counted);
+  return z_figures(session_sales(db, session.id), session_items_sold(db, session.id), session_payments(db, session.id),
+                   session.opening_float, session_cash_paid_out(db, session.id), counted);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ void insert_misc_line(db::Connection& db, const NewMiscLine& l) {
                 "INSERT INTO sale_items (sale_id, label, quantity, unit_price, unit_display_price, line_total, is_misc,"
                 " expense_category_id, expense_amount, expense_account_id, expense_note)"
                 " VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)")
-      .bind_all(l.sale_id, l.label, l.quantity, l.unit_price, l.unit_price, line_amount(l.unit_price, l.quantity),
+      .bind_all(l.sale_id, l.label, l.quantity, l.unit_price, l.unit_price, l.line_total,
                 l.expense_category_id, l.expense_amount, l.expense_account_id, l.expense_note)
       .run();
 }

@@ -42,6 +42,7 @@ struct NewMiscLine {
   std::string label;
   Quantity quantity;
   Money unit_price;
+  Money line_total;  // checked by the caller
   std::optional<std::int64_t> expense_category_id;
   std::optional<Money> expense_amount;
   std::optional<std::int64_t> expense_account_id;

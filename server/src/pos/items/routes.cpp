@@ -138,8 +138,9 @@ Result<Reply> add_misc_item(Request& req) {
   if (!account) return account.error();
   line.expense_account_id = account.value();
   if (req.body.contains("expense_amount") && !req.body["expense_amount"].is_null() && req.body["expense_amount"] != "") {
-    auto m = Money::from_json(req.body["expense_amount"]);
-    if (!m || m->is_negative()) return field_error("expense_amount", "Montant de la dépense invalide.");
+    auto m = http::money_value(req.body["expense_amount"], "Montant de la dépense invalide.");
+    if (!m) return field_error("expense_amount", m.error().message);
+    if (m->is_negative()) return field_error("expense_amount", "Montant de la dépense invalide.");
     line.expense_amount = *m;
   }
   if (auto n = http::trimmed_field(req.body, "expense_note"); n && !n->empty()) line.expense_note = http::cut(*n, 500);

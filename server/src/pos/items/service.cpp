@@ -1,6 +1,7 @@
 #include "pos/items/service.hpp"
 
 #include "expenses/records.hpp"
+#include "http/body.hpp"
 #include "pos/service.hpp"
 #include "pos/items/records.hpp"
 #include "treasury/records.hpp"
@@ -47,7 +48,13 @@ Result<SaleRow> add_line(db::Connection& db, SaleId sale_id, const LineInput& li
   // A negotiated price always makes a line of its own.
   std::optional<MergeableLine> merge_into;
   if (!negotiated) merge_into = find_mergeable_line(db, sale->id, line.variant_id, line.packaging_id);
-  const Quantity total_quantity = merge_into ? line.quantity + merge_into->quantity : line.quantity;
+  Quantity total_quantity = line.quantity;
+  if (merge_into) {
+    auto merged = total_quantity.plus(merge_into->quantity);
+    if (!merged) return field_error("quantity", merged.error().message);
+    if (auto s = http::check_quantity(merged.value()); !s) return field_error("quantity", s.error().message);
+    total_quantity = merged.value();
+  }
   ask.quantity = total_quantity;
   auto price = catalogue::price_sale_line(db, ask);
   if (!price) return price.error();
@@ -58,7 +65,7 @@ Result<SaleRow> add_line(db::Connection& db, SaleId sale_id, const LineInput& li
                      line_label(db, line.variant_id, line.packaging_id), total_quantity, price.value(), negotiated,
                      line.reason, line.approved_by});
   }
-  update_totals(db, sale->id);
+  if (auto s = update_totals(db, sale->id); !s) return s.error();
   return load_sale(db, sale->id);
 }
 
@@ -69,7 +76,9 @@ Result<SaleRow> change_line_quantity(db::Connection& db, SaleId sale_id, std::in
   if (!item) return item.error();
   Money unit = item->unit_price, list = item->unit_display_price, total;
   if (item->is_misc) {
-    total = line_amount(unit, quantity);
+    auto line = http::line_total(unit, quantity);
+    if (!line) return field_error("quantity", line.error().message);
+    total = line.value();
   } else {
     auto ask = line_request(sale.value(), *item->variant_id, item->packaging_id, quantity);
     if (item->negotiated) {
@@ -85,7 +94,7 @@ Result<SaleRow> change_line_quantity(db::Connection& db, SaleId sale_id, std::in
     total = price->line_total;
   }
   set_line_quantity(db, item->id, quantity, unit, list, total);
-  update_totals(db, sale->id);
+  if (auto s = update_totals(db, sale->id); !s) return s.error();
   return load_sale(db, sale->id);
 }
 
@@ -95,7 +104,7 @@ Result<SaleRow> remove_line(db::Connection& db, SaleId sale_id, std::int64_t ite
   auto item = find_item(db, sale->id, item_id);
   if (!item) return item.error();
   delete_line(db, item->id);
-  update_totals(db, sale->id);
+  if (auto s = update_totals(db, sale->id); !s) return s.error();
   return load_sale(db, sale->id);
 }
 
@@ -108,12 +117,14 @@ Result<SaleRow> add_misc_line(db::Connection& db, SaleId sale_id, const MiscLine
     return Error::not_found("Compte de trésorerie introuvable.");
   if ((line.expense_account_id || line.expense_amount || line.expense_note) && !line.expense_category_id)
     return field_error("expense_category_id", "Choisissez la catégorie de la dépense.");
+  auto total = http::line_total(line.unit_price, line.quantity);
+  if (!total) return field_error("unit_price", total.error().message);
   auto expense = line.expense_amount;
   // The expense defaults to what the customer is billed.
-  if (line.expense_category_id && !expense) expense = line_amount(line.unit_price, line.quantity);
-  insert_misc_line(db, {sale->id, line.label, line.quantity, line.unit_price, line.expense_category_id, expense,
+  if (line.expense_category_id && !expense) expense = total.value();
+  insert_misc_line(db, {sale->id, line.label, line.quantity, line.unit_price, total.value(), line.expense_category_id, expense,
                         line.expense_account_id, line.expense_note});
-  update_totals(db, sale->id);
+  if (auto s = update_totals(db, sale->id); !s) return s.error();
   return load_sale(db, sale->id);
 }
 

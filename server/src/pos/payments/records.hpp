@@ -4,6 +4,7 @@
 // customer: credit balance and loyalty points.
 
 #include "core/money.hpp"
+#include "core/result.hpp"
 #include "db/database.hpp"
 #include "pos/records.hpp"
 
@@ -51,7 +52,7 @@ void restore_credit_note(db::Connection& db, std::int64_t note_id, Money amount)
 
 bool customer_exists(db::Connection& db, std::int64_t customer_id);
 // Moves what the customer owes the shop (positive: sold on credit) and records the entry; 0 writes nothing.
-void add_customer_credit(db::Connection& db, std::int64_t customer_id, Money amount, SaleId sale_id,
+Status add_customer_credit(db::Connection& db, std::int64_t customer_id, Money amount, SaleId sale_id,
                          std::optional<std::int64_t> payment_id, const std::string& now);
 // Adds (or takes back, when negative) loyalty points earned by a sale.
 void add_loyalty_points(db::Connection& db, std::int64_t customer_id, SaleId sale_id, std::int64_t points,

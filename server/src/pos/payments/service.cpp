@@ -17,8 +17,8 @@ Result<PaymentInput> read_payment(const nlohmann::json& body) {
   in.method = *method;
   if (!body.contains("amount") || body["amount"].is_null() || body["amount"] == "")
     return field_error("amount", "Indiquez le montant du paiement.");
-  const auto amount = Money::from_json(body["amount"]);
-  if (!amount) return field_error("amount", "Montant invalide : chiffres et au plus 2 décimales.");
+  auto amount = http::money_value(body["amount"], "Montant invalide : chiffres et au plus 2 décimales.");
+  if (!amount) return field_error("amount", amount.error().message);
   in.amount = *amount;
   const auto key = http::trimmed_field(body, "idempotency_key");
   if (!key || key->empty() || http::char_count(*key) > 120)
@@ -65,12 +65,15 @@ Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInp
                           payment.idempotency_key, account, user, now});
   const auto session = user ? open_session_of(db, *user) : std::nullopt;
   if (account)
-    treasury::post_entry(db, {*account, outcome->collected, "Encaissement vente " + std::to_string(sale->id),
-                              "sale_payment", sale->id, payment_id, session, user, now});
-  if (method == PaymentMethod::Credit) add_customer_credit(db, *sale->customer_id, amount, sale->id, payment_id, now);
+    if (auto s = treasury::post_entry(db, {*account, outcome->collected, "Encaissement vente " + std::to_string(sale->id),
+                                           "sale_payment", sale->id, payment_id, session, user, now});
+        !s)
+      return s.error();
+  if (method == PaymentMethod::Credit)
+    if (auto s = add_customer_credit(db, *sale->customer_id, amount, sale->id, payment_id, now); !s) return s.error();
   if (note_id) draw_credit_note(db, *note_id, amount);
   if (sale->status == SaleStatus::Draft) set_status(db, sale->id, SaleStatus::AwaitingPayment);
-  update_totals(db, sale->id);
+  if (auto s = update_totals(db, sale->id); !s) return s.error();
   return load_sale(db, sale->id);
 }
 
@@ -82,13 +85,16 @@ Result<Delivery> read_delivery(const nlohmann::json& body) {
   return field_error("delivery", "Choix de livraison inconnu : « now » ou « later ».");
 }
 
-void stock_out(db::Connection& db, const SaleRow& sale, const ItemRow& item, Quantity quantity,
-               std::optional<std::int64_t> user, const std::string& now) {
-  if (item.is_misc || !item.variant_id) return;
+Status stock_out(db::Connection& db, const SaleRow& sale, const ItemRow& item, Quantity quantity,
+                 std::optional<std::int64_t> user, const std::string& now) {
+  if (item.is_misc || !item.variant_id) return ok_status();
   const auto units = stock_units(quantity, item.packaging_factor);
-  if (units.is_zero()) return;
-  stock::move(db, {sale.store_id, *item.variant_id, stock::MovementKind::Sale, Quantity() - units, std::nullopt,
-                   std::to_string(sale.id), std::nullopt, user, now});
+  if (!units) return units.error();
+  if (units->is_zero()) return ok_status();
+  auto out = Quantity().minus(units.value());
+  if (!out) return out.error();
+  return stock::move(db, {sale.store_id, *item.variant_id, stock::MovementKind::Sale, out.value(), std::nullopt,
+                          std::to_string(sale.id), std::nullopt, user, now});
 }
 
 Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, std::optional<std::int64_t> user) {
@@ -104,17 +110,23 @@ Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery,
   const auto session = user ? open_session_of(db, *user) : std::nullopt;
   const auto number = receipt_number(sale->store_id, next_receipt_sequence(db, sale->store_id));
   if (delivery == Delivery::Now) {
-    for (const auto& item : items) stock_out(db, sale.value(), item, item.quantity, user, now);
+    for (const auto& item : items)
+      if (auto s = stock_out(db, sale.value(), item, item.quantity, user, now); !s) return s.error();
     deliver_all(db, sale->id);
   } else {
     // Free lines hold no stock: they count as handed over at once.
     deliver_all(db, sale->id, true);
   }
   // What the shop paid itself for a free line leaves the account named for it.
-  for (const auto& item : items)
-    if (item.is_misc && item.expense_account_id && item.expense_amount)
-      treasury::post_entry(db, {*item.expense_account_id, -*item.expense_amount, "Dépense : " + item.label,
-                                "sale_expense", sale->id, std::nullopt, session, user, now});
+  for (const auto& item : items) {
+    if (!item.is_misc || !item.expense_account_id || !item.expense_amount) continue;
+    auto out = item.expense_amount->negated();
+    if (!out) return out.error();
+    if (auto s = treasury::post_entry(db, {*item.expense_account_id, out.value(), "Dépense : " + item.label,
+                                           "sale_expense", sale->id, std::nullopt, session, user, now});
+        !s)
+      return s.error();
+  }
   std::int64_t points = 0;
   if (sale->customer_id) {
     points = loyalty_points(sale->total, loyalty_step(db));

@@ -35,8 +35,8 @@ Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInp
 
 // The goods of a line leave the sale's store (`quantity` in line units, its packaging's factor
 // applied); free lines hold no stock. A till never stops a sale over a count.
-void stock_out(db::Connection& db, const SaleRow& sale, const ItemRow& item, Quantity quantity,
-               std::optional<std::int64_t> user, const std::string& now);
+Status stock_out(db::Connection& db, const SaleRow& sale, const ItemRow& item, Quantity quantity,
+                 std::optional<std::int64_t> user, const std::string& now);
 
 enum class Delivery { Now, Later };
 

@@ -2,10 +2,13 @@
 
 namespace zelko::pos {
 
-Money credited_by_returns(db::Connection& db, SaleId sale_id) {
-  db::Statement q(db, "SELECT COALESCE(SUM(total_amount), 0) AS credited FROM sale_returns WHERE sale_id = ?");
+// Summed here on 128 bits: SQLite's SUM stops with an error on an overflow.
+Result<Money> credited_by_returns(db::Connection& db, SaleId sale_id) {
+  db::Statement q(db, "SELECT total_amount FROM sale_returns WHERE sale_id = ?");
   q.bind(1, sale_id);
-  return q.step() ? q.get_money("credited") : Money();
+  MoneyTotal credited;
+  while (q.step()) credited.add(q.get_money("total_amount"));
+  return credited.money();
 }
 
 std::int64_t insert_credit_note(db::Connection& db, std::optional<std::int64_t> customer_id, SaleId sale_id,

@@ -3,6 +3,7 @@
 // Returns of goods, their lines and the credit notes they make.
 
 #include "core/money.hpp"
+#include "core/result.hpp"
 #include "db/database.hpp"
 #include "pos/records.hpp"
 
@@ -14,7 +15,7 @@
 namespace zelko::pos {
 
 // What the returns of a sale have credited so far.
-Money credited_by_returns(db::Connection& db, SaleId sale_id);
+Result<Money> credited_by_returns(db::Connection& db, SaleId sale_id);
 
 // A credit note without its number yet, then numbered from its id ("AV-000042").
 std::int64_t insert_credit_note(db::Connection& db, std::optional<std::int64_t> customer_id, SaleId sale_id,

@@ -26,10 +26,12 @@ Result<ReturnAsk> read_return_lines(const json& lines, const char* field) {
     const auto id = http::id_field(line, "sale_item_id");
     if (!id) return field_error(field, "Ligne de retour invalide.");
     if (!line.contains("quantity")) return field_error(field, "Quantité retournée manquante.");
-    auto q = Quantity::from_json(line["quantity"]);
-    if (!q) return field_error(field, "Quantité retournée invalide : un nombre avec au plus 3 décimales.");
+    auto q = http::quantity_value(line["quantity"], "Quantité retournée invalide : un nombre avec au plus 3 décimales.");
+    if (!q) return field_error(field, q.error().message);
     if (q->milli() <= 0) return field_error(field, "La quantité retournée doit être supérieure à 0.");
-    asked[*id] = asked[*id] + *q;
+    auto sum = asked[*id].plus(q.value());
+    if (!sum) return field_error(field, sum.error().message);
+    asked[*id] = sum.value();
   }
   return asked;
 }
@@ -110,9 +112,10 @@ Result<Reply> exchange(Request& req) {
     if (!w.is_object()) return field_error("new_items", "Article emporté invalide.");
     const auto v = http::id_field(w, "variant_id");
     if (!v) return field_error("new_items", "Article emporté invalide.");
-    auto q = w.contains("quantity") ? Quantity::from_json(w["quantity"]) : std::nullopt;
-    if (!q || q->milli() <= 0) return field_error("new_items", "La quantité emportée doit être supérieure à 0.");
-    input.taken.push_back({*v, *q});
+    auto q = http::quantity_value(w.value("quantity", json()), "La quantité emportée doit être supérieure à 0.");
+    if (!q) return field_error("new_items", q.error().message);
+    if (q->milli() <= 0) return field_error("new_items", "La quantité emportée doit être supérieure à 0.");
+    input.taken.push_back({*v, q.value()});
   }
   input.reason = reason_of(req.body);
   auto done = pos::exchange(req.db(), sale->id, input, caller(req));

@@ -28,27 +28,30 @@ std::string_view code(RefundMode mode) {
 }
 
 // Goods come back into the sale's store.
-void stock_back(db::Connection& db, const SaleRow& sale, const ItemRow& item, Quantity quantity,
-                std::optional<std::int64_t> user, const std::string& now) {
-  if (item.is_misc || !item.variant_id) return;
+Status stock_back(db::Connection& db, const SaleRow& sale, const ItemRow& item, Quantity quantity,
+                  std::optional<std::int64_t> user, const std::string& now) {
+  if (item.is_misc || !item.variant_id) return ok_status();
   const auto units = stock_units(quantity, item.packaging_factor);
-  if (units.milli() <= 0) return;
-  stock::move(db, {sale.store_id, *item.variant_id, stock::MovementKind::Return, units, std::nullopt,
-                   std::to_string(sale.id), std::nullopt, user, now});
+  if (!units) return units.error();
+  if (units->milli() <= 0) return ok_status();
+  return stock::move(db, {sale.store_id, *item.variant_id, stock::MovementKind::Return, units.value(), std::nullopt,
+                          std::to_string(sale.id), std::nullopt, user, now});
 }
 
 // The sale's discount spread over what comes back: the value of everything returned so far, at the share
 // of the total in the subtotal, less what earlier returns credited. A return of the whole sale credits
 // exactly its total, whatever the rounding of the parts.
-Money discounted_value(Money gross_all_returned, const SaleRow& sale, Money already) {
+Result<Money> discounted_value(Money gross_all_returned, const SaleRow& sale, Money already) {
   Money net = gross_all_returned;
   if (sale.subtotal.cents() > 0 && sale.total != sale.subtotal) {
-    __extension__ typedef __int128 wide;
-    const wide p = static_cast<wide>(gross_all_returned.cents()) * sale.total.cents();
-    net = Money::from_cents(static_cast<std::int64_t>((p + sale.subtotal.cents() / 2) / sale.subtotal.cents()));
+    const WideInt p = static_cast<WideInt>(gross_all_returned.cents()) * sale.total.cents();
+    auto share = Money::from_wide((p + sale.subtotal.cents() / 2) / sale.subtotal.cents());
+    if (!share) return money_overflow();
+    net = *share;
   }
-  const Money credit = net - already;
-  return credit.is_negative() ? Money() : credit;
+  auto credit = net.minus(already);
+  if (!credit) return credit.error();
+  return credit->is_negative() ? Money() : credit.value();
 }
 
 struct ReturnLine {
@@ -63,9 +66,10 @@ Result<std::vector<ReturnLine>> return_lines(const ReturnAsk& asked, const std::
   for (const auto& [id, q] : asked) {
     auto it = std::find_if(items.begin(), items.end(), [id = id](const ItemRow& i) { return i.id == id; });
     if (it == items.end()) return Error::not_found("Ligne introuvable sur cette vente.");
-    if (it->returned + q > it->quantity)
+    const Quantity left = it->quantity.less_floor_zero(it->returned);
+    if (q > left)
       return Error::invalid("« " + it->label + " » : on ne peut pas retourner plus que ce qui reste (" +
-                            quantity_json(it->quantity - it->returned).dump() + ").");
+                            quantity_json(left).dump() + ").");
     out.push_back({*it, q});
   }
   return out;
@@ -73,18 +77,28 @@ Result<std::vector<ReturnLine>> return_lines(const ReturnAsk& asked, const std::
 
 // Records a return: the lines, the stock of the goods that had left, the credit note. A mode other
 // than None settles the note at once (cash or customer account): it keeps no balance to spend.
-ReturnDone record_return(db::Connection& db, const SaleRow& sale, const std::vector<ItemRow>& items,
-                         const std::vector<ReturnLine>& lines, RefundMode mode, std::optional<std::int64_t> account_id,
-                         const std::optional<std::string>& reason, std::optional<std::int64_t> user,
-                         const std::string& now) {
-  Money gross_all;
+Result<ReturnDone> record_return(db::Connection& db, const SaleRow& sale, const std::vector<ItemRow>& items,
+                                 const std::vector<ReturnLine>& lines, RefundMode mode,
+                                 std::optional<std::int64_t> account_id, const std::optional<std::string>& reason,
+                                 std::optional<std::int64_t> user, const std::string& now) {
+  MoneyTotal gross;
   for (const auto& item : items) {
     Quantity returned = item.returned;
     for (const auto& l : lines)
-      if (l.item.id == item.id) returned = returned + l.quantity;
-    gross_all += line_amount(item.unit_price, returned);
+      if (l.item.id == item.id) {
+        auto sum = returned.plus(l.quantity);
+        if (!sum) return sum.error();
+        returned = sum.value();
+      }
+    gross.add(MoneyTotal::from_wide(wide_line_amount(item.unit_price, returned)));
   }
-  const Money value = discounted_value(gross_all, sale, credited_by_returns(db, sale.id));
+  auto gross_all = gross.money();
+  if (!gross_all) return gross_all.error();
+  auto already = credited_by_returns(db, sale.id);
+  if (!already) return already.error();
+  auto credit = discounted_value(gross_all.value(), sale, already.value());
+  if (!credit) return credit.error();
+  const Money value = credit.value();
   const bool keeps_balance = mode == RefundMode::None;
   const auto note_id = insert_credit_note(db, sale.customer_id, sale.id, value, keeps_balance ? value : Money(), now);
   char number[32];
@@ -94,19 +108,24 @@ ReturnDone record_return(db::Connection& db, const SaleRow& sale, const std::vec
       insert_return(db, {sale.id, note_id, std::string(code(mode)), account_id, value, reason, user, now});
   for (const auto& l : lines) {
     // Returned goods count first against those handed over; only those come back into stock.
-    Quantity out = l.item.delivered - l.item.returned;
-    if (out.is_negative()) out = Quantity();
+    const Quantity out = l.item.delivered.less_floor_zero(l.item.returned);
     const Quantity back = out < l.quantity ? out : l.quantity;
-    stock_back(db, sale, l.item, back, user, now);
+    if (auto s = stock_back(db, sale, l.item, back, user, now); !s) return s.error();
     insert_return_line(db, return_id, l.item.id, l.quantity, back);
     add_returned(db, l.item.id, l.quantity);
   }
+  auto out = value.negated();
+  if (!out) return out.error();
   if (mode == RefundMode::Cash && account_id)
-    treasury::post_entry(db, {*account_id, -value, "Remboursement retour " + std::string(number), "sale_return",
-                              sale.id, std::nullopt, user ? open_session_of(db, *user) : std::nullopt, user, now});
+    if (auto s = treasury::post_entry(db, {*account_id, out.value(), "Remboursement retour " + std::string(number),
+                                           "sale_return", sale.id, std::nullopt,
+                                           user ? open_session_of(db, *user) : std::nullopt, user, now});
+        !s)
+      return s.error();
   if (mode == RefundMode::AccountCredit && sale.customer_id)
-    add_customer_credit(db, *sale.customer_id, -value, sale.id, std::nullopt, now);
-  return {return_id, note_id, number, value};
+    if (auto s = add_customer_credit(db, *sale.customer_id, out.value(), sale.id, std::nullopt, now); !s)
+      return s.error();
+  return ReturnDone{return_id, note_id, number, value};
 }
 
 }  // namespace
@@ -124,7 +143,9 @@ Result<SaleRow> refund_sale(db::Connection& db, SaleId sale_id, const std::optio
   auto sale = paid_sale(db, sale_id);
   if (!sale) return sale.error();
   const auto items = load_items(db, sale->id);
-  const Money credited = credited_by_returns(db, sale->id);
+  auto credited_so_far = credited_by_returns(db, sale->id);
+  if (!credited_so_far) return credited_so_far.error();
+  const Money credited = credited_so_far.value();
   if (credited >= sale->total && sale->total.cents() > 0)
     return Error::conflict("Les retours ont déjà crédité toute la vente : il ne reste rien à rembourser.");
   const auto now = now_text();
@@ -132,25 +153,32 @@ Result<SaleRow> refund_sale(db::Connection& db, SaleId sale_id, const std::optio
 
   // Goods that left and have not come back yet.
   for (const auto& item : items) {
-    const Quantity out = item.delivered - item.returned;
-    if (out.milli() > 0) stock_back(db, sale.value(), item, out, user, now);
+    const Quantity out = item.delivered.less_floor_zero(item.returned);
+    if (out.milli() <= 0) continue;
+    if (auto s = stock_back(db, sale.value(), item, out, user, now); !s) return s.error();
   }
   if (sale->customer_id && sale->loyalty_points_earned > 0)
     add_loyalty_points(db, *sale->customer_id, sale->id, -sale->loyalty_points_earned, now);
   // The money goes back the way it came, payment by payment, less what the returns already credited.
-  Money left = sale->total - credited;
+  Money left = sale->total.less_floor_zero(credited);
   const std::string label = "Remboursement vente " + sale_name(sale.value());
   for (const auto& p : load_payments(db, sale->id)) {
     if (left.cents() <= 0) break;
-    const Money collected = p.amount - p.change;
+    const Money collected = p.amount.less_floor_zero(p.change);
     const Money part = collected < left ? collected : left;
-    left -= part;
+    left = left.less_floor_zero(part);
+    auto back = part.negated();
+    if (!back) return back.error();
     if (p.method == PaymentMethod::Credit && sale->customer_id) {
-      add_customer_credit(db, *sale->customer_id, -part, sale->id, std::nullopt, now);
+      if (auto s = add_customer_credit(db, *sale->customer_id, back.value(), sale->id, std::nullopt, now); !s)
+        return s.error();
     } else if (p.method == PaymentMethod::CreditNote && p.credit_note_id) {
       restore_credit_note(db, *p.credit_note_id, part);
     } else if (p.treasury_account_id) {
-      treasury::post_entry(db, {*p.treasury_account_id, -part, label, "sale_refund", sale->id, p.id, session, user, now});
+      if (auto s = treasury::post_entry(
+              db, {*p.treasury_account_id, back.value(), label, "sale_refund", sale->id, p.id, session, user, now});
+          !s)
+        return s.error();
     }
   }
   close_sale(db, sale->id, SaleStatus::Refunded, now, reason);
@@ -184,8 +212,10 @@ Result<ExchangeDone> exchange(db::Connection& db, SaleId sale_id, const Exchange
   auto lines = return_lines(input.returned, items);
   if (!lines) return lines.error();
   const auto now = now_text();
-  auto done =
+  auto recorded =
       record_return(db, sale.value(), items, lines.value(), RefundMode::None, std::nullopt, input.reason, user, now);
+  if (!recorded) return recorded.error();
+  const auto& done = recorded.value();
   if (done.value.cents() <= 0) return Error::invalid("La valeur reprise doit être supérieure à 0.");
   const auto new_id = insert_sale_from(db, sale->id, user, now);
   auto fresh = load_sale(db, new_id);
@@ -194,10 +224,10 @@ Result<ExchangeDone> exchange(db::Connection& db, SaleId sale_id, const Exchange
     auto added = add_priced_line(db, fresh.value(), n.variant_id, n.quantity);
     if (!added) return added.error();
   }
-  update_totals(db, new_id);
+  if (auto s = update_totals(db, new_id); !s) return s.error();
   fresh = load_sale(db, new_id);
   if (!fresh) return fresh.error();
-  const Money net = fresh->total > done.value ? fresh->total - done.value : Money();
+  const Money net = fresh->total.less_floor_zero(done.value);
   return ExchangeDone{done, fresh.value(), net};
 }
 

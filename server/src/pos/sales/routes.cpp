@@ -99,9 +99,12 @@ Result<Reply> handover(Request& req) {
     const auto id = http::id_field(line, "sale_item_id");
     if (!id) return field_error("lines", "Ligne de remise invalide.");
     if (!line.contains("quantity")) return field_error("lines", "Quantité remise manquante.");
-    auto q = Quantity::from_json(line["quantity"]);
-    if (!q || q->is_negative()) return field_error("lines", "Quantité remise invalide.");
-    handed[*id] = handed[*id] + *q;
+    auto q = http::quantity_value(line["quantity"], "Quantité remise invalide.");
+    if (!q) return field_error("lines", q.error().message);
+    if (q->is_negative()) return field_error("lines", "Quantité remise invalide.");
+    auto sum = handed[*id].plus(q.value());
+    if (!sum) return field_error("lines", sum.error().message);
+    handed[*id] = sum.value();
   }
   return sale_reply(req, hand_over(req.db(), sale->id, handed, caller(req)));
 }

@@ -26,7 +26,7 @@ Result<SaleRow> set_discount(db::Connection& db, SaleId sale_id, Money amount) {
   if (amount.is_negative()) return field_error("amount", "La remise ne peut pas être négative.");
   if (amount > sale->subtotal) return field_error("amount", "La remise ne peut pas dépasser le montant des articles.");
   set_manual_discount(db, sale->id, amount);
-  update_totals(db, sale->id);
+  if (auto s = update_totals(db, sale->id); !s) return s.error();
   return load_sale(db, sale->id);
 }
 
@@ -54,7 +54,7 @@ Result<SaleRow> set_customer(db::Connection& db, SaleId sale_id, std::optional<s
     if (!price) return price.error();
     reprice_line(db, item.id, price.value());
   }
-  update_totals(db, sale->id);
+  if (auto s = update_totals(db, sale->id); !s) return s.error();
   return load_sale(db, sale->id);
 }
 
@@ -88,10 +88,11 @@ Result<SaleRow> hand_over(db::Connection& db, SaleId sale_id, const std::map<std
     auto it = std::find_if(items.begin(), items.end(), [&](const ItemRow& i) { return i.id == id; });
     if (it == items.end()) return Error::not_found("Ligne introuvable sur cette vente.");
     if (q.is_zero()) continue;
-    if (it->delivered + q > it->quantity)
+    if (q > it->quantity.less_floor_zero(it->delivered))
       return Error::invalid("« " + it->label + " » : la quantité remise dépasse ce qui reste à remettre.");
     any = true;
-    if (sale->stock_mode == "on_delivery") stock_out(db, sale.value(), *it, q, user, now);
+    if (sale->stock_mode == "on_delivery")
+      if (auto s = stock_out(db, sale.value(), *it, q, user, now); !s) return s.error();
     add_delivered(db, id, q);
   }
   if (!any) return field_error("lines", "Indiquez au moins un article remis.");

@@ -17,14 +17,6 @@ void clear_level(db::Connection& db, std::int64_t variant_id, std::int64_t store
       .run();
 }
 
-void add_to_level(db::Connection& db, std::int64_t variant_id, std::int64_t store_id, Quantity quantity) {
-  db::Statement(db,
-                "INSERT INTO stock_levels (store_id, variant_id, quantity) VALUES (?, ?, ?)"
-                " ON CONFLICT (store_id, variant_id) DO UPDATE SET quantity = quantity + excluded.quantity")
-      .bind_all(store_id, variant_id, quantity)
-      .run();
-}
-
 void insert_movement(db::Connection& db, const MergeMovement& m) {
   db::Statement(db,
                 "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, reference, note, user_id, created_at)"

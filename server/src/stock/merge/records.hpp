@@ -19,7 +19,6 @@ struct StoreLevel {
 // The source's stock per store, the zero levels left out, in store order.
 std::vector<StoreLevel> nonzero_levels(db::Connection& db, std::int64_t variant_id);
 void clear_level(db::Connection& db, std::int64_t variant_id, std::int64_t store_id);
-void add_to_level(db::Connection& db, std::int64_t variant_id, std::int64_t store_id, Quantity quantity);
 
 struct MergeMovement {
   std::int64_t store_id = 0, variant_id = 0;

@@ -2,16 +2,18 @@
 
 #include "core/clock.hpp"
 #include "stock/merge/records.hpp"
+#include "stock/records.hpp"
 
 namespace zelko::stock::merge {
 
 namespace {
 
-// quantity × factor, to the thousandth, half away from zero.
-Quantity converted(Quantity quantity, Quantity factor) {
-  __extension__ typedef __int128 wide;
-  const wide product = static_cast<wide>(quantity.milli()) * factor.milli();
-  return Quantity::from_milli(static_cast<std::int64_t>((product + (product >= 0 ? 500 : -500)) / 1000));
+// quantity × factor, to the thousandth, half away from zero; refused when it does not fit.
+Result<Quantity> converted(Quantity quantity, Quantity factor) {
+  const WideInt product = static_cast<WideInt>(quantity.milli()) * factor.milli();
+  const auto q = Quantity::from_wide((product + (product >= 0 ? 500 : -500)) / 1000);
+  if (!q) return quantity_overflow();
+  return *q;
 }
 
 }  // namespace
@@ -25,12 +27,16 @@ Result<std::vector<MovedLevel>> merge_variants(db::Connection& db, const MergeIn
   std::vector<MovedLevel> moved;
   for (const auto& level : nonzero_levels(db, source)) {
     const auto credited = converted(level.quantity, input.factor);
+    if (!credited) return credited.error();
+    const auto taken = Quantity().minus(level.quantity);
+    if (!taken) return taken.error();
     clear_level(db, source, level.store_id);
-    add_to_level(db, target, level.store_id, credited);
-    insert_movement(db, {level.store_id, source, false, Quantity::from_milli(-level.quantity.milli()), reference,
-                         input.note, input.user_id, now});
-    insert_movement(db, {level.store_id, target, true, credited, reference, input.note, input.user_id, now});
-    moved.push_back({level.store_id, level.quantity, credited});
+    insert_movement(db, {level.store_id, source, false, taken.value(), reference, input.note, input.user_id, now});
+    if (auto s = stock::move(db, {level.store_id, target, MovementKind::MergeIn, credited.value(), std::nullopt,
+                                  reference, input.note, input.user_id, now});
+        !s)
+      return s.error();
+    moved.push_back({level.store_id, level.quantity, credited.value()});
   }
   deactivate_variant(db, source);
   return moved;
