@@ -28,6 +28,23 @@ std::string made_up_phone(std::uint64_t i) {
 
 }  // namespace
 
+// The status of the next reply on fd, or 0 if none came within a minute.
+static int read_status(int fd) {
+  std::string in;
+  int status = 0;
+  const auto until = Clock::now() + std::chrono::seconds(60);
+  while (status == 0 && Clock::now() < until) {
+    pollfd r{fd, POLLIN, 0};
+    if (::poll(&r, 1, 100) <= 0) continue;
+    char buf[4096];
+    const auto n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    in.append(buf, static_cast<std::size_t>(n));
+    status = take_reply(in);
+  }
+  return status;
+}
+
 TEST(WaitingCallers, IdleKeptAliveConnectionsBeyondTheWorkersLeaveNewRequestsAnswered) {
   Provisioned p;
   const int port = p.server().port();
@@ -41,18 +58,7 @@ TEST(WaitingCallers, IdleKeptAliveConnectionsBeyondTheWorkersLeaveNewRequestsAns
     idle.push_back(fd);
   }
   for (const int fd : idle) {
-    std::string in;
-    int status = 0;
-    const auto until = Clock::now() + std::chrono::seconds(60);
-    while (status == 0 && Clock::now() < until) {
-      pollfd r{fd, POLLIN, 0};
-      if (::poll(&r, 1, 100) <= 0) continue;
-      char buf[4096];
-      const auto n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      in.append(buf, static_cast<std::size_t>(n));
-      status = take_reply(in);
-    }
+    const int status = read_status(fd);
     ASSERT_EQ(status, 200);
   }
   // A new caller is answered while every idle connection is still open: none had to time out
@@ -69,18 +75,7 @@ TEST(WaitingCallers, IdleKeptAliveConnectionsBeyondTheWorkersLeaveNewRequestsAns
   // Each idle one is still served on its own connection.
   for (const int fd : {idle.front(), idle.back()}) {
     ASSERT_TRUE(send_all(fd, http_request(port, "GET", "/api/v1/local/sync/state")));
-    std::string in;
-    int status = 0;
-    const auto until = Clock::now() + std::chrono::seconds(60);
-    while (status == 0 && Clock::now() < until) {
-      pollfd r{fd, POLLIN, 0};
-      if (::poll(&r, 1, 100) <= 0) continue;
-      char buf[4096];
-      const auto n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      in.append(buf, static_cast<std::size_t>(n));
-      status = take_reply(in);
-    }
+    const int status = read_status(fd);
     EXPECT_EQ(status, 200);
   }
   for (const int fd : idle) ::close(fd);
