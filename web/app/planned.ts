@@ -3,15 +3,11 @@
 // When an area's folder arrives, its block moves into web/<area>/manifest.ts, each `planned` name
 // replaced by the screen itself, and leaves this file.
 import type { AreaManifest, AreaRoute, MenuPlacement, PlannedRoute, RedirectRoute } from '../core/area';
-import { BACK_OFFICE_ROLES as BACK_OFFICE, COUNTER_ROLES as COUNTER } from '../core/auth';
+import { BACK_OFFICE_ROLES as BACK_OFFICE } from '../core/auth';
 
 // A back-office menu entry inside a group (no icon) or at the top (with one).
 function backOffice(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement {
   return { menu: 'backOffice', code, label, ...more };
-}
-
-function cashier(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement {
-  return { menu: 'cashier', code, label, ...more };
 }
 
 // A back-office screen to come at `path`, with the menu entries that lead there.
@@ -27,30 +23,6 @@ function moved(path: string, redirect: string): RedirectRoute {
 function inModule(capability: string, routes: readonly AreaRoute[]): AreaRoute[] {
   return routes.map((route) => ({ ...route, capability }));
 }
-
-export const customersArea: AreaManifest = {
-  area: 'customers',
-  routes: [
-    {
-      ...later('/', 'DashboardPage', backOffice('td', 'Tableau de bord', { icon: 'ri-dashboard-2-line', end: true })),
-      quickAction: { id: 'dashboard', label: 'Tableau de bord', icon: 'ri-dashboard-2-line' },
-    },
-    later('/reports', 'ReportsPage', backOffice('rp', 'Rapports', { icon: 'ri-bar-chart-box-line' })),
-    later('/invoicing', 'InvoicingPage', backOffice('fa', 'Devis & factures')),
-    {
-      ...later(
-        '/customers',
-        'CustomersListPage',
-        cashier('cl', 'Clients', { icon: 'ri-user-3-line' }),
-        backOffice('cl', 'Clients', { icon: 'ri-user-3-line' }),
-      ),
-      open: COUNTER,
-      quickAction: { id: 'customers', label: 'Clients', icon: 'ri-user-3-line' },
-    },
-    { ...later('/customers/:id', 'CustomerDetailPage'), open: COUNTER },
-    ...inModule('loyalty', [later('/loyalty', 'LoyaltyPage', backOffice('fi', 'Fidélité', { icon: 'ri-medal-line' }))]),
-  ],
-};
 
 export const catalogueArea: AreaManifest = {
   area: 'catalogue',
@@ -173,7 +145,6 @@ export const payrollArea: AreaManifest = {
 };
 
 export const PLANNED_AREAS: readonly AreaManifest[] = [
-  customersArea,
   catalogueArea,
   distributionArea,
   productionArea,

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   addMoney,
+  amountInputText,
   compareMoney,
   formatMoneyGnf,
   formatMoneyIn,
@@ -60,6 +61,22 @@ describe('moneyText', () => {
   ])('%s hundredths is %s', (amount, text) => {
     expect(moneyText(amount)).toBe(text);
     expect(parseMoney(text)).toBe(amount);
+  });
+});
+
+describe('an amount of a reply written into an input', () => {
+  it.each([
+    ['300000.00', '300000'],
+    ['1000.00', '1000'],
+    ['1250.50', '1250.5'],
+    ['0.05', '0.05'],
+    ['0.00', '0'],
+    ['-1500.00', '-1500'],
+    [300000, '300000'],
+    ['abc', ''],
+    [null, ''],
+  ] as const)('%s is typed as %j', (value, text) => {
+    expect(amountInputText(value)).toBe(text);
   });
 });
 

@@ -90,3 +90,11 @@ export function formatMoneyGnf(amount: Money): string {
 export function formatMoneyIn(amount: Money, currency?: string): string {
   return formatMoney(moneyText(amount), currency);
 }
+
+// An amount of a reply put into an input as the user would type it: "300000.00" → "300000",
+// "1250.50" → "1250.5"; anything that is not an amount gives an empty input.
+export function amountInputText(value: string | number | null | undefined): string {
+  const amount = parseMoney(value);
+  if (amount === null) return '';
+  return moneyText(amount).replace(/\.?0+$/, '');
+}

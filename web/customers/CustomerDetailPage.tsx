@@ -1,0 +1,285 @@
+// A customer's file: the profile and its edit form, the order invoices, the sub-accounts, and the
+// loyalty points while the customer has an account. The customer and its ledger must load; the
+// other lists fall back to empty without a word.
+import { useCallback, useEffect, useState } from 'react';
+import { Link, useParams } from 'react-router-dom';
+import { errorMessage } from '../core/api';
+import { Card, Notices, PageTitle } from '../core/components';
+import { formatGnf } from '../core/format';
+import {
+  createCustomerProject,
+  fetchCustomer,
+  fetchCustomerEntries,
+  fetchCustomerProjects,
+  fetchEmployees,
+  fetchLoyaltyAccount,
+  fetchRecruiterMultiplier,
+  fetchSettlementDocuments,
+  fetchTreasuryAccounts,
+  postOpeningBalance,
+  updateCustomer,
+  updateProjectLimit,
+} from './api';
+import { CustomerOrderInvoicesCard } from './CustomerOrderInvoicesCard';
+import { ProfileCard } from './ProfileCard';
+import { ProjectsCard } from './ProjectsCard';
+import type {
+  Customer,
+  CustomerLedgerEntry,
+  CustomerProject,
+  CustomerUpdate,
+  Employee,
+  LoyaltyAccount,
+  SettlementDocument,
+  TreasuryAccount,
+} from './records';
+import { newProjectBody, projectOpening, type NewProjectFields } from './rules';
+
+type Tab = 'profil' | 'credit' | 'fidelite';
+
+const back = (
+  <Link to="/customers" className="btn btn-light">
+    <i className="ri-arrow-left-line me-1" />
+    Retour
+  </Link>
+);
+
+const titleOf = (title: string) => <PageTitle title={title} pageTitle="Clients" parentTo="/customers" />;
+
+// The lists read once per page, whichever customer it shows.
+interface PageLists {
+  employees: Employee[];
+  accounts: TreasuryAccount[];
+  recruiterMultiplier?: string;
+}
+
+export function CustomerDetailPage() {
+  const { id = '' } = useParams();
+  const [lists, setLists] = useState<PageLists>({ employees: [], accounts: [] });
+
+  useEffect(() => {
+    let live = true;
+    const quiet = <T,>(call: Promise<T>, fallback: T) => call.catch(() => fallback);
+    void Promise.all([
+      quiet(fetchEmployees(), []),
+      quiet(fetchTreasuryAccounts(), []),
+      quiet(fetchRecruiterMultiplier(), undefined),
+    ]).then(([employees, accounts, recruiterMultiplier]) => {
+      if (live) setLists({ employees, accounts, recruiterMultiplier });
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  // Another customer starts from nothing: its own tab, messages and forms.
+  return <CustomerFile key={id} id={id} lists={lists} />;
+}
+
+function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
+  const [customer, setCustomer] = useState<Customer | null>(null);
+  // Read by the credit cards that build on this page.
+  const [, setEntries] = useState<CustomerLedgerEntry[]>([]);
+  const [, setDocuments] = useState<SettlementDocument[]>([]);
+  const [projects, setProjects] = useState<CustomerProject[]>([]);
+  const [loyalty, setLoyalty] = useState<LoyaltyAccount | null>(null);
+  const [tab, setTab] = useState<Tab>('profil');
+  const [error, setError] = useState('');
+  const [success, setSuccess] = useState('');
+  // One flag for every operation of the page, another for the row forms of the sub-accounts.
+  const [busy, setBusy] = useState(false);
+  const [rowBusy, setRowBusy] = useState(false);
+
+  const reloadCustomer = useCallback(async () => {
+    try {
+      setCustomer(await fetchCustomer(id));
+    } catch (e) {
+      setError(errorMessage(e));
+    }
+  }, [id]);
+
+  const reloadProjects = useCallback(async () => {
+    setProjects(await fetchCustomerProjects(id).catch(() => []));
+  }, [id]);
+
+  useEffect(() => {
+    let live = true;
+    setError('');
+    void Promise.allSettled([fetchCustomer(id), fetchCustomerEntries(id), fetchLoyaltyAccount(id), fetchSettlementDocuments(id)]).then(
+      ([found, entries, account, documents]) => {
+        if (!live) return;
+        if (found.status === 'fulfilled') setCustomer(found.value);
+        if (entries.status === 'fulfilled') setEntries(entries.value);
+        setLoyalty(account.status === 'fulfilled' ? account.value : null);
+        setDocuments(documents.status === 'fulfilled' ? documents.value : []);
+        const failed = [found, entries].find((r) => r.status === 'rejected');
+        if (failed) setError(errorMessage(failed.reason));
+      },
+    );
+    void fetchCustomerProjects(id).then(
+      (list) => live && setProjects(list),
+      () => live && setProjects([]),
+    );
+    return () => {
+      live = false;
+    };
+  }, [id]);
+
+  // An operation under the page's main flag: the error cleared first, the success shown before
+  // the reloads. True when the server took it.
+  async function runMain(action: () => Promise<void>, done: string, reload: () => Promise<unknown>): Promise<boolean> {
+    setBusy(true);
+    setError('');
+    try {
+      await action();
+      setSuccess(done);
+      await reload();
+      return true;
+    } catch (e) {
+      setError(errorMessage(e));
+      return false;
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  async function runRow(action: () => Promise<void>, done: string, reload: () => Promise<unknown>): Promise<boolean> {
+    setRowBusy(true);
+    setError('');
+    try {
+      await action();
+      setSuccess(done);
+      await reload();
+      return true;
+    } catch (e) {
+      setError(errorMessage(e));
+      return false;
+    } finally {
+      setRowBusy(false);
+    }
+  }
+
+  const saveProfile = (body: CustomerUpdate) => runMain(() => updateCustomer(id, body), 'Fiche client mise à jour.', reloadCustomer);
+
+  // The sub-account, then its opening balance. When the second call fails the first has still
+  // happened: the list is read again so the new sub-account shows and its row form can post it.
+  async function createProject(fields: NewProjectFields): Promise<boolean> {
+    if (fields.name.trim() === '') return false;
+    setBusy(true);
+    setError('');
+    let created = false;
+    try {
+      const project = await createCustomerProject(id, newProjectBody(fields));
+      created = true;
+      const opening = projectOpening(fields, project);
+      if (opening) await postOpeningBalance(id, opening);
+      setSuccess('Chantier créé.');
+      await Promise.all([reloadProjects(), reloadCustomer()]);
+      return true;
+    } catch (e) {
+      setError(errorMessage(e));
+      if (created) await reloadProjects();
+      return false;
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  const postProjectOpening = (projectId: string, amount: string) =>
+    runRow(
+      () => postOpeningBalance(id, { amount, project_id: projectId }),
+      "Solde d'ouverture du chantier enregistré.",
+      () => Promise.all([reloadProjects(), reloadCustomer()]),
+    );
+
+  const changeProjectLimit = (projectId: string, limit: string) =>
+    runRow(() => updateProjectLimit(id, projectId, limit), 'Plafond du chantier mis à jour.', reloadProjects);
+
+  if (!customer && error)
+    return (
+      <>
+        {titleOf('Client')}
+        <div className="alert alert-danger" role="alert">
+          {error}
+        </div>
+        {back}
+      </>
+    );
+  if (!customer)
+    return (
+      <>
+        {titleOf('Client')}
+        <div className="text-center py-5">
+          <span className="spinner-border text-primary" role="status" aria-label="Chargement" />
+        </div>
+      </>
+    );
+
+  const tabs: [Tab, string][] = [
+    ['profil', 'Profil'],
+    ['credit', 'Crédit & chantiers'],
+  ];
+  if (loyalty) tabs.push(['fidelite', 'Fidélité']);
+
+  return (
+    <>
+      {titleOf(customer.full_name)}
+      <Notices error={error} success={success} onCloseError={() => setError('')} onCloseSuccess={() => setSuccess('')} />
+      <div className="mb-3">{back}</div>
+      <div className="nav nav-tabs mb-3" role="tablist">
+        {tabs.map(([key, label]) => (
+          <button
+            key={key}
+            type="button"
+            role="tab"
+            aria-selected={tab === key}
+            className={'nav-link' + (tab === key ? ' active' : '')}
+            onClick={() => setTab(key)}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+      <div role="tabpanel">
+        {tab === 'profil' && (
+          <>
+            <div className="row">
+              <div className="col-lg-7">
+                <ProfileCard
+                  customer={customer}
+                  employees={lists.employees}
+                  recruiterMultiplier={lists.recruiterMultiplier}
+                  busy={busy}
+                  onEditStart={() => {
+                    setError('');
+                    setSuccess('');
+                  }}
+                  onSave={saveProfile}
+                />
+              </div>
+            </div>
+            <CustomerOrderInvoicesCard customerId={customer.id} />
+          </>
+        )}
+        {tab === 'credit' && (
+          <ProjectsCard
+            projects={projects}
+            busy={busy}
+            rowBusy={rowBusy}
+            onCreate={createProject}
+            onOpening={postProjectOpening}
+            onLimit={changeProjectLimit}
+          />
+        )}
+        {tab === 'fidelite' && loyalty && (
+          <Card title="Fidélité">
+            <div className="text-center">
+              <div className="display-6 fw-semibold">{loyalty.loyalty_points}</div>
+              <div className="small text-muted">points · {formatGnf(loyalty.value_gnf)} de remise disponible</div>
+            </div>
+          </Card>
+        )}
+      </div>
+    </>
+  );
+}

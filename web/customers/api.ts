@@ -1,0 +1,99 @@
+// The customers area's calls of the local server: the customers, their ledger and sub-accounts,
+// and the side lists the customer page reads (order invoices, employees, accounts, the company's
+// recruiter factor).
+import { api } from '../core/api';
+import type { TenantProfile } from '../core/records';
+import type {
+  Customer,
+  CustomerLedgerEntry,
+  CustomerProject,
+  CustomerUpdate,
+  Employee,
+  LoyaltyAccount,
+  NewCustomer,
+  NewCustomerProject,
+  OpeningBalance,
+  OrderInvoice,
+  SettlementDocument,
+  TreasuryAccount,
+} from './records';
+
+const customerPath = (id: string) => `/customers/${encodeURIComponent(id)}`;
+
+// Every customer, or with a text of 2 characters or more those it matches.
+export async function fetchCustomers(search?: string): Promise<Customer[]> {
+  const params = search === undefined ? undefined : { search };
+  return (await api.get<Customer[]>('/customers/', { params })).data;
+}
+
+export async function fetchDebtors(): Promise<Customer[]> {
+  return (await api.get<Customer[]>('/customers/debtors')).data;
+}
+
+export async function createCustomer(body: NewCustomer): Promise<Customer> {
+  return (await api.post<Customer>('/customers/', body)).data;
+}
+
+export async function assignCustomerCodes(): Promise<void> {
+  await api.post('/customers/assign-codes');
+}
+
+export async function fetchCustomer(id: string): Promise<Customer> {
+  return (await api.get<Customer>(customerPath(id))).data;
+}
+
+export async function updateCustomer(id: string, body: CustomerUpdate): Promise<void> {
+  await api.patch(customerPath(id), body);
+}
+
+export async function fetchCustomerEntries(id: string): Promise<CustomerLedgerEntry[]> {
+  return (await api.get<CustomerLedgerEntry[]>(customerPath(id) + '/entries')).data;
+}
+
+export async function fetchSettlementDocuments(id: string): Promise<SettlementDocument[]> {
+  return (await api.get<SettlementDocument[]>(customerPath(id) + '/settlement')).data;
+}
+
+export async function fetchCustomerProjects(id: string): Promise<CustomerProject[]> {
+  return (await api.get<CustomerProject[]>(customerPath(id) + '/projects')).data;
+}
+
+export async function createCustomerProject(id: string, body: NewCustomerProject): Promise<CustomerProject> {
+  return (await api.post<CustomerProject>(customerPath(id) + '/projects', body)).data;
+}
+
+export async function updateProjectLimit(id: string, projectId: string, creditLimit: string): Promise<void> {
+  await api.patch(`${customerPath(id)}/projects/${encodeURIComponent(projectId)}`, { credit_limit: creditLimit });
+}
+
+export async function postOpeningBalance(id: string, body: OpeningBalance): Promise<void> {
+  await api.post(customerPath(id) + '/opening-balance', body);
+}
+
+export async function fetchLoyaltyAccount(id: string): Promise<LoyaltyAccount> {
+  return (await api.get<LoyaltyAccount>(`/loyalty/customers/${encodeURIComponent(id)}`)).data;
+}
+
+export async function fetchCustomerOrderInvoices(id: string): Promise<OrderInvoice[]> {
+  return (await api.get<OrderInvoice[]>(`/distribution/customers/${encodeURIComponent(id)}/invoices`)).data;
+}
+
+// The PDF of an order invoice; an error reply is an error here, never a document.
+export async function fetchOrderInvoicePdf(invoiceId: string): Promise<Blob> {
+  const path = `/distribution/order-invoices/${encodeURIComponent(invoiceId)}/invoice.pdf`;
+  const reply = await api.get<Blob>(path, { responseType: 'blob' });
+  return new Blob([reply.data], { type: 'application/pdf' });
+}
+
+export async function fetchTreasuryAccounts(): Promise<TreasuryAccount[]> {
+  return (await api.get<TreasuryAccount[]>('/treasury/accounts')).data;
+}
+
+export async function fetchEmployees(): Promise<Employee[]> {
+  return (await api.get<Employee[]>('/payroll/employees')).data;
+}
+
+// The factor of a recruiter's distribution bonus, as the company profile states it.
+export async function fetchRecruiterMultiplier(): Promise<string | undefined> {
+  return (await api.get<TenantProfile>('/tenant/profile')).data.distribution_recruiter_multiplier;
+}

@@ -1,0 +1,2 @@
+// What the customers area offers the rest of the client (web/app wires it in).
+export { customersManifest } from './manifest';

@@ -1,0 +1,52 @@
+// Customers: the list and the customer's file, open at the counter and in the back office; the
+// dashboard, the reports, the invoicing and the loyalty list are still reserved paths.
+import { lazy } from 'react';
+import type { AreaManifest, AreaRoute, MenuPlacement } from '../core/area';
+import { BACK_OFFICE_ROLES as BACK_OFFICE, COUNTER_ROLES as COUNTER } from '../core/auth';
+
+const CustomersListPage = lazy(() => import('./CustomersListPage').then((m) => ({ default: m.CustomersListPage })));
+const CustomerDetailPage = lazy(() => import('./CustomerDetailPage').then((m) => ({ default: m.CustomerDetailPage })));
+
+function backOffice(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement {
+  return { menu: 'backOffice', code, label, ...more };
+}
+
+function cashier(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement {
+  return { menu: 'cashier', code, label, ...more };
+}
+
+// Routes of a module of the company's settings: hidden while the module is off.
+function inModule(capability: string, routes: readonly AreaRoute[]): AreaRoute[] {
+  return routes.map((route) => ({ ...route, capability }));
+}
+
+export const customersManifest: AreaManifest = {
+  area: 'customers',
+  routes: [
+    {
+      path: '/',
+      open: BACK_OFFICE,
+      planned: 'DashboardPage',
+      menu: [backOffice('td', 'Tableau de bord', { icon: 'ri-dashboard-2-line', end: true })],
+      quickAction: { id: 'dashboard', label: 'Tableau de bord', icon: 'ri-dashboard-2-line' },
+    },
+    {
+      path: '/reports',
+      open: BACK_OFFICE,
+      planned: 'ReportsPage',
+      menu: [backOffice('rp', 'Rapports', { icon: 'ri-bar-chart-box-line' })],
+    },
+    { path: '/invoicing', open: BACK_OFFICE, planned: 'InvoicingPage', menu: [backOffice('fa', 'Devis & factures')] },
+    {
+      path: '/customers',
+      open: COUNTER,
+      screen: CustomersListPage,
+      menu: [cashier('cl', 'Clients', { icon: 'ri-user-3-line' }), backOffice('cl', 'Clients', { icon: 'ri-user-3-line' })],
+      quickAction: { id: 'customers', label: 'Clients', icon: 'ri-user-3-line' },
+    },
+    { path: '/customers/:id', open: COUNTER, screen: CustomerDetailPage },
+    ...inModule('loyalty', [
+      { path: '/loyalty', open: BACK_OFFICE, planned: 'LoyaltyPage', menu: [backOffice('fi', 'Fidélité', { icon: 'ri-medal-line' })] },
+    ]),
+  ],
+};
