@@ -1,0 +1,197 @@
+// The customers list against the real server: a customer made from the dialog (the browser's
+// checks first), the segment filter and the search, the debtors, the codes, and a failed reload
+// that keeps the rows.
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { blockingViolations } from '../support/axe';
+import { launchBrowser, newContext } from '../support/browser';
+import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../support/fixtures';
+
+interface Customer {
+  id: string;
+  code: string | null;
+  full_name: string;
+  contact_name: string | null;
+  phone: string;
+  email: string | null;
+  customer_type: string;
+  discount_rate: string;
+  credit_limit: string;
+  payment_terms_days: number;
+}
+
+const nbsp = (s: string | null) => (s ?? '').replace(/[\u202f\u00a0]/g, ' ');
+
+describe('customers list', () => {
+  let srv: ProvisionedServer;
+  let browser: Browser;
+  let admin: Session;
+  const pages: Page[] = [];
+
+  beforeAll(async () => {
+    srv = await startProvisionedServer();
+    admin = await signIn(srv, srv.admin.phone, srv.admin.password);
+    browser = await launchBrowser();
+  }, 120_000);
+  afterEach(async () => {
+    await Promise.all(pages.splice(0).map((p) => p.context().close()));
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await srv?.stop();
+  });
+
+  const customers = async () => (await apiCall<Customer[]>(srv, 'GET', '/customers/', undefined, admin.accessToken)).body;
+
+  async function create(body: Record<string, unknown>): Promise<Customer> {
+    const reply = await apiCall<Customer>(srv, 'POST', '/customers/', body, admin.accessToken);
+    expect(reply.status).toBe(201);
+    return reply.body;
+  }
+
+  async function openList(): Promise<Page> {
+    const context = await newContext(browser, srv);
+    await useSession(context, admin);
+    const page = await context.newPage();
+    pages.push(page);
+    await page.goto(srv.origin + '/customers');
+    await page.getByRole('heading', { level: 4, name: /^Clients/ }).waitFor();
+    return page;
+  }
+
+  const title = (page: Page) => page.locator('.data-table .card-title').textContent();
+  const rowTexts = (page: Page) => page.locator('.data-table tbody tr').allTextContents();
+  const alert = (page: Page, tone: 'success' | 'danger') => page.locator('.alert-' + tone);
+
+  it('creates a customer from the dialog once the browser lets the form through', async () => {
+    const page = await openList();
+    await expect.poll(() => page.getByText('Aucun client.').count()).toBe(1);
+    const posts: string[] = [];
+    page.on('request', (r) => {
+      if (r.method() === 'POST' && r.url().endsWith('/api/v1/customers/')) posts.push(r.url());
+    });
+
+    await page.getByRole('button', { name: 'Nouveau client' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Nouveau client' });
+    await dialog.waitFor();
+    // The page's button now reads "Fermer".
+    expect(await page.locator('.data-table .card-header button', { hasText: 'Fermer' }).count()).toBe(1);
+    expect(await blockingViolations(page)).toEqual([]);
+
+    // Each of these stops the form in the browser: nothing reaches the server.
+    const submit = dialog.getByRole('button', { name: 'Créer le client' });
+    const invalid = (id: string) => page.locator('#' + id).evaluate((el) => (el as HTMLInputElement).matches(':invalid'));
+    await submit.click();
+    expect(await invalid('fn')).toBe(true);
+    await dialog.getByLabel('Nom complet').fill('Quincaillerie Sow');
+    await dialog.getByLabel('Téléphone').fill('+224622334455');
+    await dialog.getByLabel('Email').fill('pas-une-adresse');
+    await submit.click();
+    expect(await invalid('em')).toBe(true);
+    await dialog.getByLabel('Email').fill('sow@quinca.gn');
+    await dialog.getByLabel('Délai de paiement (jours)').fill('400');
+    await submit.click();
+    expect(await invalid('pt')).toBe(true);
+    await dialog.getByLabel('Délai de paiement (jours)').fill('30');
+    await dialog.getByLabel('Type de client').selectOption('b2b');
+    await dialog.getByLabel('Remise automatique (%)').fill('10.25');
+    await submit.click();
+    expect(await invalid('dr')).toBe(true);
+    expect(posts).toEqual([]);
+
+    await dialog.getByLabel('Remise automatique (%)').fill('10');
+    await dialog.getByLabel('Interlocuteur').fill('Moussa Sow');
+    await dialog.getByLabel('Plafond de crédit (GNF)').fill('500000');
+    await submit.click();
+    await expect.poll(() => alert(page, 'success').textContent()).toContain('Client "Quincaillerie Sow" créé.');
+    expect(await dialog.count()).toBe(0);
+    expect(posts).toHaveLength(1);
+    expect(await customers()).toEqual([
+      expect.objectContaining({
+        full_name: 'Quincaillerie Sow',
+        contact_name: 'Moussa Sow',
+        email: 'sow@quinca.gn',
+        customer_type: 'b2b',
+        discount_rate: '10',
+        payment_terms_days: 30,
+      }),
+    ]);
+    const [row] = await rowTexts(page);
+    expect(nbsp(row)).toContain('Grossiste \u221210%');
+    expect(nbsp(row)).toContain('Contact : Moussa Sow');
+    expect(nbsp(row)).toContain('30 j');
+    expect(nbsp(row)).toContain('500 000 GNF');
+    expect(await title(page)).toBe('Clients (1)');
+
+    // The dialog opens empty again, on a retail customer.
+    await page.getByRole('button', { name: 'Nouveau client' }).click();
+    expect(await dialog.getByLabel('Nom complet').inputValue()).toBe('');
+    expect(await dialog.getByLabel('Type de client').inputValue()).toBe('retail');
+    expect(await dialog.getByLabel('Interlocuteur').count()).toBe(0);
+    // "Annuler" keeps what was typed for the next opening.
+    await dialog.getByLabel('Nom complet').fill('Mariama');
+    await dialog.getByRole('button', { name: 'Annuler' }).click();
+    await page.getByRole('button', { name: 'Nouveau client' }).click();
+    expect(await dialog.getByLabel('Nom complet').inputValue()).toBe('Mariama');
+  });
+
+  it('filters by segment and debt, hands out codes, and keeps its rows when a reload fails', async () => {
+    const already = (await customers()).length;
+    const retail = await create({ full_name: 'Mariama Bah', phone: '+224620101010' });
+    const wholesale = await create({ full_name: 'Dépôt Camara', phone: '+224620202020', customer_type: 'b2b', contact_name: 'Ibrahima' });
+    await create({ full_name: 'Grossiste Touré', phone: '+224620303030', customer_type: 'b2b', discount_rate: '0' });
+    for (const [c, amount] of [
+      [retail, '1500'],
+      [wholesale, '250000'],
+    ] as const) {
+      const owed = await apiCall(srv, 'POST', `/customers/${c.id}/opening-balance`, { amount }, admin.accessToken);
+      expect(owed.status).toBeLessThan(300);
+    }
+    const total = already + 3;
+
+    const page = await openList();
+    await expect.poll(() => title(page)).toBe(`Clients (${total})`);
+    expect(await blockingViolations(page)).toEqual([]);
+
+    await page.getByLabel('Segment').selectOption('b2b');
+    await expect.poll(() => title(page)).toBe(`Clients (${total - 1})`);
+    expect((await rowTexts(page)).some((t) => t.includes('Mariama Bah'))).toBe(false);
+    // "Grossiste" alone for a customer without discount.
+    const toure = page.locator('.data-table tbody tr', { hasText: 'Grossiste Touré' });
+    expect(await toure.locator('.badge.bg-info-subtle').textContent()).toBe('Grossiste');
+
+    // The search reaches the contact; the count stays that of the segment.
+    await page.getByPlaceholder('Rechercher un client...').fill('ibrahima');
+    await expect.poll(() => rowTexts(page)).toEqual([expect.stringContaining('Dépôt Camara')]);
+    expect(await title(page)).toBe(`Clients (${total - 1})`);
+
+    await page.getByLabel('Débiteurs seulement').check();
+    await expect.poll(() => title(page)).toBe('Débiteurs (1)');
+    await page.getByPlaceholder('Rechercher un client...').fill('');
+    await page.getByLabel('Segment').selectOption('all');
+    await expect.poll(() => title(page)).toBe('Débiteurs (2)');
+    // Largest debt first; what is owed in red.
+    const rows = await rowTexts(page);
+    expect(rows[0]).toContain('Dépôt Camara');
+    expect(rows[1]).toContain('Mariama Bah');
+    expect(await page.locator('.data-table tbody tr').first().locator('.text-danger').count()).toBe(1);
+
+    // A failed reload says so and keeps the debtors it had.
+    await page.route('**/api/v1/customers/', (route) => route.abort());
+    await page.getByLabel('Débiteurs seulement').uncheck();
+    await expect.poll(() => alert(page, 'danger').textContent()).toContain('Serveur inaccessible');
+    expect(await title(page)).toBe('Clients (2)');
+    await page.unroute('**/api/v1/customers/');
+
+    await page.getByRole('button', { name: 'Codes' }).click();
+    await expect.poll(async () => (await customers()).every((c) => /^CL-\d{5}$/.test(c.code ?? ''))).toBe(true);
+    // The list is read again with the switch as it stands.
+    await expect.poll(() => title(page)).toBe(`Clients (${total})`);
+    const codes = await page.locator('.data-table tbody tr td:first-child').allTextContents();
+    expect(codes.every((c) => /^CL-\d{5}$/.test(c))).toBe(true);
+
+    await page.locator('.data-table tbody tr', { hasText: 'Dépôt Camara' }).click();
+    await page.waitForURL(`**/customers/${wholesale.id}`);
+    await page.getByRole('heading', { level: 4, name: 'Dépôt Camara' }).waitFor();
+  });
+});
