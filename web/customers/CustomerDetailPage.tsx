@@ -125,10 +125,15 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
     };
   }, [id]);
 
-  // An operation under the page's main flag: the error cleared first, the success shown before
+  // An operation under one of the two flags: the error cleared first, the success shown before
   // the reloads. True when the server took it.
-  async function runMain(action: () => Promise<void>, done: string, reload: () => Promise<unknown>): Promise<boolean> {
-    setBusy(true);
+  async function run(
+    flag: (on: boolean) => void,
+    action: () => Promise<void>,
+    done: string,
+    reload: () => Promise<unknown>,
+  ): Promise<boolean> {
+    flag(true);
     setError('');
     try {
       await action();
@@ -139,27 +144,11 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
       setError(errorMessage(e));
       return false;
     } finally {
-      setBusy(false);
+      flag(false);
     }
   }
 
-  async function runRow(action: () => Promise<void>, done: string, reload: () => Promise<unknown>): Promise<boolean> {
-    setRowBusy(true);
-    setError('');
-    try {
-      await action();
-      setSuccess(done);
-      await reload();
-      return true;
-    } catch (e) {
-      setError(errorMessage(e));
-      return false;
-    } finally {
-      setRowBusy(false);
-    }
-  }
-
-  const saveProfile = (body: CustomerUpdate) => runMain(() => updateCustomer(id, body), 'Fiche client mise à jour.', reloadCustomer);
+  const saveProfile = (body: CustomerUpdate) => run(setBusy, () => updateCustomer(id, body), 'Fiche client mise à jour.', reloadCustomer);
 
   // The sub-account, then its opening balance. When the second call fails the first has still
   // happened: the list is read again so the new sub-account shows and its row form can post it.
@@ -186,14 +175,15 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
   }
 
   const postProjectOpening = (projectId: string, amount: string) =>
-    runRow(
+    run(
+      setRowBusy,
       () => postOpeningBalance(id, { amount, project_id: projectId }),
       "Solde d'ouverture du chantier enregistré.",
       () => Promise.all([reloadProjects(), reloadCustomer()]),
     );
 
   const changeProjectLimit = (projectId: string, limit: string) =>
-    runRow(() => updateProjectLimit(id, projectId, limit), 'Plafond du chantier mis à jour.', reloadProjects);
+    run(setRowBusy, () => updateProjectLimit(id, projectId, limit), 'Plafond du chantier mis à jour.', reloadProjects);
 
   if (!customer && error)
     return (
