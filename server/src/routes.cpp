@@ -11,6 +11,7 @@
 #include "catalogue/vehicles/routes.hpp"
 #include "currency/routes.hpp"
 #include "customers/routes.hpp"
+#include "distribution/routes.hpp"
 #include "expenses/routes.hpp"
 #include "files/routes.hpp"
 #include "import/routes.hpp"
@@ -20,6 +21,7 @@
 #include "notifications/routes.hpp"
 #include "offline/routes.hpp"
 #include "online/orders/routes.hpp"
+#include "payroll/routes.hpp"
 #include "pos/returns/routes.hpp"
 #include "pos/routes.hpp"
 #include "promotions/routes.hpp"
@@ -57,6 +59,8 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, search::routes());
   add(router, customers::routes());
   if (test_controls) add(router, customers::test_routes());
+  add(router, distribution::routes());
+  add(router, payroll::routes());
   add(router, notifications::routes());
   add(router, files::routes());
   if (test_controls) add(router, testing::routes());
@@ -86,7 +90,8 @@ std::vector<db::Migration> schema_migrations() {
   for (auto family : {stores::migrations, auth::migrations, local::pin::migrations, local::sync::migrations,
                       catalogue::migrations, customers::migrations, verify::migrations, files::migrations,
                       stock::migrations, treasury::migrations, expenses::migrations,
-                      pos::migrations, pos::returns::migrations, offline::migrations, tenant::migrations}) {
+                      pos::migrations, pos::returns::migrations, offline::migrations, tenant::migrations,
+                      distribution::migrations, payroll::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

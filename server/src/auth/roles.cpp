@@ -13,6 +13,7 @@ const std::vector<PermissionInfo>& permission_catalog() {
       {"users.manage", "Utilisateurs et droits"},
       {"stores.manage", "Magasins et dépôts"},
       {"pos.discount", "Modifier le prix d'une ligne en caisse"},
+      {"customers.credit", "Plafonds, ajustements et soldes d'ouverture des clients"},
   };
   return catalog;
 }
@@ -28,7 +29,7 @@ std::vector<std::string> role_default_permissions(Role role) {
     for (const auto& p : permission_catalog()) all.emplace_back(p.name);
     return all;
   }
-  if (role == Role::Manager) return {"stores.manage", "pos.discount"};
+  if (role == Role::Manager) return {"stores.manage", "pos.discount", "customers.credit"};
   return {};
 }
 

@@ -24,6 +24,70 @@ std::vector<db::Migration> migrations() {
       CREATE INDEX customers_name ON customers(full_name COLLATE NOCASE);
       CREATE INDEX customers_phone ON customers(phone);
     )sql"},
+      {52, "customer record: contact, e-mail, ceiling, terms, status, notes; sub-accounts", R"sql(
+      ALTER TABLE customers ADD COLUMN contact_name TEXT;
+      ALTER TABLE customers ADD COLUMN email TEXT;
+      ALTER TABLE customers ADD COLUMN credit_limit INTEGER NOT NULL DEFAULT 0 CHECK (credit_limit >= 0);  -- 0: none
+      ALTER TABLE customers ADD COLUMN payment_terms_days INTEGER NOT NULL DEFAULT 0
+        CHECK (payment_terms_days BETWEEN 0 AND 365);
+      ALTER TABLE customers ADD COLUMN is_active INTEGER NOT NULL DEFAULT 1;
+      ALTER TABLE customers ADD COLUMN notes TEXT;
+      CREATE INDEX customers_debtors ON customers(credit_balance) WHERE credit_balance > 0;
+      -- A customer's sub-account (a building site, a job); its balance is the sum of its entries.
+      CREATE TABLE customer_projects (
+        id              INTEGER PRIMARY KEY,
+        customer_id     INTEGER NOT NULL REFERENCES customers(id),
+        name            TEXT NOT NULL,
+        name_key        TEXT NOT NULL,  -- the name trimmed and lower-cased: one per customer
+        reference       TEXT,
+        credit_limit    INTEGER NOT NULL DEFAULT 0 CHECK (credit_limit >= 0),  -- 0: none
+        credit_balance  INTEGER NOT NULL DEFAULT 0,
+        created_at      TEXT NOT NULL,
+        UNIQUE (customer_id, name_key)
+      ) STRICT;
+    )sql"},
+      {53, "typed customer ledger with the balance after each entry", R"sql(
+      CREATE TABLE customer_credit_entries_typed (
+        id                      INTEGER PRIMARY KEY,
+        customer_id             INTEGER NOT NULL REFERENCES customers(id),
+        entry_type              TEXT NOT NULL
+                                CHECK (entry_type IN ('charge', 'repayment', 'adjustment', 'deposit', 'withdrawal', 'refund')),
+        amount                  INTEGER NOT NULL,  -- the signed change of the balance: above 0 the customer owes more
+        balance_after           INTEGER NOT NULL,  -- the customer's whole balance after it, sub-accounts included
+        note                    TEXT,
+        project_id              INTEGER REFERENCES customer_projects(id),
+        sale_id                 INTEGER REFERENCES sales(id),
+        payment_id              INTEGER REFERENCES sale_payments(id),
+        sales_order_id          INTEGER REFERENCES sales_orders(id),
+        sales_order_invoice_id  INTEGER REFERENCES sales_order_invoices(id),
+        user_id                 INTEGER REFERENCES users(id),
+        created_at              TEXT NOT NULL,
+        CHECK (entry_type = 'adjustment' OR (entry_type IN ('charge', 'withdrawal')) = (amount > 0))
+      ) STRICT;
+      -- Until now a credit payment added to the balance and a return or a refund took back from it.
+      INSERT INTO customer_credit_entries_typed
+        (id, customer_id, entry_type, amount, balance_after, sale_id, payment_id, created_at)
+      SELECT id, customer_id,
+             CASE WHEN amount > 0 THEN 'charge' WHEN amount < 0 THEN 'refund' ELSE 'adjustment' END,
+             amount, SUM(amount) OVER (PARTITION BY customer_id ORDER BY id ROWS UNBOUNDED PRECEDING),
+             sale_id, payment_id, created_at
+      FROM customer_credit_entries;
+      -- A customer whose balance is not the sum of its entries stops the migration: nothing is changed.
+      CREATE TEMP TABLE ledger_check (
+        customer_id INTEGER,
+        CONSTRAINT balance_differs_from_the_sum_of_its_entries CHECK (customer_id IS NULL)
+      );
+      INSERT INTO ledger_check
+      SELECT c.id FROM customers c
+      LEFT JOIN (SELECT customer_id, SUM(amount) AS total FROM customer_credit_entries GROUP BY customer_id) e
+        ON e.customer_id = c.id
+      WHERE c.credit_balance <> COALESCE(e.total, 0);
+      DROP TABLE temp.ledger_check;
+      DROP TABLE customer_credit_entries;
+      ALTER TABLE customer_credit_entries_typed RENAME TO customer_credit_entries;
+      CREATE INDEX customer_credit_entries_customer ON customer_credit_entries(customer_id, created_at);
+      CREATE INDEX customer_credit_entries_project ON customer_credit_entries(project_id) WHERE project_id IS NOT NULL;
+    )sql"},
   };
 }
 

@@ -1,66 +1,255 @@
 #include "customers/records.hpp"
 
 #include "core/json.hpp"
-#include "core/money.hpp"
-#include "customers/rules.hpp"
 
 namespace zelko::customers {
 
 namespace {
 
 constexpr const char* kColumns =
-    "id, code, full_name, phone, customer_type, discount_rate, loyalty_points, address, credit_balance,"
-    " recruited_by_employee_id, whatsapp_opt_in";
+    "SELECT id, code, full_name, contact_name, phone, email, address, customer_type, discount_rate, credit_limit,"
+    " credit_balance, payment_terms_days, whatsapp_opt_in, is_active, recruited_by_employee_id, notes,"
+    " loyalty_points FROM customers ";
 
-nlohmann::json customer_json(const db::Statement& q) {
-  return {
-      {"id", std::to_string(q.get_int("id"))},
-      {"code", text_or_null(q.get_optional_text("code"))},
-      {"full_name", q.get_text("full_name")},
-      {"phone", q.get_text("phone")},
-      {"customer_type", q.get_text("customer_type")},
-      // Hundredths of a per cent.
-      {"discount_rate", format_fixed_point(q.get_int("discount_rate"), 2, 0)},
-      {"loyalty_points", q.get_int("loyalty_points")},
-      {"address", text_or_null(q.get_optional_text("address"))},
-      {"credit_balance", q.get_money("credit_balance").to_string()},
-      {"recruited_by_employee_id", text_or_null(q.get_optional_text("recruited_by_employee_id"))},
-      {"whatsapp_opt_in", q.get_bool("whatsapp_opt_in")},
-  };
+CustomerRow read_customer(const db::Statement& q) {
+  CustomerRow c;
+  c.id = q.get_int("id");
+  c.code = q.get_optional_text("code");
+  c.full_name = q.get_text("full_name");
+  c.contact_name = q.get_optional_text("contact_name");
+  c.phone = q.get_text("phone");
+  c.email = q.get_optional_text("email");
+  c.address = q.get_optional_text("address");
+  c.customer_type = q.get_text("customer_type");
+  c.discount_rate = q.get_int("discount_rate");
+  c.credit_limit = q.get_money("credit_limit");
+  c.credit_balance = q.get_money("credit_balance");
+  c.payment_terms_days = q.get_int("payment_terms_days");
+  c.whatsapp_opt_in = q.get_bool("whatsapp_opt_in");
+  c.is_active = q.get_bool("is_active");
+  c.recruited_by_employee_id = q.get_optional_text("recruited_by_employee_id");
+  c.notes = q.get_optional_text("notes");
+  c.loyalty_points = q.get_int("loyalty_points");
+  return c;
+}
+
+std::vector<CustomerRow> read_all(db::Statement& q) {
+  std::vector<CustomerRow> out;
+  while (q.step()) out.push_back(read_customer(q));
+  return out;
+}
+
+ProjectRow read_project(const db::Statement& q) {
+  return {q.get_int("id"),           q.get_int("customer_id"),     q.get_text("name"),
+          q.get_optional_text("reference"), q.get_money("credit_limit"), q.get_money("credit_balance")};
 }
 
 }  // namespace
 
-nlohmann::json list_customers(db::Connection& db) {
-  nlohmann::json out = nlohmann::json::array();
-  db::Statement q(db, std::string("SELECT ") + kColumns + " FROM customers ORDER BY full_name COLLATE NOCASE, id");
-  while (q.step()) out.push_back(customer_json(q));
-  return out;
+nlohmann::json customer_json(const CustomerRow& c) {
+  return {
+      {"id", std::to_string(c.id)},
+      {"code", text_or_null(c.code)},
+      {"full_name", c.full_name},
+      {"contact_name", text_or_null(c.contact_name)},
+      {"phone", c.phone},
+      {"email", text_or_null(c.email)},
+      {"address", text_or_null(c.address)},
+      {"customer_type", c.customer_type},
+      {"discount_rate", rate_text(c.discount_rate)},
+      {"credit_limit", money_json(c.credit_limit)},
+      {"credit_balance", money_json(c.credit_balance)},
+      {"credit_available", money_json(credit_available(c.credit_limit, c.credit_balance))},
+      {"payment_terms_days", c.payment_terms_days},
+      {"whatsapp_opt_in", c.whatsapp_opt_in},
+      {"is_active", c.is_active},
+      {"recruited_by_employee_id", text_or_null(c.recruited_by_employee_id)},
+      {"notes", text_or_null(c.notes)},
+      {"loyalty_points", c.loyalty_points},
+  };
 }
 
-nlohmann::json search_customers(db::Connection& db, const std::string& text, int limit) {
-  nlohmann::json out = nlohmann::json::array();
+std::vector<CustomerRow> list_customers(db::Connection& db) {
+  db::Statement q(db, std::string(kColumns) + "ORDER BY full_name COLLATE NOCASE, id");
+  return read_all(q);
+}
+
+std::vector<CustomerRow> list_debtors(db::Connection& db) {
+  db::Statement q(db, std::string(kColumns) + "WHERE credit_balance > 0 ORDER BY credit_balance DESC, id");
+  return read_all(q);
+}
+
+std::vector<CustomerRow> search_customers(db::Connection& db, const std::string& text, int limit) {
   const auto digits = digits_of(text);
-  db::Statement q(db,
-                  std::string("SELECT ") + kColumns +
-                      " FROM customers WHERE full_name LIKE ?1 ESCAPE '\\' OR code LIKE ?1 ESCAPE '\\'"
-                      " OR (length(?2) >= 2 AND replace(replace(replace(phone, ' ', ''), '-', ''), '.', '') LIKE ?3)"
-                      " ORDER BY (full_name LIKE ?4 ESCAPE '\\') DESC, full_name COLLATE NOCASE, id LIMIT ?5");
+  db::Statement q(db, std::string(kColumns) +
+                          "WHERE full_name LIKE ?1 ESCAPE '\\' OR code LIKE ?1 ESCAPE '\\'"
+                          " OR contact_name LIKE ?1 ESCAPE '\\'"
+                          " OR (length(?2) >= 2 AND replace(replace(replace(phone, ' ', ''), '-', ''), '.', '') LIKE ?3)"
+                          " ORDER BY (full_name LIKE ?4 ESCAPE '\\') DESC, full_name COLLATE NOCASE, id LIMIT ?5");
   q.bind_all(contains_pattern(text), digits, "%" + digits + "%", contains_pattern(text).substr(1), limit);
-  while (q.step()) out.push_back(customer_json(q));
+  return read_all(q);
+}
+
+std::optional<CustomerRow> load_customer(db::Connection& db, std::int64_t id) {
+  db::Statement q(db, std::string(kColumns) + "WHERE id = ?");
+  q.bind(1, id);
+  if (!q.step()) return std::nullopt;
+  return read_customer(q);
+}
+
+bool customer_exists(db::Connection& db, std::int64_t id) {
+  db::Statement q(db, "SELECT 1 FROM customers WHERE id = ?");
+  q.bind(1, id);
+  return q.step();
+}
+
+std::int64_t insert_customer(db::Connection& db, const CustomerRow& c, std::int64_t loyalty_points,
+                             const std::string& now) {
+  db::Statement(db,
+                "INSERT INTO customers (code, full_name, contact_name, phone, email, address, customer_type,"
+                " discount_rate, credit_limit, payment_terms_days, whatsapp_opt_in, is_active,"
+                " recruited_by_employee_id, notes, loyalty_points, created_at)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      .bind_all(c.code, c.full_name, c.contact_name, c.phone, c.email, c.address, c.customer_type, c.discount_rate,
+                c.credit_limit, c.payment_terms_days, c.whatsapp_opt_in, c.is_active, c.recruited_by_employee_id,
+                c.notes, loyalty_points, now)
+      .run();
+  return db.last_insert_id();
+}
+
+void update_customer(db::Connection& db, const CustomerRow& c) {
+  db::Statement(db,
+                "UPDATE customers SET full_name = ?, contact_name = ?, phone = ?, email = ?, address = ?,"
+                " customer_type = ?, discount_rate = ?, credit_limit = ?, payment_terms_days = ?, whatsapp_opt_in = ?,"
+                " is_active = ?, recruited_by_employee_id = ? WHERE id = ?")
+      .bind_all(c.full_name, c.contact_name, c.phone, c.email, c.address, c.customer_type, c.discount_rate,
+                c.credit_limit, c.payment_terms_days, c.whatsapp_opt_in, c.is_active, c.recruited_by_employee_id, c.id)
+      .run();
+}
+
+bool code_taken(db::Connection& db, const std::string& code) {
+  db::Statement q(db, "SELECT 1 FROM customers WHERE code = ?");
+  q.bind(1, code);
+  return q.step();
+}
+
+std::vector<std::int64_t> uncoded_customers(db::Connection& db) {
+  db::Statement q(db, "SELECT id FROM customers WHERE code IS NULL OR code = '' ORDER BY created_at, id");
+  std::vector<std::int64_t> out;
+  while (q.step()) out.push_back(q.get_int("id"));
   return out;
 }
 
-nlohmann::json create_customer(db::Connection& db, const NewCustomer& c, const std::string& now) {
+void set_code(db::Connection& db, std::int64_t id, const std::string& code) {
+  db::Statement(db, "UPDATE customers SET code = ? WHERE id = ?").bind_all(code, id).run();
+}
+
+void set_balance(db::Connection& db, std::int64_t customer_id, Money balance) {
+  db::Statement(db, "UPDATE customers SET credit_balance = ? WHERE id = ?").bind_all(balance, customer_id).run();
+}
+
+nlohmann::json project_json(const ProjectRow& p) {
+  return {{"id", std::to_string(p.id)},
+          {"customer_id", std::to_string(p.customer_id)},
+          {"name", p.name},
+          {"reference", text_or_null(p.reference)},
+          {"credit_balance", money_json(p.credit_balance)},
+          {"credit_limit", money_json(p.credit_limit)}};
+}
+
+std::vector<ProjectRow> list_projects(db::Connection& db, std::int64_t customer_id) {
+  db::Statement q(db,
+                  "SELECT id, customer_id, name, reference, credit_limit, credit_balance FROM customer_projects"
+                  " WHERE customer_id = ? ORDER BY name COLLATE NOCASE, id");
+  q.bind(1, customer_id);
+  std::vector<ProjectRow> out;
+  while (q.step()) out.push_back(read_project(q));
+  return out;
+}
+
+std::optional<ProjectRow> load_project(db::Connection& db, std::int64_t id) {
+  db::Statement q(db,
+                  "SELECT id, customer_id, name, reference, credit_limit, credit_balance FROM customer_projects"
+                  " WHERE id = ?");
+  q.bind(1, id);
+  if (!q.step()) return std::nullopt;
+  return read_project(q);
+}
+
+bool project_name_taken(db::Connection& db, std::int64_t customer_id, const std::string& key) {
+  db::Statement q(db, "SELECT 1 FROM customer_projects WHERE customer_id = ? AND name_key = ?");
+  q.bind_all(customer_id, key);
+  return q.step();
+}
+
+std::int64_t insert_project(db::Connection& db, const ProjectRow& p, const std::string& key, const std::string& now) {
   db::Statement(db,
-                "INSERT INTO customers (code, full_name, phone, customer_type, discount_rate, loyalty_points, created_at)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(c.code, c.full_name, c.phone, c.customer_type, c.discount_rate, c.loyalty_points, now)
+                "INSERT INTO customer_projects (customer_id, name, name_key, reference, credit_limit, created_at)"
+                " VALUES (?, ?, ?, ?, ?, ?)")
+      .bind_all(p.customer_id, p.name, key, p.reference, p.credit_limit, now)
       .run();
-  db::Statement q(db, std::string("SELECT ") + kColumns + " FROM customers WHERE id = ?");
-  q.bind(1, db.last_insert_id());
-  q.step();
-  return customer_json(q);
+  return db.last_insert_id();
+}
+
+void set_project_limit(db::Connection& db, std::int64_t project_id, Money limit) {
+  db::Statement(db, "UPDATE customer_projects SET credit_limit = ? WHERE id = ?").bind_all(limit, project_id).run();
+}
+
+void set_project_balance(db::Connection& db, std::int64_t project_id, Money balance) {
+  db::Statement(db, "UPDATE customer_projects SET credit_balance = ? WHERE id = ?")
+      .bind_all(balance, project_id)
+      .run();
+}
+
+nlohmann::json entry_json(const EntryRow& e) {
+  return {{"id", std::to_string(e.id)},
+          {"created_at", e.created_at},
+          {"entry_type", code(e.type)},
+          {"note", text_or_null(e.note)},
+          {"amount", money_json(stated_amount(e.type, e.change))},
+          {"balance_after", money_json(e.balance_after)},
+          {"project_id", id_or_null(e.project_id)},
+          {"sale_id", id_or_null(e.sale_id)},
+          {"sales_order_id", id_or_null(e.sales_order_id)},
+          {"sales_order_invoice_id", id_or_null(e.sales_order_invoice_id)}};
+}
+
+std::int64_t insert_entry(db::Connection& db, const EntryRow& e) {
+  db::Statement(db,
+                "INSERT INTO customer_credit_entries (customer_id, entry_type, amount, balance_after, note, project_id,"
+                " sale_id, payment_id, sales_order_id, sales_order_invoice_id, user_id, created_at)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      .bind_all(e.customer_id, code(e.type), e.change, e.balance_after, e.note, e.project_id, e.sale_id, e.payment_id,
+                e.sales_order_id, e.sales_order_invoice_id, e.user_id, e.created_at)
+      .run();
+  return db.last_insert_id();
+}
+
+std::vector<EntryRow> list_entries(db::Connection& db, std::int64_t customer_id) {
+  db::Statement q(db,
+                  "SELECT id, customer_id, entry_type, amount, balance_after, note, project_id, sale_id, payment_id,"
+                  " sales_order_id, sales_order_invoice_id, user_id, created_at FROM customer_credit_entries"
+                  " WHERE customer_id = ? ORDER BY created_at DESC, id DESC");
+  q.bind(1, customer_id);
+  std::vector<EntryRow> out;
+  while (q.step()) {
+    EntryRow e;
+    e.id = q.get_int("id");
+    e.customer_id = q.get_int("customer_id");
+    e.type = entry_type_of(q.get_text("entry_type")).value_or(EntryType::Adjustment);
+    e.change = q.get_money("amount");
+    e.balance_after = q.get_money("balance_after");
+    e.note = q.get_optional_text("note");
+    e.project_id = q.get_optional_int("project_id");
+    e.sale_id = q.get_optional_int("sale_id");
+    e.payment_id = q.get_optional_int("payment_id");
+    e.sales_order_id = q.get_optional_int("sales_order_id");
+    e.sales_order_invoice_id = q.get_optional_int("sales_order_invoice_id");
+    e.user_id = q.get_optional_int("user_id");
+    e.created_at = q.get_text("created_at");
+    out.push_back(std::move(e));
+  }
+  return out;
 }
 
 }  // namespace zelko::customers

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money.hpp"
+#include "customers/rules.hpp"
 #include "db/database.hpp"
 
 #include <nlohmann/json.hpp>
@@ -7,25 +9,88 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zelko::customers {
 
-// Every customer by name, as JSON records.
-nlohmann::json list_customers(db::Connection& db);
-// Name or code containing the text, or phone containing its digits; names starting with the text
-// first; `limit` at most.
-nlohmann::json search_customers(db::Connection& db, const std::string& text, int limit);
-
-struct NewCustomer {
+struct CustomerRow {
+  std::int64_t id = 0;
   std::optional<std::string> code;
   std::string full_name;
+  std::optional<std::string> contact_name;
   std::string phone;
+  std::optional<std::string> email;
+  std::optional<std::string> address;
   std::string customer_type = "retail";
   std::int64_t discount_rate = 0;  // hundredths of a per cent
+  Money credit_limit;
+  Money credit_balance;
+  std::int64_t payment_terms_days = 0;
+  bool whatsapp_opt_in = false;
+  bool is_active = true;
+  std::optional<std::string> recruited_by_employee_id;
+  std::optional<std::string> notes;
   std::int64_t loyalty_points = 0;
 };
 
-// Inserts the customer and answers its record.
-nlohmann::json create_customer(db::Connection& db, const NewCustomer& c, const std::string& now);
+// The record as every reply carries it.
+nlohmann::json customer_json(const CustomerRow& c);
+
+// Every customer by name.
+std::vector<CustomerRow> list_customers(db::Connection& db);
+// The customers who owe (balance above 0), largest balance first.
+std::vector<CustomerRow> list_debtors(db::Connection& db);
+// Name, contact or code containing the text, or phone containing its digits; names starting with
+// the text first; `limit` at most.
+std::vector<CustomerRow> search_customers(db::Connection& db, const std::string& text, int limit);
+std::optional<CustomerRow> load_customer(db::Connection& db, std::int64_t id);
+bool customer_exists(db::Connection& db, std::int64_t id);
+
+// Inserts every field of the row but its id, balance and points; answers the new id.
+std::int64_t insert_customer(db::Connection& db, const CustomerRow& c, std::int64_t loyalty_points,
+                             const std::string& now);
+// Writes the editable fields of the row (not the code, balance, points or notes).
+void update_customer(db::Connection& db, const CustomerRow& c);
+bool code_taken(db::Connection& db, const std::string& code);
+// Customers without a code, oldest first.
+std::vector<std::int64_t> uncoded_customers(db::Connection& db);
+void set_code(db::Connection& db, std::int64_t id, const std::string& code);
+void set_balance(db::Connection& db, std::int64_t customer_id, Money balance);
+
+struct ProjectRow {
+  std::int64_t id = 0;
+  std::int64_t customer_id = 0;
+  std::string name;
+  std::optional<std::string> reference;
+  Money credit_limit;
+  Money credit_balance;
+};
+nlohmann::json project_json(const ProjectRow& p);
+std::vector<ProjectRow> list_projects(db::Connection& db, std::int64_t customer_id);
+std::optional<ProjectRow> load_project(db::Connection& db, std::int64_t id);
+bool project_name_taken(db::Connection& db, std::int64_t customer_id, const std::string& key);
+std::int64_t insert_project(db::Connection& db, const ProjectRow& p, const std::string& key, const std::string& now);
+void set_project_limit(db::Connection& db, std::int64_t project_id, Money limit);
+void set_project_balance(db::Connection& db, std::int64_t project_id, Money balance);
+
+struct EntryRow {
+  std::int64_t id = 0;
+  std::int64_t customer_id = 0;
+  EntryType type = EntryType::Charge;
+  Money change;  // signed: above 0 the customer owes more
+  Money balance_after;
+  std::optional<std::string> note;
+  std::optional<std::int64_t> project_id;
+  std::optional<std::int64_t> sale_id;
+  std::optional<std::int64_t> payment_id;
+  std::optional<std::int64_t> sales_order_id;
+  std::optional<std::int64_t> sales_order_invoice_id;
+  std::optional<std::int64_t> user_id;
+  std::string created_at;
+};
+nlohmann::json entry_json(const EntryRow& e);
+std::int64_t insert_entry(db::Connection& db, const EntryRow& e);
+// Newest first: time, then entry order.
+std::vector<EntryRow> list_entries(db::Connection& db, std::int64_t customer_id);
 
 }  // namespace zelko::customers

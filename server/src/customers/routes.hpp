@@ -7,9 +7,9 @@
 
 namespace zelko::customers {
 
-// /customers: the company's customers (the list and its search).
+// /customers: the company's customers, their codes, sub-accounts and credit ledger.
 std::vector<http::Route> routes();
-// Only with --test-controls: customers come from the central server, tests make their own.
+// Only with --test-controls: customers with a code or points already, as a test needs them.
 std::vector<http::Route> test_routes();
 std::vector<db::Migration> migrations();
 

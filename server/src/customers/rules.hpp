@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/money.hpp"
+
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,5 +13,28 @@ namespace zelko::customers {
 std::string contains_pattern(std::string_view text);
 // The digits of a text: a phone is matched on them, whatever spaces either side holds.
 std::string digits_of(std::string_view text);
+
+// A discount rate of hundredths of a per cent in its shortest form: "10", "12.5", "0".
+std::string rate_text(std::int64_t hundredths);
+// What the customer may still buy on credit: the ceiling less the balance, never below 0; 0 when
+// there is no ceiling (a ceiling of 0).
+Money credit_available(Money limit, Money balance);
+// "CL-" and the number on 5 digits.
+std::string customer_code(std::int64_t number);
+// Something@something.something, no blank: the form a typed address must have.
+bool looks_like_email(std::string_view text);
+// A name compared whatever its case and its surrounding blanks (French accented capitals included).
+std::string name_key(std::string_view name);
+
+// The kinds of movement of a customer's credit account.
+enum class EntryType { Charge, Repayment, Adjustment, Deposit, Withdrawal, Refund };
+std::string_view code(EntryType type);
+std::optional<EntryType> entry_type_of(std::string_view text);
+// Whether a change of the balance (above 0: the customer owes more) is one this kind makes: a
+// charge or a withdrawal raises it, a repayment, a deposit or a refund lowers it, an adjustment
+// moves it either way.
+bool change_fits(EntryType type, Money change);
+// The amount as the ledger states it: positive, except an adjustment's, which keeps its sign.
+Money stated_amount(EntryType type, Money change);
 
 }  // namespace zelko::customers

@@ -55,28 +55,6 @@ bool customer_exists(db::Connection& db, std::int64_t customer_id) {
   return q.step();
 }
 
-Status add_customer_credit(db::Connection& db, std::int64_t customer_id, Money amount, SaleId sale_id,
-                           std::optional<std::int64_t> payment_id, const std::string& now) {
-  if (amount.is_zero()) return ok_status();
-  // Added here, checked: SQLite would turn an overflowing sum into a REAL.
-  Money owed;
-  {
-    db::Statement q(db, "SELECT credit_balance FROM customers WHERE id = ?");
-    q.bind(1, customer_id);
-    if (q.step()) owed = q.get_money("credit_balance");
-  }
-  auto balance = owed.plus(amount);
-  if (!balance) return balance.error();
-  db::Statement(db, "UPDATE customers SET credit_balance = ? WHERE id = ?")
-      .bind_all(balance.value(), customer_id)
-      .run();
-  db::Statement(db, "INSERT INTO customer_credit_entries (customer_id, amount, sale_id, payment_id, created_at)"
-                    " VALUES (?, ?, ?, ?, ?)")
-      .bind_all(customer_id, amount, sale_id, payment_id, now)
-      .run();
-  return ok_status();
-}
-
 void add_loyalty_points(db::Connection& db, std::int64_t customer_id, SaleId sale_id, std::int64_t points,
                         const std::string& now) {
   db::Statement(db, "UPDATE customers SET loyalty_points = loyalty_points + ? WHERE id = ?")

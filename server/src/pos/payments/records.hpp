@@ -51,9 +51,6 @@ void draw_credit_note(db::Connection& db, std::int64_t note_id, Money amount);
 void restore_credit_note(db::Connection& db, std::int64_t note_id, Money amount);
 
 bool customer_exists(db::Connection& db, std::int64_t customer_id);
-// Moves what the customer owes the shop (positive: sold on credit) and records the entry; 0 writes nothing.
-Status add_customer_credit(db::Connection& db, std::int64_t customer_id, Money amount, SaleId sale_id,
-                         std::optional<std::int64_t> payment_id, const std::string& now);
 // Adds (or takes back, when negative) loyalty points earned by a sale.
 void add_loyalty_points(db::Connection& db, std::int64_t customer_id, SaleId sale_id, std::int64_t points,
                         const std::string& now);

@@ -1,5 +1,6 @@
 #include "pos/payments/service.hpp"
 
+#include "customers/service.hpp"
 #include "http/body.hpp"
 #include "pos/service.hpp"
 #include "pos/payments/records.hpp"
@@ -70,7 +71,10 @@ Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInp
         !s)
       return s.error();
   if (method == PaymentMethod::Credit)
-    if (auto s = add_customer_credit(db, *sale->customer_id, amount, sale->id, payment_id, now); !s) return s.error();
+    if (auto s = customers::record_entry(db, customers::sale_entry(*sale->customer_id, customers::EntryType::Charge,
+                                                                   amount, sale->id, payment_id, user, now));
+        !s)
+      return s.error();
   if (note_id) draw_credit_note(db, *note_id, amount);
   if (sale->status == SaleStatus::Draft) set_status(db, sale->id, SaleStatus::AwaitingPayment);
   if (auto s = update_totals(db, sale->id); !s) return s.error();

@@ -6,6 +6,7 @@
 #include "pos/returns/records.hpp"
 #include "pos/rules.hpp"
 #include "core/json.hpp"
+#include "customers/service.hpp"
 #include "stock/records.hpp"
 #include "treasury/records.hpp"
 
@@ -123,7 +124,9 @@ Result<ReturnDone> record_return(db::Connection& db, const SaleRow& sale, const 
         !s)
       return s.error();
   if (mode == RefundMode::AccountCredit && sale.customer_id)
-    if (auto s = add_customer_credit(db, *sale.customer_id, out.value(), sale.id, std::nullopt, now); !s)
+    if (auto s = customers::record_entry(db, customers::sale_entry(*sale.customer_id, customers::EntryType::Refund,
+                                                                   out.value(), sale.id, std::nullopt, user, now));
+        !s)
       return s.error();
   return ReturnDone{return_id, note_id, number, value};
 }
@@ -170,7 +173,10 @@ Result<SaleRow> refund_sale(db::Connection& db, SaleId sale_id, const std::optio
     auto back = part.negated();
     if (!back) return back.error();
     if (p.method == PaymentMethod::Credit && sale->customer_id) {
-      if (auto s = add_customer_credit(db, *sale->customer_id, back.value(), sale->id, std::nullopt, now); !s)
+      if (auto s = customers::record_entry(
+              db, customers::sale_entry(*sale->customer_id, customers::EntryType::Refund, back.value(), sale->id,
+                                        std::nullopt, user, now));
+          !s)
         return s.error();
     } else if (p.method == PaymentMethod::CreditNote && p.credit_note_id) {
       restore_credit_note(db, *p.credit_note_id, part);
