@@ -45,10 +45,11 @@ export function BellMenu({ items, onRefresh }: { items: Notification[]; onRefres
       <button
         type="button"
         className="btn btn-icon btn-topbar btn-ghost-secondary rounded-circle position-relative"
-        aria-label="Alertes"
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
       >
+        {/* Named by its text, so the count it shows is part of its name. */}
+        <span className="visually-hidden">Alertes</span>
         <i className="bx bx-bell fs-22" />
         {items.length > 0 && (
           <span className="position-absolute topbar-badge fs-10 translate-middle badge rounded-pill bg-danger" data-testid="notifications-badge">
