@@ -6,7 +6,8 @@ import { errorMessage } from '../core/api';
 import { DataTable, Notices, PageTitle, Select, labelOptions, type DataTableColumn } from '../core/components';
 import { formatGnf } from '../core/format';
 import { parseMoney } from '../core/money';
-import { assignCustomerCodes, createCustomer, fetchCustomers, fetchDebtors } from './api';
+import { assignCustomerCodes, createCustomer, fetchDebtors } from './api';
+import { takeCustomersList } from './early';
 import { CreateCustomerDialog } from './CreateCustomerDialog';
 import { SEGMENT_FILTER_LABELS, type Customer, type Segment } from './records';
 import {
@@ -91,7 +92,7 @@ export function CustomersListPage() {
   const load = useCallback(async (debtors: boolean) => {
     const mine = ++lastLoad.current;
     try {
-      const list = await (debtors ? fetchDebtors() : fetchCustomers());
+      const list = await (debtors ? fetchDebtors() : takeCustomersList());
       if (mine === lastLoad.current) setRows(list);
     } catch (e) {
       if (mine === lastLoad.current) setError(errorMessage(e));

@@ -3,8 +3,10 @@
 import { lazy } from 'react';
 import type { AreaManifest, AreaRoute, MenuPlacement } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE, COUNTER_ROLES as COUNTER } from '../core/auth';
+import { loadable } from '../core/loadable';
+import { startCustomersList } from './early';
 
-const CustomersListPage = lazy(() => import('./CustomersListPage').then((m) => ({ default: m.CustomersListPage })));
+const CustomersListPage = loadable(() => import('./CustomersListPage').then((m) => m.CustomersListPage));
 const CustomerDetailPage = lazy(() => import('./CustomerDetailPage').then((m) => ({ default: m.CustomerDetailPage })));
 
 function backOffice(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement {
@@ -41,6 +43,11 @@ export const customersManifest: AreaManifest = {
       path: '/customers',
       open: COUNTER,
       screen: CustomersListPage,
+      // The list is the page's longest wait: it comes beside the page's code and the frame.
+      preload: () => {
+        startCustomersList();
+        void CustomersListPage.preload();
+      },
       menu: [cashier('cl', 'Clients', { icon: 'ri-user-3-line' }), backOffice('cl', 'Clients', { icon: 'ri-user-3-line' })],
       quickAction: { id: 'customers', label: 'Clients', icon: 'ri-user-3-line' },
     },

@@ -26,8 +26,16 @@ export function bySegment(rows: readonly Customer[], segment: Segment): Customer
   return segment === 'all' ? [...rows] : rows.filter((c) => c.customer_type === segment);
 }
 
+// Made once per row received: the search box reads it for every row at each keystroke.
+const searchTexts = new WeakMap<Customer, string>();
+
 export function customerSearchText(c: Customer): string {
-  return [c.full_name, c.contact_name ?? '', c.phone, c.email ?? ''].join(' ');
+  let text = searchTexts.get(c);
+  if (text === undefined) {
+    text = [c.full_name, c.contact_name ?? '', c.phone, c.email ?? ''].join(' ');
+    searchTexts.set(c, text);
+  }
+  return text;
 }
 
 // The badge of a professional customer, with its discount when there is one; none for retail.
