@@ -1,8 +1,8 @@
 // The customers list on a shop of CUSTOMERS customers (10 000), every one made through POST
-// /customers/ (a third professional, with a contact, an e-mail, a ceiling and terms). Then, in the
-// same run, RUNS times each (30): GET /customers/ over one kept-alive connection, plain and as the
-// browser asks for it (brotli, left undecoded), and the floor: the same rows read straight from the database file by a
-// connection of this program and written as JSON. Prints p50 and p99 of each and the ratio to the floor.
+// /customers/ (a third professional, with a contact, an e-mail, a ceiling and terms). Then RUNS rounds
+// (30), each in turn: the floor (the same rows read straight from the database file by a connection of
+// this program and written as JSON), GET /customers/ plain, and GET /customers/ as the browser asks for
+// it (brotli, left undecoded). Prints p50 and p99 of each and the p99's ratio to the floor's.
 // Run: build/bench/zelko_customers_list        (CUSTOMERS=2000 RUNS=10 for a shorter run)
 #include "app.hpp"
 #include "core/crypto.hpp"
@@ -206,11 +206,6 @@ int main() {
                 plain.p99 / floor.p99, plain_bytes);
     std::printf("%-46s %8.1f %8.1f %10.2f %10zu\n", "GET /customers/ (as the browser: brotli)", brotli.p50,
                 brotli.p99, brotli.p99 / floor.p99, brotli_bytes);
-    if (const int hold = setting("HOLD", 0); hold > 0) {
-      std::printf("port %d token %s\n", server.port(), token.c_str());
-      std::fflush(stdout);
-      std::this_thread::sleep_for(std::chrono::seconds(hold));
-    }
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
