@@ -1,0 +1,214 @@
+// The customers list on a shop of CUSTOMERS customers (10 000), every one made through POST
+// /customers/ (a third professional, with a contact, an e-mail, a ceiling and terms). Then RUNS rounds
+// (30), each in turn: the floor (the same rows read straight from the database file by a connection of
+// this program and written as JSON), GET /customers/ plain, and GET /customers/ as the browser asks for
+// it (brotli, left undecoded). Prints p50 and p99 of each and the p99's ratio to the floor's.
+// Run: build/bench/zelko_customers_list        (CUSTOMERS=2000 RUNS=10 for a shorter run)
+#include "app.hpp"
+#include "core/crypto.hpp"
+#include "core/money.hpp"
+#include "db/database.hpp"
+#include "support/server_process.hpp"
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+using zelko::test::ServerProcess;
+
+const char* kPhone = "+224620000001";
+const char* kPassword = "mot-de-passe-bench";
+constexpr int kMakers = 4;
+
+int setting(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Figures {
+  double p50 = 0, p99 = 0;
+};
+
+Figures figures(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))]; };
+  return {at(0.5), at(0.99)};
+}
+
+json new_customer(int i) {
+  static const char* first[] = {"Mamadou", "Aissatou", "Ibrahima", "Fatoumata", "Alpha", "Mariama", "Ousmane", "Kadiatou"};
+  static const char* last[] = {"Diallo", "Barry", "Bah", "Sow", "Camara", "Condé", "Soumah", "Keïta", "Touré", "Sylla"};
+  char phone[32];
+  std::snprintf(phone, sizeof phone, "+224 6%02d %02d %02d %02d", i % 100, (i / 100) % 100, (i / 7) % 100, i % 97);
+  const std::string person = std::string(first[i % 8]) + " " + last[(i / 8) % 10];
+  if (i % 3 != 0) return {{"full_name", person + " " + std::to_string(i)}, {"phone", phone}};
+  return {{"full_name", "Quincaillerie " + std::string(last[i % 10]) + " " + std::to_string(i)},
+          {"contact_name", person},
+          {"phone", phone},
+          {"email", "client" + std::to_string(i) + "@example.gn"},
+          {"address", "Marché Madina, Conakry"},
+          {"credit_limit", std::to_string(500000 + (i % 20) * 100000)},
+          {"customer_type", "b2b"},
+          {"discount_rate", i % 2 ? "5" : "12.5"},
+          {"payment_terms_days", 30}};
+}
+
+// The floor: the rows as they are stored, straight from the file, written as the same JSON records.
+std::string rows_as_json(zelko::db::Connection& db) {
+  zelko::db::Statement q(db,
+                         "SELECT id, code, full_name, contact_name, phone, email, address, customer_type, discount_rate,"
+                         " credit_limit, credit_balance, payment_terms_days, whatsapp_opt_in, is_active,"
+                         " recruited_by_employee_id, notes, loyalty_points FROM customers"
+                         " ORDER BY full_name COLLATE NOCASE, id");
+  json out = json::array();
+  auto text = [&](const char* c) { return q.is_null(c) ? json(nullptr) : json(q.get_text(c)); };
+  while (q.step()) {
+    const auto limit = q.get_money("credit_limit");
+    const auto balance = q.get_money("credit_balance");
+    const auto left = limit.cents() > 0 && limit > balance ? limit.minus(balance).value() : zelko::Money();
+    out.push_back({{"id", std::to_string(q.get_int("id"))},
+                   {"code", text("code")},
+                   {"full_name", q.get_text("full_name")},
+                   {"contact_name", text("contact_name")},
+                   {"phone", q.get_text("phone")},
+                   {"email", text("email")},
+                   {"address", text("address")},
+                   {"customer_type", q.get_text("customer_type")},
+                   {"discount_rate", zelko::format_fixed_point(q.get_int("discount_rate"), 2, 0)},
+                   {"credit_limit", limit.to_string()},
+                   {"credit_balance", balance.to_string()},
+                   {"credit_available", left.to_string()},
+                   {"payment_terms_days", q.get_int("payment_terms_days")},
+                   {"whatsapp_opt_in", q.get_bool("whatsapp_opt_in")},
+                   {"is_active", q.get_bool("is_active")},
+                   {"recruited_by_employee_id", text("recruited_by_employee_id")},
+                   {"notes", text("notes")},
+                   {"loyalty_points", q.get_int("loyalty_points")}});
+  }
+  return out.dump();
+}
+
+// One GET on a connection of its own, read to its end with a large buffer; answers the body's length.
+std::size_t wire_get(int port, const std::string& path, const std::string& token, const std::string& encoding) {
+  static std::vector<char> buffer(1 << 20);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in addr = zelko::test::loopback_address(port);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+    throw std::runtime_error("connexion au serveur impossible");
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nAuthorization: Bearer " + token + "\r\nAccept-Encoding: " + encoding +
+                              "\r\nConnection: close\r\n\r\n";
+  std::string reply;
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
+    for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;) reply.append(buffer.data(), static_cast<std::size_t>(n));
+  ::close(fd);
+  const auto end = reply.find("\r\n\r\n");
+  if (reply.compare(0, 12, "HTTP/1.1 200") != 0 || end == std::string::npos)
+    throw std::runtime_error("réponse inattendue : " + reply.substr(0, 80));
+  return reply.size() - end - 4;
+}
+
+}  // namespace
+
+int main() {
+  const int customers = setting("CUSTOMERS", 10'000);
+  const int runs = setting("RUNS", 30);
+  try {
+    zelko::crypto::init();
+    zelko::test::TempDir home;
+    const auto env = zelko::test::server_env(home.path());
+    auto run = zelko::test::run_server_command({"provision", "--admin-phone", kPhone, "--tenant", "Banc d'essai",
+                                                "--store", "Magasin Centre", "--password-stdin"},
+                                               env, std::string(kPassword) + "\n");
+    if (run.exit_code != 0) throw std::runtime_error(run.output);
+    ServerProcess::Options options;
+    options.home = home.path();
+    ServerProcess server(options);
+    std::string token;
+    {
+      auto c = server.client();
+      auto login = c->Post("/api/v1/auth/login", json{{"phone", kPhone}, {"password", kPassword}}.dump(),
+                           "application/json");
+      if (!login || login->status != 200) throw std::runtime_error("connexion impossible");
+      token = json::parse(login->body)["access_token"];
+    }
+    const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+
+    const auto made_start = std::chrono::steady_clock::now();
+    std::atomic<int> next{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> makers;
+    for (int m = 0; m < kMakers; ++m)
+      makers.emplace_back([&] {
+        auto c = server.client();
+        for (int i = next++; i < customers; i = next++) {
+          auto r = c->Post("/api/v1/customers/", auth, new_customer(i).dump(), "application/json");
+          if (!r || r->status != 201) ++failed;
+        }
+      });
+    for (auto& t : makers) t.join();
+    if (failed) throw std::runtime_error(std::to_string(failed.load()) + " créations refusées");
+    std::printf("%d customers made through POST /customers/ in %.1f s\n", customers, ms_since(made_start) / 1000);
+
+    // Bodies as they come off the wire, read with a large buffer (httplib's client reads 4 KiB at a
+    // time and would be what is timed): the plain one asks for no encoding, the other one as Chromium
+    // does and is answered in brotli, left undecoded. The floor reads the file through a connection
+    // of this program. The three take turns, so that a loaded machine weighs on each alike.
+    zelko::Settings settings;
+    settings.data_dir = home.path() / "data";
+    settings.config_dir = home.path() / "config" / "com.zelko.caisse";
+    auto db = zelko::open_connection(settings);
+    std::size_t plain_bytes = 0, brotli_bytes = 0, floor_bytes = 0;
+    std::vector<double> plain_ms, brotli_ms, floor_ms;
+    for (int i = 0; i < runs + 1; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      floor_bytes = rows_as_json(*db).size();
+      const double floor_took = ms_since(start);
+      start = std::chrono::steady_clock::now();
+      plain_bytes = wire_get(server.port(), "/api/v1/customers/", token, "identity");
+      const double plain_took = ms_since(start);
+      start = std::chrono::steady_clock::now();
+      brotli_bytes = wire_get(server.port(), "/api/v1/customers/", token, "gzip, deflate, br, zstd");
+      const double brotli_took = ms_since(start);
+      if (i == 0) continue;  // the first round warms the page caches
+      floor_ms.push_back(floor_took);
+      plain_ms.push_back(plain_took);
+      brotli_ms.push_back(brotli_took);
+    }
+    const auto floor = figures(floor_ms);
+    const auto plain = figures(plain_ms);
+    const auto brotli = figures(brotli_ms);
+
+    std::printf("%-46s %8s %8s %10s %10s\n", "", "p50 ms", "p99 ms", "p99/floor", "bytes");
+    std::printf("%-46s %8.1f %8.1f %10s %10zu\n", "floor: rows from the file written as JSON", floor.p50, floor.p99,
+                "1", floor_bytes);
+    std::printf("%-46s %8.1f %8.1f %10.2f %10zu\n", "GET /customers/ (plain)", plain.p50, plain.p99,
+                plain.p99 / floor.p99, plain_bytes);
+    std::printf("%-46s %8.1f %8.1f %10.2f %10zu\n", "GET /customers/ (as the browser: brotli)", brotli.p50,
+                brotli.p99, brotli.p99 / floor.p99, brotli_bytes);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
