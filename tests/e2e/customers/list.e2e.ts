@@ -5,7 +5,15 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { blockingViolations } from '../support/axe';
 import { launchBrowser, newContext } from '../support/browser';
-import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../support/fixtures';
+import {
+  apiCall,
+  createUser,
+  signIn,
+  startProvisionedServer,
+  useSession,
+  type ProvisionedServer,
+  type Session,
+} from '../support/fixtures';
 
 interface Customer {
   id: string;
@@ -49,9 +57,9 @@ describe('customers list', () => {
     return reply.body;
   }
 
-  async function openList(): Promise<Page> {
+  async function openList(session: Session = admin): Promise<Page> {
     const context = await newContext(browser, srv);
-    await useSession(context, admin);
+    await useSession(context, session);
     const page = await context.newPage();
     pages.push(page);
     await page.goto(srv.origin + '/customers');
@@ -193,5 +201,17 @@ describe('customers list', () => {
     await page.locator('.data-table tbody tr', { hasText: 'Dépôt Camara' }).click();
     await page.waitForURL(`**/customers/${wholesale.id}`);
     await page.getByRole('heading', { level: 4, name: 'Dépôt Camara' }).waitFor();
+  });
+
+  it('shows a cashier the refusal of the codes, and hands out none', async () => {
+    const account = await createUser(srv, admin.accessToken, { role: 'cashier', storeId: srv.stores[0].id });
+    const cashier = await signIn(srv, account.phone, account.password);
+    await create({ full_name: 'Sans Code', phone: '+224620404040' });
+    const page = await openList(cashier);
+    await expect.poll(() => rowTexts(page)).toContainEqual(expect.stringContaining('Sans Code'));
+    await page.getByRole('button', { name: 'Codes' }).click();
+    await expect.poll(() => alert(page, 'danger').textContent()).toContain('Action réservée aux responsables.');
+    expect((await customers()).find((c) => c.full_name === 'Sans Code')?.code).toBeNull();
+    expect(await page.getByRole('button', { name: 'Codes' }).isDisabled()).toBe(false);
   });
 });
