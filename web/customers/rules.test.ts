@@ -72,8 +72,8 @@ describe('the list', () => {
   });
 
   it('searches the name, contact, phone and e-mail, and no "null" of a missing one', () => {
-    expect(customerSearchText(customer('1', { contact_name: 'Ibrahima', email: 'a@b.gn' }))).toBe('Client 1 Ibrahima +224620000001 a@b.gn');
-    expect(customerSearchText(customer('1'))).toBe('Client 1  +224620000001 ');
+    expect(customerSearchText(customer('1', { contact_name: 'Ibrahima', email: 'A@b.gn' }))).toBe('client 1 ibrahima +224620000001 a@b.gn');
+    expect(customerSearchText(customer('1'))).toBe('client 1  +224620000001 ');
   });
 
   it.each([

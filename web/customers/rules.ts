@@ -26,13 +26,14 @@ export function bySegment(rows: readonly Customer[], segment: Segment): Customer
   return segment === 'all' ? [...rows] : rows.filter((c) => c.customer_type === segment);
 }
 
-// Made once per row received: the search box reads it for every row at each keystroke.
+// Made once per row received, already in lower case: the search box reads it, and lowers it, for
+// every row at each keystroke.
 const searchTexts = new WeakMap<Customer, string>();
 
 export function customerSearchText(c: Customer): string {
   let text = searchTexts.get(c);
   if (text === undefined) {
-    text = [c.full_name, c.contact_name ?? '', c.phone, c.email ?? ''].join(' ');
+    text = [c.full_name, c.contact_name ?? '', c.phone, c.email ?? ''].join(' ').toLowerCase();
     searchTexts.set(c, text);
   }
   return text;
