@@ -81,7 +81,7 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
   // Read by the credit cards that build on this page.
   const [, setEntries] = useState<CustomerLedgerEntry[]>([]);
   const [, setDocuments] = useState<SettlementDocument[]>([]);
-  const [projects, setProjects] = useState<CustomerProject[]>([]);
+  const [projects, setProjects] = useState<CustomerProject[] | null>(null);
   const [loyalty, setLoyalty] = useState<LoyaltyAccount | null>(null);
   const [tab, setTab] = useState<Tab>('profil');
   const [error, setError] = useState('');

@@ -107,6 +107,12 @@ describe('sub-accounts card', () => {
     expect((screen.getByLabelText('Solde actuel') as HTMLInputElement).value).toBe('0');
   });
 
+  it('says it is loading until the first reply, never that there is none', () => {
+    card({ projects: null });
+    expect(screen.getByRole('heading').textContent).toBe('Chantiers / sous-comptes');
+    expect(screen.getByRole('status').textContent).toBe('Chargement…');
+  });
+
   it('disables "+" while the page is busy', () => {
     card({ busy: true });
     expect((screen.getByRole('button', { name: '+' }) as HTMLButtonElement).disabled).toBe(true);

@@ -1,7 +1,7 @@
 // "Chantiers / sous-comptes": the customer's sub-accounts with their balance and ceiling, one row
 // form at a time (an opening balance or a ceiling), and the creation of a new one.
 import { Fragment, useState, type FormEvent } from 'react';
-import { AmountInput, Card, TextInput } from '../core/components';
+import { AmountInput, Card, ListLoading, TextInput } from '../core/components';
 import { formatGnf } from '../core/format';
 import { amountInputText } from '../core/money';
 import type { CustomerProject } from './records';
@@ -10,7 +10,8 @@ import { EMPTY_NEW_PROJECT, balanceTone, isAboveZero, type NewProjectFields } fr
 type RowFormKind = 'opening' | 'limit';
 
 export interface ProjectsCardProps {
-  projects: readonly CustomerProject[];
+  // Null until the first reply.
+  projects: readonly CustomerProject[] | null;
   busy: boolean;
   rowBusy: boolean;
   // Each is true when the server took it.
@@ -19,7 +20,8 @@ export interface ProjectsCardProps {
   onLimit: (projectId: string, limit: string) => Promise<boolean>;
 }
 
-export function ProjectsCard({ projects, busy, rowBusy, onCreate, onOpening, onLimit }: ProjectsCardProps) {
+export function ProjectsCard({ projects: received, busy, rowBusy, onCreate, onOpening, onLimit }: ProjectsCardProps) {
+  const projects = received ?? [];
   const [open, setOpen] = useState<{ projectId: string; kind: RowFormKind } | null>(null);
   // One input for whichever row form is open.
   const [input, setInput] = useState('');
@@ -132,7 +134,12 @@ export function ProjectsCard({ projects, busy, rowBusy, onCreate, onOpening, onL
   }
 
   return (
-    <Card title={'Chantiers / sous-comptes (' + projects.length + ')'}>
+    <Card title={'Chantiers / sous-comptes' + (received ? ' (' + projects.length + ')' : '')}>
+      {!received && (
+        <div className="mb-3">
+          <ListLoading />
+        </div>
+      )}
       {projects.length > 0 && (
         <div className="table-responsive mb-3">
           <table className="table table-sm align-middle mb-0">
