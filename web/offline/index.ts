@@ -10,6 +10,20 @@ import {
   retryOfflineSale,
 } from './queue';
 import { registerTerminal } from './terminal';
+import { serverReachability } from '../core/reachability';
+import { offlineDrain } from './drain';
+import type { FlushResult } from './records';
+
+function followUploads(onResult: (result: FlushResult | null) => void, onServerBack: () => void): () => void {
+  const drain = offlineDrain();
+  const stopBack = serverReachability().subscribe((reachable) => reachable && onServerBack());
+  const stopDrain = drain.subscribe(onResult);
+  drain.kick();
+  return () => {
+    stopBack();
+    stopDrain();
+  };
+}
 
 export {
   discardOfflineSale,
@@ -35,4 +49,5 @@ export const offlineQueue = {
   retryOfflineSale,
   discardOfflineSale,
   registerTerminal,
+  followUploads,
 };

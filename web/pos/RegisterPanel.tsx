@@ -211,16 +211,8 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
     if (!queue) return;
     readQueueCounts();
     void queue.registerTerminal(storeId).catch(() => undefined);
-    if (queue.pendingOfflineCount() > 0) runUpload((q) => q.flushOfflineSales());
-    const onOnline = () => {
-      void queue
-        .registerTerminal(storeId)
-        .catch(() => undefined)
-        .then(() => runUpload((q) => q.flushOfflineSales()));
-    };
-    window.addEventListener('online', onOnline);
-    return () => window.removeEventListener('online', onOnline);
-  }, [storeId, readQueueCounts, runUpload]);
+    return queue.followUploads(afterUpload, () => void queue.registerTerminal(storeId).catch(() => undefined));
+  }, [storeId, readQueueCounts, afterUpload]);
 
   const discardOffline = useCallback(
     (reference: string) => {
