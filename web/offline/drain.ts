@@ -47,7 +47,7 @@ export function createDrain({ flush, pending, delays = DRAIN_DELAYS_MS }: DrainD
     clear();
     if (running || gone) return;
     running = true;
-    let result: FlushResult | null = null;
+    let result: FlushResult | null;
     try {
       result = await flush();
     } catch {

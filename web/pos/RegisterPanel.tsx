@@ -2,7 +2,7 @@
 // reloads, the cart, the payments and checkout, and the keyboard of the till.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
-import { errorMessage, isNetworkError } from '../core/api';
+import { errorMessage } from '../core/api';
 import { BACK_OFFICE_ROLES } from '../core/auth';
 import { useDownloadNotice } from '../core/downloads';
 import { formatMoneyGnf, parseMoney, ZERO, type Money } from '../core/money';
@@ -21,7 +21,6 @@ import {
   patchSaleItem,
   postPayment,
   postSaleItem,
-  type PaymentRequest,
 } from './api';
 import { HandoverModal } from './HandoverModal';
 import {
@@ -35,12 +34,11 @@ import {
 import { OfflineSaleBanners } from './OfflineSaleBanners';
 import { printOfflineTicket } from './offlineTicket';
 import { AfterPayment, ChangeDue, PaymentBlock } from './PaymentBlock';
+import { checkOut, recordPayment as recordPaymentStep, type Refusal } from './checkoutFlow';
 import {
-  amountToRecord,
   applyHeld,
   changeAfterPayment,
   fieldAmount,
-  overpaymentRefusal,
   makeIdempotencyKey,
   readHeldPayments,
   writeHeldPayments,
@@ -62,11 +60,12 @@ export interface RegisterPanelProps {
   storeId: string;
   // The offline queue: a checkout that gets no reply hands the sale to it.
   offline?: OfflineHandoff;
+  // Leaves the register for the opening of a cash session; the sale stays held for the store.
+  onOpenSession?: () => void;
 }
 
 export const HELD_TEXT = 'Hors-ligne : paiement gardé sur ce poste. La vente sera envoyée au retour du réseau.';
 export const HELD_NOT_KEPT = " Ce poste n'a pas pu l'enregistrer : ne rechargez pas la page.";
-export const CREDIT_NOTE_OFFLINE = 'Un avoir doit être vérifié par le serveur : indisponible hors-ligne.';
 
 function saveInvoice(blob: Blob, sale: Sale): void {
   const file = new Blob([blob], { type: 'application/pdf' });
@@ -109,10 +108,23 @@ function fromField(target: EventTarget | null): boolean {
   return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
 }
 
-export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
+export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanelProps) {
   const [sale, setSaleState] = useState<Sale | null>(null);
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState('');
+  const [error, setErrorText] = useState('');
+  // A payment or a checkout refused for want of an open cash session: said beside the payment.
+  const [sessionNeeded, setSessionNeeded] = useState('');
+  const setError = useCallback((text: string) => {
+    setErrorText(text);
+    setSessionNeeded('');
+  }, []);
+  const showRefusal = useCallback(
+    (refusal: Refusal) => {
+      setError(refusal.noSession ? '' : refusal.message);
+      if (refusal.noSession) setSessionNeeded(refusal.message);
+    },
+    [setError],
+  );
   const [drafts, setDrafts] = useState<Record<string, string>>({});
   const [inFlight, setInFlight] = useState<ReadonlySet<string>>(new Set());
   const [variantInfo, setVariantInfo] = useState<VariantInfoLookup>(new Map());
@@ -307,7 +319,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
         focusSearch();
       }
     },
-    [applyFor, ensureSale, focusSearch],
+    [applyFor, ensureSale, focusSearch, setError],
   );
 
   // A call on the sale shown, queued behind the others with the till busy meanwhile. It reads the
@@ -322,7 +334,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
         await task(current);
       })
       .finally(() => setBusy(false));
-  }, []);
+  }, [setError]);
 
   // The same for a single call, whose refusal is the register's error.
   const callOnSale = useCallback(
@@ -334,7 +346,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
           setError(errorMessage(e));
         }
       }),
-    [onSale],
+    [onSale, setError],
   );
 
   const setLineQuantity = useCallback(
@@ -360,7 +372,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
     setLastChange(null);
     resetExtras();
     window.setTimeout(focusSearch, 50);
-  }, [focusSearch, resetExtras, setHeld, setSale]);
+  }, [focusSearch, resetExtras, setError, setHeld, setSale]);
 
   const cancel = useCallback(() => {
     if (!saleRef.current || !window.confirm('Annuler cette vente ?')) return;
@@ -441,38 +453,19 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
 
   const recordPayment = () => {
     const store = storeRef.current;
-    const chosen = method;
-    const typed = amount;
-    const noteId = creditNoteId;
+    const ask = { method, typed: amount, creditNoteId };
     onSale(async (current) => {
-      const key = makeIdempotencyKey();
-      if (chosen === 'credit_note' && !noteId) {
-        setError("Choisissez l'avoir à utiliser.");
-        return;
-      }
-      const value = amountToRecord(typed);
-      if (value === null) {
-        setError('Montant invalide.');
-        return;
-      }
-      const refusal = overpaymentRefusal(chosen, typed, current.balance_due);
-      if (refusal) {
-        setError(refusal);
-        return;
-      }
-      const body: PaymentRequest = { method: chosen, amount: value, idempotency_key: key };
-      if (chosen === 'credit_note' && noteId) body.external_reference = noteId;
-      try {
-        applyFor(store, await postPayment(current.id, body));
+      const outcome = await recordPaymentStep(current, ask, postPayment, makeIdempotencyKey());
+      if (outcome.kind === 'refused') showRefusal(outcome.refusal);
+      else if (outcome.kind === 'held') {
+        if (storeRef.current === store) holdPayment(current, outcome.payment);
+      } else {
+        applyFor(store, outcome.sale);
         setAmount('');
-        if (chosen === 'credit_note') {
+        if (ask.method === 'credit_note') {
           setCreditNoteId(null);
-          setCreditNotes((notes) => notes.filter((n) => n.id !== noteId));
+          setCreditNotes((notes) => notes.filter((n) => n.id !== ask.creditNoteId));
         }
-      } catch (e) {
-        if (!isNetworkError(e)) setError(errorMessage(e));
-        else if (chosen === 'credit_note') setError(CREDIT_NOTE_OFFLINE);
-        else if (storeRef.current === store) holdPayment(current, { method: chosen, amount: value, idempotency_key: key });
       }
     }, true);
   };
@@ -484,48 +477,37 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
     const store = storeRef.current;
     const choice = delivery;
     onSale(async (start) => {
-      const work = [...heldFor(start.id)];
-      let lastKnown = start;
-      try {
-        // Held payments go first, in the order taken, each with its own key: a payment the
-        // server already has is answered as it stands and never recorded twice.
-        while (work.length > 0) {
-          const next = work[0];
-          const reply = await postPayment(start.id, { ...next });
-          work.shift();
-          setHeld(start.id, [...work]);
-          lastKnown = applyHeld(reply, work);
-          if (storeRef.current === store) setSale(lastKnown);
-        }
-        const done = await checkoutSale(start.id, choice);
-        applyFor(store, done);
+      const outcome = await checkOut(start, heldFor(start.id), choice, {
+        post: postPayment,
+        checkout: checkoutSale,
+        onHeldSent: (remaining, sale) => {
+          setHeld(start.id, remaining);
+          if (storeRef.current === store) setSale(sale);
+        },
+        offline,
+      });
+      if (outcome.kind === 'done') {
+        applyFor(store, outcome.sale);
         setInfo('');
         setLastOffline(null);
-        setLastChange(changeAfterPayment(done));
+        setLastChange(changeAfterPayment(outcome.sale));
         focusSearch();
-      } catch (e) {
-        if (!isNetworkError(e)) {
-          setError(errorMessage(e));
-        } else if (offline) {
-          const queued = offline.enqueueOfflineSale(lastKnown, [...work], choice);
-          if (!queued) {
-            // The cart and what is still held stay, to be cashed again or paid otherwise; no
-            // earlier notice may still say the sale will be sent.
-            setInfo('');
-            setLastOffline(null);
-            setError(NOT_STORED_TEXT);
-            return;
-          }
-          readQueueCounts();
-          setHeld(start.id, []);
-          setLastOffline(queued);
-          setInfo(queuedSaleText(queued));
-          resetRegister();
-          setLastChange(changeAfterPayment(lastKnown));
-        } else {
-          // No queue to take the sale: it stays here with what is still held.
-          setError(errorMessage(e));
-        }
+      } else if (outcome.kind === 'refused') {
+        // The sale stays here with what is still held.
+        showRefusal(outcome.refusal);
+      } else if (outcome.kind === 'notStored') {
+        // The cart and what is still held stay, to be cashed again or paid otherwise; no earlier
+        // notice may still say the sale will be sent.
+        setInfo('');
+        setLastOffline(null);
+        setError(NOT_STORED_TEXT);
+      } else {
+        readQueueCounts();
+        setHeld(start.id, []);
+        setLastOffline(outcome.queued);
+        setInfo(queuedSaleText(outcome.queued));
+        resetRegister();
+        setLastChange(changeAfterPayment(outcome.sale));
       }
     });
   };
@@ -720,6 +702,17 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
           />
         </div>
         <div className="pos-register-pay">
+          {sessionNeeded && (
+            <div className="alert alert-warning mb-2" role="alert" data-testid="session-needed">
+              <p className="mb-2">{sessionNeeded}</p>
+              {onOpenSession && (
+                <button type="button" className="btn btn-warning pos-touch" onClick={onOpenSession}>
+                  <i className="ri-play-circle-line me-1" />
+                  Ouvrir une session
+                </button>
+              )}
+            </div>
+          )}
           {!sale && lastChange !== null && lastChange > ZERO && <ChangeDue change={lastChange} testId="change-after" />}
           {sale &&
               (open ? (
