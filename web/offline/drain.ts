@@ -100,3 +100,15 @@ export function offlineDrain(reachability: Reachability = serverReachability()):
   if (!reachability.reachable()) drain.serverGone();
   return drain;
 }
+
+// The register's follow of the drain: each upload's result, and the server's return.
+export function followUploads(onResult: DrainListener, onServerBack: () => void): () => void {
+  const drain = offlineDrain();
+  const stopBack = serverReachability().subscribe((reachable) => reachable && onServerBack());
+  const stopDrain = drain.subscribe(onResult);
+  drain.kick();
+  return () => {
+    stopBack();
+    stopDrain();
+  };
+}

@@ -10,20 +10,7 @@ import {
   retryOfflineSale,
 } from './queue';
 import { registerTerminal } from './terminal';
-import { serverReachability } from '../core/reachability';
-import { offlineDrain } from './drain';
-import type { FlushResult } from './records';
-
-function followUploads(onResult: (result: FlushResult | null) => void, onServerBack: () => void): () => void {
-  const drain = offlineDrain();
-  const stopBack = serverReachability().subscribe((reachable) => reachable && onServerBack());
-  const stopDrain = drain.subscribe(onResult);
-  drain.kick();
-  return () => {
-    stopBack();
-    stopDrain();
-  };
-}
+import { followUploads } from './drain';
 
 export {
   discardOfflineSale,
