@@ -6,6 +6,7 @@ import { errorMessage } from '../core/api';
 import { BACK_OFFICE_ROLES } from '../core/auth';
 import { useDownloadNotice } from '../core/downloads';
 import { formatMoneyGnf, parseMoney, ZERO, type Money } from '../core/money';
+import { NO_QUANTITY, type Quantity } from '../core/quantity';
 import { printTicket } from '../printing';
 import { readDevice, removeDevice, writeDevice } from '../core/storage';
 import { labelOf, SALE_CHANNEL_LABELS } from '../core/vocabulary';
@@ -296,7 +297,7 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
   const resetExtras = extras.reset;
 
   const addLine = useCallback(
-    async (variantId: string, quantity: number, packagingId: string | null, tag?: string) => {
+    async (variantId: string, quantity: Quantity, packagingId: string | null, tag?: string) => {
       if (tag) setInFlight((s) => new Set(s).add(tag));
       const store = storeRef.current;
       try {
@@ -350,11 +351,11 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
   );
 
   const setLineQuantity = useCallback(
-    (itemId: string, quantity: number) => {
+    (itemId: string, quantity: Quantity) => {
       const store = storeRef.current;
       callOnSale(async (current) => {
         const next =
-          quantity <= 0 ? await deleteSaleItem(current.id, itemId) : await patchSaleItem(current.id, itemId, quantity);
+          quantity <= NO_QUANTITY ? await deleteSaleItem(current.id, itemId) : await patchSaleItem(current.id, itemId, quantity);
         applyFor(store, next);
       });
     },

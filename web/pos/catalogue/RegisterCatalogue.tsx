@@ -13,6 +13,7 @@ import {
 import { useAuthedBlobUrl } from '../../core/api';
 import { formatGnf } from '../../core/format';
 import { formatMoneyGnf } from '../../core/money';
+import { ONE_UNIT, type Quantity } from '../../core/quantity';
 import type { Packaging, Product, Promotion, Vehicle } from '../../catalogue';
 import {
   ALL,
@@ -59,7 +60,7 @@ export interface RegisterCatalogueHandle {
 
 export interface RegisterCatalogueProps {
   storeId: string;
-  addLine: (variantId: string, quantity: number, packagingId: string | null, tag?: string) => Promise<void>;
+  addLine: (variantId: string, quantity: Quantity, packagingId: string | null, tag?: string) => Promise<void>;
   inFlight: ReadonlySet<string>;
   busy: boolean;
   saleStatus: string | null;
@@ -387,10 +388,10 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
     if (inFlight.has(entry.id)) return;
     const [only] = entry.variants;
     if (entry.variants.length === 1 && !(entry.product.quantity_precision > 0) && !(only.packagings?.length)) {
-      void addLine(only.id, 1, null, entry.id);
+      void addLine(only.id, ONE_UNIT, null, entry.id);
       return;
     }
-    if (only) setDialog({ product: { ...entry.product, variants: entry.variants }, variantId: only.id, quantity: 1, packagingId: null });
+    if (only) setDialog({ product: { ...entry.product, variants: entry.variants }, variantId: only.id, quantity: ONE_UNIT, packagingId: null });
   };
   const onEntry = useCallback((entry: Entry) => clickRef.current(entry), []);
   const pricedOf = useMemo(() => {

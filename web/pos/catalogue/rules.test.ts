@@ -246,15 +246,17 @@ describe('promotion preview: the price the server charges', () => {
 
 describe('variant dialog quantities', () => {
   it.each([
-    ['minus at the minimum, whole units', stepDown(1, 0), 1],
-    ['minus at the minimum, hundredths', stepDown(0.01, 2), 0.01],
-    ['minus, thousandths', stepDown(0.5, 3), 0.499],
-    ['plus from 0.07 by 0.01', stepUp(0.07, 2), 0.08],
-    ['plus, whole units', stepUp(2, 0), 3],
-    ['typed below the minimum', typedQuantity('0', 2), 0.01],
-    ['typed empty', typedQuantity('', 0), 1],
-    ['typed decimal', typedQuantity('1.25', 2), 1.25],
-    ['typed text', typedQuantity('abc', 3), 0.001],
+    // in thousandths
+    ['minus at the minimum, whole units', stepDown(1000n, 0), 1000n],
+    ['minus at the minimum, hundredths', stepDown(10n, 2), 10n],
+    ['minus, thousandths', stepDown(500n, 3), 499n],
+    ['plus from 0.07 by 0.01', stepUp(70n, 2), 80n],
+    ['plus, whole units', stepUp(2000n, 0), 3000n],
+    ['typed below the minimum', typedQuantity('0', 2), 10n],
+    ['typed empty', typedQuantity('', 0), 1000n],
+    ['typed decimal', typedQuantity('1.25', 2), 1250n],
+    ['typed with a comma', typedQuantity('1,25', 2), 1250n],
+    ['typed text', typedQuantity('abc', 3), 1n],
   ])('%s', (_name, got, expected) => {
     expect(got).toBe(expected);
   });

@@ -5,8 +5,9 @@ import { useCallback, useEffect, useState } from 'react';
 import { errorMessage } from '../../core/api';
 import { Alert, Card, DataTable, Field, Modal, PageTitle, RowActionItem, RowActions, type DataTableColumn } from '../../core/components';
 import { openDocumentBlob } from '../../core/documents';
-import { formatDateTime, formatGnf, formatQty } from '../../core/format';
+import { formatDateTime, formatGnf } from '../../core/format';
 import { formatMoneyGnf, parseMoney, ZERO } from '../../core/money';
+import { formatQuantity } from '../../core/quantity';
 import type { Store } from '../../core/records';
 import { SALE_CHANNEL_LABELS, SALE_STATUS_LABELS, labelOf } from '../../core/vocabulary';
 import { printTicket } from '../../printing';
@@ -152,7 +153,7 @@ export function SalesHistoryPage() {
         </span>
       ),
     },
-    { key: 'articles', header: 'Articles', className: 'text-end', headerClassName: 'text-end', render: (s) => formatQty(articleCount(s)) },
+    { key: 'articles', header: 'Articles', className: 'text-end', headerClassName: 'text-end', render: (s) => formatQuantity(articleCount(s)) },
     {
       key: 'discount',
       header: 'Remise',
