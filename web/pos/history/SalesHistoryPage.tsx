@@ -29,6 +29,7 @@ export function SalesHistoryPage() {
   const [stores, setStores] = useState<Store[]>([]);
   const [accounts, setAccounts] = useState<TreasuryAccount[]>([]);
   const [error, setError] = useState('');
+  const [returnError, setReturnError] = useState('');
   const [loading, setLoading] = useState(true);
   const [filters, setFilters] = useState<SalesFilters>(NO_FILTERS);
   const [selected, setSelected] = useState<Sale | null>(null);
@@ -97,6 +98,7 @@ export function SalesHistoryPage() {
   const openReturn = () => {
     if (!selected) return;
     setReturnForm({ ...EMPTY_RETURN, quantities: Object.fromEntries(selected.items.map((i) => [i.id, ''])) });
+    setReturnError('');
     setReturnOpen(true);
   };
 
@@ -104,10 +106,12 @@ export function SalesHistoryPage() {
     if (!selected) return;
     const lines = quantityLines(selected.items, returnForm.quantities);
     if (lines.length === 0) {
-      setError(NOTHING_TO_RETURN);
+      setReturnError(NOTHING_TO_RETURN);
       return;
     }
     setLoading(true);
+    setReturnError('');
+    let returned = false;
     try {
       const reason = returnForm.reason.trim();
       const done = await postReturn(selected.id, {
@@ -116,13 +120,16 @@ export function SalesHistoryPage() {
         refund_mode: returnForm.mode,
         account_id: returnForm.mode === 'cash' && returnForm.accountId !== '' ? returnForm.accountId : null,
       });
+      returned = true;
       setReturnOpen(false);
       setSelected(null);
       await reload();
       const pdf = await fetchCreditNotePdf(done.id);
       if (pdf) openDocumentBlob(pdf);
     } catch (e) {
-      setError(errorMessage(e));
+      // Refused: said in the dialog still open; once the return is made, on the page.
+      if (returned) setError(errorMessage(e));
+      else setReturnError(errorMessage(e));
     } finally {
       setLoading(false);
     }
@@ -335,6 +342,8 @@ export function SalesHistoryPage() {
         form={returnForm}
         accounts={accounts}
         loading={loading}
+        error={returnError}
+        onErrorClose={() => setReturnError('')}
         onChange={setReturnForm}
         onSubmit={() => void sendReturn()}
         onClose={() => setReturnOpen(false)}
