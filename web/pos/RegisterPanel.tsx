@@ -24,15 +24,9 @@ import {
   postSaleItem,
 } from './api';
 import { HandoverModal } from './HandoverModal';
-import {
-  NOT_STORED_TEXT,
-  queuedSaleText,
-  uploadResultText,
-  type OfflineHandoff,
-  type QueuedSale,
-  type UploadResult,
-} from './offline';
+import { NOT_STORED_TEXT, queuedSaleText, type OfflineHandoff } from './offline';
 import { OfflineSaleBanners } from './OfflineSaleBanners';
+import { useOfflineQueue } from './useOfflineQueue';
 import { printOfflineTicket } from './offlineTicket';
 import { AfterPayment, ChangeDue, PaymentBlock } from './PaymentBlock';
 import { checkOut, recordPayment as recordPaymentStep, type Refusal } from './checkoutFlow';
@@ -138,10 +132,6 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
   const [creditNotes, setCreditNotes] = useState<CreditNote[]>([]);
   const [creditNoteId, setCreditNoteId] = useState<string | null>(null);
   const [delivery, setDelivery] = useState<DeliveryChoice>('now');
-  const [info, setInfo] = useState('');
-  const [lastOffline, setLastOffline] = useState<QueuedSale | null>(null);
-  const [pendingOffline, setPendingOffline] = useState(0);
-  const [rejectedOffline, setRejectedOffline] = useState<QueuedSale[]>([]);
   const [handoverOpen, setHandoverOpen] = useState(false);
   // The change of the last cash checkout, shown until the next sale starts (also after an offline
   // checkout, whose sale leaves the register at once).
@@ -188,52 +178,8 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
 
   // ---- the offline queue ----
 
-  const offlineRef = useRef(offline);
-  offlineRef.current = offline;
-
-  const readQueueCounts = useCallback(() => {
-    const queue = offlineRef.current;
-    if (!queue) return;
-    setPendingOffline(queue.pendingOfflineCount());
-    setRejectedOffline(queue.rejectedOfflineSales());
-  }, []);
-
-  const afterUpload = useCallback(
-    (result: UploadResult | null) => {
-      readQueueCounts();
-      const text = uploadResultText(result);
-      if (text === null) return;
-      setInfo(text);
-      setLastOffline(null);
-    },
-    [readQueueCounts],
-  );
-
-  // A flush that cannot reach the server changes nothing and says nothing.
-  const runUpload = useCallback(
-    (upload: (queue: OfflineHandoff) => Promise<UploadResult>) => {
-      const queue = offlineRef.current;
-      if (!queue) return;
-      upload(queue).then(afterUpload, () => afterUpload(null));
-    },
-    [afterUpload],
-  );
-
-  useEffect(() => {
-    const queue = offlineRef.current;
-    if (!queue) return;
-    readQueueCounts();
-    void queue.registerTerminal(storeId).catch(() => undefined);
-    return queue.followUploads(afterUpload, () => void queue.registerTerminal(storeId).catch(() => undefined));
-  }, [storeId, readQueueCounts, afterUpload]);
-
-  const discardOffline = useCallback(
-    (reference: string) => {
-      offlineRef.current?.discardOfflineSale(reference);
-      readQueueCounts();
-    },
-    [readQueueCounts],
-  );
+  const queue = useOfflineQueue(offline, storeId);
+  const { setInfo, setLastOffline, readCounts: readQueueCounts } = queue;
 
   // ---- held draft and resume ----
 
@@ -627,18 +573,18 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
         </div>
       )}
       <OfflineSaleBanners
-        info={info}
-        lastOffline={lastOffline}
-        pending={pendingOffline}
-        rejected={rejectedOffline}
+        info={queue.info}
+        lastOffline={queue.lastOffline}
+        pending={queue.pending}
+        rejected={queue.rejected}
         onPrint={printOfflineTicket}
         onCloseInfo={() => {
           setInfo('');
           setLastOffline(null);
         }}
-        onSync={() => runUpload((q) => q.flushOfflineSales())}
-        onRetry={(reference) => runUpload((q) => q.retryOfflineSale(reference))}
-        onDiscard={discardOffline}
+        onSync={() => queue.runUpload((q) => q.flushOfflineSales())}
+        onRetry={(reference) => queue.runUpload((q) => q.retryOfflineSale(reference))}
+        onDiscard={queue.discard}
       />
       <div className="pos-register-body">
         <div className="pos-register-catalogue">
