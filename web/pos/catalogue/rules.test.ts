@@ -194,13 +194,15 @@ describe('paging', () => {
 describe('stock summary', () => {
   const p = product('1', { variants: [variant('a'), variant('b')] });
   it.each([
-    [[['a', 3, 5]], 3, 'warning'],
-    [[['a', 0, 5]], 0, 'danger'],
-    [[['a', 4, 1], ['b', 2, 1]], 6, 'success'],
-    [[['a', 1, 1]], 1, 'warning'],
-    [[['a', -2, 0]], -2, 'danger'],
-    [[], 0, 'danger'],
-  ] as [[string, number, number][], number, string][])('rows %j', (rows, qty, tone) => {
+    // the sum in thousandths, exact: 0.1 + 0.2 kg is 0.3 kg
+    [[['a', 3, 5]], 3000n, 'warning'],
+    [[['a', 0, 5]], 0n, 'danger'],
+    [[['a', 4, 1], ['b', 2, 1]], 6000n, 'success'],
+    [[['a', 0.1, 0], ['b', 0.2, 0.3]], 300n, 'warning'],
+    [[['a', 1, 1]], 1000n, 'warning'],
+    [[['a', -2, 0]], -2000n, 'danger'],
+    [[], 0n, 'danger'],
+  ] as [[string, number, number][], bigint, string][])('rows %j', (rows, qty, tone) => {
     const stock = new Map(rows.map(([id, q, t]) => [id, { qty: q, threshold: t }]));
     expect(stockSummary(p, stock)).toMatchObject({ qty, tone });
   });

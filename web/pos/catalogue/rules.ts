@@ -1,8 +1,7 @@
 // The register catalogue's pure rules: what is offered, how a search narrows it, paging, stock
 // badges and the promotion preview.
 import { moneyText, parseMoney, type Money } from '../../core/money';
-import { round3 } from '../../core/format';
-import { maxQuantity, NO_QUANTITY, quantityStep, readQuantity, type Quantity } from '../../core/quantity';
+import { maxQuantity, NO_QUANTITY, quantityOf, quantityStep, readQuantity, type Quantity } from '../../core/quantity';
 import { readDevice, writeDevice } from '../../core/storage';
 import { hasRetailPrice, isStockOnlyType, type Product, type Promotion, type Variant } from '../../catalogue';
 
@@ -168,24 +167,23 @@ export function pageOf<T>(entries: readonly T[], page: number, size: number): Pa
 export type Tone = 'danger' | 'warning' | 'success';
 
 export interface StockSummary {
-  qty: number;
-  threshold: number;
+  qty: Quantity;
+  threshold: Quantity;
   tone: Tone;
 }
 
 // A product none of whose variants has a stock row counts as out of stock.
 export function stockSummary(product: Product, stock: ReadonlyMap<string, StockInfo>): StockSummary | null {
   if (product.product_type === 'service') return null;
-  let qty = 0;
-  let threshold = 0;
+  let qty = NO_QUANTITY;
+  let threshold = NO_QUANTITY;
   for (const v of product.variants) {
     const info = stock.get(v.id);
     if (!info) continue;
-    qty += info.qty;
-    threshold += info.threshold;
+    qty += quantityOf(info.qty);
+    threshold += quantityOf(info.threshold);
   }
-  qty = round3(qty);
-  const tone: Tone = qty <= 0 ? 'danger' : qty <= threshold ? 'warning' : 'success';
+  const tone: Tone = qty <= NO_QUANTITY ? 'danger' : qty <= threshold ? 'warning' : 'success';
   return { qty, threshold, tone };
 }
 
