@@ -15,7 +15,6 @@ import {
   checkoutSale,
   createSale,
   deleteSaleItem,
-  fetchCreditNotes,
   fetchInvoicePdf,
   fetchReceipt,
   fetchSale,
@@ -33,7 +32,6 @@ import { checkOut, recordPayment as recordPaymentStep, type Refusal } from './ch
 import {
   applyHeld,
   changeAfterPayment,
-  fieldAmount,
   makeIdempotencyKey,
   readHeldPayments,
   writeHeldPayments,
@@ -45,8 +43,9 @@ import { mayNegotiate } from './negotiation';
 import { ApprovalDialog, LinePrice } from './PriceEditor';
 import { DiscountControl, SaleCustomer } from './SaleCustomer';
 import { useCartExtras } from './useCartExtras';
+import { usePaymentForm } from './usePaymentForm';
 import { RegisterCatalogue, type RegisterCatalogueHandle, type VariantInfoLookup } from './catalogue/RegisterCatalogue';
-import { isOpenSale, type CreditNote, type DeliveryChoice, type PaymentMethod, type Sale } from './records';
+import { isOpenSale, type DeliveryChoice, type Sale } from './records';
 import { draftKey, receiptLabel, resumeSale, TaskChain } from './rules';
 
 const CHANNEL = 'pos_cashier';
@@ -127,10 +126,6 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
   const [resumedFor, setResumedFor] = useState<string | null>(null);
   const [searchParams, setSearchParams] = useSearchParams();
   const catalogue = useRef<RegisterCatalogueHandle>(null);
-  const [method, setMethod] = useState<PaymentMethod>('cash');
-  const [amount, setAmount] = useState('');
-  const [creditNotes, setCreditNotes] = useState<CreditNote[]>([]);
-  const [creditNoteId, setCreditNoteId] = useState<string | null>(null);
   const [delivery, setDelivery] = useState<DeliveryChoice>('now');
   const [handoverOpen, setHandoverOpen] = useState(false);
   // The change of the last cash checkout, shown until the next sale starts (also after an offline
@@ -175,6 +170,9 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
   );
 
   const focusSearch = useCallback(() => catalogue.current?.focusSearch(), []);
+
+  const form = usePaymentForm(sale, () => saleRef.current);
+  const setAmount = form.setAmount;
 
   // ---- the offline queue ----
 
@@ -319,7 +317,7 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
     setLastChange(null);
     resetExtras();
     window.setTimeout(focusSearch, 50);
-  }, [focusSearch, resetExtras, setError, setHeld, setSale]);
+  }, [focusSearch, resetExtras, setAmount, setError, setHeld, setSale]);
 
   const cancel = useCallback(() => {
     if (!saleRef.current || !window.confirm('Annuler cette vente ?')) return;
@@ -340,57 +338,6 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
 
   // ---- payments and checkout ----
 
-  const customerId = sale?.customer_id ?? null;
-  const saleId = sale?.id ?? null;
-  useEffect(() => {
-    setCreditNoteId(null);
-    if (!customerId) {
-      setCreditNotes([]);
-      return;
-    }
-    let live = true;
-    fetchCreditNotes(customerId).then(
-      (notes) => live && setCreditNotes(notes),
-      () => live && setCreditNotes([]),
-    );
-    return () => {
-      live = false;
-    };
-  }, [customerId, saleId]);
-
-  // With no customer left the credit notes go, and the method they backed goes back to cash.
-  useEffect(() => {
-    if (method === 'credit_note' && creditNotes.length === 0) setMethod('cash');
-  }, [method, creditNotes]);
-
-  const noteAmount = (note: CreditNote, current: Sale): string => {
-    const balance = parseMoney(note.balance) ?? ZERO;
-    const due = parseMoney(current.balance_due) ?? ZERO;
-    return fieldAmount(balance < due ? note.balance : current.balance_due);
-  };
-
-  const chooseMethod = (next: PaymentMethod) => {
-    setMethod(next);
-    const current = saleRef.current;
-    if (next === 'credit_note') {
-      const note = creditNotes.find((n) => n.id === creditNoteId) ?? creditNotes[0];
-      if (note && current) {
-        setCreditNoteId(note.id);
-        setAmount(noteAmount(note, current));
-      }
-    } else if (next !== 'cash' && current) {
-      const typed = parseMoney(amount);
-      if (typed === null || typed <= ZERO) setAmount(fieldAmount(current.balance_due));
-    }
-  };
-
-  const chooseCreditNote = (id: string) => {
-    const note = creditNotes.find((n) => n.id === id);
-    const current = saleRef.current;
-    setCreditNoteId(id);
-    if (note && current) setAmount(noteAmount(note, current));
-  };
-
   const holdPayment = (current: Sale, payment: HeldPayment) => {
     const kept = setHeld(current.id, [...heldFor(current.id), payment]);
     setSale(applyHeld(current, [payment]));
@@ -400,7 +347,7 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
 
   const recordPayment = () => {
     const store = storeRef.current;
-    const ask = { method, typed: amount, creditNoteId };
+    const ask = form.ask();
     onSale(async (current) => {
       const outcome = await recordPaymentStep(current, ask, postPayment, makeIdempotencyKey());
       if (outcome.kind === 'refused') showRefusal(outcome.refusal);
@@ -408,11 +355,7 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
         if (storeRef.current === store) holdPayment(current, outcome.payment);
       } else {
         applyFor(store, outcome.sale);
-        setAmount('');
-        if (ask.method === 'credit_note') {
-          setCreditNoteId(null);
-          setCreditNotes((notes) => notes.filter((n) => n.id !== ask.creditNoteId));
-        }
+        form.recorded(ask);
       }
     }, true);
   };
@@ -666,15 +609,15 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
                 <PaymentBlock
                   sale={sale}
                   busy={busy}
-                  method={method}
-                  amount={amount}
-                  creditNotes={creditNotes}
-                  creditNoteId={creditNoteId}
+                  method={form.method}
+                  amount={form.amount}
+                  creditNotes={form.creditNotes}
+                  creditNoteId={form.creditNoteId}
                   delivery={delivery}
                   canCheckout={checkoutAllowed}
-                  onMethod={chooseMethod}
+                  onMethod={form.chooseMethod}
                   onAmount={setAmount}
-                  onCreditNote={chooseCreditNote}
+                  onCreditNote={form.chooseCreditNote}
                   onDelivery={setDelivery}
                   onPay={recordPayment}
                   onCheckout={checkout}
