@@ -1,5 +1,6 @@
 // The company profile: identity, modules, business settings, document formats and images. Each
-// card saves on its own with one partial update, then the whole profile is read again.
+// card saves on its own with one partial update, then the whole profile is read again. The page is
+// long: what a save says shows beside the card that was saved, not at the top, out of sight.
 import { useCallback, useEffect, useState } from 'react';
 import { errorMessage } from '../core/api';
 import { useAuth } from '../core/auth';
@@ -15,12 +16,16 @@ import type { TenantImageKind, TenantProfilePatch } from './records';
 
 const TITLE = 'Profil Entreprise';
 
+// Where the messages show: at the top (loading), or beside the card whose save they answer.
+type Place = 'top' | 'identity' | 'modules' | 'formats' | SettingsCard;
+
 export function CompanyProfilePage() {
   const { refreshUser } = useAuth();
   const [profile, setProfile] = useState<TenantProfile | null>(null);
   const [fields, setFields] = useState<SettingsFields | null>(null);
   const [error, setError] = useState('');
   const [success, setSuccess] = useState('');
+  const [place, setPlace] = useState<Place>('top');
   const [busyCards, setBusyCards] = useState<ReadonlySet<SettingsCard>>(new Set());
   const [modulesBusy, setModulesBusy] = useState(false);
 
@@ -40,8 +45,14 @@ export function CompanyProfilePage() {
     setSuccess('');
   };
 
+  const identityProblem = (problem: string) => {
+    setPlace('identity');
+    setError(problem);
+  };
+
   async function saveIdentity(patch: TenantProfilePatch): Promise<boolean> {
     clearAlerts();
+    setPlace('identity');
     try {
       await patchTenantProfile(patch);
       await load();
@@ -55,6 +66,7 @@ export function CompanyProfilePage() {
 
   async function saveCard(card: SettingsCard, checked: Checked, done: string) {
     clearAlerts();
+    setPlace(card);
     if ('problem' in checked) {
       setError(checked.problem);
       return;
@@ -76,9 +88,10 @@ export function CompanyProfilePage() {
   }
 
   // The session carries the module states: refreshing it brings the menus in line at once.
-  async function saveModules(patch: TenantProfilePatch, done: string) {
+  async function saveModules(card: 'modules' | 'formats', patch: TenantProfilePatch, done: string) {
     setModulesBusy(true);
     clearAlerts();
+    setPlace(card);
     try {
       await patchTenantProfile(patch);
       await load();
@@ -99,7 +112,7 @@ export function CompanyProfilePage() {
   }
 
   const alerts = (
-    <>
+    <div data-testid="company-messages">
       {success && (
         <Alert tone="success" onClose={() => setSuccess('')}>
           {success}
@@ -110,8 +123,9 @@ export function CompanyProfilePage() {
           {error}
         </Alert>
       )}
-    </>
+    </div>
   );
+  const shownAt = (where: Place) => (place === where && (error || success) ? alerts : null);
 
   if (!profile || !fields) {
     return (
@@ -125,17 +139,21 @@ export function CompanyProfilePage() {
   return (
     <>
       <PageTitle title={TITLE} />
-      {alerts}
+      {shownAt('top')}
       <div className="d-flex flex-column gap-3 company-profile">
-        <IdentityCard profile={profile} onSave={saveIdentity} onProblem={setError} onClearAlerts={clearAlerts} />
-        <ModulesCard profile={profile} busy={modulesBusy} onSave={(patch, done) => void saveModules(patch, done)} />
+        {shownAt('identity')}
+        <IdentityCard profile={profile} onSave={saveIdentity} onProblem={identityProblem} onClearAlerts={clearAlerts} />
+        {shownAt('modules')}
+        <ModulesCard profile={profile} busy={modulesBusy} onSave={(patch, done) => void saveModules('modules', patch, done)} />
         <SettingsCards
           fields={fields}
           onChange={setFields}
           busy={busyCards}
           onSave={(card, checked, done) => void saveCard(card, checked, done)}
+          noticeFor={(card) => shownAt(card)}
         />
-        <FormatsCard profile={profile} busy={modulesBusy} onSave={(patch, done) => void saveModules(patch, done)} />
+        {shownAt('formats')}
+        <FormatsCard profile={profile} busy={modulesBusy} onSave={(patch, done) => void saveModules('formats', patch, done)} />
         <ImageCards profile={profile} onUpload={upload} />
       </div>
     </>

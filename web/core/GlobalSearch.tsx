@@ -1,8 +1,8 @@
 // The top bar's search over products and customers.
 import { useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { api } from './api';
-import { useAuth } from './auth';
+import { hasRole, PRODUCT_SEARCH_ROLES, useAuth } from './auth';
+import { searchCustomers, searchProducts } from './coreApi';
 
 export interface ProductSearchHit {
   id: string;
@@ -40,21 +40,19 @@ export function GlobalSearch() {
       return;
     }
     setWaiting(true);
-    const searchProducts = user?.role !== 'cashier';
+    const withProducts = hasRole(user?.role, PRODUCT_SEARCH_ROLES);
     const timer = window.setTimeout(() => {
       // Answers to an older text are dropped: they may arrive after the answer to the newest one.
       const current = () => asked === latest.current;
-      if (searchProducts) {
-        api
-          .get<ProductSearchHit[]>('/search/products', { params: { q: query, limit: SEARCH_HIT_LIMIT } })
-          .then((reply) => current() && setProducts(Array.isArray(reply.data) ? reply.data.slice(0, SEARCH_HIT_LIMIT) : []))
+      if (withProducts) {
+        searchProducts(query, SEARCH_HIT_LIMIT)
+          .then((hits) => current() && setProducts(hits.slice(0, SEARCH_HIT_LIMIT)))
           .catch(() => current() && setProducts([]));
       } else {
         setProducts([]);
       }
-      api
-        .get<CustomerHit[]>('/customers/', { params: { search: query } })
-        .then((reply) => current() && setCustomers(Array.isArray(reply.data) ? reply.data.slice(0, SEARCH_HIT_LIMIT) : []))
+      searchCustomers(query)
+        .then((hits) => current() && setCustomers(hits.slice(0, SEARCH_HIT_LIMIT)))
         .catch(() => current() && setCustomers([]))
         .finally(() => current() && setWaiting(false));
     }, SEARCH_DEBOUNCE_MS);

@@ -9,10 +9,10 @@ import {
   moneyText,
   multiplyMoney,
   parseMoney,
-  parseQuantity,
   subtractMoney,
   sumMoney,
 } from './money';
+import { parseQuantity } from './quantity';
 
 const nnbsp = (s: string) => s.replace(/[\u202f\u00a0]/g, ' ');
 

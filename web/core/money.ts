@@ -2,46 +2,17 @@
 // strings of the wire. Totals are added and multiplied here, never in floating point; how an amount
 // looks on screen stays in format.ts.
 import { formatGnf, formatMoney } from './format';
+import { parseQuantity, parseScaled, scaledFromNumber, type Quantity } from './quantity';
 
 export type Money = bigint;
 
 export const ZERO: Money = 0n;
 
-const DECIMAL = /^([+-]?)(\d+)(?:\.(\d*))?$|^([+-]?)\.(\d+)$/;
-
-// A plain decimal (optional sign, digits, optional "." and decimals) to thousandths or hundredths,
-// further decimals rounded half away from zero. Anything else (empty, spaces, commas, exponents,
-// several points) is null.
-function parseScaled(text: string, decimals: number): bigint | null {
-  const match = DECIMAL.exec(text.trim());
-  if (!match) return null;
-  const sign = match[1] ?? match[4] ?? '';
-  const whole = match[2] ?? '0';
-  const fraction = match[3] ?? match[5] ?? '';
-  const kept = (fraction + '0'.repeat(decimals)).slice(0, decimals);
-  let value = BigInt(whole + kept);
-  if (fraction.length > decimals && fraction[decimals] >= '5') value += 1n;
-  return sign === '-' ? -value : value;
-}
-
-function fromNumber(value: number, decimals: number): bigint | null {
-  if (!Number.isFinite(value)) return null;
-  // toFixed writes large numbers with an exponent; those are no amount of this client.
-  return Math.abs(value) < 1e15 ? parseScaled(value.toFixed(decimals + 4), decimals) : null;
-}
-
 // The wire's decimal text (or a number the server sent) as money; null when it is not an amount.
 export function parseMoney(value: string | number | null | undefined): Money | null {
-  if (typeof value === 'number') return fromNumber(value, 2);
+  if (typeof value === 'number') return scaledFromNumber(value, 2);
   if (typeof value !== 'string') return null;
   return parseScaled(value, 2);
-}
-
-// A quantity with at most three decimals, in thousandths.
-export function parseQuantity(value: string | number | null | undefined): bigint | null {
-  if (typeof value === 'number') return fromNumber(value, 3);
-  if (typeof value !== 'string') return null;
-  return parseScaled(value, 3);
 }
 
 // The decimal text sent to the server: two decimals, a plain "-" for negatives.
@@ -65,7 +36,7 @@ function divideRounded(numerator: bigint, denominator: bigint): bigint {
 }
 
 // A unit price times a quantity of thousandths, rounded to the hundredth half away from zero.
-export function multiplyMoney(unitPrice: Money, quantity: bigint): Money {
+export function multiplyMoney(unitPrice: Money, quantity: Quantity): Money {
   return divideRounded(unitPrice * quantity, 1000n);
 }
 

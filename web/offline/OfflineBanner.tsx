@@ -1,27 +1,19 @@
-// In a plain browser, the warning that the network is gone; it comes back at every new loss.
+// In a plain browser, the warning that the local server no longer answers; it comes back at every
+// new loss. The browser's own network flag is not enough: a till with loopback only says offline.
 import { useEffect, useState } from 'react';
 import { isDesktopShell } from '../core/desktop';
+import { useServerReachable } from '../core/reachability';
 
 export const OFFLINE_BANNER_TEXT =
   'Connexion perdue. La caisse continue : les ventes sont gardées sur cet appareil et envoyées dès le retour du réseau. Les autres écrans ont besoin de la connexion.';
 
 export function OfflineBanner() {
-  const [online, setOnline] = useState(() => typeof navigator === 'undefined' || navigator.onLine !== false);
+  const online = useServerReachable();
   const [dismissed, setDismissed] = useState(false);
 
   useEffect(() => {
-    const onOnline = () => setOnline(true);
-    const onOffline = () => {
-      setOnline(false);
-      setDismissed(false);
-    };
-    window.addEventListener('online', onOnline);
-    window.addEventListener('offline', onOffline);
-    return () => {
-      window.removeEventListener('online', onOnline);
-      window.removeEventListener('offline', onOffline);
-    };
-  }, []);
+    if (!online) setDismissed(false);
+  }, [online]);
 
   if (isDesktopShell() || online || dismissed) return null;
   return (

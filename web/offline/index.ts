@@ -10,6 +10,7 @@ import {
   retryOfflineSale,
 } from './queue';
 import { registerTerminal } from './terminal';
+import { followUploads } from './drain';
 
 export {
   discardOfflineSale,
@@ -35,4 +36,5 @@ export const offlineQueue = {
   retryOfflineSale,
   discardOfflineSale,
   registerTerminal,
+  followUploads,
 };

@@ -30,7 +30,7 @@ const sources = (more: Partial<SyncSources>): SyncSources => ({
 
 describe('the merged synchronisation state', () => {
   it.each<[string, Partial<SyncSources>, string]>([
-    ['browser offline', { online: false, status: STATUS }, 'offline'],
+    ['the local server does not answer', { online: false, status: STATUS }, 'offline'],
     ['central server unreachable, session expired too', { status: { ...STATUS, central_reachable: false, session_expired: true } }, 'offline'],
     ['session expired with an error', { status: { ...STATUS, session_expired: true, last_error: 'x' } }, 'expired'],
     ['an error of the last exchange', { status: { ...STATUS, last_error: 'HTTP 502' } }, 'unreachable'],

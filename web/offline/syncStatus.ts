@@ -1,8 +1,10 @@
-// Whether the work done on this device reaches the server: the browser's network flag and the
+// Whether the work done on this device reaches the server: whether the local server answers and the
 // device's queue, merged with the local server's own synchronisation state inside the shell.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorMessage, isNetworkError } from '../core/api';
 import { isDesktopShell } from '../core/desktop';
+import { serverReachability } from '../core/reachability';
+import { offlineDrain } from './drain';
 import { fetchSyncStatus, postSyncRetryRefused, postSyncRun } from './api';
 import { flushOfflineSales, pendingOfflineCount, rejectedOfflineSales } from './queue';
 import type { FlushResult, LocalSyncStatus } from './records';
@@ -34,7 +36,6 @@ export const SYNC_NETWORK_STATES: Record<SyncNetwork, { icon: string; label: str
 };
 
 export const SYNC_REFRESH_MS = 5000;
-export const AUTO_UPLOAD_GAP_MS = 30_000;
 
 export interface SyncStatus {
   network: SyncNetwork;
@@ -51,7 +52,7 @@ export interface SyncStatus {
 }
 
 // What a refresh learnt: the device's queue, and in the shell the local server's state, or that
-// it did not answer at all.
+// it did not answer at all. `online`: the local server answers (not the browser's network flag).
 export interface SyncSources {
   online: boolean;
   pending: number;
@@ -97,33 +98,21 @@ function deviceQueue(): { pending: number; deviceReasons: string[] } {
   };
 }
 
-function browserOnline(): boolean {
-  return typeof navigator === 'undefined' || navigator.onLine !== false;
-}
-
 export function useSyncStatus(): SyncStatus {
   const [sources, setSources] = useState<SyncSources>(() => ({
-    online: browserOnline(),
+    online: serverReachability().reachable(),
     ...deviceQueue(),
     status: null,
     localUnreachable: false,
   }));
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
-  const online = useRef(browserOnline());
-  const lastAutoUpload = useRef(0);
   const live = useRef(true);
   const statusHeld = useRef(false);
 
   const refresh = useCallback(async () => {
     const queue = deviceQueue();
-    if (live.current) setSources((s) => ({ ...s, online: online.current, ...queue }));
-    if (online.current && queue.pending > 0 && Date.now() - lastAutoUpload.current > AUTO_UPLOAD_GAP_MS) {
-      lastAutoUpload.current = Date.now();
-      void flushOfflineSales()
-        .catch(() => undefined)
-        .finally(() => live.current && setSources((s) => ({ ...s, ...deviceQueue() })));
-    }
+    if (live.current) setSources((s) => ({ ...s, online: serverReachability().reachable(), ...queue }));
     if (!isDesktopShell()) return;
     let status: LocalSyncStatus | null = null;
     let unreachable = false;
@@ -139,20 +128,17 @@ export function useSyncStatus(): SyncStatus {
 
   useEffect(() => {
     live.current = true;
-    const setOnline = (value: boolean) => () => {
-      online.current = value;
-    };
-    const onOnline = setOnline(true);
-    const onOffline = setOnline(false);
-    window.addEventListener('online', onOnline);
-    window.addEventListener('offline', onOffline);
+    const drain = offlineDrain();
+    const stopWatch = serverReachability().subscribe(() => void refresh());
+    const stopDrain = drain.subscribe(() => void refresh());
+    drain.kick();
     void refresh();
     const timer = window.setInterval(() => void refresh(), SYNC_REFRESH_MS);
     return () => {
       live.current = false;
       window.clearInterval(timer);
-      window.removeEventListener('online', onOnline);
-      window.removeEventListener('offline', onOffline);
+      stopWatch();
+      stopDrain();
     };
   }, [refresh]);
 

@@ -2,6 +2,7 @@
 // payments recorded. Takes only props, so that its states can be rendered on their own.
 import type { ReactNode } from 'react';
 import { formatGnf, formatQty } from '../core/format';
+import { NO_QUANTITY, type Quantity } from '../core/quantity';
 import { labelOf, PAYMENT_METHOD_LABELS } from '../core/vocabulary';
 import type { VariantInfoLookup } from './catalogue/RegisterCatalogue';
 import { isOpenSale, type Sale, type SaleItem } from './records';
@@ -13,7 +14,7 @@ export interface CartPanelProps {
   variantInfo: VariantInfoLookup;
   drafts: Readonly<Record<string, string>>;
   onDraft: (itemId: string, text: string | null) => void;
-  onQuantity: (itemId: string, quantity: number) => void;
+  onQuantity: (itemId: string, quantity: Quantity) => void;
   // The blocks that other features put in the cart: a line's price (with its editor), beside the
   // title, under the lines.
   linePrice?: (item: SaleItem) => ReactNode;
@@ -137,7 +138,7 @@ export function CartPanel({
                     title="Retirer"
                     aria-label={'Retirer ' + item.label}
                     disabled={busy}
-                    onClick={() => onQuantity(item.id, 0)}
+                    onClick={() => onQuantity(item.id, NO_QUANTITY)}
                   >
                     <i className="ri-delete-bin-line" />
                   </button>

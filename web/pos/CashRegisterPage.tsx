@@ -118,6 +118,15 @@ export function CashRegisterPage() {
     }
   };
 
+  // The session was closed elsewhere (another tab): back to the opening form on its store; the
+  // register's sale stays held for that store and comes back once a session is open.
+  const sessionGone = (gone: CashSession) => {
+    setSession(null);
+    setReport(null);
+    setSuccess('');
+    setStoreId(gone.store_id);
+  };
+
   const refresh = async () => {
     if (!session) return;
     setBusy(true);
@@ -142,7 +151,7 @@ export function CashRegisterPage() {
       <Notices error={error} success={success} onCloseError={() => setError('')} onCloseSuccess={() => setSuccess('')} />
       {session ? (
         <>
-          <RegisterPanel storeId={session.store_id} offline={offlineQueue} />
+          <RegisterPanel storeId={session.store_id} offline={offlineQueue} onOpenSession={() => sessionGone(session)} />
           <div className="row">
             <div className="col-lg-7">
               <Card

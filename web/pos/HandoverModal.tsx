@@ -3,7 +3,16 @@
 import { useEffect, useState } from 'react';
 import { errorMessage } from '../core/api';
 import { Alert, Modal } from '../core/components';
-import { formatQty, round3 } from '../core/format';
+import {
+  clampQuantity,
+  formatQuantity,
+  NO_QUANTITY,
+  quantityOf,
+  quantityText,
+  readQuantity,
+  remainingQuantity,
+  type Quantity,
+} from '../core/quantity';
 import { postHandover } from './api';
 import type { Sale, SaleItem } from './records';
 
@@ -13,15 +22,13 @@ export interface HandoverModalProps {
   onDone: (sale: Sale) => void;
 }
 
-export function remainingOf(item: Pick<SaleItem, 'quantity' | 'delivered_qty'>): number {
-  return Math.max(0, round3(item.quantity - (item.delivered_qty ?? 0)));
+export function remainingOf(item: Pick<SaleItem, 'quantity' | 'delivered_qty'>): Quantity {
+  return remainingQuantity(quantityOf(item.quantity), quantityOf(item.delivered_qty));
 }
 
-// What a typed quantity is kept as: a number between 0 and what remains.
-export function handoverText(typed: string, remaining: number): string {
-  const value = Number(typed.replace(',', '.'));
-  const n = Number.isFinite(value) && typed.trim() !== '' ? value : 0;
-  return String(Math.min(remaining, Math.max(0, n)));
+// What a typed quantity is kept as: a quantity between 0 and what remains.
+export function handoverText(typed: string, remaining: Quantity): string {
+  return quantityText(clampQuantity(readQuantity(typed) ?? NO_QUANTITY, NO_QUANTITY, remaining));
 }
 
 export function HandoverModal({ sale, onClose, onDone }: HandoverModalProps) {
@@ -34,14 +41,14 @@ export function HandoverModal({ sale, onClose, onDone }: HandoverModalProps) {
     const preset: Record<string, string> = {};
     for (const item of sale?.items ?? []) {
       const left = remainingOf(item);
-      if (left > 0) preset[item.id] = String(left);
+      if (left > NO_QUANTITY) preset[item.id] = quantityText(left);
     }
     setQuantities(preset);
   }, [sale]);
 
   if (!sale) return null;
-  const lines = sale.items.filter((i) => remainingOf(i) > 0);
-  const chosen = lines.filter((i) => Number(quantities[i.id] ?? '0') > 0);
+  const lines = sale.items.filter((i) => remainingOf(i) > NO_QUANTITY);
+  const chosen = lines.filter((i) => (readQuantity(quantities[i.id] ?? '') ?? NO_QUANTITY) > NO_QUANTITY);
 
   const send = async () => {
     setSending(true);
@@ -93,12 +100,12 @@ export function HandoverModal({ sale, onClose, onDone }: HandoverModalProps) {
                   return (
                     <tr key={item.id}>
                       <td>{item.label}</td>
-                      <td className="text-end">{formatQty(left)}</td>
+                      <td className="text-end">{formatQuantity(left)}</td>
                       <td className="text-end">
                         <input
                           type="number"
                           min={0}
-                          max={left}
+                          max={quantityText(left)}
                           step="any"
                           className="form-control form-control-sm ms-auto"
                           style={{ width: 96 }}

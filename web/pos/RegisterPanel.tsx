@@ -2,10 +2,11 @@
 // reloads, the cart, the payments and checkout, and the keyboard of the till.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
-import { errorMessage, isNetworkError } from '../core/api';
+import { errorMessage } from '../core/api';
 import { BACK_OFFICE_ROLES } from '../core/auth';
 import { useDownloadNotice } from '../core/downloads';
 import { formatMoneyGnf, parseMoney, ZERO, type Money } from '../core/money';
+import { NO_QUANTITY, type Quantity } from '../core/quantity';
 import { printTicket } from '../printing';
 import { readDevice, removeDevice, writeDevice } from '../core/storage';
 import { labelOf, SALE_CHANNEL_LABELS } from '../core/vocabulary';
@@ -14,33 +15,23 @@ import {
   checkoutSale,
   createSale,
   deleteSaleItem,
-  fetchCreditNotes,
   fetchInvoicePdf,
   fetchReceipt,
   fetchSale,
   patchSaleItem,
   postPayment,
   postSaleItem,
-  type PaymentRequest,
 } from './api';
 import { HandoverModal } from './HandoverModal';
-import {
-  NOT_STORED_TEXT,
-  queuedSaleText,
-  uploadResultText,
-  type OfflineHandoff,
-  type QueuedSale,
-  type UploadResult,
-} from './offline';
+import { NOT_STORED_TEXT, queuedSaleText, type OfflineHandoff } from './offline';
 import { OfflineSaleBanners } from './OfflineSaleBanners';
+import { useOfflineQueue } from './useOfflineQueue';
 import { printOfflineTicket } from './offlineTicket';
 import { AfterPayment, ChangeDue, PaymentBlock } from './PaymentBlock';
+import { checkOut, recordPayment as recordPaymentStep, type Refusal } from './checkoutFlow';
 import {
-  amountToRecord,
   applyHeld,
   changeAfterPayment,
-  fieldAmount,
-  overpaymentRefusal,
   makeIdempotencyKey,
   readHeldPayments,
   writeHeldPayments,
@@ -52,8 +43,9 @@ import { mayNegotiate } from './negotiation';
 import { ApprovalDialog, LinePrice } from './PriceEditor';
 import { DiscountControl, SaleCustomer } from './SaleCustomer';
 import { useCartExtras } from './useCartExtras';
+import { usePaymentForm } from './usePaymentForm';
 import { RegisterCatalogue, type RegisterCatalogueHandle, type VariantInfoLookup } from './catalogue/RegisterCatalogue';
-import { isOpenSale, type CreditNote, type DeliveryChoice, type PaymentMethod, type Sale } from './records';
+import { isOpenSale, type DeliveryChoice, type Sale } from './records';
 import { draftKey, receiptLabel, resumeSale, TaskChain } from './rules';
 
 const CHANNEL = 'pos_cashier';
@@ -62,11 +54,12 @@ export interface RegisterPanelProps {
   storeId: string;
   // The offline queue: a checkout that gets no reply hands the sale to it.
   offline?: OfflineHandoff;
+  // Leaves the register for the opening of a cash session; the sale stays held for the store.
+  onOpenSession?: () => void;
 }
 
 export const HELD_TEXT = 'Hors-ligne : paiement gardé sur ce poste. La vente sera envoyée au retour du réseau.';
 export const HELD_NOT_KEPT = " Ce poste n'a pas pu l'enregistrer : ne rechargez pas la page.";
-export const CREDIT_NOTE_OFFLINE = 'Un avoir doit être vérifié par le serveur : indisponible hors-ligne.';
 
 function saveInvoice(blob: Blob, sale: Sale): void {
   const file = new Blob([blob], { type: 'application/pdf' });
@@ -109,10 +102,23 @@ function fromField(target: EventTarget | null): boolean {
   return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
 }
 
-export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
+export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanelProps) {
   const [sale, setSaleState] = useState<Sale | null>(null);
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState('');
+  const [error, setErrorText] = useState('');
+  // A payment or a checkout refused for want of an open cash session: said beside the payment.
+  const [sessionNeeded, setSessionNeeded] = useState('');
+  const setError = useCallback((text: string) => {
+    setErrorText(text);
+    setSessionNeeded('');
+  }, []);
+  const showRefusal = useCallback(
+    (refusal: Refusal) => {
+      setError(refusal.noSession ? '' : refusal.message);
+      if (refusal.noSession) setSessionNeeded(refusal.message);
+    },
+    [setError],
+  );
   const [drafts, setDrafts] = useState<Record<string, string>>({});
   const [inFlight, setInFlight] = useState<ReadonlySet<string>>(new Set());
   const [variantInfo, setVariantInfo] = useState<VariantInfoLookup>(new Map());
@@ -120,15 +126,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
   const [resumedFor, setResumedFor] = useState<string | null>(null);
   const [searchParams, setSearchParams] = useSearchParams();
   const catalogue = useRef<RegisterCatalogueHandle>(null);
-  const [method, setMethod] = useState<PaymentMethod>('cash');
-  const [amount, setAmount] = useState('');
-  const [creditNotes, setCreditNotes] = useState<CreditNote[]>([]);
-  const [creditNoteId, setCreditNoteId] = useState<string | null>(null);
   const [delivery, setDelivery] = useState<DeliveryChoice>('now');
-  const [info, setInfo] = useState('');
-  const [lastOffline, setLastOffline] = useState<QueuedSale | null>(null);
-  const [pendingOffline, setPendingOffline] = useState(0);
-  const [rejectedOffline, setRejectedOffline] = useState<QueuedSale[]>([]);
   const [handoverOpen, setHandoverOpen] = useState(false);
   // The change of the last cash checkout, shown until the next sale starts (also after an offline
   // checkout, whose sale leaves the register at once).
@@ -173,62 +171,13 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
 
   const focusSearch = useCallback(() => catalogue.current?.focusSearch(), []);
 
+  const form = usePaymentForm(sale, () => saleRef.current);
+  const setAmount = form.setAmount;
+
   // ---- the offline queue ----
 
-  const offlineRef = useRef(offline);
-  offlineRef.current = offline;
-
-  const readQueueCounts = useCallback(() => {
-    const queue = offlineRef.current;
-    if (!queue) return;
-    setPendingOffline(queue.pendingOfflineCount());
-    setRejectedOffline(queue.rejectedOfflineSales());
-  }, []);
-
-  const afterUpload = useCallback(
-    (result: UploadResult | null) => {
-      readQueueCounts();
-      const text = uploadResultText(result);
-      if (text === null) return;
-      setInfo(text);
-      setLastOffline(null);
-    },
-    [readQueueCounts],
-  );
-
-  // A flush that cannot reach the server changes nothing and says nothing.
-  const runUpload = useCallback(
-    (upload: (queue: OfflineHandoff) => Promise<UploadResult>) => {
-      const queue = offlineRef.current;
-      if (!queue) return;
-      upload(queue).then(afterUpload, () => afterUpload(null));
-    },
-    [afterUpload],
-  );
-
-  useEffect(() => {
-    const queue = offlineRef.current;
-    if (!queue) return;
-    readQueueCounts();
-    void queue.registerTerminal(storeId).catch(() => undefined);
-    if (queue.pendingOfflineCount() > 0) runUpload((q) => q.flushOfflineSales());
-    const onOnline = () => {
-      void queue
-        .registerTerminal(storeId)
-        .catch(() => undefined)
-        .then(() => runUpload((q) => q.flushOfflineSales()));
-    };
-    window.addEventListener('online', onOnline);
-    return () => window.removeEventListener('online', onOnline);
-  }, [storeId, readQueueCounts, runUpload]);
-
-  const discardOffline = useCallback(
-    (reference: string) => {
-      offlineRef.current?.discardOfflineSale(reference);
-      readQueueCounts();
-    },
-    [readQueueCounts],
-  );
+  const queue = useOfflineQueue(offline, storeId);
+  const { setInfo, setLastOffline, readCounts: readQueueCounts } = queue;
 
   // ---- held draft and resume ----
 
@@ -292,7 +241,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
   const resetExtras = extras.reset;
 
   const addLine = useCallback(
-    async (variantId: string, quantity: number, packagingId: string | null, tag?: string) => {
+    async (variantId: string, quantity: Quantity, packagingId: string | null, tag?: string) => {
       if (tag) setInFlight((s) => new Set(s).add(tag));
       const store = storeRef.current;
       try {
@@ -315,7 +264,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
         focusSearch();
       }
     },
-    [applyFor, ensureSale, focusSearch],
+    [applyFor, ensureSale, focusSearch, setError],
   );
 
   // A call on the sale shown, queued behind the others with the till busy meanwhile. It reads the
@@ -330,7 +279,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
         await task(current);
       })
       .finally(() => setBusy(false));
-  }, []);
+  }, [setError]);
 
   // The same for a single call, whose refusal is the register's error.
   const callOnSale = useCallback(
@@ -342,15 +291,15 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
           setError(errorMessage(e));
         }
       }),
-    [onSale],
+    [onSale, setError],
   );
 
   const setLineQuantity = useCallback(
-    (itemId: string, quantity: number) => {
+    (itemId: string, quantity: Quantity) => {
       const store = storeRef.current;
       callOnSale(async (current) => {
         const next =
-          quantity <= 0 ? await deleteSaleItem(current.id, itemId) : await patchSaleItem(current.id, itemId, quantity);
+          quantity <= NO_QUANTITY ? await deleteSaleItem(current.id, itemId) : await patchSaleItem(current.id, itemId, quantity);
         applyFor(store, next);
       });
     },
@@ -368,7 +317,7 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
     setLastChange(null);
     resetExtras();
     window.setTimeout(focusSearch, 50);
-  }, [focusSearch, resetExtras, setHeld, setSale]);
+  }, [focusSearch, resetExtras, setAmount, setError, setHeld, setSale]);
 
   const cancel = useCallback(() => {
     if (!saleRef.current || !window.confirm('Annuler cette vente ?')) return;
@@ -389,57 +338,6 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
 
   // ---- payments and checkout ----
 
-  const customerId = sale?.customer_id ?? null;
-  const saleId = sale?.id ?? null;
-  useEffect(() => {
-    setCreditNoteId(null);
-    if (!customerId) {
-      setCreditNotes([]);
-      return;
-    }
-    let live = true;
-    fetchCreditNotes(customerId).then(
-      (notes) => live && setCreditNotes(notes),
-      () => live && setCreditNotes([]),
-    );
-    return () => {
-      live = false;
-    };
-  }, [customerId, saleId]);
-
-  // With no customer left the credit notes go, and the method they backed goes back to cash.
-  useEffect(() => {
-    if (method === 'credit_note' && creditNotes.length === 0) setMethod('cash');
-  }, [method, creditNotes]);
-
-  const noteAmount = (note: CreditNote, current: Sale): string => {
-    const balance = parseMoney(note.balance) ?? ZERO;
-    const due = parseMoney(current.balance_due) ?? ZERO;
-    return fieldAmount(balance < due ? note.balance : current.balance_due);
-  };
-
-  const chooseMethod = (next: PaymentMethod) => {
-    setMethod(next);
-    const current = saleRef.current;
-    if (next === 'credit_note') {
-      const note = creditNotes.find((n) => n.id === creditNoteId) ?? creditNotes[0];
-      if (note && current) {
-        setCreditNoteId(note.id);
-        setAmount(noteAmount(note, current));
-      }
-    } else if (next !== 'cash' && current) {
-      const typed = parseMoney(amount);
-      if (typed === null || typed <= ZERO) setAmount(fieldAmount(current.balance_due));
-    }
-  };
-
-  const chooseCreditNote = (id: string) => {
-    const note = creditNotes.find((n) => n.id === id);
-    const current = saleRef.current;
-    setCreditNoteId(id);
-    if (note && current) setAmount(noteAmount(note, current));
-  };
-
   const holdPayment = (current: Sale, payment: HeldPayment) => {
     const kept = setHeld(current.id, [...heldFor(current.id), payment]);
     setSale(applyHeld(current, [payment]));
@@ -449,38 +347,15 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
 
   const recordPayment = () => {
     const store = storeRef.current;
-    const chosen = method;
-    const typed = amount;
-    const noteId = creditNoteId;
+    const ask = form.ask();
     onSale(async (current) => {
-      const key = makeIdempotencyKey();
-      if (chosen === 'credit_note' && !noteId) {
-        setError("Choisissez l'avoir à utiliser.");
-        return;
-      }
-      const value = amountToRecord(typed);
-      if (value === null) {
-        setError('Montant invalide.');
-        return;
-      }
-      const refusal = overpaymentRefusal(chosen, typed, current.balance_due);
-      if (refusal) {
-        setError(refusal);
-        return;
-      }
-      const body: PaymentRequest = { method: chosen, amount: value, idempotency_key: key };
-      if (chosen === 'credit_note' && noteId) body.external_reference = noteId;
-      try {
-        applyFor(store, await postPayment(current.id, body));
-        setAmount('');
-        if (chosen === 'credit_note') {
-          setCreditNoteId(null);
-          setCreditNotes((notes) => notes.filter((n) => n.id !== noteId));
-        }
-      } catch (e) {
-        if (!isNetworkError(e)) setError(errorMessage(e));
-        else if (chosen === 'credit_note') setError(CREDIT_NOTE_OFFLINE);
-        else if (storeRef.current === store) holdPayment(current, { method: chosen, amount: value, idempotency_key: key });
+      const outcome = await recordPaymentStep(current, ask, postPayment, makeIdempotencyKey());
+      if (outcome.kind === 'refused') showRefusal(outcome.refusal);
+      else if (outcome.kind === 'held') {
+        if (storeRef.current === store) holdPayment(current, outcome.payment);
+      } else {
+        applyFor(store, outcome.sale);
+        form.recorded(ask);
       }
     }, true);
   };
@@ -492,48 +367,37 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
     const store = storeRef.current;
     const choice = delivery;
     onSale(async (start) => {
-      const work = [...heldFor(start.id)];
-      let lastKnown = start;
-      try {
-        // Held payments go first, in the order taken, each with its own key: a payment the
-        // server already has is answered as it stands and never recorded twice.
-        while (work.length > 0) {
-          const next = work[0];
-          const reply = await postPayment(start.id, { ...next });
-          work.shift();
-          setHeld(start.id, [...work]);
-          lastKnown = applyHeld(reply, work);
-          if (storeRef.current === store) setSale(lastKnown);
-        }
-        const done = await checkoutSale(start.id, choice);
-        applyFor(store, done);
+      const outcome = await checkOut(start, heldFor(start.id), choice, {
+        post: postPayment,
+        checkout: checkoutSale,
+        onHeldSent: (remaining, sale) => {
+          setHeld(start.id, remaining);
+          if (storeRef.current === store) setSale(sale);
+        },
+        offline,
+      });
+      if (outcome.kind === 'done') {
+        applyFor(store, outcome.sale);
         setInfo('');
         setLastOffline(null);
-        setLastChange(changeAfterPayment(done));
+        setLastChange(changeAfterPayment(outcome.sale));
         focusSearch();
-      } catch (e) {
-        if (!isNetworkError(e)) {
-          setError(errorMessage(e));
-        } else if (offline) {
-          const queued = offline.enqueueOfflineSale(lastKnown, [...work], choice);
-          if (!queued) {
-            // The cart and what is still held stay, to be cashed again or paid otherwise; no
-            // earlier notice may still say the sale will be sent.
-            setInfo('');
-            setLastOffline(null);
-            setError(NOT_STORED_TEXT);
-            return;
-          }
-          readQueueCounts();
-          setHeld(start.id, []);
-          setLastOffline(queued);
-          setInfo(queuedSaleText(queued));
-          resetRegister();
-          setLastChange(changeAfterPayment(lastKnown));
-        } else {
-          // No queue to take the sale: it stays here with what is still held.
-          setError(errorMessage(e));
-        }
+      } else if (outcome.kind === 'refused') {
+        // The sale stays here with what is still held.
+        showRefusal(outcome.refusal);
+      } else if (outcome.kind === 'notStored') {
+        // The cart and what is still held stay, to be cashed again or paid otherwise; no earlier
+        // notice may still say the sale will be sent.
+        setInfo('');
+        setLastOffline(null);
+        setError(NOT_STORED_TEXT);
+      } else {
+        readQueueCounts();
+        setHeld(start.id, []);
+        setLastOffline(outcome.queued);
+        setInfo(queuedSaleText(outcome.queued));
+        resetRegister();
+        setLastChange(changeAfterPayment(outcome.sale));
       }
     });
   };
@@ -652,18 +516,18 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
         </div>
       )}
       <OfflineSaleBanners
-        info={info}
-        lastOffline={lastOffline}
-        pending={pendingOffline}
-        rejected={rejectedOffline}
+        info={queue.info}
+        lastOffline={queue.lastOffline}
+        pending={queue.pending}
+        rejected={queue.rejected}
         onPrint={printOfflineTicket}
         onCloseInfo={() => {
           setInfo('');
           setLastOffline(null);
         }}
-        onSync={() => runUpload((q) => q.flushOfflineSales())}
-        onRetry={(reference) => runUpload((q) => q.retryOfflineSale(reference))}
-        onDiscard={discardOffline}
+        onSync={() => queue.runUpload((q) => q.flushOfflineSales())}
+        onRetry={(reference) => queue.runUpload((q) => q.retryOfflineSale(reference))}
+        onDiscard={queue.discard}
       />
       <div className="pos-register-body">
         <div className="pos-register-catalogue">
@@ -728,21 +592,32 @@ export function RegisterPanel({ storeId, offline }: RegisterPanelProps) {
           />
         </div>
         <div className="pos-register-pay">
+          {sessionNeeded && (
+            <div className="alert alert-warning mb-2" role="alert" data-testid="session-needed">
+              <p className="mb-2">{sessionNeeded}</p>
+              {onOpenSession && (
+                <button type="button" className="btn btn-warning pos-touch" onClick={onOpenSession}>
+                  <i className="ri-play-circle-line me-1" />
+                  Ouvrir une session
+                </button>
+              )}
+            </div>
+          )}
           {!sale && lastChange !== null && lastChange > ZERO && <ChangeDue change={lastChange} testId="change-after" />}
           {sale &&
               (open ? (
                 <PaymentBlock
                   sale={sale}
                   busy={busy}
-                  method={method}
-                  amount={amount}
-                  creditNotes={creditNotes}
-                  creditNoteId={creditNoteId}
+                  method={form.method}
+                  amount={form.amount}
+                  creditNotes={form.creditNotes}
+                  creditNoteId={form.creditNoteId}
                   delivery={delivery}
                   canCheckout={checkoutAllowed}
-                  onMethod={chooseMethod}
+                  onMethod={form.chooseMethod}
                   onAmount={setAmount}
-                  onCreditNote={chooseCreditNote}
+                  onCreditNote={form.chooseCreditNote}
                   onDelivery={setDelivery}
                   onPay={recordPayment}
                   onCheckout={checkout}

@@ -1,6 +1,7 @@
 // The point of sale's calls of the local server: the sale and its lines, the cash sessions.
 import axios from 'axios';
 import { api } from '../core/api';
+import { quantityText, type Quantity } from '../core/quantity';
 import type { Store } from '../core/records';
 import type { ReceiptTicket } from '../printing';
 import type {
@@ -29,10 +30,10 @@ export async function fetchSale(id: string): Promise<Sale> {
 export async function postSaleItem(
   saleId: string,
   variantId: string,
-  quantity: number,
+  quantity: Quantity,
   packagingId: string | null,
 ): Promise<Sale> {
-  const body = { variant_id: variantId, quantity, packaging_id: packagingId };
+  const body = { variant_id: variantId, quantity: quantityText(quantity), packaging_id: packagingId };
   return (await api.post<Sale>(`/pos/sales/${encodeURIComponent(saleId)}/items`, body)).data;
 }
 
@@ -70,9 +71,9 @@ export async function fetchTreasuryAccounts(): Promise<TreasuryAccount[]> {
   return (await api.get<TreasuryAccount[]>('/treasury/accounts')).data;
 }
 
-export async function patchSaleItem(saleId: string, itemId: string, quantity: number): Promise<Sale> {
+export async function patchSaleItem(saleId: string, itemId: string, quantity: Quantity): Promise<Sale> {
   const path = `/pos/sales/${encodeURIComponent(saleId)}/items/${encodeURIComponent(itemId)}`;
-  return (await api.patch<Sale>(path, { quantity })).data;
+  return (await api.patch<Sale>(path, { quantity: quantityText(quantity) })).data;
 }
 
 export async function deleteSaleItem(saleId: string, itemId: string): Promise<Sale> {

@@ -1,6 +1,7 @@
 // The free line form ("Ligne libre"): a service or an article outside the catalogue, billed without
 // touching the stock, with what the shop paid for it itself recorded as an expense when asked.
-import { formatMoneyGnf, lineTotal, parseMoney, ZERO } from '../core/money';
+import { formatMoneyGnf, multiplyMoney, parseMoney, ZERO } from '../core/money';
+import { NO_QUANTITY, quantityText, readQuantity } from '../core/quantity';
 import type { MiscItemRequest } from './records';
 
 export interface FreeLineForm {
@@ -25,21 +26,24 @@ export const EMPTY_FREE_LINE: FreeLineForm = {
   expense_note: '',
 };
 
-function typedQuantity(text: string): number {
-  return text.trim() === '' ? Number.NaN : Number(text);
-}
-
 export function freeLineReady(form: FreeLineForm): boolean {
-  return form.label.trim() !== '' && typedQuantity(form.quantity) > 0 && form.unit_price !== '';
+  const quantity = readQuantity(form.quantity);
+  return form.label.trim() !== '' && quantity !== null && quantity > NO_QUANTITY && form.unit_price !== '';
 }
 
 // The expense fields go only with the box ticked, and only those filled in: values typed before the
 // box was unticked are never sent.
+// "1,5" goes as 1.5; what is no quantity goes as typed, for the server to say why.
+function quantityOrTyped(text: string): string {
+  const quantity = readQuantity(text);
+  return quantity === null ? text : quantityText(quantity);
+}
+
 export function freeLineRequest(form: FreeLineForm): MiscItemRequest {
   const expense = (value: string) => (form.recordExpense && value !== '' ? value : null);
   return {
     label: form.label.trim(),
-    quantity: form.quantity,
+    quantity: quantityOrTyped(form.quantity),
     unit_price: form.unit_price,
     expense_category_id: expense(form.expense_category_id),
     expense_amount: expense(form.expense_amount),
@@ -51,6 +55,5 @@ export function freeLineRequest(form: FreeLineForm): MiscItemRequest {
 // What the customer is billed, shown as the expense when no other amount is typed.
 export function billedText(form: FreeLineForm): string {
   const price = parseMoney(form.unit_price) ?? ZERO;
-  const quantity = Number.isFinite(typedQuantity(form.quantity)) ? form.quantity.trim() : '0';
-  return formatMoneyGnf(lineTotal(price, quantity) ?? ZERO);
+  return formatMoneyGnf(multiplyMoney(price, readQuantity(form.quantity) ?? NO_QUANTITY));
 }

@@ -34,6 +34,9 @@ export interface OfflineHandoff {
   retryOfflineSale(reference: string): Promise<UploadResult>;
   discardOfflineSale(reference: string): void;
   registerTerminal(storeId: string): Promise<unknown>;
+  // Follows the uploads made without the register asking (one starts at once when sales wait),
+  // and the local server's return; gives the function that stops following.
+  followUploads(onResult: (result: UploadResult | null) => void, onServerBack: () => void): () => void;
 }
 
 export function queuedSaleText(queued: Pick<QueuedSale, 'invoice_number'>): string {

@@ -1,6 +1,7 @@
 // The ticket of a sale kept offline: 40 columns of text and its graphic twin, made on the device
 // from what the queue kept, since the server that would give the receipt is out of reach.
-import { formatGnf, round3 } from '../core/format';
+import { formatGnf } from '../core/format';
+import { quantityOf, quantityText } from '../core/quantity';
 import { labelOf, PAYMENT_METHOD_LABELS } from '../core/vocabulary';
 import { printTicket, type ReceiptTicket } from '../printing';
 import type { QueuedSale } from './offline';
@@ -44,7 +45,7 @@ export function buildOfflineTicketText(sale: QueuedSale, now: Date = new Date())
   lines.push(rule);
   for (const item of sale.local?.items ?? []) {
     lines.push(item.label);
-    lines.push(twoColumnLine('  ' + String(round3(item.quantity)) + ' x ' + formatGnf(item.unit_price), formatGnf(item.line_total)));
+    lines.push(twoColumnLine('  ' + quantityText(quantityOf(item.quantity)) + ' x ' + formatGnf(item.unit_price), formatGnf(item.line_total)));
   }
   lines.push(rule);
   if (sale.local) lines.push(twoColumnLine('TOTAL', formatGnf(sale.local.total)));
@@ -59,7 +60,7 @@ export function buildOfflineReceipt(sale: QueuedSale, now: Date = new Date()): R
     info: [{ label: 'Date', value: offlineDateText(sale.sold_at, now) }, ...(customer ? [{ label: 'Client', value: customer }] : [])],
     items: (sale.local?.items ?? []).map((item) => ({
       label: item.label,
-      quantity: String(round3(item.quantity)),
+      quantity: quantityText(quantityOf(item.quantity)),
       unit_price: formatGnf(item.unit_price),
       line_total: formatGnf(item.line_total),
     })),

@@ -149,18 +149,19 @@ describe('held payments', () => {
 
 describe('hand-over quantities', () => {
   it.each([
-    ['7', 5, '5'],
-    ['2.5', 5, '2.5'],
-    ['-1', 5, '0'],
-    ['abc', 5, '0'],
-    ['', 5, '0'],
-  ])('typed %j with %d remaining keeps %j', (typed, remaining, kept) => {
+    ['7', 5000n, '5'],
+    ['2.5', 5000n, '2.5'],
+    ['2,5', 5000n, '2.5'],
+    ['-1', 5000n, '0'],
+    ['abc', 5000n, '0'],
+    ['', 5000n, '0'],
+  ])('typed %j with %d thousandths remaining keeps %j', (typed, remaining, kept) => {
     expect(handoverText(typed, remaining)).toBe(kept);
   });
 
   it('remaining counts an absent delivered quantity as none', () => {
-    expect(remainingOf({ quantity: 3 })).toBe(3);
-    expect(remainingOf({ quantity: 3, delivered_qty: 1.25 })).toBe(1.75);
-    expect(remainingOf({ quantity: 3, delivered_qty: 4 })).toBe(0);
+    expect(remainingOf({ quantity: 3 })).toBe(3000n);
+    expect(remainingOf({ quantity: 3, delivered_qty: 1.25 })).toBe(1750n);
+    expect(remainingOf({ quantity: 3, delivered_qty: 4 })).toBe(0n);
   });
 });

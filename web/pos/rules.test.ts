@@ -3,26 +3,29 @@ import { articleCount, draftKey, receiptLabel, resumeSale, stepQuantity, TaskCha
 
 describe('quantities of the cart', () => {
   it.each([
-    ['2.5', 1, 2.5],
-    ['2,5', 1, 2.5],
-    ['1.23456', 1, 1.235],
-    ['0', 1.5, 0],
-    ['-3', 1.5, 0],
+    // sent in thousandths
+    ['2.5', 1, 2500n],
+    ['2,5', 1, 2500n],
+    [' 1 250 ', 1, 1250000n],
+    ['1.23456', 1, 1235n],
+    ['0', 1.5, 0n],
+    ['-3', 1.5, 0n],
+    ['1e3', 1, null],
     ['1.5', 1.5, null],
     ['1.5004', 1.5, null],
     ['', 1.5, null],
     ['abc', 1.5, null],
     ['Infinity', 1.5, null],
-  ])('typed %j on %d sends %j', (text, current, sent) => {
+  ])('typed %j on %d sends %s', (text, current, sent) => {
     expect(typedQuantity(text, current)).toBe(sent);
   });
 
   it.each([
-    [1, -1, 0],
-    [3, 1, 4],
-    [0.2, 1, 1.2],
-    [0.5, -1, 0],
-  ] as const)('%d stepped by %d is %d', (current, step, next) => {
+    [1, -1, 0n],
+    [3, 1, 4000n],
+    [0.2, 1, 1200n],
+    [0.5, -1, 0n],
+  ] as const)('%d stepped by %d is %s', (current, step, next) => {
     expect(stepQuantity(current, step)).toBe(next);
   });
 });

@@ -1,26 +1,33 @@
 // The register's pure rules: the held-draft key, quantities typed in the cart, what the top bar and
 // the cart header say, and the queue every cart call runs on.
-import { formatQty, round3 } from '../core/format';
+import {
+  formatQuantity,
+  isWholeQuantity,
+  maxQuantity,
+  NO_QUANTITY,
+  ONE_UNIT,
+  quantityOf,
+  readQuantity,
+  units,
+  type Quantity,
+} from '../core/quantity';
 import { DEVICE_KEYS } from '../core/storage';
 
 export function draftKey(storeId: string): string {
   return DEVICE_KEYS.posDraftPrefix + storeId;
 }
 
-// The quantity to send for a decimal quantity typed in the cart, or null when nothing should be
-// sent (not a number, or the quantity it already has). The text is read as a number before
-// rounding: round3 gives 0 for a string, and 0 deletes the line.
-export function typedQuantity(text: string, current: number): number | null {
-  const trimmed = text.trim().replace(',', '.');
-  if (trimmed === '') return null;
-  const value = Number(trimmed);
-  if (!Number.isFinite(value)) return null;
-  const next = Math.max(0, round3(value));
-  return next === round3(current) ? null : next;
+// The quantity to send for a quantity typed in the cart, or null when nothing should be sent (not
+// a number, or the quantity it already has). Below zero is zero, which deletes the line.
+export function typedQuantity(text: string, current: number): Quantity | null {
+  const typed = readQuantity(text);
+  if (typed === null) return null;
+  const next = maxQuantity(NO_QUANTITY, typed);
+  return next === quantityOf(current) ? null : next;
 }
 
-export function stepQuantity(current: number, step: 1 | -1): number {
-  return Math.max(0, round3(current + step));
+export function stepQuantity(current: number, step: 1 | -1): Quantity {
+  return maxQuantity(NO_QUANTITY, quantityOf(current) + units(step));
 }
 
 export function receiptLabel(receiptNumber: string | null): string {
@@ -35,8 +42,11 @@ export interface CountedLine {
 }
 
 export function articleCount(lines: readonly CountedLine[]): string {
-  const sum = round3(lines.reduce((a, l) => a + (l.weighed || !Number.isInteger(l.quantity) ? 1 : l.quantity), 0));
-  return formatQty(sum) + (sum > 1 ? ' articles' : ' article');
+  const sum = lines.reduce((a, l) => {
+    const q = quantityOf(l.quantity);
+    return a + (l.weighed || !isWholeQuantity(q) ? ONE_UNIT : q);
+  }, NO_QUANTITY);
+  return formatQuantity(sum) + (sum > ONE_UNIT ? ' articles' : ' article');
 }
 
 // One task at a time, in the order they were queued; a failed task does not stop the next one.

@@ -89,6 +89,7 @@ describe('company profile page', () => {
     await vat.getByLabel('Pied de facture (mentions légales, RIB…)').fill('RIB : GN00 1234');
     await vat.getByRole('button', { name: 'Enregistrer' }).click();
     await expect.poll(() => alert(page, 'success').textContent()).toContain('Paramètres de facturation mis à jour.');
+    expect(await vat.locator('.alert-success').count()).toBe(1);
     expect(await profile()).toMatchObject({ vat_enabled: true, vat_rate: '0', invoice_footer: 'RIB : GN00 1234' });
     await expect.poll(() => vat.getByLabel('Taux de TVA (%)').inputValue()).toBe('0');
 
@@ -96,6 +97,13 @@ describe('company profile page', () => {
     await bonus.getByLabel('Multiplicateur de la prime de distribution').fill('1.2');
     await bonus.getByRole('button', { name: 'Enregistrer' }).click();
     await expect.poll(() => alert(page, 'danger').textContent()).toContain('Le multiplicateur va de 1 à 10, par pas de 0,5.');
+    // Said in the card that was saved, far down the page, and in sight of its button.
+    expect(await bonus.locator('.alert-danger').textContent()).toContain('Le multiplicateur va de 1 à 10');
+    expect(await page.locator('.alert').count()).toBe(1);
+    const box = await bonus.locator('.alert-danger').boundingBox();
+    const view = page.viewportSize()!;
+    expect(box!.y).toBeGreaterThanOrEqual(0);
+    expect(box!.y + box!.height).toBeLessThanOrEqual(view.height);
   });
 
   it('uploads the logo and shows it, and refuses an SVG under the image', async () => {

@@ -104,7 +104,7 @@ describe('offline sales at the register', () => {
     await page.getByTestId('offline-pending').getByRole('button', { name: 'Synchroniser' }).click();
     await expect.poll(async () => (await queueOf(page)).length).toBe(1);
 
-    // Uploads that reached the server: the automatic one may still try the stopped server first.
+    // Uploads that reached the server.
     const uploads: unknown[] = [];
     page.on('response', (r) => {
       const q = r.request();
@@ -113,8 +113,9 @@ describe('offline sales at the register', () => {
     // Back on the same port: the page's origin is the one it allows.
     const back = await startServer({ home: shop.srv.home, port: shop.srv.port, args: ['--test-controls'] });
     Object.assign(live, { halt: back.halt, stop: back.stop, output: back.output });
-    await page.getByTestId('offline-pending').getByRole('button', { name: 'Synchroniser' }).click();
-    await expect.poll(async () => (await queueOf(page)).length).toBe(0);
+    // Nobody presses « Synchroniser »: the sale goes up as soon as the server answers again.
+    await expect.poll(async () => (await queueOf(page)).length, { timeout: 15_000 }).toBe(0);
+    await expect.poll(() => page.getByTestId('register-info').innerText()).toContain('1 vente hors-ligne synchronisée.');
     await expect.poll(() => page.getByTestId('offline-pending').count()).toBe(0);
 
     const paid = (await call<SaleBody>('GET', `/pos/sales/${saleId}`)).body;

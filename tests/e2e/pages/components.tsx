@@ -7,6 +7,7 @@ import { api, errorMessage, useAuthedBlobUrl } from '../../../web/core/api';
 import { Alert, Card, DataTable, Modal, PageTitle, RowActionItem, RowActions, type DataTableColumn } from '../../../web/core/components';
 import { openDocumentBlob } from '../../../web/core/documents';
 import { formatGnf } from '../../../web/core/format';
+import { quantityText } from '../../../web/core/quantity';
 import { SessionContext, type Session } from '../../../web/core/auth';
 import type { User } from '../../../web/core/records';
 import { RegisterCatalogue, type RegisterCatalogueHandle, type VariantInfoLookup } from '../../../web/pos/catalogue/RegisterCatalogue';
@@ -251,7 +252,7 @@ function CatalogueView() {
             ref={ref}
             storeId={store}
             addLine={async (variantId, quantity, packagingId, tag) => {
-              setAdded((list) => [...list, [variantId, quantity, packagingId, tag ?? ''].join('|')]);
+              setAdded((list) => [...list, [variantId, quantityText(quantity), packagingId, tag ?? ''].join('|')]);
             }}
             inFlight={new Set()}
             busy={false}

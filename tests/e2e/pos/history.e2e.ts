@@ -174,7 +174,8 @@ describe('sales history', () => {
       if (r.method() === 'POST' && r.url().endsWith('/returns')) posted.push(r.postDataJSON());
     });
     await back.getByRole('button', { name: 'Valider le retour' }).click();
-    await expect.poll(() => page.getByRole('alert').first().innerText()).toContain('Indiquez au moins une quantité à retourner.');
+    // Said inside the dialog, not on the page behind it.
+    await expect.poll(() => back.getByRole('alert').innerText()).toContain('Indiquez au moins une quantité à retourner.');
     expect(posted).toHaveLength(0);
 
     const qty = back.getByLabel(/^Qté retournée — Savon/);
@@ -224,19 +225,27 @@ describe('sales history', () => {
     })) as Sale;
     const page = await openHistory();
 
-    async function exchange(of: Sale, returned: string, variantId: string): Promise<Locator> {
+    // The article taken is found by typing part of its name in the shared search select.
+    async function exchange(of: Sale, returned: string, product: string): Promise<Locator> {
       await row(page, of.receipt_number!).getByTestId('row-actions').click();
       await page.getByRole('menuitem', { name: 'Échanger des articles' }).click();
       const modal = page.getByTestId('exchange-modal');
-      await modal.getByRole('option', { name: /Huile végétale 5 L/ }).waitFor({ state: 'attached' });
       await modal.getByLabel(/^Repris — /).fill(returned);
-      await modal.getByLabel('Article emporté').selectOption(variantId);
+      const chooser = modal.getByRole('combobox', { name: 'Article emporté' });
+      await chooser.click();
+      const option = modal.getByRole('option', { name: new RegExp(product) });
+      await option.waitFor();
+      const all = await modal.getByRole('option').count();
+      // Typed in lower case, the name narrows the list to it.
+      await chooser.fill(product.toLowerCase());
+      await expect.poll(() => modal.getByRole('option').count()).toBeLessThan(all);
+      await option.click();
       await modal.getByRole('button', { name: 'Ajouter' }).click();
       return modal;
     }
 
     // Soap worth less than the oil taken: the difference is due.
-    const modal = await exchange(sale, '1', seed.variants.oil);
+    const modal = await exchange(sale, '1', 'Huile végétale 5 L');
     const soapPrice = Number(sale.items[0].unit_price);
     expect(await modal.getByTestId('exchange-new-items').innerText()).toBe('1 × Huile végétale 5 L — Bidon 5 L');
     const summary = await modal.getByTestId('exchange-summary').innerText();
@@ -278,7 +287,7 @@ describe('sales history', () => {
     // A sale of the other store: the register of this session would not take it up, and says so.
     await page.goto(srv.origin + '/pos/history');
     await page.getByRole('heading', { name: /^Ventes \(\d+\)$/ }).waitFor();
-    const other = await exchange(elsewhere, '2', seed.variants.soap);
+    const other = await exchange(elsewhere, '2', 'Savon de ménage 200 g');
     await page.getByRole('button', { name: "Valider l'échange" }).click();
     const warning = other.getByTestId('exchange-other-store');
     await warning.waitFor();

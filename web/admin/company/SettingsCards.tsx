@@ -11,10 +11,13 @@ export interface SettingsCardsProps {
   onChange: (fields: SettingsFields) => void;
   busy: ReadonlySet<SettingsCard>;
   onSave: (card: SettingsCard, checked: Checked, success: string) => void;
+  // What the last save of that card said, shown inside it.
+  noticeFor?: (card: SettingsCard) => ReactNode;
 }
 
 interface CardFormProps {
   title: string;
+  notice?: ReactNode;
   busy: boolean;
   // Cards that say "Enregistrement…" while saving.
   savingText?: boolean;
@@ -23,13 +26,14 @@ interface CardFormProps {
   children: ReactNode;
 }
 
-function CardForm({ title, busy, savingText, onSubmit, footer, children }: CardFormProps) {
+function CardForm({ title, notice, busy, savingText, onSubmit, footer, children }: CardFormProps) {
   const submit = (event: FormEvent) => {
     event.preventDefault();
     onSubmit();
   };
   return (
     <Card title={title}>
+      {notice}
       <form noValidate onSubmit={submit}>
         {children}
         <div className="d-flex align-items-center justify-content-end gap-3">
@@ -101,10 +105,11 @@ const COST_METHOD: Choice<'ingredient_cost_method'> = {
 };
 
 function ChoiceCard<K extends ChoiceField>(props: SettingsCardsProps & { choice: Choice<K> }) {
-  const { choice, fields, onChange, busy, onSave } = props;
+  const { choice, fields, onChange, busy, onSave, noticeFor } = props;
   return (
     <CardForm
       title={choice.title}
+      notice={noticeFor?.(choice.card)}
       busy={busy.has(choice.card)}
       onSubmit={() => onSave(choice.card, { patch: choice.patch(fields) }, choice.success)}
     >
@@ -121,7 +126,7 @@ function ChoiceCard<K extends ChoiceField>(props: SettingsCardsProps & { choice:
 }
 
 export function SettingsCards(props: SettingsCardsProps) {
-  const { fields, onChange, busy, onSave } = props;
+  const { fields, onChange, busy, onSave, noticeFor } = props;
   const set = <K extends keyof SettingsFields>(key: K, value: SettingsFields[K]) => onChange({ ...fields, [key]: value });
   const amount = (key: AmountField) => (
     <AmountInput id={idOf(key)} value={fields[key]} onChange={(v) => set(key, v)} />
@@ -133,6 +138,7 @@ export function SettingsCards(props: SettingsCardsProps) {
 
       <CardForm
         title="Facturation : livraison à l'émission"
+        notice={noticeFor?.('invoicing')}
         busy={busy.has('invoicing')}
         onSubmit={() => onSave('invoicing', { patch: invoicingPatch(fields) }, INVOICING_SAVED)}
       >
@@ -149,6 +155,7 @@ export function SettingsCards(props: SettingsCardsProps) {
 
       <CardForm
         title="WhatsApp"
+        notice={noticeFor?.('whatsapp')}
         busy={busy.has('whatsapp')}
         onSubmit={() => {
           const patch = { whatsapp_default_opt_in: fields.whatsapp_default_opt_in };
@@ -169,6 +176,7 @@ export function SettingsCards(props: SettingsCardsProps) {
 
       <CardForm
         title="TVA & facturation"
+        notice={noticeFor?.('vat')}
         busy={busy.has('vat')}
         savingText
         onSubmit={() => onSave('vat', vatPatch(fields), 'Paramètres de facturation mis à jour.')}
@@ -233,6 +241,7 @@ export function SettingsCards(props: SettingsCardsProps) {
       </CardForm>
       <CardForm
         title="Programme de fidélité"
+        notice={noticeFor?.('loyalty')}
         busy={busy.has('loyalty')}
         savingText
         onSubmit={() => onSave('loyalty', { patch: loyaltyPatch(fields) }, 'Réglages du programme de fidélité mis à jour.')}
@@ -249,6 +258,7 @@ export function SettingsCards(props: SettingsCardsProps) {
 
       <CardForm
         title="Primes à la pièce (production / livraison)"
+        notice={noticeFor?.('bonus')}
         busy={busy.has('bonus')}
         savingText
         onSubmit={() => onSave('bonus', bonusPatch(fields), 'Taux de primes à la pièce mis à jour.')}

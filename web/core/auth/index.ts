@@ -1,7 +1,10 @@
 export { SessionContext, hasCapability, hasPermission, useAuth, type Session } from './session';
 export {
+  ALERT_ROLES,
   BACK_OFFICE_ROLES,
   COUNTER_ROLES,
+  PRODUCT_SEARCH_ROLES,
+  hasRole,
   MANAGER_ROLES,
   PIN_ROLE_LABELS,
   ROLE_LABELS,

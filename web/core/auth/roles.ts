@@ -8,6 +8,15 @@ export const BACK_OFFICE_ROLES: readonly StaffRole[] = ['manager', 'admin'];
 export const MANAGER_ROLES: readonly StaffRole[] = BACK_OFFICE_ROLES;
 export const COUNTER_ROLES: readonly StaffRole[] = ['cashier', 'manager', 'admin'];
 
+// Who sees the top bar's alerts, and who finds products in its search: the staff but the cashier.
+// Lists of the roles let in, so that a role added later sees nothing until it is placed here.
+export const ALERT_ROLES: readonly StaffRole[] = ['agent', 'manager', 'admin'];
+export const PRODUCT_SEARCH_ROLES: readonly StaffRole[] = ['agent', 'manager', 'admin'];
+
+export function hasRole(role: string | null | undefined, allowed: readonly StaffRole[]): boolean {
+  return isStaffRole(role) && allowed.includes(role);
+}
+
 export const STAFF_ONLY_MESSAGE = 'Accès réservé au personnel autorisé.';
 
 export function isStaffRole(role: string | null | undefined): role is StaffRole {

@@ -1,8 +1,8 @@
 // "À propos": the build, the edition and, inside the desktop shell, this terminal's link to the server.
 import { useEffect, useRef, useState } from 'react';
-import { api } from '../api';
 import { COMPANY, PRODUCT } from '../brand';
 import { Modal } from '../components';
+import { fetchAboutSyncStatus } from '../coreApi';
 import { isDesktopShell } from '../desktop';
 import { formatDateTime } from '../format';
 import { longVersionText, shortVersionText } from './AppVersion';
@@ -44,9 +44,8 @@ export function AboutDialog({ open, onClose }: { open: boolean; onClose: () => v
     if (!open || !isDesktopShell()) return;
     let alive = true;
     setStatus(null);
-    api
-      .get<AboutSyncStatus>('/local/sync/status')
-      .then((reply) => alive && setStatus(reply.data ?? null))
+    fetchAboutSyncStatus()
+      .then((reply) => alive && setStatus(reply))
       .catch(() => alive && setStatus(null));
     return () => {
       alive = false;

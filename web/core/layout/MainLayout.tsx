@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, type ComponentType, type ReactNode } from 'react';
 import { Link, useLocation } from 'react-router-dom';
 import { useAuthedBlobUrl } from '../api';
-import { useAuth } from '../auth';
+import { ALERT_ROLES, hasRole, useAuth } from '../auth';
 import { PRODUCT } from '../brand';
 import { ShortcutCodeContext } from '../components';
 import { GlobalSearch } from '../GlobalSearch';
@@ -105,7 +105,7 @@ export function MainLayout({ parts, children }: { parts: FrameParts; children: R
                 </button>
               </div>
               {parts.SyncIndicators && <parts.SyncIndicators canRetry={user.role === 'manager' || user.role === 'admin'} />}
-              {user.role !== 'cashier' && <NotificationsBell />}
+              {hasRole(user.role, ALERT_ROLES) && <NotificationsBell />}
               <UserMenu user={user} ProfileDialog={parts.ProfileDialog} TicketPrinterPanel={parts.TicketPrinterPanel} />
             </div>
           </div>

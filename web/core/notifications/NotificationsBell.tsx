@@ -1,6 +1,6 @@
 // The alerts bell of the top bar: polls the local server every minute and lists what it reports.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { api } from '../api';
+import { fetchNotifications } from '../coreApi';
 import { NotificationsDialog } from './NotificationsDialog';
 import { usePressOutside } from '../components/usePressOutside';
 import {
@@ -16,8 +16,7 @@ export function NotificationsBell() {
 
   const load = useCallback(async () => {
     try {
-      const reply = await api.get<Notification[]>('/notifications/');
-      setItems(Array.isArray(reply.data) ? reply.data : []);
+      setItems(await fetchNotifications());
     } catch {
       setItems([]);
     }

@@ -13,6 +13,7 @@ import {
 import { useAuthedBlobUrl } from '../../core/api';
 import { formatGnf } from '../../core/format';
 import { formatMoneyGnf } from '../../core/money';
+import { formatQuantity, ONE_UNIT, type Quantity } from '../../core/quantity';
 import type { Packaging, Product, Promotion, Vehicle } from '../../catalogue';
 import {
   ALL,
@@ -59,7 +60,7 @@ export interface RegisterCatalogueHandle {
 
 export interface RegisterCatalogueProps {
   storeId: string;
-  addLine: (variantId: string, quantity: number, packagingId: string | null, tag?: string) => Promise<void>;
+  addLine: (variantId: string, quantity: Quantity, packagingId: string | null, tag?: string) => Promise<void>;
   inFlight: ReadonlySet<string>;
   busy: boolean;
   saleStatus: string | null;
@@ -221,7 +222,7 @@ const Tile = memo(function Tile({ entry, priced, stock, pending, onClick }: Tile
           <span
             className={'badge position-absolute bottom-0 start-0 m-1 ' + (summary.tone === 'danger' ? 'bg-danger' : 'bg-warning text-dark')}
           >
-            {summary.tone === 'danger' ? 'Rupture' : 'Reste ' + summary.qty}
+            {summary.tone === 'danger' ? 'Rupture' : 'Reste ' + formatQuantity(summary.qty)}
           </span>
         )}
       </div>
@@ -238,7 +239,7 @@ const Tile = memo(function Tile({ entry, priced, stock, pending, onClick }: Tile
         <span className="visually-hidden">, </span>
         <PriceText priced={priced} suffix={entry.variants.length > 1 ? ' +' : undefined} />
         {summary && summary.tone !== 'success' && (
-          <span className="visually-hidden">{summary.tone === 'danger' ? ', rupture de stock' : ', reste ' + summary.qty}</span>
+          <span className="visually-hidden">{summary.tone === 'danger' ? ', rupture de stock' : ', reste ' + formatQuantity(summary.qty)}</span>
         )}
         {promo && <span className="visually-hidden">{', promotion ' + (promo.discount_type === 'percentage' ? '-' + promo.value + ' %' : '-' + formatGnf(promo.value))}</span>}
       </div>
@@ -387,10 +388,10 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
     if (inFlight.has(entry.id)) return;
     const [only] = entry.variants;
     if (entry.variants.length === 1 && !(entry.product.quantity_precision > 0) && !(only.packagings?.length)) {
-      void addLine(only.id, 1, null, entry.id);
+      void addLine(only.id, ONE_UNIT, null, entry.id);
       return;
     }
-    if (only) setDialog({ product: { ...entry.product, variants: entry.variants }, variantId: only.id, quantity: 1, packagingId: null });
+    if (only) setDialog({ product: { ...entry.product, variants: entry.variants }, variantId: only.id, quantity: ONE_UNIT, packagingId: null });
   };
   const onEntry = useCallback((entry: Entry) => clickRef.current(entry), []);
   const pricedOf = useMemo(() => {
@@ -463,7 +464,7 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
                 <td className="text-truncate">{entry.product.category || '—'}</td>
                 <td>
                   {summary ? (
-                    <span className={'badge ' + TONE_BADGES[summary.tone]}>{summary.qty + ' ' + entry.product.base_unit}</span>
+                    <span className={'badge ' + TONE_BADGES[summary.tone]}>{formatQuantity(summary.qty, entry.product.base_unit)}</span>
                   ) : (
                     '—'
                   )}

@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { formatGnf } from '../../core/format';
-import { formatMoneyGnf, lineTotal, parseMoney } from '../../core/money';
+import { formatMoneyGnf, multiplyMoney, parseMoney } from '../../core/money';
+import { quantityText, readQuantity, type Quantity } from '../../core/quantity';
 import { useAuth } from '../../core/auth';
 import { trapTab, useDialogFocus } from '../../core/components';
 import type { Product } from '../../catalogue';
@@ -12,7 +13,7 @@ import type { VariantInfo, VariantInfoLookup } from './RegisterCatalogue';
 export interface VariantDialogState {
   product: Product;
   variantId: string;
-  quantity: number;
+  quantity: Quantity;
   packagingId: string | null;
 }
 
@@ -20,15 +21,15 @@ export interface VariantModalProps {
   state: VariantDialogState;
   onChange: (state: VariantDialogState) => void;
   onClose: () => void;
-  onAdd: (variantId: string, quantity: number, packagingId: string | null) => void;
+  onAdd: (variantId: string, quantity: Quantity, packagingId: string | null) => void;
   stock: ReadonlyMap<string, StockInfo>;
   info: VariantInfoLookup;
   busy: boolean;
 }
 
-function weighedTotal(price: string, quantity: number): string {
+function weighedTotal(price: string, quantity: Quantity): string {
   const unit = parseMoney(price);
-  const total = unit === null ? null : lineTotal(unit, quantity);
+  const total = unit === null ? null : multiplyMoney(unit, quantity);
   return total === null ? '—' : formatMoneyGnf(total);
 }
 
@@ -41,12 +42,12 @@ export function VariantModal({ state, onChange, onClose, onAdd, stock, info, bus
   const vi = info.get(variant.id) ?? NO_INFO;
   const precision = vi.precision > 0 ? vi.precision : 0;
   const packaging = vi.packagings.find((p) => p.id === packagingId) ?? null;
-  const [typed, setTyped] = useState<string>(String(quantity));
+  const [typed, setTyped] = useState<string>(quantityText(quantity));
   // The field shows what the buttons set, and keeps what is being typed ("1." stays "1.").
   const [typedFor, setTypedFor] = useState(quantity);
   if (typedFor !== quantity) {
     setTypedFor(quantity);
-    if (Number(typed) !== quantity) setTyped(String(quantity));
+    if (readQuantity(typed) !== quantity) setTyped(quantityText(quantity));
   }
 
   const box = useRef<HTMLDivElement>(null);
@@ -72,7 +73,7 @@ export function VariantModal({ state, onChange, onClose, onAdd, stock, info, bus
     second: user?.attribute_labels?.second || 'Couleur',
   };
   const select = (id: string) => onChange({ ...state, variantId: id, packagingId: null });
-  const setQuantity = (q: number) => onChange({ ...state, quantity: q });
+  const setQuantity = (q: Quantity) => onChange({ ...state, quantity: q });
   const unitLabel = packaging ? ' (' + packaging.unit_label + ')' : vi.unit ? '(' + vi.unit + ')' : '';
 
   return createPortal(
@@ -157,14 +158,14 @@ export function VariantModal({ state, onChange, onClose, onAdd, stock, info, bus
                     id="pos-variant-quantity"
                     type="number"
                     className="form-control text-center"
-                    min={quantityMinimum(precision)}
+                    min={quantityText(quantityMinimum(precision))}
                     step={precision > 0 ? 'any' : 1}
                     value={typed}
                     onChange={(event) => {
                       setTyped(event.target.value);
                       setQuantity(typedQuantity(event.target.value, precision));
                     }}
-                    onBlur={() => setTyped(String(quantity))}
+                    onBlur={() => setTyped(quantityText(quantity))}
                   />
                   <button type="button" className="btn btn-outline-secondary" onClick={() => setQuantity(stepUp(quantity, precision))}>
                     +

@@ -2,10 +2,19 @@
 // path, beside the loading of the register's own code: the catalogue's lists, the open cash session
 // and, once the session's store is known, that store's popularity and stock. The register takes each
 // of them once. This module stays small: it is part of the client's first script.
-import { api } from '../../core/api';
 import type { Product, ProductPopularity, Promotion, Vehicle } from '../../catalogue';
 import type { StockLevel } from '../../stock';
 import type { CashSession } from '../records';
+import {
+  fetchCurrentCashSession,
+  fetchPopularity as fetchPopularityList,
+  fetchProductBytes,
+  fetchPromotions,
+  fetchStock,
+  fetchVehicles,
+} from './api';
+
+export { fetchCurrentCashSession, fetchStock };
 
 export interface CatalogueLists {
   products: Product[];
@@ -14,10 +23,9 @@ export interface CatalogueLists {
 }
 
 // A list that cannot be read shows as empty: the till still sells what it can.
-export async function listOf<T>(path: string, params?: Record<string, string>): Promise<T[]> {
+export async function listOf<T>(fetch: () => Promise<T[]>): Promise<T[]> {
   try {
-    const reply = await api.get<T[]>(path, { params });
-    return Array.isArray(reply.data) ? reply.data : [];
+    return await fetch();
   } catch {
     return [];
   }
@@ -28,11 +36,7 @@ export async function listOf<T>(path: string, params?: Record<string, string>): 
 // register; read as text, each piece is decoded on that thread as it comes, and waits for it.
 async function fetchProducts(): Promise<Product[]> {
   try {
-    const reply = await api.get<ArrayBuffer>('/catalogue/products', {
-      params: { product_type: 'finished_good' },
-      responseType: 'arraybuffer',
-    });
-    const list: unknown = JSON.parse(new TextDecoder().decode(reply.data));
+    const list: unknown = JSON.parse(new TextDecoder().decode(await fetchProductBytes()));
     return Array.isArray(list) ? (list as Product[]) : [];
   } catch {
     return [];
@@ -42,25 +46,17 @@ async function fetchProducts(): Promise<Product[]> {
 async function fetchLists(): Promise<CatalogueLists> {
   const [products, promotions, vehicles] = await Promise.all([
     fetchProducts(),
-    listOf<Promotion>('/promotions/'),
-    listOf<Vehicle>('/catalogue/vehicles'),
+    listOf<Promotion>(fetchPromotions),
+    listOf<Vehicle>(fetchVehicles),
   ]);
   return { products, promotions, vehicles };
 }
 
-export async function fetchCurrentCashSession(): Promise<CashSession> {
-  return (await api.get<CashSession>('/pos/cash-sessions/current')).data;
-}
-
 export function fetchPopularity(storeId: string): Promise<ProductPopularity[]> {
-  return listOf<ProductPopularity>('/catalogue/products/popularity', { store_id: storeId });
+  return listOf<ProductPopularity>(() => fetchPopularityList(storeId));
 }
 
-// The store's stock rows; a failure rejects (the register then shows no stock).
-export async function fetchStock(storeId: string): Promise<StockLevel[]> {
-  const reply = await api.get<StockLevel[]>('/stock/', { params: { store_id: storeId } });
-  return Array.isArray(reply.data) ? reply.data : [];
-}
+// The store's stock rows (fetchStock): a failure rejects (the register then shows no stock).
 
 interface StoreLists {
   storeId: string;

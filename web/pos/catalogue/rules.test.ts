@@ -194,13 +194,15 @@ describe('paging', () => {
 describe('stock summary', () => {
   const p = product('1', { variants: [variant('a'), variant('b')] });
   it.each([
-    [[['a', 3, 5]], 3, 'warning'],
-    [[['a', 0, 5]], 0, 'danger'],
-    [[['a', 4, 1], ['b', 2, 1]], 6, 'success'],
-    [[['a', 1, 1]], 1, 'warning'],
-    [[['a', -2, 0]], -2, 'danger'],
-    [[], 0, 'danger'],
-  ] as [[string, number, number][], number, string][])('rows %j', (rows, qty, tone) => {
+    // the sum in thousandths, exact: 0.1 + 0.2 kg is 0.3 kg
+    [[['a', 3, 5]], 3000n, 'warning'],
+    [[['a', 0, 5]], 0n, 'danger'],
+    [[['a', 4, 1], ['b', 2, 1]], 6000n, 'success'],
+    [[['a', 0.1, 0], ['b', 0.2, 0.3]], 300n, 'warning'],
+    [[['a', 1, 1]], 1000n, 'warning'],
+    [[['a', -2, 0]], -2000n, 'danger'],
+    [[], 0n, 'danger'],
+  ] as [[string, number, number][], bigint, string][])('rows %j', (rows, qty, tone) => {
     const stock = new Map(rows.map(([id, q, t]) => [id, { qty: q, threshold: t }]));
     expect(stockSummary(p, stock)).toMatchObject({ qty, tone });
   });
@@ -246,15 +248,17 @@ describe('promotion preview: the price the server charges', () => {
 
 describe('variant dialog quantities', () => {
   it.each([
-    ['minus at the minimum, whole units', stepDown(1, 0), 1],
-    ['minus at the minimum, hundredths', stepDown(0.01, 2), 0.01],
-    ['minus, thousandths', stepDown(0.5, 3), 0.499],
-    ['plus from 0.07 by 0.01', stepUp(0.07, 2), 0.08],
-    ['plus, whole units', stepUp(2, 0), 3],
-    ['typed below the minimum', typedQuantity('0', 2), 0.01],
-    ['typed empty', typedQuantity('', 0), 1],
-    ['typed decimal', typedQuantity('1.25', 2), 1.25],
-    ['typed text', typedQuantity('abc', 3), 0.001],
+    // in thousandths
+    ['minus at the minimum, whole units', stepDown(1000n, 0), 1000n],
+    ['minus at the minimum, hundredths', stepDown(10n, 2), 10n],
+    ['minus, thousandths', stepDown(500n, 3), 499n],
+    ['plus from 0.07 by 0.01', stepUp(70n, 2), 80n],
+    ['plus, whole units', stepUp(2000n, 0), 3000n],
+    ['typed below the minimum', typedQuantity('0', 2), 10n],
+    ['typed empty', typedQuantity('', 0), 1000n],
+    ['typed decimal', typedQuantity('1.25', 2), 1250n],
+    ['typed with a comma', typedQuantity('1,25', 2), 1250n],
+    ['typed text', typedQuantity('abc', 3), 1n],
   ])('%s', (_name, got, expected) => {
     expect(got).toBe(expected);
   });

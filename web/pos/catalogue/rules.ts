@@ -1,7 +1,7 @@
 // The register catalogue's pure rules: what is offered, how a search narrows it, paging, stock
 // badges and the promotion preview.
 import { moneyText, parseMoney, type Money } from '../../core/money';
-import { round3 } from '../../core/format';
+import { maxQuantity, NO_QUANTITY, quantityOf, quantityStep, readQuantity, type Quantity } from '../../core/quantity';
 import { readDevice, writeDevice } from '../../core/storage';
 import { hasRetailPrice, isStockOnlyType, type Product, type Promotion, type Variant } from '../../catalogue';
 
@@ -167,24 +167,23 @@ export function pageOf<T>(entries: readonly T[], page: number, size: number): Pa
 export type Tone = 'danger' | 'warning' | 'success';
 
 export interface StockSummary {
-  qty: number;
-  threshold: number;
+  qty: Quantity;
+  threshold: Quantity;
   tone: Tone;
 }
 
 // A product none of whose variants has a stock row counts as out of stock.
 export function stockSummary(product: Product, stock: ReadonlyMap<string, StockInfo>): StockSummary | null {
   if (product.product_type === 'service') return null;
-  let qty = 0;
-  let threshold = 0;
+  let qty = NO_QUANTITY;
+  let threshold = NO_QUANTITY;
   for (const v of product.variants) {
     const info = stock.get(v.id);
     if (!info) continue;
-    qty += info.qty;
-    threshold += info.threshold;
+    qty += quantityOf(info.qty);
+    threshold += quantityOf(info.threshold);
   }
-  qty = round3(qty);
-  const tone: Tone = qty <= 0 ? 'danger' : qty <= threshold ? 'warning' : 'success';
+  const tone: Tone = qty <= NO_QUANTITY ? 'danger' : qty <= threshold ? 'warning' : 'success';
   return { qty, threshold, tone };
 }
 
@@ -286,26 +285,22 @@ export function nameHue(name: string): number {
 
 // ---- quantities of the variant dialog -------------------------------------------------------
 
-export function quantityStep(precision: number): number {
-  return precision > 0 ? 10 ** -precision : 1;
+// The least that can be sold: one step of the product's decimals (1 for pieces).
+export function quantityMinimum(precision: number): Quantity {
+  return quantityStep(precision);
 }
 
-export function quantityMinimum(precision: number): number {
-  return precision > 0 ? quantityStep(precision) : 1;
+export function stepDown(quantity: Quantity, precision: number): Quantity {
+  return maxQuantity(quantityMinimum(precision), quantity - quantityStep(precision));
 }
 
-export function stepDown(quantity: number, precision: number): number {
-  return Math.max(quantityMinimum(precision), round3(quantity - quantityStep(precision)));
+export function stepUp(quantity: Quantity, precision: number): Quantity {
+  return quantity + quantityStep(precision);
 }
 
-export function stepUp(quantity: number, precision: number): number {
-  return round3(quantity + quantityStep(precision));
-}
-
-// A typed value: an empty field counts as 0, and nothing goes below the minimum.
-export function typedQuantity(text: string, precision: number): number {
-  const n = text.trim() === '' ? 0 : Number(text);
-  return Math.max(quantityMinimum(precision), Number.isFinite(n) ? round3(n) : 0);
+// A typed value: an empty or unreadable field counts as 0, and nothing goes below the minimum.
+export function typedQuantity(text: string, precision: number): Quantity {
+  return maxQuantity(quantityMinimum(precision), readQuantity(text) ?? NO_QUANTITY);
 }
 
 // ---- stored view settings -------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // sale that the register settles. Also opened by the invoicing screen on an issued invoice.
 import { useEffect, useState } from 'react';
 import { errorMessage } from '../../core/api';
-import { Alert, Modal, Select, TextField, TextInput } from '../../core/components';
+import { Alert, Modal, SearchSelect, TextField, TextInput } from '../../core/components';
 import { formatGnf } from '../../core/format';
 import { formatMoneyGnf } from '../../core/money';
 import { fetchCurrentCashSession, fetchStores } from '../api';
@@ -88,6 +88,7 @@ export function ExchangeModal({ sale, onClose, onDone }: ExchangeModalProps) {
   if (!sale) return null;
 
   const summary = exchangeSummary(sale.items, returned, news, options);
+  const choices = options.map((o) => ({ value: o.id, label: o.label + ' (' + formatGnf(o.price) + ')' }));
   const canSend = summary.returned > 0n && news.length > 0 && !sending;
   const number = sale.receipt_number ?? sale.invoice_number ?? '';
 
@@ -169,17 +170,19 @@ export function ExchangeModal({ sale, onClose, onDone }: ExchangeModalProps) {
 
             <h6>Articles emportés</h6>
             <div className="d-flex flex-wrap gap-2 mb-2">
-              <Select
-                className="form-select-sm"
-                style={{ maxWidth: 360 }}
-                aria-label="Article emporté"
-                value={variantId}
-                options={[
-                  { value: '', label: '— choisir un article —' },
-                  ...options.map((o) => ({ value: o.id, label: o.label + ' (' + formatGnf(o.price) + ')' })),
-                ]}
-                onChange={setVariantId}
-              />
+              <label className="visually-hidden" htmlFor="exchange-new-item">
+                Article emporté
+              </label>
+              <div style={{ minWidth: 260, maxWidth: 360, flex: '1 1 260px' }}>
+                <SearchSelect
+                  id="exchange-new-item"
+                  size="sm"
+                  value={variantId}
+                  placeholder="— choisir un article —"
+                  options={choices}
+                  onChange={setVariantId}
+                />
+              </div>
               <TextInput
                 type="number"
                 min={1}

@@ -1,4 +1,5 @@
 import { formatGnf, formatQty } from '../../core/format';
+import { NO_QUANTITY, quantityText } from '../../core/quantity';
 import type { SaleItem } from '../records';
 import { cappedText, returnableQty } from './rules';
 
@@ -36,12 +37,12 @@ export function ReturnLines({ items, column, withPrice, quantities, onChange }: 
                 <input
                   type="number"
                   min={0}
-                  max={left}
+                  max={quantityText(left)}
                   step="any"
                   className="form-control form-control-sm ms-auto"
                   style={{ width: 96 }}
                   aria-label={column + ' — ' + item.label}
-                  disabled={left <= 0}
+                  disabled={left <= NO_QUANTITY}
                   value={quantities[item.id] ?? ''}
                   onChange={(e) => onChange(item.id, cappedText(e.target.value, left))}
                 />

@@ -1,6 +1,6 @@
 // The return of part of a paid sale against a credit note: how much of each line comes back (at most
 // what is left to return), how the credit note is settled, and why.
-import { Modal, SelectField, TextField } from '../../core/components';
+import { Alert, Modal, SelectField, TextField } from '../../core/components';
 import { REFUND_MODE_LABELS, type RefundMode } from '../../core/vocabulary';
 import type { Sale } from '../records';
 import { CloseOnOutsideClick } from './CloseOnOutsideClick';
@@ -23,12 +23,15 @@ export interface ReturnModalProps {
   form: ReturnForm;
   accounts: readonly TreasuryAccount[];
   loading: boolean;
+  // Why the return was refused, said in the dialog rather than on the page behind it.
+  error?: string;
+  onErrorClose?: () => void;
   onChange: (form: ReturnForm) => void;
   onSubmit: () => void;
   onClose: () => void;
 }
 
-export function ReturnModal({ sale, open, form, accounts, loading, onChange, onSubmit, onClose }: ReturnModalProps) {
+export function ReturnModal({ sale, open, form, accounts, loading, error, onErrorClose, onChange, onSubmit, onClose }: ReturnModalProps) {
   if (!sale || !open) return null;
   const set = (patch: Partial<ReturnForm>) => onChange({ ...form, ...patch });
   const blocked = loading || (form.mode === 'cash' && form.accountId === '');
@@ -51,6 +54,11 @@ export function ReturnModal({ sale, open, form, accounts, loading, onChange, onS
     >
       <div className="modal-body" data-testid="return-modal">
         <CloseOnOutsideClick onClose={onClose} />
+        {error && (
+          <Alert tone="danger" onClose={onErrorClose}>
+            {error}
+          </Alert>
+        )}
         <ReturnLines
           items={sale.items}
           column="Qté retournée"

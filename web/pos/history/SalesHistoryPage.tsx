@@ -5,8 +5,9 @@ import { useCallback, useEffect, useState } from 'react';
 import { errorMessage } from '../../core/api';
 import { Alert, Card, DataTable, Field, Modal, PageTitle, RowActionItem, RowActions, type DataTableColumn } from '../../core/components';
 import { openDocumentBlob } from '../../core/documents';
-import { formatDateTime, formatGnf, formatQty } from '../../core/format';
+import { formatDateTime, formatGnf } from '../../core/format';
 import { formatMoneyGnf, parseMoney, ZERO } from '../../core/money';
+import { formatQuantity } from '../../core/quantity';
 import type { Store } from '../../core/records';
 import { SALE_CHANNEL_LABELS, SALE_STATUS_LABELS, labelOf } from '../../core/vocabulary';
 import { printTicket } from '../../printing';
@@ -28,6 +29,7 @@ export function SalesHistoryPage() {
   const [stores, setStores] = useState<Store[]>([]);
   const [accounts, setAccounts] = useState<TreasuryAccount[]>([]);
   const [error, setError] = useState('');
+  const [returnError, setReturnError] = useState('');
   const [loading, setLoading] = useState(true);
   const [filters, setFilters] = useState<SalesFilters>(NO_FILTERS);
   const [selected, setSelected] = useState<Sale | null>(null);
@@ -96,6 +98,7 @@ export function SalesHistoryPage() {
   const openReturn = () => {
     if (!selected) return;
     setReturnForm({ ...EMPTY_RETURN, quantities: Object.fromEntries(selected.items.map((i) => [i.id, ''])) });
+    setReturnError('');
     setReturnOpen(true);
   };
 
@@ -103,10 +106,12 @@ export function SalesHistoryPage() {
     if (!selected) return;
     const lines = quantityLines(selected.items, returnForm.quantities);
     if (lines.length === 0) {
-      setError(NOTHING_TO_RETURN);
+      setReturnError(NOTHING_TO_RETURN);
       return;
     }
     setLoading(true);
+    setReturnError('');
+    let returned = false;
     try {
       const reason = returnForm.reason.trim();
       const done = await postReturn(selected.id, {
@@ -115,13 +120,16 @@ export function SalesHistoryPage() {
         refund_mode: returnForm.mode,
         account_id: returnForm.mode === 'cash' && returnForm.accountId !== '' ? returnForm.accountId : null,
       });
+      returned = true;
       setReturnOpen(false);
       setSelected(null);
       await reload();
       const pdf = await fetchCreditNotePdf(done.id);
       if (pdf) openDocumentBlob(pdf);
     } catch (e) {
-      setError(errorMessage(e));
+      // Refused: said in the dialog still open; once the return is made, on the page.
+      if (returned) setError(errorMessage(e));
+      else setReturnError(errorMessage(e));
     } finally {
       setLoading(false);
     }
@@ -152,7 +160,7 @@ export function SalesHistoryPage() {
         </span>
       ),
     },
-    { key: 'articles', header: 'Articles', className: 'text-end', headerClassName: 'text-end', render: (s) => formatQty(articleCount(s)) },
+    { key: 'articles', header: 'Articles', className: 'text-end', headerClassName: 'text-end', render: (s) => formatQuantity(articleCount(s)) },
     {
       key: 'discount',
       header: 'Remise',
@@ -334,6 +342,8 @@ export function SalesHistoryPage() {
         form={returnForm}
         accounts={accounts}
         loading={loading}
+        error={returnError}
+        onErrorClose={() => setReturnError('')}
         onChange={setReturnForm}
         onSubmit={() => void sendReturn()}
         onClose={() => setReturnOpen(false)}

@@ -98,16 +98,18 @@ describe('sales history rules', () => {
   });
 
   it('caps what a line gives back at what is left after earlier returns', () => {
-    expect(returnableQty(item('a', 4, '1', { returned_qty: 1.5 }))).toBe(2.5);
-    expect(returnableQty(item('a', 0.3, '1', { returned_qty: 0.1 }))).toBe(0.2);
-    expect(returnableQty(item('a', 2, '1', { returned_qty: 3 }))).toBe(0);
-    const typed: [string, number, string][] = [
-      ['5', 2.5, '2.5'],
-      ['-1', 2, '0'],
-      ['1.', 2, '1.'],
-      ['', 2, ''],
-      ['abc', 2, 'abc'],
-      ['1.5', 2, '1.5'],
+    // In thousandths: 0.3 − 0.1 is 0.2 exactly, not 0.19999999999999998.
+    expect(returnableQty(item('a', 4, '1', { returned_qty: 1.5 }))).toBe(2500n);
+    expect(returnableQty(item('a', 0.3, '1', { returned_qty: 0.1 }))).toBe(200n);
+    expect(returnableQty(item('a', 2, '1', { returned_qty: 3 }))).toBe(0n);
+    const typed: [string, bigint, string][] = [
+      ['5', 2500n, '2.5'],
+      ['-1', 2000n, '0'],
+      ['1.', 2000n, '1.'],
+      ['', 2000n, ''],
+      ['abc', 2000n, 'abc'],
+      ['1.5', 2000n, '1.5'],
+      ['2,5', 2000n, '2'],
     ];
     for (const [text, max, kept] of typed) expect(cappedText(text, max), text).toBe(kept);
   });

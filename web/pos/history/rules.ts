@@ -1,8 +1,16 @@
 // What the sales history computes itself: the paid total, the row actions a sale offers, what is
 // left to return on a line, the lines a return sends and the exchange's summary.
 import { hasRetailPrice, type Product } from '../../catalogue';
-import { compareMoney, multiplyMoney, parseMoney, parseQuantity, sumMoney, ZERO, type Money } from '../../core/money';
-import { round3 } from '../../core/format';
+import { compareMoney, multiplyMoney, parseMoney, sumMoney, ZERO, type Money } from '../../core/money';
+import {
+  NO_QUANTITY,
+  parseQuantity,
+  quantityOf,
+  quantityText,
+  readQuantity,
+  remainingQuantity,
+  type Quantity,
+} from '../../core/quantity';
 import type { RefundMode, SaleStatus } from '../../core/vocabulary';
 import type { Store } from '../../core/records';
 import { isOpenSale, type Sale, type SaleItem } from '../records';
@@ -29,10 +37,8 @@ export function saleName(sale: Pick<Sale, 'receipt_number' | 'id'>): string {
 }
 
 // Sum of the line quantities, added in thousandths so 0.1 + 0.2 shows 0.3.
-export function articleCount(sale: Pick<Sale, 'items'>): number {
-  let thousandths = 0n;
-  for (const item of sale.items) thousandths += parseQuantity(item.quantity) ?? 0n;
-  return Number(thousandths) / 1000;
+export function articleCount(sale: Pick<Sale, 'items'>): Quantity {
+  return sale.items.reduce((sum, item) => sum + quantityOf(item.quantity), NO_QUANTITY);
 }
 
 export function searchText(sale: Sale, storeName: string): string {
@@ -40,12 +46,12 @@ export function searchText(sale: Sale, storeName: string): string {
 }
 
 // What a line can still give back: sold less what earlier returns took (the server refuses more).
-export function returnableQty(item: Pick<SaleItem, 'quantity' | 'returned_qty'>): number {
-  return Math.max(0, round3(item.quantity - (item.returned_qty ?? 0)));
+export function returnableQty(item: Pick<SaleItem, 'quantity' | 'returned_qty'>): Quantity {
+  return remainingQuantity(quantityOf(item.quantity), quantityOf(item.returned_qty));
 }
 
 export function hasReturnable(sale: Pick<Sale, 'items'>): boolean {
-  return sale.items.some((i) => returnableQty(i) > 0);
+  return sale.items.some((i) => returnableQty(i) > NO_QUANTITY);
 }
 
 // Once the returns credited the whole sale there is nothing left to refund.
@@ -73,11 +79,11 @@ export function rowActions(sale: Sale): RowAction[] {
 
 // A typed quantity kept between 0 and `max`; other texts stay as typed (a number being written,
 // or empty) and count as nothing.
-export function cappedText(typed: string, max: number): string {
-  const n = Number(typed);
-  if (typed.trim() === '' || !Number.isFinite(n)) return typed;
-  if (n > max) return String(max);
-  if (n < 0) return '0';
+export function cappedText(typed: string, max: Quantity): string {
+  const n = readQuantity(typed);
+  if (n === null) return typed;
+  if (n > max) return quantityText(max);
+  if (n < NO_QUANTITY) return '0';
   return typed;
 }
 

@@ -3,7 +3,8 @@ import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { errorMessage } from '../../core/api';
 import { Alert, DataTable, PageTitle, type DataTableColumn } from '../../core/components';
-import { formatDateTime, formatGnf, formatQty } from '../../core/format';
+import { formatDateTime, formatGnf } from '../../core/format';
+import { formatQuantity } from '../../core/quantity';
 import { SALE_STATUS_BADGES, SALE_STATUS_LABELS, badgeOf, labelOf } from '../../core/vocabulary';
 import { articleCount } from '../history/rules';
 import type { Sale } from '../records';
@@ -20,7 +21,7 @@ const COLUMNS: DataTableColumn<Sale>[] = [
   },
   { key: 'customer', header: 'Client', sortable: true, value: (o) => o.customer_name ?? '', render: (o) => o.customer_name ?? '—' },
   { key: 'date', header: 'Date', sortable: true, value: (o) => o.created_at, render: (o) => formatDateTime(o.created_at) },
-  { key: 'articles', header: 'Articles', className: 'text-center', headerClassName: 'text-center', render: (o) => formatQty(articleCount(o)) },
+  { key: 'articles', header: 'Articles', className: 'text-center', headerClassName: 'text-center', render: (o) => formatQuantity(articleCount(o)) },
   { key: 'total', header: 'Total', sortable: true, value: (o) => Number(o.total_amount), render: (o) => formatGnf(o.total_amount) },
   {
     key: 'status',
