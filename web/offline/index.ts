@@ -10,6 +10,7 @@ import {
   retryOfflineSale,
 } from './queue';
 import { registerTerminal } from './terminal';
+import { rememberCashSession } from './cashSession';
 
 export {
   discardOfflineSale,
@@ -19,6 +20,7 @@ export {
   rejectedOfflineSales,
   retryOfflineSale,
   registerTerminal,
+  rememberCashSession,
 };
 export { useSyncStatus, type SyncStatus } from './syncStatus';
 export { SyncIndicators } from './SyncIndicators';
