@@ -14,11 +14,15 @@ const std::string kSales = "/api/v1/pos/sales/";
 json line(const std::string& item, const json& quantity) { return {{"sale_item_id", item}, {"quantity", quantity}}; }
 json article(const std::string& variant, const json& quantity) { return {{"variant_id", variant}, {"quantity", quantity}}; }
 
-// A paid sale of `lines` (variant, quantity), paid in cash, handed over as `delivery` says.
+// A paid sale of `lines` (variant, quantity), paid in cash, handed over as `delivery` says, made out to
+// `customer` when one is given (a credit note needs its owner).
 std::string paid_sale(PosShop& s, const std::vector<std::pair<std::string, int>>& lines, const std::string& delivery = "now",
-                      const std::string& discount = "") {
+                      const std::string& discount = "", const std::string& customer = "") {
   const auto sale = s.new_sale();
   for (const auto& [v, q] : lines) s.add(sale, v, q);
+  if (!customer.empty()) {
+    EXPECT_EQ(s.patch(kSales + sale + "/customer", {{"customer_id", customer}}).status, 200);
+  }
   if (!discount.empty()) {
     EXPECT_EQ(s.patch(kSales + sale + "/discount", {{"amount", discount}}).status, 200);
   }
@@ -58,7 +62,7 @@ std::string seed_customer(PosShop& s) {
 TEST(AfterSaleHttp, ReturnsAreCappedAcrossCallsAndTheRefundTakesOnlyTheRest) {
   PosShop s;
   // 4 water + 2 soap = 9 000, less 900: every franc returned is worth 0.9.
-  const auto sale = paid_sale(s, {{s.water, 4}, {s.soap, 2}}, "now", "900");
+  const auto sale = paid_sale(s, {{s.water, 4}, {s.soap, 2}}, "now", "900", seed_customer(s));
   const auto water = item_of(s, sale, s.water), soap = item_of(s, sale, s.soap);
   EXPECT_EQ(s.stock_of(s.water), "96");
 
@@ -118,7 +122,7 @@ TEST(AfterSaleHttp, ReturnsAreCappedAcrossCallsAndTheRefundTakesOnlyTheRest) {
 
 TEST(AfterSaleHttp, RefundOfALaterSalePartlyHandedOverPutsBackOnlyWhatLeft) {
   PosShop s;
-  const auto sale = paid_sale(s, {{s.water, 5}}, "later");
+  const auto sale = paid_sale(s, {{s.water, 5}}, "later", "", seed_customer(s));
   const auto water = item_of(s, sale, s.water);
   EXPECT_EQ(s.stock_of(s.water), "100");
   ASSERT_EQ(s.post(kSales + sale + "/handover", {{"lines", json::array({line(water, 2)})}}).status, 200);
@@ -150,7 +154,7 @@ TEST(AfterSaleHttp, RefundOfALaterSalePartlyHandedOverPutsBackOnlyWhatLeft) {
 
 TEST(AfterSaleHttp, GoodsReturnedBeforeTheHandOverAreNeverHandedOverLater) {
   PosShop s;
-  const auto sale = paid_sale(s, {{s.water, 5}}, "later");
+  const auto sale = paid_sale(s, {{s.water, 5}}, "later", "", seed_customer(s));
   const auto water = item_of(s, sale, s.water);
   ASSERT_EQ(s.post(kSales + sale + "/handover", {{"lines", json::array({line(water, 2)})}}).status, 200);
   EXPECT_EQ(s.stock_of(s.water), "98");
@@ -292,7 +296,9 @@ TEST(AfterSaleHttp, WebShopOrdersAreFulfilledOrCancelledOnce) {
 // hand-over and the return dialogs cap their inputs with them.
 TEST(AfterSaleHttp, EveryLineCarriesWhatIsLeftToHandOverAndWhatCameBack) {
   PosShop s;
+  const auto customer = seed_customer(s);
   const auto sale = s.new_sale();
+  ASSERT_EQ(s.patch(kSales + sale + "/customer", {{"customer_id", customer}}).status, 200);
   s.add(sale, s.water, 5);
   s.add(sale, s.rice, 1.5);
   ASSERT_EQ(s.post(kSales + sale + "/misc-items", {{"label", "Livraison"}, {"quantity", "1"}, {"unit_price", "5000"}}).status,

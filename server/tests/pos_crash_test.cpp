@@ -15,6 +15,7 @@ using zelko::test::PosShop;
 
 TEST(PosCrash, AcknowledgedPaymentsSurviveAKill) {
   PosShop s;
+  s.ensure_session();  // the till's money goes into its open session
   const int port = s.p.server().port();
   std::mutex m;
   std::vector<std::pair<std::string, std::string>> acknowledged;  // sale id, key

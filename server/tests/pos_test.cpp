@@ -103,7 +103,8 @@ TEST(PosHttp, WholeSaleWithSplitPaymentChangeAndZReport) {
   auto z = s.get("/api/v1/pos/cash-sessions/" + session + "/zreport");
   ASSERT_EQ(z.status, 200) << z.body.dump();
   EXPECT_EQ(z.body["sales_count"], 2);
-  EXPECT_EQ(z.body["items_sold"], 6.5);
+  // 4 water and 2 soap, and the weighed rice as one article.
+  EXPECT_EQ(z.body["items_sold"], 7);
   EXPECT_EQ(z.body["total_sales"], "14250.00");
   EXPECT_EQ(z.body["total_discount"], "1000.00");
   EXPECT_EQ(z.body["average_basket"], "7125.00");
@@ -127,6 +128,9 @@ TEST(PosHttp, WholeSaleWithSplitPaymentChangeAndZReport) {
   EXPECT_EQ(s.get("/api/v1/pos/cash-sessions/" + session + "/zreport").body, closed.body);
   EXPECT_EQ(s.post("/api/v1/pos/cash-sessions/" + session + "/close", {{"counted_cash", "1"}}).status, 409);
 
+  // That sale opened the next session; once it is closed, a new one starts empty.
+  const std::string next = s.get("/api/v1/pos/cash-sessions/current").body["id"];
+  ASSERT_EQ(s.post("/api/v1/pos/cash-sessions/" + next + "/close", {{"counted_cash", "2500"}}).status, 200);
   auto empty = s.post("/api/v1/pos/cash-sessions", {{"store_id", s.store}, {"opening_float", "0"}});
   ASSERT_EQ(empty.status, 201);
   auto ez = s.get("/api/v1/pos/cash-sessions/" + empty.body["id"].get<std::string>() + "/zreport");

@@ -11,6 +11,7 @@ import {
 } from './queue';
 import { registerTerminal } from './terminal';
 import { followUploads } from './drain';
+import { rememberCashSession } from './cashSession';
 
 export {
   discardOfflineSale,
@@ -20,6 +21,7 @@ export {
   rejectedOfflineSales,
   retryOfflineSale,
   registerTerminal,
+  rememberCashSession,
 };
 export { useSyncStatus, type SyncStatus } from './syncStatus';
 export { SyncIndicators } from './SyncIndicators';

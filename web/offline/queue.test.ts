@@ -9,7 +9,9 @@ import {
   readQueue,
   rejectedOfflineSales,
   retryOfflineSale,
+  uploadBody,
 } from './queue';
+import { rememberCashSession } from './cashSession';
 import type { DraftSale, OfflineSale } from './records';
 import { answerWith, restoreServer, type Reply } from './testServer';
 
@@ -74,6 +76,16 @@ describe('a sale taken into the queue', () => {
     expect(numbered.terminal_id).toBe('3');
     expect(numbered.invoice_number).toMatch(/^FCT-\d{4}-T03-00001$/);
     expect(readQueue().map((s) => s.draft_sale_id)).toEqual(['1', '2']);
+  });
+
+  it('carries the cash session open on the device when it sold, and sends it', () => {
+    expect(enqueueOfflineSale(draft('1'))!.cash_session_id).toBeNull();
+    rememberCashSession('7');
+    const sold = enqueueOfflineSale(draft('2'))!;
+    rememberCashSession(null);
+    expect(sold.cash_session_id).toBe('7');
+    expect(uploadBody(sold)).toMatchObject({ cash_session_id: '7' });
+    expect(enqueueOfflineSale(draft('3'))!.cash_session_id).toBeNull();
   });
 });
 

@@ -4,6 +4,7 @@ import axios from 'axios';
 import { errorMessage, isNetworkError } from '../core/api';
 import { DEVICE_KEYS, readDeviceJson, writeDeviceJson } from '../core/storage';
 import { postOfflineSale, type OfflineUpload } from './api';
+import { rememberedCashSession } from './cashSession';
 import type { DraftSale, FlushResult, OfflinePayment, OfflineRejection, OfflineSale } from './records';
 import { getStoredTerminal, nextInvoiceNumber } from './terminal';
 
@@ -49,6 +50,7 @@ export function offlineSaleOf(
   terminalId: string | null,
   invoiceNumber: string | null,
   soldAt: string,
+  cashSessionId: string | null = null,
 ): OfflineSale {
   const recorded = sale.payments
     .filter((p) => !p.id.startsWith('local-'))
@@ -64,6 +66,7 @@ export function offlineSaleOf(
     delivery,
     terminal_id: terminalId,
     invoice_number: invoiceNumber,
+    cash_session_id: cashSessionId,
     sold_at: soldAt,
     local: {
       customer_name: sale.customer_name,
@@ -88,7 +91,8 @@ export function enqueueOfflineSale(
   const terminal = getStoredTerminal();
   const terminalId = terminal && !terminal.disabled ? terminal.id : null;
   const invoice = terminalId ? nextInvoiceNumber() : null;
-  const queued = offlineSaleOf(sale, extraPayments, delivery, reference, terminalId, invoice, new Date().toISOString());
+  const soldAt = new Date().toISOString();
+  const queued = offlineSaleOf(sale, extraPayments, delivery, reference, terminalId, invoice, soldAt, rememberedCashSession());
   return writeQueue([...readQueue(), queued]) ? queued : null;
 }
 

@@ -53,6 +53,8 @@ export interface OfflineSale {
   delivery: string;
   terminal_id: string | null;
   invoice_number: string | null;
+  // The cash session open when it was sold (absent from sales queued before the device kept it).
+  cash_session_id?: string | null;
   sold_at: string;
   local: OfflineLocal;
   pending_payments: OfflinePayment[];

@@ -1,5 +1,6 @@
 // The cashier's screen: opens a cash session, shows the register of the session's store beside
-// its running Z report, and closes the session with the cash counted.
+// its running Z report, and closes the session with the cash counted, after warning of sales whose
+// money the closed report would not count with the rest (queued offline, or open with a payment).
 import axios from 'axios';
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { errorMessage } from '../core/api';
@@ -7,10 +8,11 @@ import { useAuth } from '../core/auth';
 import { AmountInput, Card, Field, Modal, Notices, PageTitle } from '../core/components';
 import { formatDateTime, formatGnf } from '../core/format';
 import type { Store } from '../core/records';
-import { offlineQueue } from '../offline';
+import { offlineQueue, rememberCashSession } from '../offline';
 import { dropCatalogueLists, takeCashSession } from './catalogue/lists';
-import { closeCashSession, fetchStores, fetchZReport, openCashSession } from './api';
-import type { CashSession, ZReport } from './records';
+import { closeCashSession, fetchCurrentCashSession, fetchStores, fetchZReport, openCashSession } from './api';
+import { CloseWarnings, type CloseChecks } from './CloseWarnings';
+import type { CashSession, OpenPaidSale, ZReport } from './records';
 import { RegisterPanel } from './RegisterPanel';
 import { ZReportView } from './ZReportView';
 
@@ -33,6 +35,43 @@ export function CashRegisterPage() {
   const [countedCash, setCountedCash] = useState('');
   const [notes, setNotes] = useState('');
   const [confirming, setConfirming] = useState(false);
+  const [checks, setChecks] = useState<CloseChecks>({ queued: 0, openPaid: [] });
+  const [syncing, setSyncing] = useState(false);
+
+  // The device books a sale it queues offline into the session open here.
+  useEffect(() => {
+    if (session) rememberCashSession(session.id);
+  }, [session]);
+
+  const loadChecks = useCallback(async () => {
+    const queued = offlineQueue.pendingOfflineCount();
+    let openPaid: OpenPaidSale[] = [];
+    try {
+      openPaid = (await fetchCurrentCashSession()).open_sales_with_payments ?? [];
+    } catch {
+      // The closing itself tells what went wrong.
+    }
+    setChecks({ queued, openPaid });
+  }, []);
+
+  const askToClose = () => {
+    setChecks({ queued: offlineQueue.pendingOfflineCount(), openPaid: [] });
+    setConfirming(true);
+    void loadChecks();
+  };
+
+  const synchronise = async () => {
+    setSyncing(true);
+    try {
+      await offlineQueue.flushOfflineSales();
+    } catch (e) {
+      setError(errorMessage(e));
+    } finally {
+      setSyncing(false);
+      await loadChecks();
+      if (session) await loadReport(session.id);
+    }
+  };
 
   const loadReport = useCallback(async (sessionId: string) => {
     try {
@@ -56,6 +95,7 @@ export function CashRegisterPage() {
         await loadReport(current.id);
       } catch (e) {
         dropCatalogueLists();
+        if (live && noSessionOpen(e)) rememberCashSession(null);
         if (live && !noSessionOpen(e)) setError(errorMessage(e));
       } finally {
         if (live) setLoading(false);
@@ -105,6 +145,7 @@ export function CashRegisterPage() {
     setSuccess('');
     try {
       const final = await closeCashSession(session.id, countedCash, notes);
+      rememberCashSession(null);
       setClosingReport(final);
       setSession(null);
       setReport(null);
@@ -183,7 +224,7 @@ export function CashRegisterPage() {
                 <form
                   onSubmit={(e) => {
                     e.preventDefault();
-                    setConfirming(true);
+                    askToClose();
                   }}
                 >
                   <Field label="Espèces comptées (GNF)" htmlFor="counted-cash" hint="Montant réellement présent en caisse.">
@@ -221,6 +262,7 @@ export function CashRegisterPage() {
               </>
             }
           >
+            <CloseWarnings checks={checks} syncing={syncing} onSync={() => void synchronise()} />
             <p className="mb-0">Cette action clôture définitivement la session et fige le rapport Z. Confirmez-vous ?</p>
           </Modal>
         </>

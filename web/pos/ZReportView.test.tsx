@@ -37,9 +37,41 @@ describe('Z report', () => {
     expect(rows).toEqual(['Orange Money12 000 GNF', 'Espèces3 000 GNF', 'voucher500 GNF', 'Caisse15 500 GNF']);
   });
 
+  it('lists the drawer line by line down to the cash expected, and late offline sales apart', () => {
+    const report: ZReport = {
+      ...OPEN,
+      total_sales: '21000.00',
+      refunds: '15000.00',
+      returns: '6000.00',
+      cash_sales: '21000.00',
+      cash_open_sales: '0.00',
+      cash_refunds: '15000.00',
+      cash_returns: '6000.00',
+      cash_other_out: '0.00',
+      expected_cash: '50000.00',
+      counted_cash: '55000.00',
+      cash_variance: '5000.00',
+      after_close: { sales_count: 1, total_sales: '5000.00', by_method: { cash: '5000.00' }, cash: '5000.00', expected_cash: '55000.00', cash_variance: '0.00' },
+    };
+    const { getByTestId } = render(<ZReportView report={report} />);
+    const lines = [...getByTestId('zreport-cash').querySelectorAll('dt')].map((dt) => nnbsp(dt.textContent + ' ' + dt.nextElementSibling?.textContent));
+    expect(lines).toEqual([
+      'Fond de caisse 50 000 GNF',
+      'Ventes en espèces + 21 000 GNF',
+      'Remboursements en espèces − 15 000 GNF',
+      'Retours remboursés en espèces − 6 000 GNF',
+      'Espèces attendues 50 000 GNF',
+      'Espèces comptées 55 000 GNF',
+      'Écart de caisse 5 000 GNF',
+    ]);
+    const late = getByTestId('zreport-after-close');
+    expect(late.textContent).toContain('Ventes hors ligne reçues après la clôture');
+    expect(getByTestId('cash-variance-after-close').className).toContain('text-success');
+  });
+
   it.each([
     ['-5000.00', '-5 000 GNF', 'text-danger'],
-    ['2500.50', '2 501 GNF', 'text-warning'],
+    ['2500.50', '2 501 GNF', 'text-body'],
     ['0.00', '0 GNF', 'text-success'],
     [null, '0 GNF', 'text-success'],
   ])('colours a variance of %j', (variance, text, tone) => {

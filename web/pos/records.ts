@@ -60,13 +60,35 @@ export interface CreditNote {
   balance: string;
 }
 
+// A sale still open that holds payments booked into the session.
+export interface OpenPaidSale {
+  id: string;
+  created_at: string;
+  total: string;
+  paid: string;
+}
+
 export interface CashSession {
   id: string;
   store_id: string;
   opened_at: string;
   opening_float: string;
+  // In the reply of the current session only.
+  open_sales_with_payments?: OpenPaidSale[];
 }
 
+// Sales booked into a closed session after its closing (offline sales uploaded late).
+export interface ZAfterClose {
+  sales_count: number;
+  total_sales: string;
+  by_method: Record<string, string>;
+  cash: string;
+  expected_cash: string;
+  cash_variance: string | null;
+}
+
+// The cash lines add up: float + cash_sales + cash_open_sales − cash_refunds − cash_returns − cash_other_out
+// = expected_cash. Reports frozen before these lines existed lack them.
 export interface ZReport {
   sales_count: number;
   items_sold: number;
@@ -75,10 +97,19 @@ export interface ZReport {
   by_channel: Record<string, string>;
   total_sales: string;
   total_discount: string;
+  refunds?: string;
+  returns?: string;
+  open_sales_by_method?: Record<string, string>;
   opening_float: string;
+  cash_sales?: string;
+  cash_open_sales?: string;
+  cash_refunds?: string;
+  cash_returns?: string;
+  cash_other_out?: string;
   expected_cash: string;
   counted_cash: string | null;
   cash_variance: string | null;
+  after_close?: ZAfterClose;
 }
 
 // A sale in one of these can still take lines and payments, and is the one the register resumes.

@@ -63,6 +63,10 @@ Result<Reply> upload(Request& req) {
   if (req.body.contains("draft_sale_id"))
     in.draft_sale_id = req.body["draft_sale_id"].is_string() ? req.body["draft_sale_id"].get<std::string>()
                                                              : req.body["draft_sale_id"].dump();
+  if (req.body.contains("cash_session_id") && !req.body["cash_session_id"].is_null()) {
+    in.cash_session_id = http::id_field(req.body, "cash_session_id");
+    if (!in.cash_session_id) return field_error("cash_session_id", "Session de caisse invalide.");
+  }
   in.pending_payments = req.body.value("pending_payments", json::array());
   if (!in.pending_payments.is_array()) return field_error("pending_payments", "Paiements en attente invalides.");
   const auto delivery = http::text_field(req.body, "delivery").value_or("now");

@@ -2,6 +2,7 @@
 
 #include "core/clock.hpp"
 #include "http/body.hpp"
+#include "pos/cash_sessions/records.hpp"
 #include "pos/service.hpp"
 #include "stores/records.hpp"
 
@@ -13,15 +14,50 @@ namespace {
 
 std::string current_year() { return iso_utc(now_seconds()).substr(0, 4); }
 
+constexpr std::size_t kSequenceDigits = 5;
+
 // "FCT-2026-T01-00042" of terminal T01 → 42 in 2026; anything else is not one of its numbers.
 std::optional<std::int64_t> sequence_of(const std::string& number, const std::string& year, const std::string& code) {
   const std::string prefix = "FCT-" + year + "-" + code + "-";
   if (number.rfind(prefix, 0) != 0) return std::nullopt;
   const auto digits = number.substr(prefix.size());
-  if (digits.empty() || digits.size() > 12) return std::nullopt;
+  if (digits.size() != kSequenceDigits) return std::nullopt;
   for (char c : digits)
     if (c < '0' || c > '9') return std::nullopt;
-  return std::stoll(digits);
+  const auto sequence = std::stoll(digits);
+  if (sequence <= 0) return std::nullopt;
+  return sequence;
+}
+
+struct InvoiceSequence {
+  std::string year;
+  std::int64_t sequence = 0;
+};
+
+// A number a device printed must be one of its own: its terminal's code, the year of the sale (its
+// draft's or the upload's, around the new year) and a sequence the device's format can write.
+Result<InvoiceSequence> check_invoice_number(const std::string& number, const std::optional<TerminalRow>& terminal,
+                                             const pos::SaleRow& sale) {
+  if (!terminal)
+    return Error::invalid("Numéro de facture refusé : la vente hors ligne n'indique pas son terminal.")
+        .field("invoice_number", "Terminal manquant.");
+  for (const auto& year : {sale.created_at.substr(0, 4), current_year()})
+    if (const auto sequence = sequence_of(number, year, terminal->code)) return InvoiceSequence{year, *sequence};
+  return Error::invalid("Numéro de facture refusé : " + number + " n'est pas un numéro du terminal " + terminal->code +
+                        " pour cette année (FCT-AAAA-" + terminal->code + "-00001 à 99999).")
+      .field("invoice_number", "Numéro de facture d'un autre terminal ou hors format.");
+}
+
+// The session the device recorded when it sold, even closed since; an older upload without one books
+// into the uploader's open session, or none, as before.
+Result<pos::Booking> device_booking(db::Connection& db, const UploadInput& in, const pos::SaleRow& sale,
+                                    std::optional<std::int64_t> user) {
+  if (!in.cash_session_id) return pos::Booking{user, user ? pos::open_session_of(db, *user) : std::nullopt};
+  const auto session = pos::load_session(db, *in.cash_session_id);
+  if (!session || session->store_id != sale.store_id)
+    return Error::invalid("Session de caisse inconnue pour ce magasin : la vente hors ligne est refusée.")
+        .field("cash_session_id", "Session de caisse inconnue.");
+  return pos::Booking{user, session->id};
 }
 
 }  // namespace
@@ -52,20 +88,28 @@ Result<TerminalRow> register_terminal(db::Connection& db, const TerminalInput& i
 
 Result<pos::SaleRow> upload_sale(db::Connection& db, const UploadInput& in, std::optional<std::int64_t> user) {
   if (const auto received = uploaded_sale(db, in.client_reference)) return pos::load_sale(db, *received);
-  std::string terminal_code;
+  std::optional<TerminalRow> terminal;
   if (in.terminal_id) {
-    const auto terminal = load_terminal(db, *in.terminal_id);
-    if (!terminal) return Error::not_found("Terminal inconnu.");
+    terminal = load_terminal(db, *in.terminal_id);
+    if (!terminal)
+      return Error::invalid("Terminal inconnu : la vente hors ligne est refusée.").field("terminal_id", "Terminal inconnu.");
     if (!terminal->is_active) return Error::forbidden("Ce terminal est désactivé : ses ventes hors ligne sont refusées.");
-    terminal_code = terminal->code;
   }
   auto sale = pos::load_sale(db, in.draft_sale_id);
   if (!sale) return sale.error();
   if (sale->status == pos::SaleStatus::Cancelled || sale->status == pos::SaleStatus::Refunded)
     return Error::conflict("La vente " + sale->receipt_number.value_or(std::to_string(sale->id)) +
                            " a été annulée ou remboursée : la vente hors ligne ne peut pas être enregistrée.");
-  if (in.invoice_number && pos::invoice_number_taken(db, *in.invoice_number, sale->id))
-    return Error::conflict("Le numéro de facture " + *in.invoice_number + " est déjà attribué à une autre vente.");
+  std::optional<InvoiceSequence> numbered;
+  if (in.invoice_number) {
+    auto checked = check_invoice_number(*in.invoice_number, terminal, sale.value());
+    if (!checked) return checked.error();
+    numbered = checked.value();
+    if (pos::invoice_number_taken(db, *in.invoice_number, sale->id))
+      return Error::conflict("Le numéro de facture " + *in.invoice_number + " est déjà attribué à une autre vente.");
+  }
+  auto booking = device_booking(db, in, sale.value(), user);
+  if (!booking) return booking.error();
 
   if (sale->status == pos::SaleStatus::Paid) {
     // The checkout went through and its reply was lost: fine when every pending payment is this sale's.
@@ -79,7 +123,7 @@ Result<pos::SaleRow> upload_sale(db::Connection& db, const UploadInput& in, std:
       if (!p.is_object()) return pos::field_error("pending_payments", "Paiement en attente invalide.");
       auto payment = pos::read_payment(p);
       if (!payment) return payment.error();
-      auto paid = pos::add_payment(db, sale->id, payment.value(), user);
+      auto paid = pos::add_payment(db, sale->id, payment.value(), booking.value());
       if (!paid) return paid.error();
     }
     auto now_sale = pos::load_sale(db, sale->id);
@@ -87,20 +131,13 @@ Result<pos::SaleRow> upload_sale(db::Connection& db, const UploadInput& in, std:
     if (now_sale->balance_due() > Money())
       return Error::invalid("Il reste " + now_sale->balance_due().to_string() +
                             " GNF à payer : la vente hors ligne ne peut pas être clôturée.");
-    auto done = pos::check_out(db, sale->id, in.delivery, user);
+    auto done = pos::check_out(db, sale->id, in.delivery, booking.value());
     if (!done) return done.error();
   }
-  std::optional<std::int64_t> sequence;
-  std::optional<std::string> year;
-  if (in.invoice_number) {
-    pos::set_invoice_number(db, sale->id, *in.invoice_number);
-    if (in.terminal_id && in.invoice_number->size() > 9) {
-      year = in.invoice_number->substr(4, 4);
-      sequence = sequence_of(*in.invoice_number, *year, terminal_code);
-      if (!sequence) year.reset();
-    }
-  }
-  insert_upload(db, {in.client_reference, sale->id, in.terminal_id, in.invoice_number, year, sequence,
+  if (in.invoice_number) pos::set_invoice_number(db, sale->id, *in.invoice_number);
+  insert_upload(db, {in.client_reference, sale->id, in.terminal_id, in.invoice_number,
+                     numbered ? std::optional<std::string>(numbered->year) : std::nullopt,
+                     numbered ? std::optional<std::int64_t>(numbered->sequence) : std::nullopt,
                      iso_utc(now_seconds())});
   return pos::load_sale(db, sale->id);
 }

@@ -37,6 +37,8 @@ struct UploadInput {
   // Payment objects as the register sends them, each read with `pos::read_payment` in its turn.
   nlohmann::json pending_payments = nlohmann::json::array();
   pos::Delivery delivery = pos::Delivery::Now;
+  // The cash session open on the device when it sold.
+  std::optional<std::int64_t> cash_session_id;
 };
 
 // A reference received before answers its sale unchanged. Never a 5xx for what the device sent:

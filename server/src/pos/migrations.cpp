@@ -138,6 +138,11 @@ std::vector<db::Migration> migrations() {
           created_at   TEXT NOT NULL
         ) STRICT;
       )sql"},
+      {44, "the cash session of each payment; sales booked into a session after its closing", R"sql(
+        ALTER TABLE sale_payments ADD COLUMN cash_session_id INTEGER REFERENCES cash_sessions(id);
+        CREATE INDEX sale_payments_session ON sale_payments(cash_session_id);
+        ALTER TABLE sales ADD COLUMN booked_after_close INTEGER NOT NULL DEFAULT 0;
+      )sql"},
   };
 }
 

@@ -314,6 +314,10 @@ void mark_paid(db::Connection& db, SaleId id, const std::string& receipt_number,
       .run();
 }
 
+void mark_booked_after_close(db::Connection& db, SaleId id) {
+  db::Statement(db, "UPDATE sales SET booked_after_close = 1 WHERE id = ?").bind(1, id).run();
+}
+
 void mark_fulfilled(db::Connection& db, SaleId id, const std::string& now) {
   db::Statement(db, "UPDATE sales SET status = ?, stock_mode = 'at_checkout', paid_at = ? WHERE id = ?")
       .bind_all(code(SaleStatus::Paid), now, id)

@@ -112,6 +112,8 @@ bool invoice_number_taken(db::Connection& db, const std::string& number, SaleId 
 // The checkout's writes: the receipt number, how the stock leaves, the points, the session.
 void mark_paid(db::Connection& db, SaleId id, const std::string& receipt_number, const std::string& stock_mode,
                std::int64_t points, std::optional<std::int64_t> cash_session_id, const std::string& now);
+// Checked out into a cash session that was already closed (an offline sale uploaded late).
+void mark_booked_after_close(db::Connection& db, SaleId id);
 // A web-shop order handed over: paid, its stock gone at once.
 void mark_fulfilled(db::Connection& db, SaleId id, const std::string& now);
 

@@ -87,7 +87,8 @@ std::string receipt_number(std::int64_t store_id, std::int64_t sequence) {
 
 ZFigures z_figures(const std::vector<ZSale>& sales, const QuantityTotal& items_sold,
                    const std::vector<ZPayment>& payments, Money opening_float, const MoneyTotal& cash_paid_out,
-                   std::optional<Money> counted_cash) {
+                   std::optional<Money> counted_cash, const std::vector<ZOut>& paid_back,
+                   const std::vector<ZPayment>& open_payments) {
   ZFigures z;
   z.opening_float = opening_float;
   z.items_sold = items_sold;
@@ -104,8 +105,32 @@ ZFigures z_figures(const std::vector<ZSale>& sales, const QuantityTotal& items_s
     z.by_method[p.method].add(collected);
     if (p.method == "cash") cash.add(collected);
   }
+  for (const auto& p : open_payments) {
+    MoneyTotal collected(p.amount);
+    collected.subtract(p.change);
+    z.open_sales_by_method[p.method].add(collected);
+    if (p.method == "cash") z.open_sales_cash.add(collected);
+  }
+  for (const auto& out : paid_back) {
+    if (out.kind == ZOut::Kind::Refund) {
+      z.refunds.add(out.amount);
+      if (out.cash) z.cash_refunds.add(out.amount);
+    } else if (out.kind == ZOut::Kind::Return) {
+      z.returns.add(out.amount);
+      if (out.cash) z.cash_returns.add(out.amount);
+    } else if (out.cash) {
+      z.cash_other_out.add(out.amount);
+    }
+  }
+  z.cash_other_out.add(cash_paid_out);
+  z.cash_sales = cash;
   if (z.sales_count > 0) z.average_basket = z.total_sales.divided_by(z.sales_count);
-  z.expected_cash = MoneyTotal(opening_float).add(cash).subtract(cash_paid_out);
+  z.expected_cash = MoneyTotal(opening_float)
+                        .add(cash)
+                        .add(z.open_sales_cash)
+                        .subtract(z.cash_refunds)
+                        .subtract(z.cash_returns)
+                        .subtract(z.cash_other_out);
   z.counted_cash = counted_cash;
   if (counted_cash) z.cash_variance = MoneyTotal(*counted_cash).subtract(z.expected_cash);
   return z;

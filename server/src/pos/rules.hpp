@@ -85,14 +85,30 @@ struct ZFigures {
   MoneyTotal total_sales;
   MoneyTotal total_discount;
   Money opening_float;
-  MoneyTotal expected_cash;  // float + cash collected (tendered − change) − cash paid out
+  // float + cash collected (tendered − change) + cash of open sales − refunds − returns − other cash out
+  MoneyTotal expected_cash;
   std::optional<Money> counted_cash;
   std::optional<MoneyTotal> cash_variance;  // counted − expected
+  MoneyTotal cash_sales;                    // cash collected on the checked-out sales
+  MoneyTotal refunds, returns;              // paid back by any treasury account
+  MoneyTotal cash_refunds, cash_returns;    // of which out of the drawer
+  MoneyTotal cash_other_out;                // other cash out of the drawer
+  std::map<std::string, MoneyTotal> open_sales_by_method;  // payments of sales not checked out yet
+  MoneyTotal open_sales_cash;
 };
-// `items_sold`: the quantities of the sales' lines; `cash_paid_out`: cash entries out of the drawer.
+// What left the treasury during the session, by what it paid back.
+struct ZOut {
+  enum class Kind { Refund, Return, Other };
+  Kind kind = Kind::Other;
+  Money amount;  // above 0: out
+  bool cash = false;
+};
+// `items_sold`: the articles of the sales' lines; `cash_paid_out`: cash out of the drawer that is neither
+// a refund nor a return; `open_payments`: payments taken during the session on sales still open.
 ZFigures z_figures(const std::vector<ZSale>& sales, const QuantityTotal& items_sold,
                    const std::vector<ZPayment>& payments, Money opening_float, const MoneyTotal& cash_paid_out,
-                   std::optional<Money> counted_cash);
+                   std::optional<Money> counted_cash, const std::vector<ZOut>& paid_back = {},
+                   const std::vector<ZPayment>& open_payments = {});
 
 // The stock units a line moves: its quantity times its packaging's factor (thousandths each).
 Result<Quantity> stock_units(Quantity quantity, Quantity factor);

@@ -1,7 +1,7 @@
 #pragma once
 
 // A shop ready to sell, built through the API: two articles and a carton, stock, one treasury account
-// per register method, a cashier and a manager with PINs, and an open cash session for the admin.
+// per register method, a cashier and a manager with PINs; a sale opens its seller's cash session if none is.
 
 #include "support/api.hpp"
 
@@ -67,7 +67,15 @@ struct PosShop {
   }
   Answer del(const std::string& path, const std::string& who = {}) { return p.api().del(path, who.empty() ? token : who); }
 
+  // The register takes money only into the caller's open session: a sale begins with one.
+  void ensure_session(const std::string& who = {}) {
+    if (get("/api/v1/pos/cash-sessions/current", who).status == 200) return;
+    auto a = post("/api/v1/pos/cash-sessions", {{"store_id", store}, {"opening_float", "0"}}, who);
+    must(a.status == 201, "session de caisse", a);
+  }
+
   std::string new_sale(const std::string& who = {}) {
+    ensure_session(who);
     auto a = post("/api/v1/pos/sales", {{"store_id", store}, {"channel", "pos_cashier"}}, who);
     must(a.status == 201, "vente", a);
     return a.body["id"];

@@ -152,13 +152,14 @@ describe('sales history', () => {
     const walkIn = await seedSale(srv, admin.accessToken, { lines: [{ variantId: seed.variants.soap, quantity: 1 }] });
     const page = await openHistory();
 
-    // A walk-in sale has no account to credit; cash needs its account; a click outside closes.
+    // A walk-in sale has no account to credit and no owner for a credit note: cash only, which needs its
+    // account; a click outside closes.
     let dialog = await openDetail(page, walkIn.receipt_number!);
     await dialog.getByRole('button', { name: 'Retour' }).click();
     const back = returnDialog(page);
     const modes = back.getByLabel('Traitement').locator('option');
-    expect(await modes.allInnerTexts()).toEqual(['Avoir seul', 'Remboursement espèces']);
-    await back.getByLabel('Traitement').selectOption({ label: 'Remboursement espèces' });
+    expect(await modes.allInnerTexts()).toEqual(['Remboursement espèces']);
+    await back.getByTestId('return-walk-in').waitFor();
     expect(await back.getByRole('button', { name: 'Valider le retour' }).isDisabled()).toBe(true);
     await page.mouse.click(5, 5);
     await expect.poll(() => returnDialog(page).count()).toBe(0);

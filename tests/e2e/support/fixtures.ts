@@ -395,6 +395,15 @@ export async function seedSale(server: ProvisionedServer, token: string, options
       'ligne de vente',
     );
   }
+  // The register takes money only into its seller's open cash session: when none is open, the sale
+  // opens one for its payment and checkout, and closes it after, so that a test finds no session left.
+  const hadSession = (await apiCall(server, 'GET', '/pos/cash-sessions/current', undefined, token)).status === 200;
+  const session = hadSession
+    ? null
+    : await expectOk(
+        apiCall<{ id: string }>(server, 'POST', '/pos/cash-sessions', { store_id: storeId, opening_float: '0' }, token),
+        'session de caisse',
+      );
   const method = options.method ?? 'cash';
   const cents = (text: string) => {
     const [whole, part = ''] = text.split('.');
@@ -414,10 +423,14 @@ export async function seedSale(server: ProvisionedServer, token: string, options
     'paiement',
   );
   if (options.checkout === false) return paid;
-  return expectOk(
+  const done = await expectOk(
     apiCall<SaleRecord>(server, 'POST', `/pos/sales/${sale.id}/checkout`, { delivery: options.delivery ?? 'now' }, token),
     'encaissement',
   );
+  if (session) {
+    await expectOk(apiCall(server, 'POST', `/pos/cash-sessions/${session.id}/close`, { counted_cash: '0' }, token), 'clôture de la session');
+  }
+  return done;
 }
 
 // Moves the server's clock on, so that a lifetime (token, activation, temporary password) ends

@@ -85,6 +85,11 @@ export function ReturnModal({ sale, open, form, accounts, loading, error, onErro
               onChange={(accountId) => set({ accountId })}
             />
           )}
+          {!sale.customer_id && (
+            <p className="col-12 small text-muted" data-testid="return-walk-in">
+              Vente sans client : un avoir doit être au nom d'un client, ce retour est remboursé en espèces.
+            </p>
+          )}
           <TextField col={12} label="Motif" id="return-reason" value={form.reason} onChange={(reason) => set({ reason })} />
         </div>
       </div>

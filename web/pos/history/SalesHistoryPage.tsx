@@ -19,7 +19,7 @@ import { ReturnBadge, StatusBadge } from './badges';
 import { ExchangeModal } from './ExchangeModal';
 import { NO_FILTERS, type SalesFilters, type TreasuryAccount } from './records';
 import { EMPTY_RETURN, ReturnModal, type ReturnForm } from './ReturnModal';
-import { articleCount, FILTER_STATUSES, paidSales, paidTotal, quantityLines, rowActions, saleName, searchText, storeNameOf } from './rules';
+import { articleCount, FILTER_STATUSES, paidSales, paidTotal, quantityLines, refundModesFor, rowActions, saleName, searchText, storeNameOf } from './rules';
 import { SaleDetailModal } from './SaleDetailModal';
 
 export const NOTHING_TO_RETURN = 'Indiquez au moins une quantité à retourner.';
@@ -97,7 +97,11 @@ export function SalesHistoryPage() {
 
   const openReturn = () => {
     if (!selected) return;
-    setReturnForm({ ...EMPTY_RETURN, quantities: Object.fromEntries(selected.items.map((i) => [i.id, ''])) });
+    setReturnForm({
+      ...EMPTY_RETURN,
+      mode: refundModesFor(selected)[0] ?? EMPTY_RETURN.mode,
+      quantities: Object.fromEntries(selected.items.map((i) => [i.id, ''])),
+    });
     setReturnError('');
     setReturnOpen(true);
   };

@@ -92,8 +92,8 @@ describe('sales history rules', () => {
     for (const [more, offered] of cases) expect(canRefund(sale(more)), JSON.stringify(more)).toBe(offered);
   });
 
-  it('carries a return to the account only for a sale with a customer', () => {
-    expect(refundModesFor(sale())).toEqual(['none', 'cash']);
+  it('offers a credit note or the account only for a sale with a customer', () => {
+    expect(refundModesFor(sale())).toEqual(['cash']);
     expect(refundModesFor(sale({ customer_id: 'c1' }))).toEqual(['none', 'cash', 'account_credit']);
   });
 

@@ -61,9 +61,10 @@ export function canRefund(sale: Pick<Sale, 'status' | 'total_amount' | 'returned
   return !(total > ZERO && compareMoney(amount(sale.returned_amount), total) >= 0);
 }
 
-// A walk-in sale has no account to carry the credit to.
+// A walk-in sale has no account to carry the credit to, and no owner for a credit note: it is refunded
+// in cash.
 export function refundModesFor(sale: Pick<Sale, 'customer_id'>): RefundMode[] {
-  return sale.customer_id ? ['none', 'cash', 'account_credit'] : ['none', 'cash'];
+  return sale.customer_id ? ['none', 'cash', 'account_credit'] : ['cash'];
 }
 
 export type RowAction = 'receipt' | 'invoice' | 'handover' | 'exchange' | 'resume';

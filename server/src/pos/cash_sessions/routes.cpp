@@ -35,7 +35,9 @@ Result<SessionRow> path_session(Request& req) {
 Result<Reply> current_session(Request& req) {
   const auto session = current_session_of(req.db(), caller(req).value_or(0));
   if (!session) return Error::not_found("Aucune session de caisse ouverte.");
-  return Reply::json(session_json(*session));
+  auto out = session_json(*session);
+  out["open_sales_with_payments"] = open_paid_sales_json(req.db(), *session);
+  return Reply::json(out);
 }
 
 Result<Reply> open_session(Request& req) {

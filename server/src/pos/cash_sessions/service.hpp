@@ -18,6 +18,9 @@ namespace zelko::pos {
 Result<SessionRow> open_session(db::Connection& db, std::int64_t store_id, std::int64_t user_id, Money opening_float);
 // The Z report as it stands; a closed session answers the one frozen at its closing.
 nlohmann::json z_report(db::Connection& db, const SessionRow& session);
+// The sales still open that hold payments booked into the session: closing leaves their money out of
+// the checked-out figures (the report lists it apart).
+nlohmann::json open_paid_sales_json(db::Connection& db, const SessionRow& session);
 // Freezes the Z report with the cash counted, and answers it.
 Result<nlohmann::json> close_session(db::Connection& db, const SessionRow& session, Money counted_cash,
                                      const std::optional<std::string>& notes);

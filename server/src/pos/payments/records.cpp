@@ -12,9 +12,10 @@ std::optional<KeyedPayment> payment_by_key(db::Connection& db, const std::string
 std::int64_t insert_payment(db::Connection& db, const NewPayment& p) {
   db::Statement(db,
                 "INSERT INTO sale_payments (sale_id, method, amount, change_given, external_reference, credit_note_id,"
-                " idempotency_key, treasury_account_id, user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                " idempotency_key, treasury_account_id, user_id, created_at, cash_session_id)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(p.sale_id, code(p.method), p.amount, p.change, p.external_reference, p.credit_note_id,
-                p.idempotency_key, p.treasury_account_id, p.user_id, p.created_at)
+                p.idempotency_key, p.treasury_account_id, p.user_id, p.created_at, p.cash_session_id)
       .run();
   return db.last_insert_id();
 }
@@ -63,6 +64,12 @@ void add_loyalty_points(db::Connection& db, std::int64_t customer_id, SaleId sal
   db::Statement(db, "INSERT INTO loyalty_entries (customer_id, sale_id, points, created_at) VALUES (?, ?, ?, ?)")
       .bind_all(customer_id, sale_id, points, now)
       .run();
+}
+
+std::int64_t loyalty_balance(db::Connection& db, std::int64_t customer_id) {
+  db::Statement q(db, "SELECT loyalty_points FROM customers WHERE id = ?");
+  q.bind(1, customer_id);
+  return q.step() ? q.get_int("loyalty_points") : 0;
 }
 
 Money loyalty_step(db::Connection& db) {

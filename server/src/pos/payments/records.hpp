@@ -34,6 +34,7 @@ struct NewPayment {
   std::optional<std::int64_t> treasury_account_id;
   std::optional<std::int64_t> user_id;
   std::string created_at;
+  std::optional<std::int64_t> cash_session_id;  // the session whose drawer or report holds the money
 };
 std::int64_t insert_payment(db::Connection& db, const NewPayment& payment);
 
@@ -54,6 +55,8 @@ bool customer_exists(db::Connection& db, std::int64_t customer_id);
 // Adds (or takes back, when negative) loyalty points earned by a sale.
 void add_loyalty_points(db::Connection& db, std::int64_t customer_id, SaleId sale_id, std::int64_t points,
                         const std::string& now);
+// The points the customer holds.
+std::int64_t loyalty_balance(db::Connection& db, std::int64_t customer_id);
 // GNF spent per loyalty point (1000 unless set).
 Money loyalty_step(db::Connection& db);
 

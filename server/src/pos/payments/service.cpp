@@ -3,6 +3,7 @@
 #include "customers/service.hpp"
 #include "http/body.hpp"
 #include "pos/service.hpp"
+#include "pos/cash_sessions/records.hpp"
 #include "pos/payments/records.hpp"
 #include "pos/rules.hpp"
 #include "stock/records.hpp"
@@ -29,8 +30,23 @@ Result<PaymentInput> read_payment(const nlohmann::json& body) {
   return in;
 }
 
+Result<Booking> register_booking(db::Connection& db, std::optional<std::int64_t> user) {
+  const auto session = user ? open_session_of(db, *user) : std::nullopt;
+  if (!session)
+    return Error::conflict("Aucune session de caisse ouverte : ouvrez une session pour encaisser.")
+        .field("cash_session", "Aucune session de caisse ouverte.");
+  return Booking{user, session};
+}
+
 Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInput& payment,
                             std::optional<std::int64_t> user) {
+  auto booking = register_booking(db, user);
+  if (!booking) return booking.error();
+  return add_payment(db, sale_id, payment, booking.value());
+}
+
+Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInput& payment, const Booking& booking) {
+  const auto user = booking.user;
   auto sale = load_sale(db, sale_id);
   if (!sale) return sale.error();
   const auto method = payment.method;
@@ -63,8 +79,8 @@ Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInp
   const auto payment_id =
       insert_payment(db, {sale->id, method, amount, outcome->change,
                           note_id ? std::optional<std::string>(std::to_string(*note_id)) : std::nullopt, note_id,
-                          payment.idempotency_key, account, user, now});
-  const auto session = user ? open_session_of(db, *user) : std::nullopt;
+                          payment.idempotency_key, account, user, now, booking.session});
+  const auto session = booking.session;
   if (account)
     if (auto s = treasury::post_entry(db, {*account, outcome->collected, "Encaissement vente " + std::to_string(sale->id),
                                            "sale_payment", sale->id, payment_id, session, user, now});
@@ -102,6 +118,13 @@ Status stock_out(db::Connection& db, const SaleRow& sale, const ItemRow& item, Q
 }
 
 Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, std::optional<std::int64_t> user) {
+  auto booking = register_booking(db, user);
+  if (!booking) return booking.error();
+  return check_out(db, sale_id, delivery, booking.value());
+}
+
+Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, const Booking& booking) {
+  const auto user = booking.user;
   auto sale = load_sale(db, sale_id);
   if (!sale) return sale.error();
   if (!is_open(sale->status)) return Error::conflict("Cette vente n'est plus ouverte : rien à encaisser.");
@@ -111,7 +134,7 @@ Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery,
     return Error::invalid("Il reste " + sale->balance_due().to_string() + " GNF à payer avant d'encaisser.");
 
   const auto now = now_text();
-  const auto session = user ? open_session_of(db, *user) : std::nullopt;
+  const auto session = booking.session;
   const auto number = receipt_number(sale->store_id, next_receipt_sequence(db, sale->store_id));
   if (delivery == Delivery::Now) {
     for (const auto& item : items)
@@ -133,10 +156,17 @@ Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery,
   }
   std::int64_t points = 0;
   if (sale->customer_id) {
-    points = loyalty_points(sale->total, loyalty_step(db));
+    // What a credit note pays earned its points on the sale it came from.
+    Money earning = sale->total;
+    for (const auto& p : load_payments(db, sale->id))
+      if (p.method == PaymentMethod::CreditNote) earning = earning.less_floor_zero(p.amount);
+    points = loyalty_points(earning, loyalty_step(db));
     if (points > 0) add_loyalty_points(db, *sale->customer_id, sale->id, points, now);
   }
   mark_paid(db, sale->id, number, delivery == Delivery::Now ? "at_checkout" : "on_delivery", points, session, now);
+  // A sale booked into a session already closed is not in its frozen report: the report counts it apart.
+  if (session)
+    if (const auto row = load_session(db, *session); row && row->closed) mark_booked_after_close(db, sale->id);
   return load_sale(db, sale->id);
 }
 

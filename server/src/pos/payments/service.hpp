@@ -28,10 +28,22 @@ struct PaymentInput {
 // Reads {method, amount, idempotency_key, external_reference} of a JSON object.
 Result<PaymentInput> read_payment(const nlohmann::json& body);
 
+// Who takes the money and the cash session it is booked into (none: in no session).
+struct Booking {
+  std::optional<std::int64_t> user;
+  std::optional<std::int64_t> session;
+};
+
+// The register's booking: the caller's open session; without one, a 409 that asks to open one.
+Result<Booking> register_booking(db::Connection& db, std::optional<std::int64_t> user);
+
 // Records a payment on an open sale, moves the treasury account, the customer's credit or the credit
-// note it draws on. A replay of the same key answers the sale unchanged.
+// note it draws on. A replay of the same key answers the sale unchanged. The first form is the
+// register's (the caller's open session required); the second books where it is told (the offline
+// upload: the session the device recorded).
 Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInput& payment,
                             std::optional<std::int64_t> user);
+Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInput& payment, const Booking& booking);
 
 // The goods of a line leave the sale's store (`quantity` in line units, its packaging's factor
 // applied); free lines hold no stock. A till never stops a sale over a count.
@@ -44,7 +56,8 @@ enum class Delivery { Now, Later };
 Result<Delivery> read_delivery(const nlohmann::json& body);
 
 // Closes a fully paid sale: receipt number, stock (now or at hand-over), expenses of free lines,
-// loyalty points, the cashier's session.
+// loyalty points, the cash session (the caller's open one, or the booking's).
 Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, std::optional<std::int64_t> user);
+Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, const Booking& booking);
 
 }  // namespace zelko::pos

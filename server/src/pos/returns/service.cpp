@@ -55,6 +55,21 @@ Result<Money> discounted_value(Money gross_all_returned, const SaleRow& sale, Mo
   return credit->is_negative() ? Money() : credit.value();
 }
 
+// The points a sale earned follow the share of its total credited back: the part of `earned` for what
+// is credited now, less the part for what was credited before. Never more than the customer holds.
+void take_back_points(db::Connection& db, const SaleRow& sale, Money credited_before, Money credited_after,
+                      const std::string& now) {
+  if (!sale.customer_id || sale.loyalty_points_earned <= 0) return;
+  const auto share = [&](Money credited) -> std::int64_t {
+    if (sale.total.cents() <= 0 || credited >= sale.total) return sale.loyalty_points_earned;
+    return static_cast<std::int64_t>(static_cast<WideInt>(sale.loyalty_points_earned) * credited.cents() /
+                                     sale.total.cents());
+  };
+  auto points = share(credited_after) - share(credited_before);
+  points = std::min(points, loyalty_balance(db, *sale.customer_id));
+  if (points > 0) add_loyalty_points(db, *sale.customer_id, sale.id, -points, now);
+}
+
 struct ReturnLine {
   ItemRow item;
   Quantity quantity;
@@ -100,6 +115,9 @@ Result<ReturnDone> record_return(db::Connection& db, const SaleRow& sale, const 
   auto credit = discounted_value(gross_all.value(), sale, already.value());
   if (!credit) return credit.error();
   const Money value = credit.value();
+  auto credited_after = already->plus(value);
+  if (!credited_after) return credited_after.error();
+  take_back_points(db, sale, already.value(), credited_after.value(), now);
   const bool keeps_balance = mode == RefundMode::None;
   const auto note_id = insert_credit_note(db, sale.customer_id, sale.id, value, keeps_balance ? value : Money(), now);
   char number[32];
@@ -160,8 +178,7 @@ Result<SaleRow> refund_sale(db::Connection& db, SaleId sale_id, const std::optio
     if (out.milli() <= 0) continue;
     if (auto s = stock_back(db, sale.value(), item, out, user, now); !s) return s.error();
   }
-  if (sale->customer_id && sale->loyalty_points_earned > 0)
-    add_loyalty_points(db, *sale->customer_id, sale->id, -sale->loyalty_points_earned, now);
+  take_back_points(db, sale.value(), credited, sale->total, now);
   // The money goes back the way it came, payment by payment, less what the returns already credited.
   Money left = sale->total.less_floor_zero(credited);
   const std::string label = "Remboursement vente " + sale_name(sale.value());
@@ -199,6 +216,10 @@ Result<ReturnDone> return_goods(db::Connection& db, SaleId sale_id, const Return
     if (!input.account_id) return field_error("account_id", "Choisissez le compte de trésorerie qui rembourse.");
     if (!treasury::account_exists(db, *input.account_id)) return Error::not_found("Compte de trésorerie introuvable.");
   }
+  // A note nobody owns could never be spent: a walk-in sale is refunded in cash or given its customer first.
+  if (input.mode == RefundMode::None && !sale->customer_id)
+    return Error::invalid("Un avoir doit être au nom d'un client : choisissez le client ou remboursez en espèces.")
+        .field("refund_mode", "Un avoir doit être au nom d'un client.");
   if (input.mode == RefundMode::AccountCredit && !sale->customer_id)
     return field_error("refund_mode", "Porter au compte client demande une vente rattachée à un client.");
   const auto items = load_items(db, sale->id);
