@@ -1,6 +1,7 @@
 // What the customer screens show and send, apart from the screens.
 import { formatQty } from '../core/format';
-import { compareMoney, parseMoney, parseQuantity, ZERO } from '../core/money';
+import { compareMoney, parseMoney, ZERO } from '../core/money';
+import { parseQuantity } from '../core/quantity';
 import type { Customer, CustomerProject, CustomerType, CustomerUpdate, NewCustomer, NewCustomerProject, Segment } from './records';
 
 const MINUS = '\u2212';
