@@ -174,7 +174,7 @@ describe('sales history', () => {
       if (r.method() === 'POST' && r.url().endsWith('/returns')) posted.push(r.postDataJSON());
     });
     await back.getByRole('button', { name: 'Valider le retour' }).click();
-    await expect.poll(() => page.getByRole('alert').first().innerText()).toContain('Indiquez au moins une quantité à retourner.');
+    await expect.poll(() => page.getByRole('alert').filter({ hasText: 'Indiquez au moins une quantité à retourner.' }).count()).toBe(1);
     expect(posted).toHaveLength(0);
 
     const qty = back.getByLabel(/^Qté retournée — Savon/);
