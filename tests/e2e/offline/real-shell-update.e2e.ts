@@ -10,7 +10,8 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   ADMIN,
-  canRunShell,
+  shellUnavailable,
+  skipReason,
   PAGE_HELPERS,
   provision,
   runShellToExit,
@@ -80,7 +81,7 @@ const ACTIVATE_AND_UPDATE = `${PAGE_HELPERS}
   return { offered, error: error && error.textContent,
            buttons: [...document.querySelectorAll('[data-testid="desktop-update"] button')].map((b) => b.textContent.trim()) };`;
 
-describe.skipIf(!canRunShell)('update banner in the real shell', () => {
+describe.skipIf(skipReason('offline/real-shell-update.e2e.ts', shellUnavailable))('update banner in the real shell', () => {
   let releasePort: (() => void) | undefined;
   beforeAll(async () => {
     releasePort = await takeShellPort();
