@@ -51,10 +51,16 @@ describe("the page's first style sheet", () => {
 
     release();
     await expect.poll(() => sheets(page)).toEqual(['index']);
-    await page.evaluate(() => document.fonts.ready.then(() => undefined));
-    await nextFrames(page);
-    const full = await page.screenshot({ animations: 'disabled' });
-    expect(cut.equals(full), 'the two screenshots differ').toBe(true);
+    // Faces the full sheet declares load only once its first layout asks for them: on a busy
+    // machine that may come after a first wait for the fonts, so look again until it settles.
+    await expect
+      .poll(async () => {
+        await nextFrames(page);
+        await page.evaluate(() => document.fonts.ready.then(() => undefined));
+        await nextFrames(page);
+        return cut.equals(await page.screenshot({ animations: 'disabled' }));
+      }, { message: 'the two screenshots differ' })
+      .toBe(true);
     await context.close();
   });
 
