@@ -151,7 +151,9 @@ PrivateCups::~PrivateCups() {
 }
 
 int PrivateCups::run(const std::string& command) const {
-  return std::system(("CUPS_SERVER='" + server() + "' " + command + " >/dev/null 2>&1").c_str());
+  // lpadmin and cupsdisable live in /usr/sbin, which a user's PATH often lacks.
+  const std::string line = "PATH=\"/usr/sbin:$PATH\" CUPS_SERVER='" + server() + "' " + command + " >/dev/null 2>&1";
+  return std::system(line.c_str());
 }
 
 bool PrivateCups::add_queue(const std::string& name, int width_mm, int left_mm) {

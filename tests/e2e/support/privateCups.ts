@@ -7,7 +7,7 @@
 //   ... the shell prints with CUPS_SERVER = cups.server ...
 //   await cups.idle(60_000);  cups.jobs('Ticket80');  cups.output('Ticket80');  await cups.stop();
 import { spawn, spawnSync } from 'node:child_process';
-import { chmodSync, chownSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { chmodSync, chownSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir, userInfo } from 'node:os';
 import { join } from 'node:path';
 
@@ -15,7 +15,9 @@ const asRoot = process.getuid?.() === 0;
 const has = (command: string) => spawnSync('sh', ['-c', command], { stdio: 'ignore' }).status === 0;
 
 // Why the print server cannot run here ('' when it can).
-export const cupsUnavailable = !has('command -v cupsd')
+// cupsd and lpadmin live in /usr/sbin, which a user's PATH often lacks.
+const SBIN = '/usr/sbin';
+export const cupsUnavailable = !existsSync(join(SBIN, 'cupsd'))
   ? "cupsd n'est pas installé (paquet Debian cups)"
   : asRoot && !has('getent group lp')
     ? "cupsd lancé par root a besoin du groupe lp, absent de ce système"
@@ -120,11 +122,11 @@ export async function startPrivateCups(): Promise<PrivateCups> {
       `ErrorLog ${join(dir, 'log/error_log')}\nPageLog ${join(dir, 'log/page_log')}\nUser ${user}\nGroup ${group}\n`,
   );
   if (asRoot) openToLp(dir, Number(spawnSync('getent', ['group', 'lp'], { encoding: 'utf8' }).stdout.split(':')[2]));
-  const daemon = spawn('cupsd', ['-f', '-c', join(dir, 'cupsd.conf'), '-s', join(dir, 'cups-files.conf')], {
+  const daemon = spawn(join(SBIN, 'cupsd'), ['-f', '-c', join(dir, 'cupsd.conf'), '-s', join(dir, 'cups-files.conf')], {
     stdio: 'ignore',
   });
   const ended = new Promise<void>((done) => daemon.once('exit', () => done()));
-  const env = { ...process.env, CUPS_SERVER: server };
+  const env = { ...process.env, CUPS_SERVER: server, PATH: `${SBIN}:${process.env.PATH ?? ''}` };
   const run = (command: string, args: string[]) => {
     const r = spawnSync(command, args, { env, encoding: 'utf8' });
     if (r.status !== 0) throw new Error(`${command} ${args.join(' ')} : ${r.stdout}${r.stderr}`);
