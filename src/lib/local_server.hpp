@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 inline constexpr std::uint16_t LOCAL_SERVER_PORT = 8765;
 inline constexpr std::chrono::milliseconds LOCAL_SERVER_READY_TIMEOUT = 20s;
-inline constexpr std::chrono::milliseconds LOCAL_SERVER_POLL_INTERVAL = 15ms;
+inline constexpr std::chrono::milliseconds LOCAL_SERVER_POLL_INTERVAL = 200ms;
 inline constexpr std::uint64_t SPLASH_MIN_DURATION = 3500;  // ms
 inline constexpr std::chrono::milliseconds WATCHDOG_INTERVAL = 2s;
 inline constexpr std::chrono::seconds RESTART_WINDOW = 600s;

@@ -236,17 +236,17 @@ TEST(StopAtExit, WaitsForARestartHoldingTheLock) {
   }
 }
 
-TEST(ReadinessWait, PollsEvery15msForAtMost20s) {
+TEST(ReadinessWait, PollsEvery200msForAtMost20s) {
   FakeClock clock;
   int attempts = 0;
   EXPECT_FALSE(wait_for_port(clock, [&] { ++attempts; return false; }, LOCAL_SERVER_READY_TIMEOUT,
                              LOCAL_SERVER_POLL_INTERVAL));
-  EXPECT_EQ(attempts, 1334);  // 20 s / 15 ms, rounded up
-  for (const auto s : clock.sleeps) EXPECT_EQ(s, 15ms);
+  EXPECT_EQ(attempts, 100);  // 20 s / 200 ms
+  for (const auto s : clock.sleeps) EXPECT_EQ(s, 200ms);
 
   FakeClock quick;
   attempts = 0;
-  EXPECT_TRUE(wait_for_port(quick, [&] { return ++attempts == 3; }, 20s, 200ms));
+  EXPECT_TRUE(wait_for_port(quick, [&] { return ++attempts == 3; }, 20s, 15ms));
   EXPECT_EQ(quick.sleeps.size(), 2u);
 }
 

@@ -97,6 +97,7 @@ class Printing : public testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test runs CTest under xvfb-run)";
+    if (!cups.unavailable().empty()) GTEST_SKIP() << "no private print server: " << cups.unavailable();
     ASSERT_TRUE(cups.failure().empty()) << cups.failure();
     ASSERT_TRUE(cups.add_queue("Ticket80", 80, 4));
     ASSERT_TRUE(cups.add_queue("Ticket58", 58, 5));

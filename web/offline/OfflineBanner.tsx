@@ -17,7 +17,8 @@ export function OfflineBanner() {
 
   if (isDesktopShell() || online || dismissed) return null;
   return (
-    <div className="alert alert-warning alert-dismissible" role="alert" data-testid="offline-banner">
+    // A standing banner is a status, not an alert: the screen's own alerts stay the only ones.
+    <div className="alert alert-warning alert-dismissible" role="status" data-testid="offline-banner">
       <i className="ri-wifi-off-line me-1" />
       {OFFLINE_BANNER_TEXT}
       <button type="button" className="btn-close" aria-label="Fermer le message" onClick={() => setDismissed(true)} />

@@ -99,6 +99,20 @@ describe('UpdateBanner in the shell', () => {
     expect(screen.getByRole('button', { name: 'Mettre à jour maintenant' })).toBeTruthy();
   });
 
+  it('asks the local server even while the browser says it is offline', async () => {
+    // A till with loopback only: the browser's flag says offline, its own server answers.
+    const onLine = vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
+    try {
+      const calls = serve([]);
+      render(<UpdateBanner />);
+      await advance(20_000);
+      expect(calls[0]).toMatchObject({ method: 'GET', url: '/local/update/check' });
+      expect(banner()?.textContent).toContain('Une nouvelle version de ZELKO Caisse est disponible (1.4.0).');
+    } finally {
+      onLine.mockRestore();
+    }
+  });
+
   it('gives up on a download that stops moving, and shows a failure without its own text', async () => {
     serve([{ status: 200, data: { state: 'downloading', downloaded: 100, total: 0 } }]);
     render(<UpdateBanner />);

@@ -46,8 +46,9 @@ export function UpdateBanner() {
   useEffect(() => {
     if (!desktop) return;
     let live = true;
+    // Asked whatever the browser says of the network: the local server fetches the offer and
+    // answers, or the call fails and nothing changes.
     const check = async () => {
-      if (typeof navigator !== 'undefined' && navigator.onLine === false) return;
       try {
         const info = await fetchUpdateCheck(BUILD.commit);
         if (live && info?.available && typeof info.commit === 'string' && info.commit !== '') {

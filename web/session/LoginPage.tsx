@@ -7,6 +7,7 @@ import { Field, TextField } from '../core/components';
 import { isDesktopShell, restartLocalServer } from '../core/desktop';
 import { AppVersion } from '../core/layout/AppVersion';
 import { isTerminalActivated, readLocalSyncState, type LocalState } from './activation';
+import { INSTALLER_PATH, installerServed } from './api';
 import type { Credentials } from './TerminalActivation';
 
 // Only the shell shows these: a plain browser's sign-in does not load them.
@@ -42,7 +43,17 @@ export function LoginPage() {
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
   const [restarting, setRestarting] = useState(false);
+  const [installer, setInstaller] = useState(false);
   const busyRef = useRef(false);
+
+  useEffect(() => {
+    if (shell) return;
+    let live = true;
+    void installerServed().then((served) => live && setInstaller(served));
+    return () => {
+      live = false;
+    };
+  }, [shell]);
 
   // Inside the shell the local server may still be starting: wait for it before anything else.
   useEffect(() => {
@@ -323,8 +334,8 @@ export function LoginPage() {
               </>
             )}
 
-            {!shell && !pendingPasswordChange && (
-              <a className="btn btn-outline-primary w-100 mt-4" href="/app/ZELKO-Caisse-setup.exe" download>
+            {!shell && !pendingPasswordChange && installer && (
+              <a className="btn btn-outline-primary w-100 mt-4" href={INSTALLER_PATH} download>
                 <i className="ri-download-2-line me-1" aria-hidden="true" />
                 Télécharger l'appli de bureau (Windows)
               </a>

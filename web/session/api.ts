@@ -84,3 +84,17 @@ export async function fetchVerifiedDocument(token: string): Promise<VerifiedDocu
   const path = `/public/verify/${encodeURIComponent(token)}`;
   return (await bareApi.get<VerifiedDocument>(path, { baseURL: pageApiBase() })).data;
 }
+
+// The desktop application's installer, on the server that served this page. Not every server has
+// one (a server run from a build serves only the web client): the link shows only where it answers.
+export const INSTALLER_PATH = '/app/ZELKO-Caisse-setup.exe';
+
+export async function installerServed(): Promise<boolean> {
+  try {
+    const reply = await bareApi.head(INSTALLER_PATH, { baseURL: window.location.origin, validateStatus: () => true });
+    const type = String(reply.headers['content-type'] ?? '');
+    return reply.status >= 200 && reply.status < 300 && !type.startsWith('text/html');
+  } catch {
+    return false;
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -54,7 +55,7 @@ std::string roll_ppd(const std::string& name, int width_mm, int left_mm) {
   return p.str();
 }
 
-// cupsd drops to the group lp for its helpers: they must reach every folder of ours.
+// As root, cupsd drops to the group lp for its helpers: they must reach every folder of ours.
 void open_to_lp(const fs::path& p, gid_t lp) {
   if (chown(p.c_str(), static_cast<uid_t>(-1), lp) != 0) return;
   fs::permissions(p, fs::is_directory(p) ? fs::perms::owner_all | fs::perms::group_all
@@ -74,11 +75,25 @@ std::optional<std::string> command_output(const std::string& command) {
 }
 
 PrivateCups::PrivateCups() {
+  // As root, cupsd runs its helpers as lp; as anyone else, it stays that user and runs them so.
+  const bool root = geteuid() == 0;
   const group* lp = getgrnam("lp");
-  if (geteuid() != 0 || !lp) {
-    failure_ = "cupsd needs root and the group lp (CI runs the tests as root)";
+  const passwd* me = getpwuid(geteuid());
+  const group* my_group = getgrgid(getegid());
+  if (root && !lp) {
+    unavailable_ = "cupsd run as root needs the group lp, which this system does not have";
     return;
   }
+  if (!root && (!me || !my_group)) {
+    unavailable_ = "cupsd needs a user and a group name for the tests' user";
+    return;
+  }
+  if (access("/usr/sbin/cupsd", X_OK) != 0) {
+    unavailable_ = "cupsd is not installed (Debian package cups)";
+    return;
+  }
+  const std::string user = root ? "lp" : me->pw_name;
+  const std::string group_name = root ? "lp" : my_group->gr_name;
   const fs::path d = dir_.path;
   for (const char* sub : {"spool", "spool/tmp", "cache", "state", "log", "out", "ppd"}) fs::create_directories(d / sub);
   std::ofstream(d / "cupsd.conf") << "Listen " << (d / "cups.sock").string() << "\n"
@@ -92,9 +107,12 @@ PrivateCups::PrivateCups() {
                                        << (d / "cache").string() << "\nStateDir " << (d / "state").string()
                                        << "\nAccessLog " << (d / "log/access_log").string() << "\nErrorLog "
                                        << (d / "log/error_log").string() << "\nPageLog "
-                                       << (d / "log/page_log").string() << "\nUser lp\nGroup lp\n";
-  open_to_lp(d, lp->gr_gid);
-  for (const auto& e : fs::recursive_directory_iterator(d)) open_to_lp(e.path(), lp->gr_gid);
+                                       << (d / "log/page_log").string() << "\nUser " << user << "\nGroup "
+                                       << group_name << "\n";
+  if (root) {
+    open_to_lp(d, lp->gr_gid);
+    for (const auto& e : fs::recursive_directory_iterator(d)) open_to_lp(e.path(), lp->gr_gid);
+  }
 
   pid_ = fork();
   if (pid_ == 0) {
@@ -133,7 +151,9 @@ PrivateCups::~PrivateCups() {
 }
 
 int PrivateCups::run(const std::string& command) const {
-  return std::system(("CUPS_SERVER='" + server() + "' " + command + " >/dev/null 2>&1").c_str());
+  // lpadmin and cupsdisable live in /usr/sbin, which a user's PATH often lacks.
+  const std::string line = "PATH=\"/usr/sbin:$PATH\" CUPS_SERVER='" + server() + "' " + command + " >/dev/null 2>&1";
+  return std::system(line.c_str());
 }
 
 bool PrivateCups::add_queue(const std::string& name, int width_mm, int left_mm) {

@@ -20,6 +20,8 @@ class PrivateCups {
   PrivateCups(const PrivateCups&) = delete;
   PrivateCups& operator=(const PrivateCups&) = delete;
 
+  // Empty when cupsd can run here; else why not (a test then has nothing to print on).
+  const std::string& unavailable() const { return unavailable_; }
   // Empty when cupsd is running; else why it could not start.
   const std::string& failure() const { return failure_; }
   std::string server() const { return (dir_.path / "cups.sock").string(); }
@@ -40,6 +42,7 @@ class PrivateCups {
   int run(const std::string& command) const;
   TempDir dir_;
   pid_t pid_ = -1;
+  std::string unavailable_;
   std::string failure_;
 };
 

@@ -10,7 +10,8 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   ADMIN,
-  canRunShell,
+  shellUnavailable,
+  skipReason,
   PAGE_HELPERS,
   provision,
   runShellToExit,
@@ -62,7 +63,9 @@ async function publish(marker: string, digest?: string): Promise<Publication> {
 // Activates the terminal from the page, signs in, waits for the offer and asks for the update; it
 // answers only if the shell is still there when the banner shows an error.
 const ACTIVATE_AND_UPDATE = `${PAGE_HELPERS}
-  if (!(await until(() => document.querySelector('[data-testid="terminal-activation"]'), 120000))) return { step: 'activation' };
+  // A deadline, not a wait: on two busy cores the shell, its server and the page may take minutes.
+  if (!(await until(() => document.querySelector('[data-testid="terminal-activation"]'), 240000)))
+    return { step: 'activation', page: document.body.innerText.slice(0, 1500) };
   type(field('Adresse du serveur ZELKO'), 'https://central.zelko.example');
   type(field('Téléphone'), ${JSON.stringify(ADMIN.phone)});
   type(field('Mot de passe'), ${JSON.stringify(ADMIN.password)});
@@ -73,14 +76,14 @@ const ACTIVATE_AND_UPDATE = `${PAGE_HELPERS}
   if (next instanceof Element) byText('button', 'Activer ce poste').click();
   if (!(await until(signedIn, 60000))) return { step: 'signed in', page: document.body.innerText.slice(0, 1500) };
   const banner = await until(() => document.querySelector('[data-testid="desktop-update"]'), 90000);
-  if (!banner) return { step: 'offer' };
+  if (!banner) return { step: 'offer', page: document.body.innerText.slice(0, 1500) };
   const offered = banner.textContent;
   byText('button', 'Mettre à jour maintenant').click();
   const error = await until(() => document.querySelector('[data-testid="desktop-update"] .text-danger'), 90000);
   return { offered, error: error && error.textContent,
            buttons: [...document.querySelectorAll('[data-testid="desktop-update"] button')].map((b) => b.textContent.trim()) };`;
 
-describe.skipIf(!canRunShell)('update banner in the real shell', () => {
+describe.skipIf(skipReason('offline/real-shell-update.e2e.ts', shellUnavailable))('update banner in the real shell', () => {
   let releasePort: (() => void) | undefined;
   beforeAll(async () => {
     releasePort = await takeShellPort();

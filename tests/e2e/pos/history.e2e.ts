@@ -176,7 +176,7 @@ describe('sales history', () => {
     });
     await back.getByRole('button', { name: 'Valider le retour' }).click();
     // Said inside the dialog, not on the page behind it.
-    await expect.poll(() => back.getByRole('alert').innerText()).toContain('Indiquez au moins une quantité à retourner.');
+    await expect.poll(() => back.getByRole('alert').filter({ hasText: 'Indiquez au moins une quantité à retourner.' }).count()).toBe(1);
     expect(posted).toHaveLength(0);
 
     const qty = back.getByLabel(/^Qté retournée — Savon/);

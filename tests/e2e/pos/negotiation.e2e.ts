@@ -272,7 +272,8 @@ describe('negotiation, free lines, discount and customer at the till', () => {
     // More than the lines come to: the server's refusal shows, the amount stays typed.
     await amount.fill('20000');
     await editor.getByRole('button', { name: 'Appliquer la remise' }).click();
-    await expect.poll(() => page.getByRole('alert').innerText()).toContain('La remise ne peut pas dépasser le montant des articles.');
+    const tooMuch = page.getByRole('alert').filter({ hasText: 'La remise ne peut pas dépasser le montant des articles.' });
+    await expect.poll(() => tooMuch.count()).toBe(1);
     expect(gnf(await amount.inputValue())).toBe(20000);
     await amount.fill('1500');
     await editor.getByRole('button', { name: 'Appliquer la remise' }).click();

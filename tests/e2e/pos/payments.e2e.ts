@@ -105,12 +105,13 @@ describe('register payments', () => {
     const refuse = (route: Route) => route.fulfill({ status: 500, json: { message: 'Ticket introuvable.' } });
     await page.route('**/api/v1/pos/sales/*/receipt', refuse);
     await after.getByRole('button', { name: 'Ticket' }).click();
-    await expect.poll(() => page.getByRole('alert').innerText()).toContain('Ticket introuvable.');
+    const refused = page.getByRole('alert').filter({ hasText: 'Ticket introuvable.' });
+    await expect.poll(() => refused.count()).toBe(1);
     await page.unroute('**/api/v1/pos/sales/*/receipt', refuse);
     const receipt = page.waitForResponse((r) => r.url().endsWith('/receipt') && r.request().method() === 'GET');
     await after.getByRole('button', { name: 'Ticket' }).click();
     expect((await receipt).status()).toBe(200);
-    await expect.poll(() => page.getByRole('alert').count()).toBe(0);
+    await expect.poll(() => refused.count()).toBe(0);
 
     await after.getByRole('button', { name: 'Nouvelle vente' }).click();
     await page.getByText('Panier vide').waitFor();
@@ -145,7 +146,7 @@ describe('register payments', () => {
       ['cash', part],
       ['mtn_momo', total - part],
     ]);
-    expect(await page.getByRole('alert').count()).toBe(0);
+    expect(await page.getByTestId('register').getByRole('alert').count()).toBe(0);
     expect((await fetchSale(start.id)).payments).toHaveLength(1);
     await page.unroute('**/api/v1/pos/sales/*/payments', lose);
 
@@ -180,9 +181,7 @@ describe('register payments', () => {
     const start = await sell(page, 'Filtre à huile');
     await block(page).getByRole('button', { name: 'Crédit' }).click();
     await block(page).getByRole('button', { name: 'Porter au compte crédit' }).click();
-    const alert = page.getByRole('alert');
-    await alert.waitFor();
-    expect(await alert.innerText()).toContain('Attachez un client à la vente');
+    await page.getByRole('alert').filter({ hasText: 'Attachez un client à la vente' }).waitFor();
     expect(await page.getByTestId('register-info').count()).toBe(0);
     const still = await fetchSale(start.id);
     expect(still.payments).toHaveLength(0);

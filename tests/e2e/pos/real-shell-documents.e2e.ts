@@ -16,10 +16,11 @@ import {
   type SaleRecord,
   type StoreRecord,
 } from '../support/fixtures';
-import { canRunCups, startPrivateCups, type PrivateCups } from '../support/privateCups';
+import { cupsUnavailable, startPrivateCups, type PrivateCups } from '../support/privateCups';
 import {
   ADMIN,
-  canRunShell,
+  shellUnavailable,
+  skipReason,
   PAGE_HELPERS,
   provision,
   runShell,
@@ -84,7 +85,7 @@ function cashAtTheTill(saleId: string, then: string): string {
     ${then}`;
 }
 
-describe.skipIf(!canRunShell || !canRunCups)('the register documents in the real shell under Xvfb', () => {
+describe.skipIf(skipReason('pos/real-shell-documents.e2e.ts', shellUnavailable, cupsUnavailable))('the register documents in the real shell under Xvfb', () => {
   let releasePort: (() => void) | undefined;
   let cups: PrivateCups | undefined;
   let f: ShellFolders;

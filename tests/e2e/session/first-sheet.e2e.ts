@@ -9,7 +9,9 @@ import { browserSuite } from '../support/suite';
 
 const FULL_SHEET = /\/assets\/index-[\w-]+\.css$/;
 
-// The full sheet's request waits until the returned function is called.
+// The full sheet's request waits until the returned function is called. While it is held the page's
+// load event may never come (fonts still loading when the client adds the sheet's link make load
+// wait for it), so pages are opened up to DOMContentLoaded only.
 async function holdFullSheet(context: BrowserContext): Promise<() => void> {
   let release = () => {};
   const held = new Promise<void>((done) => (release = done));
@@ -41,7 +43,7 @@ describe("the page's first style sheet", () => {
     const release = await holdFullSheet(context);
     const page = await context.newPage();
     await page.setViewportSize({ width, height });
-    await page.goto(suite.server.origin + '/login');
+    await page.goto(suite.server.origin + '/login', { waitUntil: 'domcontentloaded' });
     await page.getByRole('button', { name: 'Se connecter' }).waitFor();
     await page.evaluate(() => document.fonts.ready.then(() => undefined));
     expect(await sheets(page)).toEqual(['first']);
@@ -49,10 +51,16 @@ describe("the page's first style sheet", () => {
 
     release();
     await expect.poll(() => sheets(page)).toEqual(['index']);
-    await page.evaluate(() => document.fonts.ready.then(() => undefined));
-    await nextFrames(page);
-    const full = await page.screenshot({ animations: 'disabled' });
-    expect(cut.equals(full), 'the two screenshots differ').toBe(true);
+    // Faces the full sheet declares load only once its first layout asks for them: on a busy
+    // machine that may come after a first wait for the fonts, so look again until it settles.
+    await expect
+      .poll(async () => {
+        await nextFrames(page);
+        await page.evaluate(() => document.fonts.ready.then(() => undefined));
+        await nextFrames(page);
+        return cut.equals(await page.screenshot({ animations: 'disabled' }));
+      }, { message: 'the two screenshots differ' })
+      .toBe(true);
     await context.close();
   });
 
@@ -63,7 +71,7 @@ describe("the page's first style sheet", () => {
     const release = await holdFullSheet(context);
     const page = await context.newPage();
     const frameChunk = page.waitForResponse((r) => /\/assets\/SignedInFrame-[\w-]+\.js$/.test(r.url()));
-    await page.goto(suite.server.origin + '/');
+    await page.goto(suite.server.origin + '/', { waitUntil: 'domcontentloaded' });
     // The user is known and the frame's code has come: only the sheet is missing.
     await frameChunk;
     await page.locator('.spinner-border').waitFor();

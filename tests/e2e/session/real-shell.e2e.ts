@@ -8,7 +8,8 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   ADMIN,
-  canRunShell,
+  shellUnavailable,
+  skipReason,
   PAGE_HELPERS,
   provision,
   runShell,
@@ -17,7 +18,7 @@ import {
 } from '../support/realShell';
 import { takeShellPort } from '../support/shellPort';
 
-describe.skipIf(!canRunShell)('in the real shell under Xvfb', () => {
+describe.skipIf(skipReason('session/real-shell.e2e.ts', shellUnavailable))('in the real shell under Xvfb', () => {
   let releasePort: (() => void) | undefined;
   beforeAll(async () => {
     releasePort = await takeShellPort();

@@ -64,15 +64,29 @@ describe('sign-in page in the shell, local server silent', () => {
     await context.close();
   });
 
-  it('in a plain browser shows the form at once with the download link', async () => {
+  it('in a plain browser shows the form at once, and the download link only where the installer is served', async () => {
+    const installer = '/app/ZELKO-Caisse-setup.exe';
+    const linkOf = (page: Page) => page.getByRole('link', { name: "Télécharger l'appli de bureau (Windows)" });
+    // The test server serves the web client only: the installer's address answers 404.
     const context = await newContext(suite.browser, suite.server);
     const page = await context.newPage();
+    const asked = page.waitForResponse((r) => r.url().endsWith(installer));
     await page.goto(suite.server.origin + '/login');
     await expect.poll(() => page.getByTestId('login-form').isVisible()).toBe(true);
-    const link = page.getByRole('link', { name: "Télécharger l'appli de bureau (Windows)" });
-    expect(await link.getAttribute('href')).toBe('/app/ZELKO-Caisse-setup.exe');
+    expect((await asked).status()).toBe(404);
+    await nextFrames(page);
+    expect(await linkOf(page).count()).toBe(0);
     expect(await page.getByTestId('local-server-silent').count()).toBe(0);
     expect(await page.getByText('Connexion gerant / administrateur').isVisible()).toBe(true);
+
+    await page.route('**' + installer, (route) =>
+      route.fulfill({ status: 200, contentType: 'application/octet-stream', body: 'MZ' }),
+    );
+    await page.reload();
+    await expect.poll(() => linkOf(page).getAttribute('href')).toBe(installer);
     await context.close();
   });
 });
+
+const nextFrames = (page: Page) =>
+  page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));

@@ -134,7 +134,10 @@ export async function apiCall<T = unknown>(
   body?: unknown,
   token?: string,
 ): Promise<ApiAnswer<T>> {
-  const headers: Record<string, string> = {};
+  // A connection of its own for each call: the server may close an idle kept-alive connection (its
+  // oldest, when many are open) just as a busy machine sends the next call on it, and a call that
+  // writes cannot be sent again blindly.
+  const headers: Record<string, string> = { Connection: 'close' };
   if (body !== undefined) headers['Content-Type'] = 'application/json';
   if (token) headers.Authorization = `Bearer ${token}`;
   const res = await fetch(`${server.origin}/api/v1${path}`, {

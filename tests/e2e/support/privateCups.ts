@@ -1,18 +1,28 @@
 // A print server of the test's own: cupsd on a socket in a temporary folder, reached through
-// CUPS_SERVER, with file-backed roll-printer queues whose jobs land on disk as PDF files. cupsd
-// runs its helpers as the group lp, so it needs root (the tests run as root).
+// CUPS_SERVER, with file-backed roll-printer queues whose jobs land on disk as PDF files. Run as
+// root, cupsd runs its helpers as the group lp; run as a user, it stays that user.
 //
 //   const cups = await startPrivateCups();
 //   cups.addRollQueue('Ticket80', 80, 4);  cups.setDefault('Ticket80');
 //   ... the shell prints with CUPS_SERVER = cups.server ...
 //   await cups.idle(60_000);  cups.jobs('Ticket80');  cups.output('Ticket80');  await cups.stop();
 import { spawn, spawnSync } from 'node:child_process';
-import { chmodSync, chownSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { chmodSync, chownSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir, userInfo } from 'node:os';
 import { join } from 'node:path';
 
-export const canRunCups =
-  process.getuid?.() === 0 && spawnSync('sh', ['-c', 'command -v cupsd && getent group lp']).status === 0;
+const asRoot = process.getuid?.() === 0;
+const has = (command: string) => spawnSync('sh', ['-c', command], { stdio: 'ignore' }).status === 0;
+
+// Why the print server cannot run here ('' when it can).
+// cupsd and lpadmin live in /usr/sbin, which a user's PATH often lacks.
+const SBIN = '/usr/sbin';
+export const cupsUnavailable = !existsSync(join(SBIN, 'cupsd'))
+  ? "cupsd n'est pas installé (paquet Debian cups)"
+  : asRoot && !has('getent group lp')
+    ? "cupsd lancé par root a besoin du groupe lp, absent de ce système"
+    : '';
+export const canRunCups = cupsUnavailable === '';
 
 export interface PrivateCups {
   server: string;
@@ -84,7 +94,7 @@ function rollPpd(name: string, widthMm: number, leftMm: number): string {
 `;
 }
 
-// cupsd drops to the group lp for its helpers: they must reach every folder of ours.
+// As root, cupsd drops to the group lp for its helpers: they must reach every folder of ours.
 function openToLp(path: string, lp: number): void {
   chownSync(path, -1, lp);
   chmodSync(path, statSync(path).isDirectory() ? 0o770 : 0o640);
@@ -92,7 +102,9 @@ function openToLp(path: string, lp: number): void {
 }
 
 export async function startPrivateCups(): Promise<PrivateCups> {
-  const lp = Number(spawnSync('getent', ['group', 'lp'], { encoding: 'utf8' }).stdout.split(':')[2]);
+  const [user, group] = asRoot
+    ? ['lp', 'lp']
+    : [userInfo().username, spawnSync('id', ['-gn'], { encoding: 'utf8' }).stdout.trim()];
   const dir = mkdtempSync(join(tmpdir(), 'zelko-cups-'));
   for (const sub of ['spool/tmp', 'cache', 'state', 'log', 'out', 'ppd']) mkdirSync(join(dir, sub), { recursive: true });
   const server = join(dir, 'cups.sock');
@@ -107,14 +119,14 @@ export async function startPrivateCups(): Promise<PrivateCups> {
     `FileDevice Yes\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nServerRoot ${dir}\n` +
       `RequestRoot ${join(dir, 'spool')}\nTempDir ${join(dir, 'spool/tmp')}\nCacheDir ${join(dir, 'cache')}\n` +
       `StateDir ${join(dir, 'state')}\nAccessLog ${join(dir, 'log/access_log')}\n` +
-      `ErrorLog ${join(dir, 'log/error_log')}\nPageLog ${join(dir, 'log/page_log')}\nUser lp\nGroup lp\n`,
+      `ErrorLog ${join(dir, 'log/error_log')}\nPageLog ${join(dir, 'log/page_log')}\nUser ${user}\nGroup ${group}\n`,
   );
-  openToLp(dir, lp);
-  const daemon = spawn('cupsd', ['-f', '-c', join(dir, 'cupsd.conf'), '-s', join(dir, 'cups-files.conf')], {
+  if (asRoot) openToLp(dir, Number(spawnSync('getent', ['group', 'lp'], { encoding: 'utf8' }).stdout.split(':')[2]));
+  const daemon = spawn(join(SBIN, 'cupsd'), ['-f', '-c', join(dir, 'cupsd.conf'), '-s', join(dir, 'cups-files.conf')], {
     stdio: 'ignore',
   });
   const ended = new Promise<void>((done) => daemon.once('exit', () => done()));
-  const env = { ...process.env, CUPS_SERVER: server };
+  const env = { ...process.env, CUPS_SERVER: server, PATH: `${SBIN}:${process.env.PATH ?? ''}` };
   const run = (command: string, args: string[]) => {
     const r = spawnSync(command, args, { env, encoding: 'utf8' });
     if (r.status !== 0) throw new Error(`${command} ${args.join(' ')} : ${r.stdout}${r.stderr}`);

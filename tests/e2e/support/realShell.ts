@@ -16,8 +16,21 @@ import { REPO, SERVER_EXE } from './server';
 
 export const SHELL = process.env.ZELKO_TESTABLE_SHELL ?? join(REPO, 'build/src/zelko-caisse-testable');
 
-export const canRunShell =
-  existsSync(SHELL) && spawnSync('sh', ['-c', 'command -v xvfb-run'], { encoding: 'utf8' }).status === 0;
+// Why the real shell cannot run here ('' when it can).
+export const shellUnavailable = !existsSync(SHELL)
+  ? `le shell de test n'est pas construit (${SHELL})`
+  : spawnSync('sh', ['-c', 'command -v xvfb-run'], { stdio: 'ignore' }).status !== 0
+    ? "xvfb-run n'est pas installé (paquet Debian xvfb)"
+    : '';
+export const canRunShell = shellUnavailable === '';
+
+// The first reason a file's tests cannot run here, printed with a mark that scripts/test shows in
+// its summary; '' when they can: describe.skipIf(skipReason('pos/…', shellUnavailable))(…).
+export function skipReason(file: string, ...reasons: string[]): string {
+  const reason = reasons.find((r) => r !== '') ?? '';
+  if (reason) console.warn(`ZELKO-SKIP ${file} : ${reason}`);
+  return reason;
+}
 
 export interface ShellFolders {
   root: string;

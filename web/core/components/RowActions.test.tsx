@@ -71,22 +71,32 @@ describe('RowActions', () => {
     expect(screen.queryByTestId('row-actions-menu')).toBeNull();
   });
 
-  it('closes on Escape (focus back to the button), on scroll and on a press outside', () => {
+  it('closes on Escape (focus back to the button), on a press outside and once a scroll takes its button out of view', () => {
     render(
       <RowActions>
         <RowActionItem icon="ri-eye-line" label="Voir" />
       </RowActions>,
     );
     const button = screen.getByTestId('row-actions');
+    let buttonTop = 300;
+    button.getBoundingClientRect = () => ({ top: buttonTop, bottom: buttonTop + 30, right: 600 }) as DOMRect;
     fireEvent.click(button);
     act(() => void fireEvent.keyDown(document, { key: 'Escape' }));
     expect(screen.queryByRole('menu')).toBeNull();
     expect(document.activeElement).toBe(button);
     fireEvent.click(button);
-    act(() => void fireEvent.scroll(document.body));
-    expect(screen.queryByRole('menu')).toBeNull();
-    fireEvent.click(button);
     fireEvent.mouseDown(document.body);
+    expect(screen.queryByRole('menu')).toBeNull();
+
+    // A scroll that leaves the button in view (one still under way as the menu opens) moves the
+    // menu with it; one that takes the button out of view closes it.
+    fireEvent.click(button);
+    expect(screen.getByRole('menu').style.top).toBe('334px');
+    buttonTop = 120;
+    act(() => void fireEvent.scroll(document.body));
+    expect(screen.getByRole('menu').style.top).toBe('154px');
+    buttonTop = -40;
+    act(() => void fireEvent.scroll(document.body));
     expect(screen.queryByRole('menu')).toBeNull();
   });
 });

@@ -1,5 +1,6 @@
 import {
   Children,
+  useCallback,
   useEffect,
   useLayoutEffect,
   useRef,
@@ -44,22 +45,26 @@ export function RowActions({ children }: RowActionsProps) {
   const menuRef = useRef<HTMLDivElement>(null);
   const entries = Children.toArray(children);
 
+  // Beside the button, where it is now.
+  const follow = useCallback(() => {
+    const button = buttonRef.current;
+    const menu = menuRef.current;
+    if (!button || !menu) return;
+    setPlace(
+      placeMenu(button.getBoundingClientRect(), { width: menu.offsetWidth, height: menu.offsetHeight }, {
+        width: window.innerWidth,
+        height: window.innerHeight,
+      }),
+    );
+  }, []);
+
   useLayoutEffect(() => {
     if (!open) {
       setPlace(null);
       return;
     }
-    const button = buttonRef.current;
-    const menu = menuRef.current;
-    if (!button || !menu) return;
-    const rect = button.getBoundingClientRect();
-    setPlace(
-      placeMenu(rect, { width: menu.offsetWidth, height: menu.offsetHeight }, {
-        width: window.innerWidth,
-        height: window.innerHeight,
-      }),
-    );
-  }, [open]);
+    follow();
+  }, [open, follow]);
 
   useEffect(() => {
     if (!open) return;
@@ -74,17 +79,25 @@ export function RowActions({ children }: RowActionsProps) {
       close();
       buttonRef.current?.focus();
     };
+    // A scroll moves the menu with its button, and closes it only once the button is out of view:
+    // a scroll still under way as the menu opens (the button brought into view, then clicked)
+    // must not close it.
+    const onScroll = () => {
+      const rect = buttonRef.current?.getBoundingClientRect();
+      if (rect && (rect.bottom <= 0 || rect.top >= window.innerHeight)) close();
+      else follow();
+    };
     document.addEventListener('mousedown', onPress);
     document.addEventListener('keydown', onKey);
     window.addEventListener('resize', close);
-    window.addEventListener('scroll', close, true);
+    window.addEventListener('scroll', onScroll, true);
     return () => {
       document.removeEventListener('mousedown', onPress);
       document.removeEventListener('keydown', onKey);
       window.removeEventListener('resize', close);
-      window.removeEventListener('scroll', close, true);
+      window.removeEventListener('scroll', onScroll, true);
     };
-  }, [open]);
+  }, [open, follow]);
 
   if (entries.length === 0) return null;
 
