@@ -49,8 +49,8 @@ void close_session_row(db::Connection& db, std::int64_t id, Money counted_cash, 
 std::vector<ZSale> session_sales(db::Connection& db, std::int64_t session_id) {
   db::Statement q(db,
                   "SELECT s.channel, s.total_amount, s.discount_amount FROM sales s"
-                  " WHERE s.cash_session_id = ? AND s.status IN ('paid', 'refunded')");
-  q.bind(1, session_id);
+                  " WHERE s.cash_session_id = ? AND s.status IN (?, ?)");
+  q.bind_all(session_id, code(SaleStatus::Paid), code(SaleStatus::Refunded));
   std::vector<ZSale> out;
   while (q.step()) out.push_back({q.get_text("channel"), q.get_money("total_amount"), q.get_money("discount_amount")});
   return out;
@@ -59,8 +59,8 @@ std::vector<ZSale> session_sales(db::Connection& db, std::int64_t session_id) {
 QuantityTotal session_items_sold(db::Connection& db, std::int64_t session_id) {
   db::Statement q(db,
                   "SELECT i.quantity FROM sale_items i JOIN sales s ON s.id = i.sale_id"
-                  " WHERE s.cash_session_id = ? AND s.status IN ('paid', 'refunded')");
-  q.bind(1, session_id);
+                  " WHERE s.cash_session_id = ? AND s.status IN (?, ?)");
+  q.bind_all(session_id, code(SaleStatus::Paid), code(SaleStatus::Refunded));
   QuantityTotal items;
   while (q.step()) items.add(q.get_quantity("quantity"));
   return items;
@@ -69,18 +69,19 @@ QuantityTotal session_items_sold(db::Connection& db, std::int64_t session_id) {
 std::vector<ZPayment> session_payments(db::Connection& db, std::int64_t session_id) {
   db::Statement q(db,
                   "SELECT p.method, p.amount, p.change_given FROM sale_payments p"
-                  " JOIN sales s ON s.id = p.sale_id WHERE s.cash_session_id = ? AND s.status IN ('paid', 'refunded')");
-  q.bind(1, session_id);
+                  " JOIN sales s ON s.id = p.sale_id WHERE s.cash_session_id = ? AND s.status IN (?, ?)");
+  q.bind_all(session_id, code(SaleStatus::Paid), code(SaleStatus::Refunded));
   std::vector<ZPayment> out;
-  while (q.step()) out.push_back({q.get_text("method"), q.get_money("amount"), q.get_money("change_given")});
+  while (q.step()) out.push_back({payment_method_of(q.get_text("method")).value_or(PaymentMethod::Cash), q.get_money("amount"),
+                    q.get_money("change_given")});
   return out;
 }
 
 MoneyTotal session_cash_paid_out(db::Connection& db, std::int64_t session_id) {
   db::Statement q(db,
                   "SELECT l.amount FROM ledger_entries l JOIN treasury_accounts a ON a.id = l.account_id"
-                  " WHERE l.cash_session_id = ? AND l.amount < 0 AND a.payment_method_key = 'cash'");
-  q.bind(1, session_id);
+                  " WHERE l.cash_session_id = ? AND l.amount < 0 AND a.payment_method_key = ?");
+  q.bind_all(session_id, code(PaymentMethod::Cash));
   MoneyTotal paid_out;
   while (q.step()) paid_out.subtract(q.get_money("amount"));
   return paid_out;
