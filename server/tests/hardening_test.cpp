@@ -371,7 +371,7 @@ TEST(Hardening, DataFilesAreTheOwnersOnlyAndTheBaseSyncsFully) {
   zelko::db::Connection db(dir.path() / "t.db");
   zelko::db::Statement q(db, "PRAGMA synchronous");
   ASSERT_TRUE(q.step());
-  EXPECT_EQ(q.get_int(0), 2);  // FULL
+  EXPECT_EQ(q.get_int("synchronous"), 2);  // FULL
 }
 
 TEST(Hardening, TheApplicationPageCannotBeFramedByAnotherSite) {

@@ -65,9 +65,9 @@ TEST(PosTotals, RefusedRatherThanClampedOrWrapped) {
   EXPECT_EQ(t->total, Money::from_cents(INT64_MAX - 1));
 }
 
-PaymentAsk ask(std::string method, Money amount, Money due, bool has_customer = false,
+PaymentAsk ask(PaymentMethod method, Money amount, Money due, bool has_customer = false,
                std::optional<Money> note_balance = std::nullopt, bool note_matches = false) {
-  return {std::move(method), amount, due, has_customer, note_balance, note_matches};
+  return {method, amount, due, has_customer, note_balance, note_matches};
 }
 
 TEST(PosPayments, AcceptanceAndChange) {
@@ -78,22 +78,21 @@ TEST(PosPayments, AcceptanceAndChange) {
     Money change;
   };
   const std::vector<Case> cases = {
-      {"cash exact", ask("cash", gnf(15000), gnf(15000)), true, gnf(0)},
-      {"cash above gives change", ask("cash", gnf(20000), gnf(15000)), true, gnf(5000)},
-      {"orange money part", ask("orange_money", gnf(5000), gnf(15000)), true, gnf(0)},
-      {"card above balance", ask("card", gnf(15001), gnf(15000)), false, gnf(0)},
-      {"zero", ask("cash", gnf(0), gnf(15000)), false, gnf(0)},
-      {"negative", ask("cash", gnf(-5), gnf(15000)), false, gnf(0)},
-      {"nothing due", ask("cash", gnf(100), gnf(0)), false, gnf(0)},
-      {"unknown method", ask("cheque", gnf(100), gnf(100)), false, gnf(0)},
-      {"credit without customer", ask("credit", gnf(100), gnf(100), false), false, gnf(0)},
-      {"credit with customer", ask("credit", gnf(100), gnf(100), true), true, gnf(0)},
-      {"credit above balance", ask("credit", gnf(101), gnf(100), true), false, gnf(0)},
-      {"credit note within its balance", ask("credit_note", gnf(3000), gnf(10000), true, gnf(3000), true), true, gnf(0)},
-      {"credit note above its balance", ask("credit_note", gnf(3001), gnf(10000), true, gnf(3000), true), false, gnf(0)},
-      {"credit note of another customer", ask("credit_note", gnf(100), gnf(10000), true, gnf(3000), false), false,
+      {"cash exact", ask(PaymentMethod::Cash, gnf(15000), gnf(15000)), true, gnf(0)},
+      {"cash above gives change", ask(PaymentMethod::Cash, gnf(20000), gnf(15000)), true, gnf(5000)},
+      {"orange money part", ask(PaymentMethod::OrangeMoney, gnf(5000), gnf(15000)), true, gnf(0)},
+      {"card above balance", ask(PaymentMethod::Card, gnf(15001), gnf(15000)), false, gnf(0)},
+      {"zero", ask(PaymentMethod::Cash, gnf(0), gnf(15000)), false, gnf(0)},
+      {"negative", ask(PaymentMethod::Cash, gnf(-5), gnf(15000)), false, gnf(0)},
+      {"nothing due", ask(PaymentMethod::Cash, gnf(100), gnf(0)), false, gnf(0)},
+      {"credit without customer", ask(PaymentMethod::Credit, gnf(100), gnf(100), false), false, gnf(0)},
+      {"credit with customer", ask(PaymentMethod::Credit, gnf(100), gnf(100), true), true, gnf(0)},
+      {"credit above balance", ask(PaymentMethod::Credit, gnf(101), gnf(100), true), false, gnf(0)},
+      {"credit note within its balance", ask(PaymentMethod::CreditNote, gnf(3000), gnf(10000), true, gnf(3000), true), true, gnf(0)},
+      {"credit note above its balance", ask(PaymentMethod::CreditNote, gnf(3001), gnf(10000), true, gnf(3000), true), false, gnf(0)},
+      {"credit note of another customer", ask(PaymentMethod::CreditNote, gnf(100), gnf(10000), true, gnf(3000), false), false,
        gnf(0)},
-      {"credit note unknown", ask("credit_note", gnf(100), gnf(10000), true, std::nullopt, false), false, gnf(0)},
+      {"credit note unknown", ask(PaymentMethod::CreditNote, gnf(100), gnf(10000), true, std::nullopt, false), false, gnf(0)},
   };
   for (const auto& c : cases) {
     const auto r = accept_payment(c.ask);
@@ -135,10 +134,10 @@ TEST(PosZReport, CashNetOfChangeAndPaidOut) {
   QuantityTotal items;
   for (auto q : {Quantity::from_units(2), Quantity::from_milli(1500), Quantity::from_units(1)}) items.add(q);
   const std::vector<ZPayment> payments = {
-      {"cash", gnf(20000), gnf(5000)},
-      {"orange_money", gnf(4000), gnf(0)},
-      {"cash", gnf(5000), gnf(0)},
-      {"cash", gnf(1), gnf(0)},
+      {PaymentMethod::Cash, gnf(20000), gnf(5000)},
+      {PaymentMethod::OrangeMoney, gnf(4000), gnf(0)},
+      {PaymentMethod::Cash, gnf(5000), gnf(0)},
+      {PaymentMethod::Cash, gnf(1), gnf(0)},
   };
   const auto z = z_figures(sales, items, payments, gnf(50000), gnf(2000), gnf(67000));
   EXPECT_EQ(z.sales_count, 3);
@@ -168,7 +167,7 @@ TEST(PosZReport, SumsBeyond64Bits) {
   const std::vector<ZSale> sales = {{"pos_cashier", max, gnf(0)}, {"pos_cashier", max, gnf(0)}};
   QuantityTotal items;
   items.add(Quantity::from_milli(INT64_MAX)).add(Quantity::from_milli(INT64_MAX));
-  const std::vector<ZPayment> payments = {{"cash", max, gnf(0)}, {"cash", max, gnf(0)}};
+  const std::vector<ZPayment> payments = {{PaymentMethod::Cash, max, gnf(0)}, {PaymentMethod::Cash, max, gnf(0)}};
   MoneyTotal paid_out;
   paid_out.add(gnf(1));
   const auto z = z_figures(sales, items, payments, max, paid_out, gnf(0));

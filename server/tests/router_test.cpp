@@ -28,9 +28,9 @@ class RouterTest : public ::testing::Test {
          Access::public_route(), http::Mode::Read},
         {Method::Get, "/api/v1/items/count",
          [](http::Request& r) -> Result<http::Reply> {
-           db::Statement q(r.db(), "SELECT COUNT(*) FROM items");
+           db::Statement q(r.db(), "SELECT COUNT(*) AS n FROM items");
            q.step();
-           return http::Reply::json({{"count", q.get_int(0)}});
+           return http::Reply::json({{"count", q.get_int("n")}});
          },
          Access::public_route(), http::Mode::Read},
         {Method::Post, "/api/v1/items/",

@@ -135,8 +135,8 @@ void set_user_active(db::Connection& db, std::int64_t user_id, bool active) {
 }
 
 std::int64_t other_active_admins(db::Connection& db, std::int64_t except) {
-  db::Statement q(db, "SELECT COUNT(*) AS n FROM users WHERE role = 'admin' AND is_active = 1 AND id <> ?");
-  q.bind(1, except);
+  db::Statement q(db, "SELECT COUNT(*) AS n FROM users WHERE role = ? AND is_active = 1 AND id <> ?");
+  q.bind_all(role_name(Role::Admin), except);
   q.step();
   return q.get_int("n");
 }

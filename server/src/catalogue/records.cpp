@@ -10,7 +10,7 @@ namespace zelko::catalogue {
 namespace {
 
 constexpr const char* kVariantColumns =
-    "v.id AS id, v.product_id AS product_id, v.name AS name, v.sku AS sku, v.barcode AS barcode,"
+    "v.product_id AS product_id, v.id AS id, v.name AS name, v.sku AS sku, v.barcode AS barcode,"
     " v.description AS description, v.display_price AS display_price, v.floor_price AS floor_price,"
     " v.cost_price AS cost_price, v.wholesale_price AS wholesale_price, v.negotiable AS negotiable,"
     " v.is_active AS is_active, v.is_bundle AS is_bundle, v.image_url AS image_url, v.size AS size, v.color AS color";
@@ -22,7 +22,7 @@ constexpr const char* kProductColumns =
     " p.sold_by_weight AS sold_by_weight, p.is_active AS is_active, p.image_url AS image_url";
 
 constexpr const char* kPackagingColumns =
-    "k.id AS id, k.variant_id AS variant_id, k.name AS name, k.unit_label AS unit_label, k.factor AS factor,"
+    "k.variant_id AS variant_id, k.id AS id, k.name AS name, k.unit_label AS unit_label, k.factor AS factor,"
     " k.is_base AS is_base, k.barcode AS barcode, k.display_price AS display_price, k.floor_price AS floor_price,"
     " k.cost_price AS cost_price";
 
@@ -387,52 +387,16 @@ class ListWriter {
     }
     out += '"';
   }
-  // Columns by position: the positions are looked up by name once per cursor (ListColumns).
-  void text(const db::Statement& q, int column) {
-    if (q.is_null(column)) raw("null");
-    else string(q.get_text(column));
+  void text(const db::Statement& q, const char* column) {
+    if (const auto t = q.get_optional_text(column)) string(*t);
+    else raw("null");
   }
   void id(std::int64_t v) { string(std::to_string(v)); }
-  void money(const db::Statement& q, int column) {
-    if (q.is_null(column)) raw("null");
-    else string(q.get_money(column).to_string());
+  void money(const db::Statement& q, const char* column) {
+    if (const auto m = q.get_optional_money(column)) string(m->to_string());
+    else raw("null");
   }
-  void boolean(const db::Statement& q, int column) { raw(q.get_int(column) != 0 ? "true" : "false"); }
-};
-
-// The positions of the list's columns, found by name once per cursor: the list reads every variant
-// of the catalogue, and searching the names at each field would cost more than the fields.
-struct ProductAt {
-  int id, name, description, category, family, brand, collection, unit, base_unit, quantity_precision,
-      dimension_mode, product_type, sold_by_weight, is_active, image_url;
-  explicit ProductAt(const db::Statement& q)
-      : id(q.column("id")), name(q.column("name")), description(q.column("description")),
-        category(q.column("category")), family(q.column("family")), brand(q.column("brand")),
-        collection(q.column("collection")), unit(q.column("unit")), base_unit(q.column("base_unit")),
-        quantity_precision(q.column("quantity_precision")), dimension_mode(q.column("dimension_mode")),
-        product_type(q.column("product_type")), sold_by_weight(q.column("sold_by_weight")),
-        is_active(q.column("is_active")), image_url(q.column("image_url")) {}
-};
-
-struct VariantAt {
-  int id, product_id, name, sku, barcode, description, display_price, floor_price, cost_price, wholesale_price,
-      negotiable, is_active, is_bundle, image_url, size, color;
-  explicit VariantAt(const db::Statement& q)
-      : id(q.column("id")), product_id(q.column("product_id")), name(q.column("name")), sku(q.column("sku")),
-        barcode(q.column("barcode")), description(q.column("description")),
-        display_price(q.column("display_price")), floor_price(q.column("floor_price")),
-        cost_price(q.column("cost_price")), wholesale_price(q.column("wholesale_price")),
-        negotiable(q.column("negotiable")), is_active(q.column("is_active")), is_bundle(q.column("is_bundle")),
-        image_url(q.column("image_url")), size(q.column("size")), color(q.column("color")) {}
-};
-
-struct PackagingAt {
-  int id, variant_id, product_id, name, unit_label, factor, is_base, barcode, display_price, floor_price, cost_price;
-  explicit PackagingAt(const db::Statement& q)
-      : id(q.column("id")), variant_id(q.column("variant_id")), product_id(q.column("product_id")),
-        name(q.column("name")), unit_label(q.column("unit_label")), factor(q.column("factor")),
-        is_base(q.column("is_base")), barcode(q.column("barcode")), display_price(q.column("display_price")),
-        floor_price(q.column("floor_price")), cost_price(q.column("cost_price")) {}
+  void boolean(const db::Statement& q, const char* column) { raw(q.get_bool(column) ? "true" : "false"); }
 };
 
 }  // namespace
@@ -449,7 +413,8 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
   db::Statement variants(db, std::string("SELECT ") + kVariantColumns +
                                  " FROM variants v JOIN products p ON p.id = v.product_id"
                                  " WHERE v.is_active = 1 AND" + where + " ORDER BY v.product_id, v.id");
-  db::Statement packagings(db, std::string("SELECT ") + kPackagingColumns + ", v.product_id AS product_id" +
+  // Each cursor's first columns are the ones its row is matched on, read first (Statement::column).
+  db::Statement packagings(db, std::string("SELECT v.product_id AS product_id, ") + kPackagingColumns +
                                    " FROM packagings k JOIN variants v ON v.id = k.variant_id"
                                    " JOIN products p ON p.id = v.product_id"
                                    " WHERE v.is_active = 1 AND" + where + " ORDER BY v.product_id, v.id, k.position, k.id");
@@ -459,10 +424,6 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
                          " JOIN products p ON p.id = v.product_id WHERE v.is_active = 1 AND" + where +
                              " ORDER BY v.product_id, f.vehicle_id");
   for (auto* s : {&products, &variants, &packagings, &fitments}) bind(*s);
-  const ProductAt pc(products);
-  const VariantAt vc(variants);
-  const PackagingAt kc(packagings);
-  const int fitment_product = fitments.column("product_id"), fitment_vehicle = fitments.column("vehicle_id");
   bool has_variant = variants.step();
   bool has_packaging = packagings.step();
   bool has_fitment = fitments.step();
@@ -479,72 +440,70 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
   w.raw("[");
   bool first_product = true;
   while (products.step()) {
-    const auto pid = products.get_int(pc.id);
+    const auto pid = products.get_int("id");
     if (!first_product) w.raw(",");
     first_product = false;
     w.raw("{");
     w.key("id"); w.id(pid);
-    w.raw(","); w.key("name"); w.string(products.get_text(pc.name));
-    for (auto [key, at] : {std::pair{"description", pc.description}, std::pair{"category", pc.category},
-                           std::pair{"family", pc.family}, std::pair{"brand", pc.brand},
-                           std::pair{"collection", pc.collection}, std::pair{"unit", pc.unit}}) {
-      w.raw(","); w.key(key); w.text(products, at);
+    w.raw(","); w.key("name"); w.string(products.get_text("name"));
+    for (const char* key : {"description", "category", "family", "brand", "collection", "unit"}) {
+      w.raw(","); w.key(key); w.text(products, key);
     }
-    w.raw(","); w.key("base_unit"); w.string(products.get_text(pc.base_unit));
-    w.raw(","); w.key("quantity_precision"); w.raw(std::to_string(products.get_int(pc.quantity_precision)));
-    w.raw(","); w.key("dimension_mode"); w.string(products.get_text(pc.dimension_mode));
-    w.raw(","); w.key("product_type"); w.string(products.get_text(pc.product_type));
-    w.raw(","); w.key("sold_by_weight"); w.boolean(products, pc.sold_by_weight);
-    w.raw(","); w.key("is_active"); w.boolean(products, pc.is_active);
-    w.raw(","); w.key("image_url"); w.text(products, pc.image_url);
+    w.raw(","); w.key("base_unit"); w.string(products.get_text("base_unit"));
+    w.raw(","); w.key("quantity_precision"); w.raw(std::to_string(products.get_int("quantity_precision")));
+    w.raw(","); w.key("dimension_mode"); w.string(products.get_text("dimension_mode"));
+    w.raw(","); w.key("product_type"); w.string(products.get_text("product_type"));
+    w.raw(","); w.key("sold_by_weight"); w.boolean(products, "sold_by_weight");
+    w.raw(","); w.key("is_active"); w.boolean(products, "is_active");
+    w.raw(","); w.key("image_url"); w.text(products, "image_url");
     w.raw(","); w.key("fitted_vehicle_ids"); w.raw("[");
-    while (has_fitment && fitments.get_int(fitment_product) < pid) has_fitment = fitments.step();
-    for (bool first = true; has_fitment && fitments.get_int(fitment_product) == pid; first = false) {
+    while (has_fitment && fitments.get_int("product_id") < pid) has_fitment = fitments.step();
+    for (bool first = true; has_fitment && fitments.get_int("product_id") == pid; first = false) {
       if (!first) w.raw(",");
-      w.id(fitments.get_int(fitment_vehicle));
+      w.id(fitments.get_int("vehicle_id"));
       has_fitment = fitments.step();
     }
     w.raw("],"); w.key("variants"); w.raw("[");
-    while (has_variant && variants.get_int(vc.product_id) < pid) has_variant = variants.step();
-    for (bool first = true; has_variant && variants.get_int(vc.product_id) == pid; first = false) {
-      const auto vid = variants.get_int(vc.id);
+    while (has_variant && variants.get_int("product_id") < pid) has_variant = variants.step();
+    for (bool first = true; has_variant && variants.get_int("product_id") == pid; first = false) {
+      const auto vid = variants.get_int("id");
       if (!first) w.raw(",");
       w.raw("{");
       w.key("id"); w.id(vid);
       w.raw(","); w.key("product_id"); w.id(pid);
-      w.raw(","); w.key("name"); w.string(variants.get_text(vc.name));
-      w.raw(","); w.key("sku"); w.text(variants, vc.sku);
-      w.raw(","); w.key("barcode"); w.text(variants, vc.barcode);
-      w.raw(","); w.key("description"); w.text(variants, vc.description);
-      w.raw(","); w.key("display_price"); w.money(variants, vc.display_price);
-      w.raw(","); w.key("floor_price"); w.money(variants, vc.floor_price);
-      w.raw(","); w.key("cost_price"); w.money(variants, vc.cost_price);
-      w.raw(","); w.key("wholesale_price"); w.money(variants, vc.wholesale_price);
-      w.raw(","); w.key("negotiable"); w.boolean(variants, vc.negotiable);
-      w.raw(","); w.key("is_active"); w.boolean(variants, vc.is_active);
-      w.raw(","); w.key("is_bundle"); w.boolean(variants, vc.is_bundle);
-      w.raw(","); w.key("image_url"); w.text(variants, vc.image_url);
-      w.raw(","); w.key("size"); w.text(variants, vc.size);
-      w.raw(","); w.key("color"); w.text(variants, vc.color);
+      w.raw(","); w.key("name"); w.string(variants.get_text("name"));
+      w.raw(","); w.key("sku"); w.text(variants, "sku");
+      w.raw(","); w.key("barcode"); w.text(variants, "barcode");
+      w.raw(","); w.key("description"); w.text(variants, "description");
+      w.raw(","); w.key("display_price"); w.money(variants, "display_price");
+      w.raw(","); w.key("floor_price"); w.money(variants, "floor_price");
+      w.raw(","); w.key("cost_price"); w.money(variants, "cost_price");
+      w.raw(","); w.key("wholesale_price"); w.money(variants, "wholesale_price");
+      w.raw(","); w.key("negotiable"); w.boolean(variants, "negotiable");
+      w.raw(","); w.key("is_active"); w.boolean(variants, "is_active");
+      w.raw(","); w.key("is_bundle"); w.boolean(variants, "is_bundle");
+      w.raw(","); w.key("image_url"); w.text(variants, "image_url");
+      w.raw(","); w.key("size"); w.text(variants, "size");
+      w.raw(","); w.key("color"); w.text(variants, "color");
       w.raw(","); w.key("packagings"); w.raw("[");
       // Packagings come in (product, variant) order, like the variants.
       auto before = [&] {
-        const auto kp = packagings.get_int(kc.product_id);
-        return kp < pid || (kp == pid && packagings.get_int(kc.variant_id) < vid);
+        const auto kp = packagings.get_int("product_id");
+        return kp < pid || (kp == pid && packagings.get_int("variant_id") < vid);
       };
       while (has_packaging && before()) has_packaging = packagings.step();
-      for (bool firstk = true; has_packaging && packagings.get_int(kc.variant_id) == vid; firstk = false) {
+      for (bool firstk = true; has_packaging && packagings.get_int("variant_id") == vid; firstk = false) {
         if (!firstk) w.raw(",");
         w.raw("{");
-        w.key("id"); w.id(packagings.get_int(kc.id));
-        w.raw(","); w.key("name"); w.string(packagings.get_text(kc.name));
-        w.raw(","); w.key("unit_label"); w.string(packagings.get_text(kc.unit_label));
-        w.raw(","); w.key("factor"); w.string(packagings.get_quantity(kc.factor).to_string());
-        w.raw(","); w.key("is_base"); w.boolean(packagings, kc.is_base);
-        w.raw(","); w.key("barcode"); w.text(packagings, kc.barcode);
-        w.raw(","); w.key("display_price"); w.money(packagings, kc.display_price);
-        w.raw(","); w.key("floor_price"); w.money(packagings, kc.floor_price);
-        w.raw(","); w.key("cost_price"); w.money(packagings, kc.cost_price);
+        w.key("id"); w.id(packagings.get_int("id"));
+        w.raw(","); w.key("name"); w.string(packagings.get_text("name"));
+        w.raw(","); w.key("unit_label"); w.string(packagings.get_text("unit_label"));
+        w.raw(","); w.key("factor"); w.string(packagings.get_quantity("factor").to_string());
+        w.raw(","); w.key("is_base"); w.boolean(packagings, "is_base");
+        w.raw(","); w.key("barcode"); w.text(packagings, "barcode");
+        w.raw(","); w.key("display_price"); w.money(packagings, "display_price");
+        w.raw(","); w.key("floor_price"); w.money(packagings, "floor_price");
+        w.raw(","); w.key("cost_price"); w.money(packagings, "cost_price");
         w.raw("}");
         has_packaging = packagings.step();
       }

@@ -209,9 +209,27 @@ std::optional<Money> Statement::get_optional_money(int column) const {
 }
 
 int Statement::column(std::string_view name) const {
+  // The column after the one this thread found last in this statement is tried first, then that one
+  // again, then the columns from the first: a row read in the order of its SELECT finds each name at
+  // once, and so do the columns a cursor is matched on when they come first, so a long list read by
+  // name costs little more than by position.
+  thread_local const sqlite3_stmt* last_stmt = nullptr;
+  thread_local int last = -1;
   const int count = sqlite3_column_count(stmt_);
+  auto is = [&](int i) {
+    const char* n = sqlite3_column_name(stmt_, i);
+    return n && name == n;
+  };
+  if (last_stmt == stmt_) {
+    if (last + 1 < count && is(last + 1)) return ++last;
+    if (last >= 0 && last < count && is(last)) return last;
+  }
   for (int i = 0; i < count; ++i)
-    if (const char* n = sqlite3_column_name(stmt_, i); n && name == n) return i;
+    if (is(i)) {
+      last_stmt = stmt_;
+      last = i;
+      return i;
+    }
   throw DatabaseError("colonne inconnue : " + std::string(name));
 }
 

@@ -1,5 +1,7 @@
 #include "expenses/records.hpp"
 
+#include "core/json.hpp"
+
 namespace zelko::expenses {
 
 namespace {
@@ -17,6 +19,13 @@ std::vector<CategoryRow> all_categories(db::Connection& db) {
   std::vector<CategoryRow> out;
   while (q.step()) out.push_back(read_category(q));
   return out;
+}
+
+nlohmann::json category_json(const CategoryRow& c) {
+  return {{"id", std::to_string(c.id)},
+          {"name", c.name},
+          {"is_active", c.is_active},
+          {"syscohada_account", text_or_null(c.syscohada_account)}};
 }
 
 std::optional<CategoryRow> load_category(db::Connection& db, std::int64_t id) {

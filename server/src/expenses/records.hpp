@@ -4,6 +4,8 @@
 
 #include "db/database.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@ struct CategoryRow {
 };
 
 std::vector<CategoryRow> all_categories(db::Connection& db);
+nlohmann::json category_json(const CategoryRow& category);
 std::optional<CategoryRow> load_category(db::Connection& db, std::int64_t id);
 bool category_exists(db::Connection& db, std::int64_t id);
 // Names compare without case.

@@ -129,7 +129,7 @@ nlohmann::json receipt_json(db::Connection& db, const SaleRow& s) {
   nlohmann::json footer = nlohmann::json::array();
   if (customer && s.loyalty_points_earned > 0)
     footer.push_back("Points fidélité gagnés : " + std::to_string(s.loyalty_points_earned));
-  if (s.stock_mode == "on_delivery") footer.push_back("Marchandise à retirer ou à livrer.");
+  if (s.stock_mode == StockMode::OnDelivery) footer.push_back("Marchandise à retirer ou à livrer.");
   footer.push_back("Merci de votre visite !");
 
   nlohmann::json data = {{"business", h.business}, {"store", h.store}, {"title", "Ticket de caisse"},

@@ -24,6 +24,18 @@ constexpr std::array<std::pair<PaymentMethod, std::string_view>, 6> kMethods{{
     {PaymentMethod::CreditNote, "credit_note"},
 }};
 
+constexpr std::array<std::pair<SaleChannel, std::string_view>, 4> kChannels{{
+    {SaleChannel::PosAgent, "pos_agent"},
+    {SaleChannel::PosCashier, "pos_cashier"},
+    {SaleChannel::SelfScan, "self_scan"},
+    {SaleChannel::Online, "online"},
+}};
+
+constexpr std::array<std::pair<StockMode, std::string_view>, 2> kStockModes{{
+    {StockMode::AtCheckout, "at_checkout"},
+    {StockMode::OnDelivery, "on_delivery"},
+}};
+
 template <class Enum, std::size_t N>
 std::string_view code_in(const std::array<std::pair<Enum, std::string_view>, N>& table, Enum value) {
   for (const auto& [e, text] : table)
@@ -42,8 +54,12 @@ std::optional<Enum> value_in(const std::array<std::pair<Enum, std::string_view>,
 
 std::string_view code(SaleStatus status) { return code_in(kStatuses, status); }
 std::string_view code(PaymentMethod method) { return code_in(kMethods, method); }
+std::string_view code(SaleChannel channel) { return code_in(kChannels, channel); }
+std::string_view code(StockMode mode) { return code_in(kStockModes, mode); }
 std::optional<SaleStatus> sale_status_of(std::string_view text) { return value_in(kStatuses, text); }
 std::optional<PaymentMethod> payment_method_of(std::string_view text) { return value_in(kMethods, text); }
+std::optional<SaleChannel> sale_channel_of(std::string_view text) { return value_in(kChannels, text); }
+std::optional<StockMode> stock_mode_of(std::string_view text) { return value_in(kStockModes, text); }
 
 bool is_open(SaleStatus status) { return status == SaleStatus::Draft || status == SaleStatus::AwaitingPayment; }
 

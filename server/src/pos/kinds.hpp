@@ -10,11 +10,18 @@ namespace zelko::pos {
 
 enum class SaleStatus { Draft, AwaitingPayment, Paid, Cancelled, Refunded };
 enum class PaymentMethod { Cash, OrangeMoney, MtnMomo, Credit, Card, CreditNote };
+enum class SaleChannel { PosAgent, PosCashier, SelfScan, Online };
+// When a paid sale's goods leave the stock: at the checkout, or as they are handed over.
+enum class StockMode { AtCheckout, OnDelivery };
 
 std::string_view code(SaleStatus status);
 std::string_view code(PaymentMethod method);
+std::string_view code(SaleChannel channel);
+std::string_view code(StockMode mode);
 std::optional<SaleStatus> sale_status_of(std::string_view code);
 std::optional<PaymentMethod> payment_method_of(std::string_view code);
+std::optional<SaleChannel> sale_channel_of(std::string_view code);
+std::optional<StockMode> stock_mode_of(std::string_view code);
 
 // "draft" and "awaiting_payment": the sale still takes lines and payments.
 bool is_open(SaleStatus status);

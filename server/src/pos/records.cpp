@@ -28,8 +28,8 @@ Result<SaleRow> load_sale(db::Connection& db, SaleId id) {
   SaleRow s;
   s.id = q.get_int("id");
   s.store_id = q.get_int("store_id");
-  s.channel = q.get_text("channel");
-  // The column's CHECK admits only the codes of the mapping.
+  // The columns' CHECKs admit only the codes of the mappings.
+  s.channel = sale_channel_of(q.get_text("channel")).value_or(SaleChannel::PosCashier);
   s.status = sale_status_of(q.get_text("status")).value_or(SaleStatus::Draft);
   s.receipt_number = q.get_optional_text("receipt_number");
   s.invoice_number = q.get_optional_text("invoice_number");
@@ -41,7 +41,7 @@ Result<SaleRow> load_sale(db::Connection& db, SaleId id) {
   s.discount = q.get_money("discount_amount");
   s.total = q.get_money("total_amount");
   s.paid = q.get_money("paid_amount");
-  s.stock_mode = q.get_text("stock_mode");
+  s.stock_mode = stock_mode_of(q.get_text("stock_mode")).value_or(StockMode::AtCheckout);
   s.loyalty_points_earned = q.get_int("loyalty_points_earned");
   s.cash_session_id = q.get_optional_int("cash_session_id");
   s.created_at = q.get_text("created_at");
@@ -186,7 +186,7 @@ nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
       {"id", std::to_string(s.id)},
       {"store_id", std::to_string(s.store_id)},
       {"status", code(s.status)},
-      {"channel", s.channel},
+      {"channel", code(s.channel)},
       {"receipt_number", text_or_null(s.receipt_number)},
       {"invoice_number", text_or_null(s.invoice_number)},
       {"created_at", s.created_at},
@@ -200,7 +200,7 @@ nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
       {"total_amount", s.total.to_string()},
       {"paid_amount", s.paid.to_string()},
       {"balance_due", s.balance_due().to_string()},
-      {"stock_mode", s.stock_mode},
+      {"stock_mode", code(s.stock_mode)},
       {"fully_delivered", fully},
       {"delivery_pct", pct},
       {"has_returns", has_returns},
@@ -217,9 +217,8 @@ nlohmann::json sale_json(db::Connection& db, SaleId sale_id) {
 }
 
 std::vector<SaleId> find_sales(db::Connection& db, const SaleQuery& query) {
-  std::vector<std::string> texts;
-  std::string sql = query.online ? "SELECT id FROM sales WHERE channel = 'online'"
-                                 : "SELECT id FROM sales WHERE channel <> 'online'";
+  std::vector<std::string> texts{std::string(code(SaleChannel::Online))};
+  std::string sql = query.online ? "SELECT id FROM sales WHERE channel = ?" : "SELECT id FROM sales WHERE channel <> ?";
   if (query.store_id) sql += " AND store_id = ?";
   if (query.status) {
     sql += " AND status = ?";
@@ -236,26 +235,27 @@ std::vector<SaleId> find_sales(db::Connection& db, const SaleQuery& query) {
   sql += " ORDER BY created_at DESC, id DESC LIMIT ?";
   db::Statement q(db, sql);
   int i = 0;
+  q.bind(++i, texts.front());
   if (query.store_id) q.bind(++i, *query.store_id);
-  for (const auto& t : texts) q.bind(++i, t);
+  for (std::size_t t = 1; t < texts.size(); ++t) q.bind(++i, texts[t]);
   q.bind(++i, query.limit);
   std::vector<SaleId> ids;
   while (q.step()) ids.push_back(q.get_int("id"));
   return ids;
 }
 
-SaleId insert_sale(db::Connection& db, std::int64_t store_id, const std::string& channel,
+SaleId insert_sale(db::Connection& db, std::int64_t store_id, SaleChannel channel,
                    std::optional<std::int64_t> user, const std::string& now) {
   db::Statement(db, "INSERT INTO sales (store_id, channel, user_id, created_at) VALUES (?, ?, ?, ?)")
-      .bind_all(store_id, channel, user, now)
+      .bind_all(store_id, code(channel), user, now)
       .run();
   return db.last_insert_id();
 }
 
 SaleId insert_online_order(db::Connection& db, std::int64_t store_id, std::optional<std::int64_t> customer_id,
                            const std::string& now) {
-  db::Statement(db, "INSERT INTO sales (store_id, channel, status, customer_id, created_at) VALUES (?, 'online', ?, ?, ?)")
-      .bind_all(store_id, code(SaleStatus::AwaitingPayment), customer_id, now)
+  db::Statement(db, "INSERT INTO sales (store_id, channel, status, customer_id, created_at) VALUES (?, ?, ?, ?, ?)")
+      .bind_all(store_id, code(SaleChannel::Online), code(SaleStatus::AwaitingPayment), customer_id, now)
       .run();
   return db.last_insert_id();
 }
@@ -305,12 +305,12 @@ bool invoice_number_taken(db::Connection& db, const std::string& number, SaleId 
   return q.step();
 }
 
-void mark_paid(db::Connection& db, SaleId id, const std::string& receipt_number, const std::string& stock_mode,
+void mark_paid(db::Connection& db, SaleId id, const std::string& receipt_number, StockMode stock_mode,
                std::int64_t points, std::optional<std::int64_t> cash_session_id, const std::string& now) {
   db::Statement(db,
                 "UPDATE sales SET status = ?, receipt_number = ?, stock_mode = ?, loyalty_points_earned = ?,"
                 " cash_session_id = ?, paid_at = ? WHERE id = ?")
-      .bind_all(code(SaleStatus::Paid), receipt_number, stock_mode, points, cash_session_id, now, id)
+      .bind_all(code(SaleStatus::Paid), receipt_number, code(stock_mode), points, cash_session_id, now, id)
       .run();
 }
 
@@ -319,8 +319,8 @@ void mark_booked_after_close(db::Connection& db, SaleId id) {
 }
 
 void mark_fulfilled(db::Connection& db, SaleId id, const std::string& now) {
-  db::Statement(db, "UPDATE sales SET status = ?, stock_mode = 'at_checkout', paid_at = ? WHERE id = ?")
-      .bind_all(code(SaleStatus::Paid), now, id)
+  db::Statement(db, "UPDATE sales SET status = ?, stock_mode = ?, paid_at = ? WHERE id = ?")
+      .bind_all(code(SaleStatus::Paid), code(StockMode::AtCheckout), now, id)
       .run();
 }
 

@@ -20,7 +20,7 @@ using SaleId = std::int64_t;
 struct SaleRow {
   SaleId id = 0;
   std::int64_t store_id = 0;
-  std::string channel;
+  SaleChannel channel = SaleChannel::PosCashier;
   SaleStatus status = SaleStatus::Draft;
   std::optional<std::string> receipt_number;
   std::optional<std::string> invoice_number;
@@ -29,7 +29,7 @@ struct SaleRow {
   std::int64_t customer_rate = 0;
   std::optional<Money> manual_discount;
   Money subtotal, discount, total, paid;
-  std::string stock_mode;
+  StockMode stock_mode = StockMode::AtCheckout;
   std::int64_t loyalty_points_earned = 0;
   std::optional<std::int64_t> cash_session_id;
   std::string created_at;
@@ -90,7 +90,7 @@ struct SaleQuery {
 };
 std::vector<SaleId> find_sales(db::Connection& db, const SaleQuery& query);
 
-SaleId insert_sale(db::Connection& db, std::int64_t store_id, const std::string& channel,
+SaleId insert_sale(db::Connection& db, std::int64_t store_id, SaleChannel channel,
                    std::optional<std::int64_t> user, const std::string& now);
 // A web-shop order, awaiting payment.
 SaleId insert_online_order(db::Connection& db, std::int64_t store_id, std::optional<std::int64_t> customer_id,
@@ -110,7 +110,7 @@ void set_invoice_number(db::Connection& db, SaleId id, const std::string& number
 bool invoice_number_taken(db::Connection& db, const std::string& number, SaleId other_than);
 
 // The checkout's writes: the receipt number, how the stock leaves, the points, the session.
-void mark_paid(db::Connection& db, SaleId id, const std::string& receipt_number, const std::string& stock_mode,
+void mark_paid(db::Connection& db, SaleId id, const std::string& receipt_number, StockMode stock_mode,
                std::int64_t points, std::optional<std::int64_t> cash_session_id, const std::string& now);
 // Checked out into a cash session that was already closed (an offline sale uploaded late).
 void mark_booked_after_close(db::Connection& db, SaleId id);

@@ -5,17 +5,9 @@
 
 namespace zelko::pos {
 
-bool is_sale_channel(std::string_view code) {
-  return code == "pos_agent" || code == "pos_cashier" || code == "self_scan" || code == "online";
-}
-
-bool is_payment_method(std::string_view code) {
-  return code == "cash" || code == "orange_money" || code == "mtn_momo" || code == "credit" || code == "card" ||
-         code == "credit_note";
-}
-
-bool is_treasury_method(std::string_view method) {
-  return method == "cash" || method == "orange_money" || method == "mtn_momo" || method == "card";
+bool is_treasury_method(PaymentMethod method) {
+  return method == PaymentMethod::Cash || method == PaymentMethod::OrangeMoney || method == PaymentMethod::MtnMomo ||
+         method == PaymentMethod::Card;
 }
 
 Result<Money> rate_discount(Money amount, std::int64_t rate) {
@@ -55,18 +47,17 @@ Result<Totals> compute_totals(const std::vector<Money>& line_totals, std::option
 }
 
 Result<PaymentOutcome> accept_payment(const PaymentAsk& ask) {
-  if (!is_payment_method(ask.method)) return Error::bad_input("Moyen de paiement inconnu.");
   if (ask.amount <= Money()) return Error::invalid("Le montant du paiement doit être supérieur à 0.");
   if (ask.balance_due <= Money()) return Error::invalid("Cette vente n'a plus rien à payer.");
-  if (ask.method == "cash") {
+  if (ask.method == PaymentMethod::Cash) {
     const Money change = ask.amount.less_floor_zero(ask.balance_due);
     return PaymentOutcome{change, std::min(ask.amount, ask.balance_due)};
   }
   if (ask.amount > ask.balance_due)
     return Error::invalid("Le montant dépasse le reste à payer : seules les espèces permettent de rendre la monnaie.");
-  if (ask.method == "credit" && !ask.has_customer)
+  if (ask.method == PaymentMethod::Credit && !ask.has_customer)
     return Error::invalid("Attachez un client à la vente pour la porter à son compte crédit.");
-  if (ask.method == "credit_note") {
+  if (ask.method == PaymentMethod::CreditNote) {
     if (!ask.credit_note_balance || !ask.credit_note_matches)
       return Error::invalid("Cet avoir n'appartient pas au client de la vente.");
     if (ask.amount > *ask.credit_note_balance) return Error::invalid("Le montant dépasse le solde de l'avoir.");
@@ -102,14 +93,14 @@ ZFigures z_figures(const std::vector<ZSale>& sales, const QuantityTotal& items_s
   for (const auto& p : payments) {
     MoneyTotal collected(p.amount);
     collected.subtract(p.change);
-    z.by_method[p.method].add(collected);
-    if (p.method == "cash") cash.add(collected);
+    z.by_method[std::string(code(p.method))].add(collected);
+    if (p.method == PaymentMethod::Cash) cash.add(collected);
   }
   for (const auto& p : open_payments) {
     MoneyTotal collected(p.amount);
     collected.subtract(p.change);
-    z.open_sales_by_method[p.method].add(collected);
-    if (p.method == "cash") z.open_sales_cash.add(collected);
+    z.open_sales_by_method[std::string(code(p.method))].add(collected);
+    if (p.method == PaymentMethod::Cash) z.open_sales_cash.add(collected);
   }
   for (const auto& out : paid_back) {
     if (out.kind == ZOut::Kind::Refund) {

@@ -6,6 +6,7 @@
 
 #include "core/money.hpp"
 #include "core/result.hpp"
+#include "pos/kinds.hpp"
 
 #include <cstdint>
 #include <map>
@@ -16,10 +17,8 @@
 
 namespace zelko::pos {
 
-bool is_sale_channel(std::string_view code);
-bool is_payment_method(std::string_view code);
 // The methods that bring money into a treasury account (credit and credit notes do not).
-bool is_treasury_method(std::string_view method);
+bool is_treasury_method(PaymentMethod method);
 
 struct Totals {
   Money subtotal;
@@ -40,7 +39,7 @@ Result<Money> rate_discount(Money amount, std::int64_t rate);
 
 // A payment as the register sends it, with what the server knows of the sale.
 struct PaymentAsk {
-  std::string method;
+  PaymentMethod method = PaymentMethod::Cash;
   Money amount;
   Money balance_due;
   bool has_customer = false;
@@ -71,7 +70,7 @@ struct ZSale {
   Money discount;
 };
 struct ZPayment {
-  std::string method;
+  PaymentMethod method = PaymentMethod::Cash;
   Money amount;
   Money change;
 };
@@ -80,7 +79,7 @@ struct ZFigures {
   std::int64_t sales_count = 0;
   QuantityTotal items_sold;
   MoneyTotal average_basket;
-  std::map<std::string, MoneyTotal> by_method;   // collected, net of change
+  std::map<std::string, MoneyTotal> by_method;   // by method code: collected, net of change
   std::map<std::string, MoneyTotal> by_channel;
   MoneyTotal total_sales;
   MoneyTotal total_discount;

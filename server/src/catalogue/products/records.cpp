@@ -1,6 +1,7 @@
 #include "catalogue/products/records.hpp"
 
 #include "catalogue/records.hpp"
+#include "stock/records.hpp"
 
 #include <array>
 #include <utility>
@@ -118,9 +119,10 @@ nlohmann::json popularity_json(db::Connection& db, std::optional<std::int64_t> s
   db::Statement q(db,
                   "SELECT v.product_id AS product_id, COUNT(DISTINCT m.reference) AS sales_count FROM stock_movements m"
                   " JOIN variants v ON v.id = m.variant_id"
-                  " WHERE m.kind = 'sale' AND m.reference IS NOT NULL AND (?1 IS NULL OR m.store_id = ?1)"
+                  " WHERE m.kind = ?2 AND m.reference IS NOT NULL AND (?1 IS NULL OR m.store_id = ?1)"
                   " GROUP BY v.product_id ORDER BY sales_count DESC, v.product_id");
   q.bind(1, store_id);
+  q.bind(2, stock::code(stock::MovementKind::Sale));
   nlohmann::json out = nlohmann::json::array();
   while (q.step())
     out.push_back({{"product_id", id_text(q.get_int("product_id"))}, {"sales_count", q.get_int("sales_count")}});

@@ -1,5 +1,7 @@
 #include "local/pin/records.hpp"
 
+#include "core/role.hpp"
+
 namespace zelko::local::pin {
 
 std::optional<PinRow> load_pin(db::Connection& db, std::int64_t user_id) {
@@ -39,10 +41,11 @@ bool count_wrong_pin(db::Connection& db, std::int64_t user_id) {
 std::vector<PinUser> pin_users(db::Connection& db) {
   db::Statement q(db,
                   "SELECT u.id, u.full_name, u.role FROM users u JOIN local_pins p ON p.user_id = u.id"
-                  " WHERE p.blocked = 0 AND u.is_active = 1 AND u.role <> 'client' AND u.must_change_password = 0"
+                  " WHERE p.blocked = 0 AND u.is_active = 1 AND u.role <> ?1 AND u.must_change_password = 0"
                   " AND (u.store_id IS NULL OR NOT EXISTS (SELECT 1 FROM terminal)"
                   "      OR u.store_id = (SELECT store_id FROM terminal WHERE id = 1))"
                   " ORDER BY u.full_name COLLATE NOCASE, u.id");
+  q.bind(1, role_name(Role::Client));
   std::vector<PinUser> out;
   while (q.step()) out.push_back({q.get_int("id"), q.get_text("full_name"), q.get_text("role")});
   return out;

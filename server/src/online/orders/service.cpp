@@ -20,7 +20,7 @@ Result<pos::SaleRow> open_order(db::Connection& db, pos::SaleId id) {
 
 Result<pos::SaleRow> load_order(db::Connection& db, pos::SaleId id) {
   auto sale = pos::load_sale(db, id);
-  if (!sale || sale->channel != "online") return Error::not_found("Commande introuvable.");
+  if (!sale || sale->channel != pos::SaleChannel::Online) return Error::not_found("Commande introuvable.");
   return sale;
 }
 

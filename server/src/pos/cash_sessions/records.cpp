@@ -1,4 +1,5 @@
 #include "pos/cash_sessions/records.hpp"
+#include "treasury/records.hpp"
 
 namespace zelko::pos {
 
@@ -49,8 +50,8 @@ void close_session_row(db::Connection& db, std::int64_t id, Money counted_cash, 
 std::vector<ZSale> session_sales(db::Connection& db, std::int64_t session_id, bool after_close) {
   db::Statement q(db,
                   "SELECT s.channel, s.total_amount, s.discount_amount FROM sales s"
-                  " WHERE s.cash_session_id = ? AND s.status IN ('paid', 'refunded') AND s.booked_after_close = ?");
-  q.bind_all(session_id, after_close);
+                  " WHERE s.cash_session_id = ? AND s.status IN (?, ?) AND s.booked_after_close = ?");
+  q.bind_all(session_id, code(SaleStatus::Paid), code(SaleStatus::Refunded), after_close);
   std::vector<ZSale> out;
   while (q.step()) out.push_back({q.get_text("channel"), q.get_money("total_amount"), q.get_money("discount_amount")});
   return out;
@@ -61,8 +62,8 @@ QuantityTotal session_items_sold(db::Connection& db, std::int64_t session_id, bo
                   "SELECT i.quantity, COALESCE(p.sold_by_weight, 0) AS weighed FROM sale_items i"
                   " JOIN sales s ON s.id = i.sale_id LEFT JOIN variants v ON v.id = i.variant_id"
                   " LEFT JOIN products p ON p.id = v.product_id"
-                  " WHERE s.cash_session_id = ? AND s.status IN ('paid', 'refunded') AND s.booked_after_close = ?");
-  q.bind_all(session_id, after_close);
+                  " WHERE s.cash_session_id = ? AND s.status IN (?, ?) AND s.booked_after_close = ?");
+  q.bind_all(session_id, code(SaleStatus::Paid), code(SaleStatus::Refunded), after_close);
   QuantityTotal items;
   // 2.5 kg of rice is one article, not two and a half.
   while (q.step()) items.add(q.get_bool("weighed") ? Quantity::from_units(1) : q.get_quantity("quantity"));
@@ -74,35 +75,37 @@ QuantityTotal session_items_sold(db::Connection& db, std::int64_t session_id, bo
 std::vector<ZPayment> session_payments(db::Connection& db, std::int64_t session_id, bool after_close) {
   db::Statement q(db,
                   "SELECT p.method, p.amount, p.change_given FROM sale_payments p JOIN sales s ON s.id = p.sale_id"
-                  " WHERE COALESCE(p.cash_session_id, s.cash_session_id) = ? AND s.status IN ('paid', 'refunded')"
+                  " WHERE COALESCE(p.cash_session_id, s.cash_session_id) = ? AND s.status IN (?, ?)"
                   " AND s.booked_after_close = ?");
-  q.bind_all(session_id, after_close);
+  q.bind_all(session_id, code(SaleStatus::Paid), code(SaleStatus::Refunded), after_close);
   std::vector<ZPayment> out;
-  while (q.step()) out.push_back({q.get_text("method"), q.get_money("amount"), q.get_money("change_given")});
+  while (q.step()) out.push_back({payment_method_of(q.get_text("method")).value_or(PaymentMethod::Cash), q.get_money("amount"),
+                    q.get_money("change_given")});
   return out;
 }
 
 std::vector<ZPayment> session_open_sale_payments(db::Connection& db, std::int64_t session_id) {
   db::Statement q(db,
                   "SELECT p.method, p.amount, p.change_given FROM sale_payments p JOIN sales s ON s.id = p.sale_id"
-                  " WHERE p.cash_session_id = ? AND s.status IN ('draft', 'awaiting_payment')");
-  q.bind(1, session_id);
+                  " WHERE p.cash_session_id = ? AND s.status IN (?, ?)");
+  q.bind_all(session_id, code(SaleStatus::Draft), code(SaleStatus::AwaitingPayment));
   std::vector<ZPayment> out;
-  while (q.step()) out.push_back({q.get_text("method"), q.get_money("amount"), q.get_money("change_given")});
+  while (q.step()) out.push_back({payment_method_of(q.get_text("method")).value_or(PaymentMethod::Cash), q.get_money("amount"),
+                    q.get_money("change_given")});
   return out;
 }
 
 std::vector<ZOut> session_paid_back(db::Connection& db, std::int64_t session_id) {
   db::Statement q(db,
-                  "SELECT l.amount, l.source, COALESCE(a.payment_method_key, '') = 'cash' AS cash FROM ledger_entries l"
+                  "SELECT l.amount, l.source, COALESCE(a.payment_method_key, '') = ? AS cash FROM ledger_entries l"
                   " JOIN treasury_accounts a ON a.id = l.account_id WHERE l.cash_session_id = ? AND l.amount < 0");
-  q.bind(1, session_id);
+  q.bind_all(code(PaymentMethod::Cash), session_id);
   std::vector<ZOut> out;
   while (q.step()) {
     const auto source = q.get_text("source");
-    const auto kind = source == "sale_refund"   ? ZOut::Kind::Refund
-                      : source == "sale_return" ? ZOut::Kind::Return
-                                                : ZOut::Kind::Other;
+    const auto kind = source == treasury::code(treasury::LedgerSource::SaleRefund)   ? ZOut::Kind::Refund
+                      : source == treasury::code(treasury::LedgerSource::SaleReturn) ? ZOut::Kind::Return
+                                                                                     : ZOut::Kind::Other;
     // Amounts stay within what one amount holds, so the opposite of an entry is one too.
     if (auto back = q.get_money("amount").negated()) out.push_back({kind, back.value(), q.get_bool("cash")});
   }
@@ -112,10 +115,10 @@ std::vector<ZOut> session_paid_back(db::Connection& db, std::int64_t session_id)
 std::vector<OpenPaidSale> open_sales_with_payments(db::Connection& db, std::int64_t session_id) {
   db::Statement q(db,
                   "SELECT s.id, s.created_at, s.total_amount, s.paid_amount FROM sales s"
-                  " WHERE s.status IN ('draft', 'awaiting_payment')"
+                  " WHERE s.status IN (?, ?)"
                   " AND EXISTS (SELECT 1 FROM sale_payments p WHERE p.sale_id = s.id AND p.cash_session_id = ?)"
                   " ORDER BY s.id");
-  q.bind(1, session_id);
+  q.bind_all(code(SaleStatus::Draft), code(SaleStatus::AwaitingPayment), session_id);
   std::vector<OpenPaidSale> out;
   while (q.step())
     out.push_back({q.get_int("id"), q.get_text("created_at"), q.get_money("total_amount"), q.get_money("paid_amount")});

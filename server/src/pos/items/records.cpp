@@ -1,5 +1,7 @@
 #include "pos/items/records.hpp"
 
+#include "core/role.hpp"
+
 namespace zelko::pos {
 
 std::optional<MergeableLine> find_mergeable_line(db::Connection& db, SaleId sale_id, std::int64_t variant_id,
@@ -89,7 +91,8 @@ std::vector<std::pair<std::int64_t, std::string>> manager_pins(db::Connection& d
   std::vector<std::pair<std::int64_t, std::string>> out;
   db::Statement q(db,
                   "SELECT u.id, p.pin_hash FROM users u JOIN local_pins p ON p.user_id = u.id"
-                  " WHERE u.role IN ('manager', 'admin') AND u.is_active = 1 AND p.blocked = 0");
+                  " WHERE u.role IN (?, ?) AND u.is_active = 1 AND p.blocked = 0");
+  q.bind_all(role_name(Role::Manager), role_name(Role::Admin));
   while (q.step()) out.emplace_back(q.get_int("id"), q.get_text("pin_hash"));
   return out;
 }
@@ -97,8 +100,8 @@ std::vector<std::pair<std::int64_t, std::string>> manager_pins(db::Connection& d
 bool is_manager_with_pin(db::Connection& db, std::int64_t user_id) {
   db::Statement q(db,
                   "SELECT 1 FROM users u JOIN local_pins p ON p.user_id = u.id"
-                  " WHERE u.id = ? AND u.role IN ('manager', 'admin') AND u.is_active = 1 AND p.blocked = 0");
-  q.bind(1, user_id);
+                  " WHERE u.id = ? AND u.role IN (?, ?) AND u.is_active = 1 AND p.blocked = 0");
+  q.bind_all(user_id, role_name(Role::Manager), role_name(Role::Admin));
   return q.step();
 }
 

@@ -59,7 +59,7 @@ Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInp
   }
   if (!is_open(sale->status)) return Error::conflict("Cette vente est clôturée : elle ne reçoit plus de paiement.");
 
-  PaymentAsk ask{std::string(code(method)), amount, sale->balance_due(), sale->customer_id.has_value(), std::nullopt,
+  PaymentAsk ask{method, amount, sale->balance_due(), sale->customer_id.has_value(), std::nullopt,
                  false};
   std::optional<std::int64_t> note_id;
   if (method == PaymentMethod::CreditNote) {
@@ -75,7 +75,7 @@ Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInp
 
   const auto now = now_text();
   std::optional<std::int64_t> account;
-  if (is_treasury_method(code(method))) account = treasury::account_for_method(db, code(method));
+  if (is_treasury_method(method)) account = treasury::account_for_method(db, method);
   const auto payment_id =
       insert_payment(db, {sale->id, method, amount, outcome->change,
                           note_id ? std::optional<std::string>(std::to_string(*note_id)) : std::nullopt, note_id,
@@ -83,7 +83,7 @@ Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInp
   const auto session = booking.session;
   if (account)
     if (auto s = treasury::post_entry(db, {*account, outcome->collected, "Encaissement vente " + std::to_string(sale->id),
-                                           "sale_payment", sale->id, payment_id, session, user, now});
+                                           treasury::LedgerSource::SalePayment, sale->id, payment_id, session, user, now});
         !s)
       return s.error();
   if (method == PaymentMethod::Credit)
@@ -150,7 +150,7 @@ Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery,
     auto out = item.expense_amount->negated();
     if (!out) return out.error();
     if (auto s = treasury::post_entry(db, {*item.expense_account_id, out.value(), "Dépense : " + item.label,
-                                           "sale_expense", sale->id, std::nullopt, session, user, now});
+                                           treasury::LedgerSource::SaleExpense, sale->id, std::nullopt, session, user, now});
         !s)
       return s.error();
   }
@@ -163,7 +163,7 @@ Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery,
     points = loyalty_points(earning, loyalty_step(db));
     if (points > 0) add_loyalty_points(db, *sale->customer_id, sale->id, points, now);
   }
-  mark_paid(db, sale->id, number, delivery == Delivery::Now ? "at_checkout" : "on_delivery", points, session, now);
+  mark_paid(db, sale->id, number, delivery == Delivery::Now ? StockMode::AtCheckout : StockMode::OnDelivery, points, session, now);
   // A sale booked into a session already closed is not in its frozen report: the report counts it apart.
   if (session)
     if (const auto row = load_session(db, *session); row && row->closed) mark_booked_after_close(db, sale->id);

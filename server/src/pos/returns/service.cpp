@@ -137,7 +137,7 @@ Result<ReturnDone> record_return(db::Connection& db, const SaleRow& sale, const 
   if (!out) return out.error();
   if (mode == RefundMode::Cash && account_id)
     if (auto s = treasury::post_entry(db, {*account_id, out.value(), "Remboursement retour " + std::string(number),
-                                           "sale_return", sale.id, std::nullopt,
+                                           treasury::LedgerSource::SaleReturn, sale.id, std::nullopt,
                                            user ? open_session_of(db, *user) : std::nullopt, user, now});
         !s)
       return s.error();
@@ -199,7 +199,7 @@ Result<SaleRow> refund_sale(db::Connection& db, SaleId sale_id, const std::optio
       restore_credit_note(db, *p.credit_note_id, part);
     } else if (p.treasury_account_id) {
       if (auto s = treasury::post_entry(
-              db, {*p.treasury_account_id, back.value(), label, "sale_refund", sale->id, p.id, session, user, now});
+              db, {*p.treasury_account_id, back.value(), label, treasury::LedgerSource::SaleRefund, sale->id, p.id, session, user, now});
           !s)
         return s.error();
     }

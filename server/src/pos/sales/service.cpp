@@ -14,9 +14,10 @@ namespace zelko::pos {
 
 Result<SaleRow> open_sale(db::Connection& db, std::int64_t store_id, const std::string& channel,
                           std::optional<std::int64_t> user) {
-  if (!is_sale_channel(channel)) return field_error("channel", "Canal de vente inconnu.");
+  const auto known = sale_channel_of(channel);
+  if (!known) return field_error("channel", "Canal de vente inconnu.");
   if (!stores::is_active_store(db, store_id)) return Error::not_found("Magasin introuvable.");
-  return load_sale(db, insert_sale(db, store_id, channel, user, now_text()));
+  return load_sale(db, insert_sale(db, store_id, *known, user, now_text()));
 }
 
 Result<SaleRow> set_discount(db::Connection& db, SaleId sale_id, Money amount) {
@@ -91,7 +92,7 @@ Result<SaleRow> hand_over(db::Connection& db, SaleId sale_id, const std::map<std
     if (q > it->quantity.less_floor_zero(it->delivered))
       return Error::invalid("« " + it->label + " » : la quantité remise dépasse ce qui reste à remettre.");
     any = true;
-    if (sale->stock_mode == "on_delivery")
+    if (sale->stock_mode == StockMode::OnDelivery)
       if (auto s = stock_out(db, sale.value(), *it, q, user, now); !s) return s.error();
     add_delivered(db, id, q);
   }
