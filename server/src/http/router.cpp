@@ -207,6 +207,14 @@ void write_reply(httplib::Response& res, Reply& reply, const std::string& accept
   for (const auto& [k, v] : reply.headers) res.set_header(k.c_str(), v.c_str());
   if (reply.brotli) {
     send_brotli(res, std::move(reply.brotli), reply.content_type);
+  } else if (reply.stream) {
+    res.set_chunked_content_provider(
+        reply.content_type, [produce = std::move(reply.stream)](std::size_t, httplib::DataSink& sink) {
+          bool open = true;
+          produce([&](std::string_view piece) { return open = open && sink.write(piece.data(), piece.size()); });
+          if (open) sink.done();
+          return open;
+        });
   } else if (reply.bytes) {
     set_body(res, std::move(*reply.bytes), reply.content_type, accept_encoding);
   } else if (reply.status != 204) {

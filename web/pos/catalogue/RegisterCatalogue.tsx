@@ -14,6 +14,7 @@ import { useAuthedBlobUrl } from '../../core/api';
 import { formatGnf } from '../../core/format';
 import { formatMoneyGnf } from '../../core/money';
 import type { Packaging, Product, Promotion, Vehicle } from '../../catalogue';
+import type { StockLevel } from '../../stock';
 import {
   ALL,
   expandedEntries,
@@ -38,7 +39,7 @@ import {
   type StockInfo,
   type VariantDisplay,
 } from './rules';
-import { takeCatalogueLists, takePopularity, takeStock } from './lists';
+import { fetchStock, takeCatalogueLists, takePopularity, takeStock } from './lists';
 import { VariantModal, type VariantDialogState } from './VariantModal';
 
 export type { StockInfo } from './rules';
@@ -261,6 +262,11 @@ const TONE_BADGES = {
   success: 'bg-success-subtle text-success',
 } as const;
 
+const stockInfo = (row: StockLevel): StockInfo => ({
+  qty: Number(row.quantity) || 0,
+  threshold: Number(row.threshold) || 0,
+});
+
 // ---- the catalogue ----------------------------------------------------------------------------
 
 export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCatalogueProps>(function RegisterCatalogue(
@@ -302,20 +308,43 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
     };
   }, [storeId]);
 
+  // The store's stock is read whole once; then a change of the sale (a line, a checkout) asks only
+  // for the rows moved since the version last read.
+  const stockVersion = useRef<string | null>(null);
   useEffect(() => {
     let live = true;
+    stockVersion.current = null;
     takeStock(storeId).then(
-      (rows) => {
+      ({ rows, version }) => {
         if (!live) return;
-        const map = new Map<string, StockInfo>();
-        for (const row of rows) {
-          map.set(row.variant_id, { qty: Number(row.quantity) || 0, threshold: Number(row.threshold) || 0 });
-        }
-        setStock(map);
+        stockVersion.current = version;
+        setStock(new Map(rows.map((row) => [row.variant_id, stockInfo(row)])));
       },
       () => {
         if (live) setStock(new Map());
       },
+    );
+    return () => {
+      live = false;
+    };
+  }, [storeId]);
+
+  useEffect(() => {
+    const since = stockVersion.current;
+    if (since === null) return;
+    let live = true;
+    fetchStock(storeId, since).then(
+      ({ rows, version }) => {
+        if (!live || stockVersion.current !== since) return;
+        stockVersion.current = version ?? since;
+        if (rows.length === 0) return;
+        setStock((old) => {
+          const next = new Map(old);
+          for (const row of rows) next.set(row.variant_id, stockInfo(row));
+          return next;
+        });
+      },
+      () => undefined,
     );
     return () => {
       live = false;

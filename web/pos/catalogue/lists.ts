@@ -56,16 +56,28 @@ export function fetchPopularity(storeId: string): Promise<ProductPopularity[]> {
   return listOf<ProductPopularity>('/catalogue/products/popularity', { store_id: storeId });
 }
 
-// The store's stock rows; a failure rejects (the register then shows no stock).
-export async function fetchStock(storeId: string): Promise<StockLevel[]> {
-  const reply = await api.get<StockLevel[]>('/stock/', { params: { store_id: storeId } });
-  return Array.isArray(reply.data) ? reply.data : [];
+// The store's stock rows and the version they hold; a failure rejects (the register then shows no
+// stock). With `since`, only the rows moved after that version: what a checkout changed.
+export interface StockRead {
+  rows: StockLevel[];
+  version: string | null;
+}
+
+export async function fetchStock(storeId: string, since?: string): Promise<StockRead> {
+  const params: Record<string, string> = { store_id: storeId };
+  if (since) params.since = since;
+  const reply = await api.get<StockLevel[]>('/stock/', { params });
+  const version: unknown = reply.headers['x-stock-version'];
+  return {
+    rows: Array.isArray(reply.data) ? reply.data : [],
+    version: typeof version === 'string' && /^\d+$/.test(version) ? version : null,
+  };
 }
 
 interface StoreLists {
   storeId: string;
   popularity: Promise<ProductPopularity[]> | null;
-  stock: Promise<StockLevel[]> | null;
+  stock: Promise<StockRead> | null;
 }
 
 interface Start {
@@ -121,7 +133,7 @@ export function takePopularity(storeId: string): Promise<ProductPopularity[]> {
   return takeFrom(storeOf(storeId), 'popularity') ?? fetchPopularity(storeId);
 }
 
-export function takeStock(storeId: string): Promise<StockLevel[]> {
+export function takeStock(storeId: string): Promise<StockRead> {
   return takeFrom(storeOf(storeId), 'stock') ?? fetchStock(storeId);
 }
 
