@@ -332,6 +332,11 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
   // A write runs in one transaction: a refused call changes nothing.
   const bool succeeded = result && result.value().status < 400;
   if (succeeded || request.keep_changes_on_error) request.commit();
+  if (result && result.value().build) {
+    request.release();
+    auto lease = database_.read();
+    result.value().body = result.value().build(*lease);
+  }
   if (result) write_reply(res, result.value(), raw.get_header_value("Accept-Encoding"));
   else write_error(res, result.error());
 }

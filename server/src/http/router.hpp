@@ -154,6 +154,9 @@ struct Reply {
   // the client still takes them.
   using Write = std::function<bool(std::string_view)>;
   std::function<void(const Write&)> stream;
+  // A JSON body read once the call's writes are committed, on a reader: the writer is held for the
+  // writes alone, not for building the reply.
+  std::function<nlohmann::json(db::Connection&)> build;
 
   static Reply json(nlohmann::json body, int status = 200) {
     Reply r;
@@ -170,6 +173,12 @@ struct Reply {
     Reply r;
     r.bytes = std::move(bytes);
     r.content_type = std::move(content_type);
+    return r;
+  }
+  static Reply built(std::function<nlohmann::json(db::Connection&)> read, int status = 200) {
+    Reply r;
+    r.status = status;
+    r.build = std::move(read);
     return r;
   }
   static Reply streamed(std::function<void(const Write&)> produce, std::string content_type) {
