@@ -211,7 +211,12 @@ void write_reply(httplib::Response& res, Reply& reply, const std::string& accept
     res.set_chunked_content_provider(
         reply.content_type, [produce = std::move(reply.stream)](std::size_t, httplib::DataSink& sink) {
           bool open = true;
-          produce([&](std::string_view piece) { return open = open && sink.write(piece.data(), piece.size()); });
+          // Headers are gone by now: a failed read can only cut the reply short, never bring the server down.
+          try {
+            produce([&](std::string_view piece) { return open = open && sink.write(piece.data(), piece.size()); });
+          } catch (const std::exception&) {
+            return false;
+          }
           if (open) sink.done();
           return open;
         });
