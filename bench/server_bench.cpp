@@ -363,6 +363,33 @@ void BM_AddLine(benchmark::State& state) {
   report(state, micros);
 }
 
+// The same from N tills at once, each on its own connection and its own sales: 4 000 lines in all.
+void BM_AddLineTills(benchmark::State& state) {
+  const int tills = static_cast<int>(state.range(0));
+  constexpr int kLines = 4000;
+  std::atomic<int> next{0};
+  std::mutex m;
+  std::vector<double> micros;
+  for (auto _ : state) {
+    std::vector<std::thread> threads;
+    for (int k = 0; k < tills; ++k)
+      threads.emplace_back([&] {
+        Till t = till();
+        std::vector<double> mine;
+        std::string sale;
+        for (int i = 0, n; (n = next.fetch_add(1)) < kLines; ++i) {
+          if (i % 10 == 0) sale = t.sale();
+          const auto body = json{{"variant_id", t.variant(n)}, {"quantity", 1}, {"packaging_id", nullptr}};
+          mine.push_back(time_us([&] { t.post("/api/v1/pos/sales/" + sale + "/items", body); }));
+        }
+        std::lock_guard lock(m);
+        micros.insert(micros.end(), mine.begin(), mine.end());
+      });
+    for (auto& th : threads) th.join();
+  }
+  report(state, micros);
+}
+
 // A whole sale: create, 5 lines, pay, checkout; sales/s sustained over the run.
 void BM_WholeSale(benchmark::State& state) {
   Till t = till();
@@ -441,6 +468,7 @@ BENCHMARK(BM_ProductList)->Arg(0)->Arg(1)->Arg(2)->Iterations(50)->Unit(benchmar
 BENCHMARK(BM_PriceLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawCommit)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddLineTills)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_WholeSale)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeSaleTills)->Arg(16)->Iterations(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ZReport)->Iterations(200)->Unit(benchmark::kMicrosecond);

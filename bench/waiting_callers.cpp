@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <sys/resource.h>
 
 namespace {
@@ -189,6 +191,34 @@ int main() {
   std::printf("\n| sign-in | calls | p50 | max | p50 / alone | max / alone |\n|---|---|---|---|---|---|\n");
   std::printf("| correct, alone | %zu | %.0f ms | %.0f ms | 1 | %.2f |\n", alone.size(), hash,
               *std::max_element(alone.begin(), alone.end()), *std::max_element(alone.begin(), alone.end()) / hash);
+  {
+    // A burst: 8 correct sign-ins sent at once, 5 times; each waits its turn for a hashing slot.
+    std::vector<double> ms;
+    int refused = 0;
+    for (int round = 0; round < 5; ++round) {
+      std::vector<std::thread> threads;
+      std::mutex m;
+      const auto body = json{{"phone", p.admin().phone}, {"password", p.admin().password}}.dump();
+      for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+          auto c = p.server().client();
+          c->set_read_timeout(std::chrono::seconds(60));
+          const auto start = Clock::now();
+          auto r = c->Post("/api/v1/auth/login", body, "application/json");
+          const double took = ms_since(start);
+          std::lock_guard lock(m);
+          ms.push_back(took);
+          if (!r || r->status != 200) ++refused;
+        });
+      for (auto& t : threads) t.join();
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    std::printf("| 8 at once, 5 times | %zu | %.0f ms | %.0f ms (p99 %.0f ms) | %.2f | %.2f (p99 / alone %.2f; refused %d) |\n",
+                ms.size(), quantile(ms, 0.5), *std::max_element(ms.begin(), ms.end()), quantile(ms, 0.99),
+                quantile(ms, 0.5) / hash, *std::max_element(ms.begin(), ms.end()) / hash, quantile(ms, 0.99) / hash,
+                refused);
+    std::fflush(stdout);
+  }
   const auto beside = [&](int n, const char* from, const char* what) {
     Loopers wrong(port, n, [port](std::uint64_t i) {
       return http_request(port, "POST", "/api/v1/auth/login",

@@ -12,6 +12,7 @@
 #include "support.hpp"
 #include "support/server_process.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -86,6 +87,52 @@ struct Figure {
   double seconds;
 };
 
+double median_ms(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A browser's call: brotli taken, the bytes counted as they came over the wire.
+struct Wire {
+  std::unique_ptr<httplib::Client> c;
+  httplib::Headers h;
+  std::size_t bytes = 0;
+  Wire(const ServerProcess& server, const std::string& token)
+      : c(server.client()), h{{"Authorization", "Bearer " + token}, {"Accept-Encoding", "br"}} {
+    c->set_keep_alive(true);
+    c->set_tcp_nodelay(true);
+    c->set_decompress(false);
+  }
+  httplib::Result call(const std::string& method, const std::string& path, const json& body = nullptr) {
+    auto r = method == "GET" ? c->Get(path.c_str(), h) : c->Post(path.c_str(), h, body.dump(), "application/json");
+    if (!r || r->status >= 300) throw std::runtime_error(path + " : " + (r ? r->body : std::string("pas de réponse")));
+    bytes += r->body.size();
+    for (const auto& [k, v] : r->headers) bytes += k.size() + v.size() + 4;
+    return r;
+  }
+};
+
+// What the register asks for when it opens, timed from the first call to the last reply.
+double register_open_ms(const ServerProcess& server, const std::string& token, const std::string& store) {
+  Wire w(server, token);
+  const auto start = std::chrono::steady_clock::now();
+  w.call("GET", "/api/v1/catalogue/products?product_type=finished_good");
+  w.call("GET", "/api/v1/stock/?store_id=" + store);
+  w.call("GET", "/api/v1/catalogue/products/popularity?store_id=" + store);
+  return seconds_since(start) * 1000;
+}
+
+double popularity_ms(const ServerProcess& server, const std::string& token, const std::string& store) {
+  Wire w(server, token);
+  std::vector<double> ms;
+  for (int i = 0; i < 21; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    w.call("GET", "/api/v1/catalogue/products/popularity?store_id=" + store);
+    ms.push_back(seconds_since(start) * 1000);
+  }
+  return median_ms(ms);
+}
+
 }  // namespace
 
 int main() {
@@ -123,6 +170,10 @@ int main() {
       std::fprintf(stderr, "%s : %.1f MB\n", what.c_str(), figures.back().rss_mb);
     };
     note("catalogue only, just started");
+    // The register's opening with no sales, beside the same after the year.
+    std::vector<double> open_empty;
+    for (int i = 0; i < 5; ++i) open_empty.push_back(register_open_ms(*server, token, office.store));
+    std::vector<std::pair<int, double>> popularity_at = {{0, popularity_ms(*server, token, office.store)}};
 
     // ---- the year, day by day ----------------------------------------------------------------------
     const auto year_start = std::chrono::steady_clock::now();
@@ -147,6 +198,8 @@ int main() {
       if (errors > 0) throw std::runtime_error(std::to_string(errors.load()) + " ventes refusées le jour " + std::to_string(day));
       const auto z = office.get("/api/v1/pos/cash-sessions/" + last_session + "/zreport");
       office.post("/api/v1/pos/cash-sessions/" + last_session + "/close", {{"counted_cash", z["expected_cash"]}});
+      if ((day + 1) % 30 == 0 || day + 1 == days || ((day + 1) * per_day >= 10'000 && day * per_day < 10'000))
+        popularity_at.push_back({(day + 1) * per_day, popularity_ms(*server, token, office.store)});
       if ((day + 1) % 30 == 0 || day + 1 == days)
         std::fprintf(stderr, "jour %d / %d : %.0f ventes/s, %.1f MB\n", day + 1, days,
                      (day + 1.0) * per_day / seconds_since(year_start), process_mb(server->pid()));
@@ -166,6 +219,44 @@ int main() {
     office = Till(*server, token, office.store);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     note("fresh server on the year, at rest");
+
+    // A register session on the year: open, 20 lines each followed by the stock that moved (as the
+    // register asks), a cash payment, the checkout and its stock; then the opening alone again.
+    double session_peak = 0;
+    double bytes_per_line = 0;
+    std::vector<double> open_year;
+    {
+      const auto session_id =
+          office.post("/api/v1/pos/cash-sessions", {{"store_id", office.store}, {"opening_float", "500000"}})["id"];
+      Wire w(*server, token);
+      w.call("GET", "/api/v1/catalogue/products?product_type=finished_good");
+      auto stock = w.call("GET", "/api/v1/stock/?store_id=" + office.store);
+      std::string version = stock->get_header_value("X-Stock-Version");
+      w.call("GET", "/api/v1/catalogue/products/popularity?store_id=" + office.store);
+      Till till(*server, token, office.store);
+      const auto sale = till.sale();
+      json last;
+      const std::size_t before_lines = w.bytes;
+      for (int l = 0; l < 20; ++l) {
+        w.call("POST", "/api/v1/pos/sales/" + sale + "/items",
+               {{"variant_id", Till::variant(1000 + l)}, {"quantity", 1}, {"packaging_id", nullptr}});
+        auto moved = w.call("GET", "/api/v1/stock/?store_id=" + office.store + "&since=" + version);
+        version = moved->get_header_value("X-Stock-Version");
+      }
+      bytes_per_line = static_cast<double>(w.bytes - before_lines) / 20;
+      last = till.get("/api/v1/pos/sales/" + sale);
+      till.post("/api/v1/pos/sales/" + sale + "/payments",
+                {{"method", "cash"}, {"amount", last["total_amount"]}, {"idempotency_key", "session-bench"}});
+      w.call("POST", "/api/v1/pos/sales/" + sale + "/checkout", {{"delivery", "now"}});
+      w.call("GET", "/api/v1/stock/?store_id=" + office.store + "&since=" + version);
+      session_peak = process_mb(server->pid(), "VmHWM");
+      note("after a register session (open, 20 lines, checkout)");
+      for (int i = 0; i < 5; ++i) open_year.push_back(register_open_ms(*server, token, office.store));
+      popularity_at.push_back({days * per_day + 1, popularity_ms(*server, token, office.store)});
+      const auto z = office.get("/api/v1/pos/cash-sessions/" + session_id.get<std::string>() + "/zreport");
+      office.post("/api/v1/pos/cash-sessions/" + session_id.get<std::string>() + "/close",
+                  {{"counted_cash", z["expected_cash"]}});
+    }
 
     auto timed = [&](const std::string& what, auto call) {
       const auto start = std::chrono::steady_clock::now();
@@ -231,6 +322,14 @@ int main() {
                   f.seconds > 0 ? (std::to_string(static_cast<int>(f.seconds * 1000)) + " ms").c_str() : "");
     std::printf("| peak while writing the year (VmHWM) | %.1f MB | |\n", writing_peak);
     std::printf("| peak of the fresh server (VmHWM) | %.1f MB | |\n", reading_peak);
+    std::printf("\nregister session on the year: peak (VmHWM) %.1f MB; %.0f bytes over the wire per added line"
+                " (the line and the stock that moved)\n", session_peak, bytes_per_line);
+    const double empty = median_ms(open_empty), year = median_ms(open_year);
+    std::printf("register opening (products, stock, popularity), median of 5: no sales %.0f ms, after the year %.0f ms"
+                " (%.2f×)\n", empty, year, empty > 0 ? year / empty : 0);
+    std::printf("\n| sales made | popularity, median of 21 | × the first |\n|---|---|---|\n");
+    for (const auto& [n, ms] : popularity_at)
+      std::printf("| %d | %.2f ms | %.2f |\n", n, ms, popularity_at.front().second > 0 ? ms / popularity_at.front().second : 0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zelko_year_memory : %s\n", e.what());
     return 1;

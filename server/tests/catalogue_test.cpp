@@ -273,20 +273,16 @@ TEST(CatalogueHttp, PopularityIsNotAProductId) {
   auto [rice_id, rice] = s.product({{"name", "Riz"}}, {{"display_price", "12000"}, {"floor_price", "0"}});
   auto [oil_id, oil] = s.product({{"name", "Huile"}}, {{"display_price", "18000"}, {"floor_price", "0"}});
   const auto centre = s.p.store_ids()[0], depot = s.p.store_ids()[1];
-  s.p.seed([&, oil = oil, rice = rice](zelko::db::Connection& db) {
-    auto sale = [&](const std::string& store, const std::string& variant, const std::string& ref) {
-      zelko::db::Statement(db,
-                           "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, reference, created_at)"
-                           " VALUES (?, ?, 'sale', -1000, ?, 'now')")
-          .bind_all(static_cast<std::int64_t>(std::stoll(store)), static_cast<std::int64_t>(std::stoll(variant)), ref)
+  // The counts as the sales keep them (their own test is in register_reads_test.cpp).
+  s.p.seed([&, oil = oil_id, rice = rice_id](zelko::db::Connection& db) {
+    auto count = [&](const std::string& store, const std::string& product, std::int64_t n) {
+      zelko::db::Statement(db, "INSERT INTO product_popularity (store_id, product_id, sales_count) VALUES (?, ?, ?)")
+          .bind_all(static_cast<std::int64_t>(std::stoll(store)), static_cast<std::int64_t>(std::stoll(product)), n)
           .run();
     };
-    sale(centre, oil, "V1");
-    sale(centre, oil, "V1");  // two lines of one sale count once
-    sale(centre, oil, "V2");
-    sale(centre, rice, "V3");
-    sale(depot, rice, "V4");
-    sale(depot, rice, "V5");
+    count(centre, oil, 2);
+    count(centre, rice, 1);
+    count(depot, rice, 2);
   });
   s.token = s.p.sign_in(s.p.admin().phone, s.p.admin().password).body["access_token"];
   auto a = s.get(kBase + "/products/popularity?store_id=" + centre);
@@ -297,7 +293,10 @@ TEST(CatalogueHttp, PopularityIsNotAProductId) {
   EXPECT_EQ(s.get(kBase + "/products/popularity?store_id=999").status, 404);
   EXPECT_EQ(s.get(kBase + "/products/" + rice_id).body["name"], "Riz");
   EXPECT_EQ(s.get(kBase + "/products/popular").status, 404);
-  EXPECT_EQ(s.get(kBase + "/products/popularity").status, 200);
+  // Every store at once: the counts add up.
+  EXPECT_EQ(s.get(kBase + "/products/popularity").body,
+            json::parse(R"([{"product_id":")" + rice_id + R"(","sales_count":3},{"product_id":")" + oil_id +
+                        R"(","sales_count":2}])"));
 }
 
 TEST(CatalogueHttp, DeleteKeepsHistoryMergeAndMoveRunWhole) {

@@ -207,6 +207,19 @@ void write_reply(httplib::Response& res, Reply& reply, const std::string& accept
   for (const auto& [k, v] : reply.headers) res.set_header(k.c_str(), v.c_str());
   if (reply.brotli) {
     send_brotli(res, std::move(reply.brotli), reply.content_type);
+  } else if (reply.stream) {
+    res.set_chunked_content_provider(
+        reply.content_type, [produce = std::move(reply.stream)](std::size_t, httplib::DataSink& sink) {
+          bool open = true;
+          // Headers are gone by now: a failed read can only cut the reply short, never bring the server down.
+          try {
+            produce([&](std::string_view piece) { return open = open && sink.write(piece.data(), piece.size()); });
+          } catch (const std::exception&) {
+            return false;
+          }
+          if (open) sink.done();
+          return open;
+        });
   } else if (reply.bytes) {
     set_body(res, std::move(*reply.bytes), reply.content_type, accept_encoding);
   } else if (reply.status != 204) {
@@ -324,6 +337,11 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
   // A write runs in one transaction: a refused call changes nothing.
   const bool succeeded = result && result.value().status < 400;
   if (succeeded || request.keep_changes_on_error) request.commit();
+  if (result && result.value().build) {
+    request.release();
+    auto lease = database_.read();
+    result.value().body = result.value().build(*lease);
+  }
   if (result) write_reply(res, result.value(), raw.get_header_value("Accept-Encoding"));
   else write_error(res, result.error());
 }

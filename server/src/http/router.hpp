@@ -123,6 +123,8 @@ class Request {
   }
   // The signed-in caller's account id; 0 on a public route without a token.
   std::int64_t user_id() const { return principal ? principal->user_id : 0; }
+  // For a streamed reply, which reads once the call has ended.
+  db::Database& database() { return database_; }
 
   // The router ends the call: keeps what it wrote (back once it is on disk), or lets it roll back.
   bool wrote() const { return turn_.has_value(); }
@@ -147,6 +149,14 @@ struct Reply {
   std::shared_ptr<const std::string> brotli;
   std::string content_type;
   std::vector<std::pair<std::string, std::string>> headers;
+  // A body written as it is read (a long list), after the call has let its connection go: the
+  // producer takes what it reads from itself and hands each piece to `write`, which says whether
+  // the client still takes them.
+  using Write = std::function<bool(std::string_view)>;
+  std::function<void(const Write&)> stream;
+  // A JSON body read once the call's writes are committed, on a reader: the writer is held for the
+  // writes alone, not for building the reply.
+  std::function<nlohmann::json(db::Connection&)> build;
 
   static Reply json(nlohmann::json body, int status = 200) {
     Reply r;
@@ -162,6 +172,18 @@ struct Reply {
   static Reply file(std::string bytes, std::string content_type) {
     Reply r;
     r.bytes = std::move(bytes);
+    r.content_type = std::move(content_type);
+    return r;
+  }
+  static Reply built(std::function<nlohmann::json(db::Connection&)> read, int status = 200) {
+    Reply r;
+    r.status = status;
+    r.build = std::move(read);
+    return r;
+  }
+  static Reply streamed(std::function<void(const Write&)> produce, std::string content_type) {
+    Reply r;
+    r.stream = std::move(produce);
     r.content_type = std::move(content_type);
     return r;
   }

@@ -27,7 +27,7 @@ void add_cors(const httplib::Request& req, httplib::Response& res, int port) {
   if (origin.empty() || !is_allowed_origin(origin, port)) return;
   res.set_header("Access-Control-Allow-Origin", origin);
   res.set_header("Vary", "Origin");
-  res.set_header("Access-Control-Expose-Headers", "Content-Disposition");
+  res.set_header("Access-Control-Expose-Headers", "Content-Disposition, X-Stock-Version");
 }
 
 std::string utc_now() {

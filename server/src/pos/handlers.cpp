@@ -31,9 +31,9 @@ Result<SaleRow> open_path_sale(http::Request& req) {
   return sale;
 }
 
-Result<http::Reply> sale_reply(http::Request& req, const Result<SaleRow>& sale, int status) {
+Result<http::Reply> sale_reply(http::Request& /*req*/, const Result<SaleRow>& sale, int status) {
   if (!sale) return sale.error();
-  return http::Reply::json(sale_json(req.db(), sale.value()), status);
+  return http::Reply::built([id = sale->id](db::Connection& db) { return sale_json(db, id); }, status);
 }
 
 Result<std::optional<std::int64_t>> optional_id(const nlohmann::json& body, const char* name, const char* message) {

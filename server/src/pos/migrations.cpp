@@ -143,6 +143,29 @@ std::vector<db::Migration> migrations() {
         CREATE INDEX sale_payments_session ON sale_payments(cash_session_id);
         ALTER TABLE sales ADD COLUMN booked_after_close INTEGER NOT NULL DEFAULT 0;
       )sql"},
+      // The register's order: sales per store and product, kept by the calls that move a sale's goods,
+      // so reading it never scans the history. Filled once from the movements: a product counts for a
+      // sale while more of it left for that sale than came back.
+      {54, "sales popularity per store and product", R"sql(
+        CREATE INDEX stock_movements_reference ON stock_movements(reference) WHERE reference IS NOT NULL;
+        CREATE TABLE product_popularity (
+          store_id     INTEGER NOT NULL,
+          product_id   INTEGER NOT NULL,
+          sales_count  INTEGER NOT NULL,
+          PRIMARY KEY (store_id, product_id)
+        ) STRICT, WITHOUT ROWID;
+        INSERT INTO product_popularity (store_id, product_id, sales_count)
+          SELECT store_id, product_id, COUNT(*) FROM (
+            SELECT m.store_id, v.product_id FROM stock_movements m JOIN variants v ON v.id = m.variant_id
+            WHERE m.kind IN ('sale', 'return') AND m.reference IS NOT NULL
+            GROUP BY m.store_id, v.product_id, m.reference HAVING SUM(m.quantity) < 0)
+          GROUP BY store_id, product_id;
+      )sql"},
+      // The history's filters: a status alone or with a store, newest first.
+      {55, "sales history by status", R"sql(
+        CREATE INDEX sales_status_created ON sales(status, created_at);
+        CREATE INDEX sales_store_status_created ON sales(store_id, status, created_at);
+      )sql"},
   };
 }
 

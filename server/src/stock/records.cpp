@@ -40,19 +40,29 @@ Status move(db::Connection& db, const Movement& m) {
   return ok_status();
 }
 
-std::vector<LevelRow> all_levels(db::Connection& db, std::optional<std::int64_t> store_id) {
-  db::Statement q(db,
-                  "SELECT l.id, l.store_id, l.variant_id, p.name AS product, v.name AS variant, v.sku, l.quantity,"
-                  " p.base_unit, l.threshold, v.cost_price FROM stock_levels l JOIN variants v ON v.id = l.variant_id"
-                  " JOIN products p ON p.id = v.product_id WHERE (?1 IS NULL OR l.store_id = ?1)"
-                  " ORDER BY l.store_id, p.name COLLATE NOCASE, v.id");
+void each_level(db::Connection& db, std::optional<std::int64_t> store_id, std::optional<std::int64_t> since,
+                const std::function<bool(const LevelRow&)>& visit) {
+  std::string sql =
+      "SELECT l.id, l.store_id, l.variant_id, p.name AS product, v.name AS variant, v.sku, l.quantity,"
+      " p.base_unit, l.threshold, v.cost_price FROM stock_levels l JOIN variants v ON v.id = l.variant_id"
+      " JOIN products p ON p.id = v.product_id WHERE (?1 IS NULL OR l.store_id = ?1)";
+  if (since)
+    sql += " AND l.variant_id IN (SELECT m.variant_id FROM stock_movements m WHERE m.id > ?2"
+           " AND (?1 IS NULL OR m.store_id = ?1))";
+  sql += " ORDER BY l.store_id, p.name COLLATE NOCASE, v.id";
+  db::Statement q(db, sql);
   q.bind(1, store_id);
-  std::vector<LevelRow> out;
+  if (since) q.bind(2, *since);
   while (q.step())
-    out.push_back({q.get_int("id"), q.get_int("store_id"), q.get_int("variant_id"), q.get_text("product"),
-                   q.get_text("variant"), q.get_optional_text("sku"), q.get_quantity("quantity"),
-                   q.get_text("base_unit"), q.get_quantity("threshold"), q.get_money("cost_price")});
-  return out;
+    if (!visit({q.get_int("id"), q.get_int("store_id"), q.get_int("variant_id"), q.get_text("product"),
+                q.get_text("variant"), q.get_optional_text("sku"), q.get_quantity("quantity"), q.get_text("base_unit"),
+                q.get_quantity("threshold"), q.get_money("cost_price")}))
+      return;
+}
+
+std::int64_t stock_version(db::Connection& db) {
+  db::Statement q(db, "SELECT COALESCE(MAX(id), 0) AS version FROM stock_movements");
+  return q.step() ? q.get_int("version") : 0;
 }
 
 bool variant_exists(db::Connection& db, std::int64_t variant_id) {

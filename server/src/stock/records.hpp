@@ -8,6 +8,7 @@
 #include "db/database.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +48,12 @@ struct LevelRow {
   Quantity threshold;
   Money cost_price;
 };
-std::vector<LevelRow> all_levels(db::Connection& db, std::optional<std::int64_t> store_id);
+// The levels one at a time, as they are read; with `since`, only those of variants moved after that
+// movement (see stock_version). `visit` returns false to stop.
+void each_level(db::Connection& db, std::optional<std::int64_t> store_id, std::optional<std::int64_t> since,
+                const std::function<bool(const LevelRow&)>& visit);
+// The last movement's id: the levels read after it hold every movement up to it.
+std::int64_t stock_version(db::Connection& db);
 
 bool variant_exists(db::Connection& db, std::int64_t variant_id);
 // The packaging's factor (thousandths of stock units per packaging) when it belongs to the variant.

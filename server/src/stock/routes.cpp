@@ -11,6 +11,8 @@ namespace zelko::stock {
 
 namespace {
 
+constexpr std::size_t kStreamPiece = 64 * 1024;
+
 using catalogue::BodyReader;
 using catalogue::id_text;
 using http::Access;
@@ -19,31 +21,56 @@ using http::Mode;
 using http::Reply;
 using http::Request;
 
+// Written row by row as the rows are read: 50,000 levels never sit in memory as one document. The
+// reply's X-Stock-Version, given back as `since`, asks for the levels moved after it only.
 Result<Reply> list_levels(Request& req) {
   std::optional<std::int64_t> store;
   if (auto s = req.query("store_id"); s && !s->empty()) {
     store = http::parse_id(*s);
     if (!store) return catalogue::field_error("store_id", "Magasin invalide.");
   }
-  nlohmann::json out = nlohmann::json::array();
-  for (const auto& l : all_levels(req.db(), store)) {
-    nlohmann::json row = {
-        {"id", id_text(l.id)},
-        {"store_id", id_text(l.store_id)},
-        {"variant_id", id_text(l.variant_id)},
-        {"product", l.product},
-        {"variant", l.variant},
-        {"quantity", l.quantity.to_string()},
-        {"unit", l.unit},
-        {"reserved", "0"},
-        {"threshold", quantity_json(l.threshold)},
-        {"stock_value", format_wide_fixed_point(wide_line_amount(l.cost_price, l.quantity), 2, 2)},
-        {"needs_reorder", l.quantity <= l.threshold},
-    };
-    if (l.sku) row["sku"] = *l.sku;
-    out.push_back(std::move(row));
+  std::optional<std::int64_t> since;
+  if (auto s = req.query("since"); s && !s->empty()) {
+    since = *s == "0" ? std::optional<std::int64_t>(0) : http::parse_id(*s);
+    if (!since) return catalogue::field_error("since", "Version du stock invalide.");
   }
-  return Reply::json(out);
+  const auto version = stock_version(req.db());
+  auto reply = Reply::streamed(
+      [&database = req.database(), store, since](const Reply::Write& write) {
+        auto lease = database.read();
+        std::string out = "[";
+        bool first = true;
+        bool open = true;
+        each_level(*lease, store, since, [&](const LevelRow& l) {
+          nlohmann::json row = {
+              {"id", id_text(l.id)},
+              {"store_id", id_text(l.store_id)},
+              {"variant_id", id_text(l.variant_id)},
+              {"product", l.product},
+              {"variant", l.variant},
+              {"quantity", l.quantity.to_string()},
+              {"unit", l.unit},
+              {"reserved", "0"},
+              {"threshold", quantity_json(l.threshold)},
+              {"stock_value", format_wide_fixed_point(wide_line_amount(l.cost_price, l.quantity), 2, 2)},
+              {"needs_reorder", l.quantity <= l.threshold},
+          };
+          if (l.sku) row["sku"] = *l.sku;
+          if (!first) out += ',';
+          first = false;
+          out += row.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+          if (out.size() >= kStreamPiece) {
+            open = write(out);
+            out.clear();
+          }
+          return open;
+        });
+        out += ']';
+        if (open) write(out);
+      },
+      "application/json; charset=utf-8");
+  reply.headers.push_back({"X-Stock-Version", std::to_string(version)});
+  return reply;
 }
 
 // An entry of goods: the quantity counted in a packaging is converted to stock units.

@@ -322,4 +322,44 @@ describe('cash register', () => {
     expect(asked()).toBe(2);
     await page.context().close();
   });
+
+  it('reads the whole stock once, then after a line or a checkout only what moved', async () => {
+    const page = await openRegister();
+    await ensureSessionOpen(page);
+    await expect.poll(() => tile(page, 'Huile végétale 5 L').count()).toBe(1);
+    await page.waitForLoadState('networkidle');
+    const whole: string[] = [];
+    const moved: string[] = [];
+    const isStock = (url: URL) => url.pathname === '/api/v1/stock/';
+    page.on('request', (request) => {
+      const url = new URL(request.url());
+      if (request.method() === 'GET' && isStock(url) && !url.searchParams.has('since')) whole.push(url.search);
+    });
+    page.on('response', (response) => {
+      const url = new URL(response.url());
+      if (!isStock(url) || !url.searchParams.has('since')) return;
+      void response.json().then((rows: { product: string }[]) => moved.push(...rows.map((r) => r.product)));
+    });
+    await tile(page, 'Huile végétale 5 L').click();
+    await expect.poll(() => lines(page).count()).toBe(1);
+    await tile(page, 'Filtre à huile').click();
+    await expect.poll(() => lines(page).count()).toBe(2);
+    await page.waitForLoadState('networkidle');
+    // Lines move no stock.
+    expect(moved).toEqual([]);
+
+    const sale = await currentSale(page);
+    const block = page.getByTestId('payment-block');
+    await block.getByRole('button', { name: 'Espèces' }).click();
+    await page.getByPlaceholder('Montant reçu').fill(String(Number(sale?.total_amount)));
+    await block.getByRole('button', { name: 'Enregistrer le paiement' }).click();
+    await expect.poll(() => block.getByTitle('Raccourci : F2').innerText()).toBe('Encaisser (F2)');
+    await block.getByTitle('Raccourci : F2').click();
+    await page.getByTestId('after-payment').getByText('Vente encaissée').waitFor();
+    // The rows the checkout moved: the oil and the filter, nothing else.
+    await expect.poll(() => [...new Set(moved)].sort()).toEqual(['Filtre à huile', 'Huile végétale 5 L']);
+    await page.waitForLoadState('networkidle');
+    expect(whole).toEqual([]);
+    await page.close();
+  });
 });

@@ -15,6 +15,7 @@ import { formatGnf } from '../../core/format';
 import { formatMoneyGnf } from '../../core/money';
 import { formatQuantity, ONE_UNIT, type Quantity } from '../../core/quantity';
 import type { Packaging, Product, Promotion, Vehicle } from '../../catalogue';
+import type { StockLevel } from '../../stock';
 import {
   ALL,
   expandedEntries,
@@ -39,7 +40,7 @@ import {
   type StockInfo,
   type VariantDisplay,
 } from './rules';
-import { takeCatalogueLists, takePopularity, takeStock } from './lists';
+import { fetchStock, takeCatalogueLists, takePopularity, takeStock } from './lists';
 import { VariantModal, type VariantDialogState } from './VariantModal';
 
 export type { StockInfo } from './rules';
@@ -262,6 +263,11 @@ const TONE_BADGES = {
   success: 'bg-success-subtle text-success',
 } as const;
 
+const stockInfo = (row: StockLevel): StockInfo => ({
+  qty: Number(row.quantity) || 0,
+  threshold: Number(row.threshold) || 0,
+});
+
 // ---- the catalogue ----------------------------------------------------------------------------
 
 export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCatalogueProps>(function RegisterCatalogue(
@@ -303,20 +309,43 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
     };
   }, [storeId]);
 
+  // The store's stock is read whole once; then a change of the sale (a line, a checkout) asks only
+  // for the rows moved since the version last read.
+  const stockVersion = useRef<string | null>(null);
   useEffect(() => {
     let live = true;
+    stockVersion.current = null;
     takeStock(storeId).then(
-      (rows) => {
+      ({ rows, version }) => {
         if (!live) return;
-        const map = new Map<string, StockInfo>();
-        for (const row of rows) {
-          map.set(row.variant_id, { qty: Number(row.quantity) || 0, threshold: Number(row.threshold) || 0 });
-        }
-        setStock(map);
+        stockVersion.current = version;
+        setStock(new Map(rows.map((row) => [row.variant_id, stockInfo(row)])));
       },
       () => {
         if (live) setStock(new Map());
       },
+    );
+    return () => {
+      live = false;
+    };
+  }, [storeId]);
+
+  useEffect(() => {
+    const since = stockVersion.current;
+    if (since === null) return;
+    let live = true;
+    fetchStock(storeId, since).then(
+      ({ rows, version }) => {
+        if (!live || stockVersion.current !== since) return;
+        stockVersion.current = version ?? since;
+        if (rows.length === 0) return;
+        setStock((old) => {
+          const next = new Map(old);
+          for (const row of rows) next.set(row.variant_id, stockInfo(row));
+          return next;
+        });
+      },
+      () => undefined,
     );
     return () => {
       live = false;

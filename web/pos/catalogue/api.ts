@@ -33,6 +33,19 @@ export async function fetchCurrentCashSession(): Promise<CashSession> {
   return (await api.get<CashSession>('/pos/cash-sessions/current')).data;
 }
 
-export async function fetchStock(storeId: string): Promise<StockLevel[]> {
-  return listData<StockLevel>((await api.get('/stock/', { params: { store_id: storeId } })).data);
+// With `since`, only the rows moved after that version: what a checkout changed.
+export interface StockRead {
+  rows: StockLevel[];
+  version: string | null;
+}
+
+export async function fetchStock(storeId: string, since?: string): Promise<StockRead> {
+  const params: Record<string, string> = { store_id: storeId };
+  if (since) params.since = since;
+  const reply = await api.get<StockLevel[]>('/stock/', { params });
+  const version: unknown = reply.headers['x-stock-version'];
+  return {
+    rows: listData<StockLevel>(reply.data),
+    version: typeof version === 'string' && /^\d+$/.test(version) ? version : null,
+  };
 }

@@ -15,6 +15,7 @@ import {
 } from './api';
 
 export { fetchCurrentCashSession, fetchStock };
+export type { StockRead } from './api';
 
 export interface CatalogueLists {
   products: Product[];
@@ -56,12 +57,13 @@ export function fetchPopularity(storeId: string): Promise<ProductPopularity[]> {
   return listOf<ProductPopularity>(() => fetchPopularityList(storeId));
 }
 
-// The store's stock rows (fetchStock): a failure rejects (the register then shows no stock).
+// The store's stock rows and the version they hold (fetchStock); a failure rejects (the register then
+// shows no stock).
 
 interface StoreLists {
   storeId: string;
   popularity: Promise<ProductPopularity[]> | null;
-  stock: Promise<StockLevel[]> | null;
+  stock: Promise<StockRead> | null;
 }
 
 interface Start {
@@ -117,7 +119,7 @@ export function takePopularity(storeId: string): Promise<ProductPopularity[]> {
   return takeFrom(storeOf(storeId), 'popularity') ?? fetchPopularity(storeId);
 }
 
-export function takeStock(storeId: string): Promise<StockLevel[]> {
+export function takeStock(storeId: string): Promise<StockRead> {
   return takeFrom(storeOf(storeId), 'stock') ?? fetchStock(storeId);
 }
 

@@ -115,14 +115,13 @@ void delete_product_row(db::Connection& db, std::int64_t product_id) {
 }
 
 nlohmann::json popularity_json(db::Connection& db, std::optional<std::int64_t> store_id) {
-  // A sale counts once per product, however many of its lines or units carry the product.
+  // Kept by the sales as they move goods (pos/popularity.cpp): a sale counts once per product.
   db::Statement q(db,
-                  "SELECT v.product_id AS product_id, COUNT(DISTINCT m.reference) AS sales_count FROM stock_movements m"
-                  " JOIN variants v ON v.id = m.variant_id"
-                  " WHERE m.kind = ?2 AND m.reference IS NOT NULL AND (?1 IS NULL OR m.store_id = ?1)"
-                  " GROUP BY v.product_id ORDER BY sales_count DESC, v.product_id");
+                  "SELECT t.product_id AS product_id, SUM(t.sales_count) AS sales_count FROM product_popularity t"
+                  " JOIN products p ON p.id = t.product_id"
+                  " WHERE t.sales_count > 0 AND (?1 IS NULL OR t.store_id = ?1)"
+                  " GROUP BY t.product_id ORDER BY sales_count DESC, t.product_id");
   q.bind(1, store_id);
-  q.bind(2, stock::code(stock::MovementKind::Sale));
   nlohmann::json out = nlohmann::json::array();
   while (q.step())
     out.push_back({{"product_id", id_text(q.get_int("product_id"))}, {"sales_count", q.get_int("sales_count")}});

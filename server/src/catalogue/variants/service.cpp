@@ -3,6 +3,7 @@
 #include "catalogue/photos.hpp"
 #include "catalogue/records.hpp"
 #include "catalogue/rules.hpp"
+#include "pos/popularity.hpp"
 
 namespace zelko::catalogue::variants {
 
@@ -52,6 +53,8 @@ Status move_variant(db::Connection& db, std::int64_t variant_id, std::int64_t ta
     return field_error("target_product_id",
                        "Les deux produits doivent avoir la même unité de stock (" + from->base_unit + ").");
   set_variant_product(db, variant_id, target);
+  pos::recount_popularity(db, from->product_id);
+  pos::recount_popularity(db, target);
   if (new_name) rename_variant(db, variant_id, *new_name);
   // A product left without an active variant is of no use at the till or in the lists.
   if (!has_active_variant(db, from->product_id)) set_product_active(db, from->product_id, false);

@@ -5,6 +5,7 @@
 #include "pos/service.hpp"
 #include "pos/cash_sessions/records.hpp"
 #include "pos/payments/records.hpp"
+#include "pos/popularity.hpp"
 #include "pos/rules.hpp"
 #include "stock/records.hpp"
 #include "treasury/records.hpp"
@@ -113,7 +114,7 @@ Status stock_out(db::Connection& db, const SaleRow& sale, const ItemRow& item, Q
   if (units->is_zero()) return ok_status();
   auto out = Quantity().minus(units.value());
   if (!out) return out.error();
-  return stock::move(db, {sale.store_id, *item.variant_id, stock::MovementKind::Sale, out.value(), std::nullopt,
+  return move_sale_goods(db, {sale.store_id, *item.variant_id, stock::MovementKind::Sale, out.value(), std::nullopt,
                           std::to_string(sale.id), std::nullopt, user, now});
 }
 

@@ -3,6 +3,7 @@
 #include "pos/service.hpp"
 #include "pos/items/service.hpp"
 #include "pos/payments/records.hpp"
+#include "pos/popularity.hpp"
 #include "pos/returns/records.hpp"
 #include "pos/rules.hpp"
 #include "core/json.hpp"
@@ -35,7 +36,7 @@ Status stock_back(db::Connection& db, const SaleRow& sale, const ItemRow& item, 
   const auto units = stock_units(quantity, item.packaging_factor);
   if (!units) return units.error();
   if (units->milli() <= 0) return ok_status();
-  return stock::move(db, {sale.store_id, *item.variant_id, stock::MovementKind::Return, units.value(), std::nullopt,
+  return move_sale_goods(db, {sale.store_id, *item.variant_id, stock::MovementKind::Return, units.value(), std::nullopt,
                           std::to_string(sale.id), std::nullopt, user, now});
 }
 
