@@ -15,7 +15,8 @@ import {
 } from './api';
 
 export { fetchCurrentCashSession, fetchStock };
-export type { StockRead } from './api';
+import type { StockRead } from './api';
+export type { StockRead };
 
 export interface CatalogueLists {
   products: Product[];
