@@ -88,16 +88,16 @@ Quantity packaging_factor(db::Connection& db, std::optional<std::int64_t> packag
 std::vector<std::pair<std::int64_t, std::string>> manager_pins(db::Connection& db) {
   std::vector<std::pair<std::int64_t, std::string>> out;
   db::Statement q(db,
-                  "SELECT u.id, p.pin_hash FROM users u JOIN local_pins p ON p.user_id = u.id"
-                  " WHERE u.role IN ('manager', 'admin') AND u.is_active = 1 AND p.blocked = 0");
+                  "SELECT u.id, p.pin_hash FROM users u JOIN approval_pins p ON p.user_id = u.id"
+                  " WHERE u.role IN ('manager', 'admin') AND u.is_active = 1");
   while (q.step()) out.emplace_back(q.get_int("id"), q.get_text("pin_hash"));
   return out;
 }
 
 bool is_manager_with_pin(db::Connection& db, std::int64_t user_id) {
   db::Statement q(db,
-                  "SELECT 1 FROM users u JOIN local_pins p ON p.user_id = u.id"
-                  " WHERE u.id = ? AND u.role IN ('manager', 'admin') AND u.is_active = 1 AND p.blocked = 0");
+                  "SELECT 1 FROM users u JOIN approval_pins p ON p.user_id = u.id"
+                  " WHERE u.id = ? AND u.role IN ('manager', 'admin') AND u.is_active = 1");
   q.bind(1, user_id);
   return q.step();
 }
