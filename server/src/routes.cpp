@@ -2,7 +2,6 @@
 
 #include "auth/routes.hpp"
 #include "auth/session.hpp"
-#include "catalogue/migrations.hpp"
 #include "catalogue/lists/routes.hpp"
 #include "catalogue/packagings/routes.hpp"
 #include "catalogue/products/routes.hpp"
@@ -88,7 +87,8 @@ void register_routes(http::Router& router, bool test_controls) {
 std::vector<db::Migration> schema_migrations() {
   std::vector<db::Migration> all = db::shared_migrations();
   for (auto family : {stores::migrations, auth::migrations, local::pin::migrations, local::sync::migrations,
-                      catalogue::migrations, customers::migrations, verify::migrations, files::migrations,
+                      catalogue::migrations, promotions::migrations,
+                      currency::migrations, customers::migrations, verify::migrations, files::migrations,
                       stock::migrations, treasury::migrations, expenses::migrations,
                       pos::migrations, pos::returns::migrations, offline::migrations, tenant::migrations,
                       distribution::migrations, payroll::migrations}) {

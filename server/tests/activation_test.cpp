@@ -119,9 +119,16 @@ TEST(Activation, TheQuickPinListKeepsTheStaffOfTheTerminalsStore) {
   Provisioned p({"Magasin Centre", "Dépôt Matoto"});
   auto make = [&](const std::string& phone, const nlohmann::json& store) {
     nlohmann::json body = {{"full_name", "Gérant " + phone.substr(phone.size() - 2)}, {"phone", phone},
-                           {"password", "12345678"}, {"role", "manager"}, {"pin", "1234"}, {"store_id", store}};
+                           {"password", "12345678"}, {"role", "manager"}, {"store_id", store}};
     auto a = p.api().post("/api/v1/auth/users", body, p.admin().access);
     EXPECT_EQ(a.status, 201) << a.body.dump();
+    // The quick sign-in PIN is the account's own.
+    auto signed_in = p.sign_in(phone, "12345678");
+    zelko::test::Account own;
+    own.phone = phone;
+    own.password = "12345678";
+    own.access = signed_in.body.value("access_token", "");
+    p.set_sign_in_pin(own, "1234");
     return a.body["full_name"].get<std::string>();
   };
   const auto centre = make("+224620000011", p.store_ids()[0]);

@@ -23,7 +23,7 @@ struct Garage {
     filter = variant({{"name", "Filtre à huile"}}, {{"sku", "FH-001"}, {"barcode", "6111000000012"}});
     pads = variant({{"name", "Plaquettes"}}, {{"sku", "PLQ-7"}});
     twin_a = variant({{"name", "Bougie A"}}, {{"sku", "DUP"}});
-    twin_b = variant({{"name", "Bougie B"}}, {{"sku", "dup"}});
+    twin_b = variant({{"name", "Bougie B"}}, {{"barcode", "DUP"}});
     old = variant({{"name", "Ancien filtre"}}, {{"sku", "OLD-1"}});
     p.api().patch(kBase + "/variants/" + old, {{"is_active", false}}, token);
   }

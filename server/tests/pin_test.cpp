@@ -1,5 +1,6 @@
 // The PIN of this terminal: set, check, block after wrong tries, quick sign-in.
 #include "support/api.hpp"
+#include "support/pos_shop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,8 @@ TEST(Pin, SetNeedsThePasswordAndAValidPin) {
 TEST(Pin, VerifyChecksThePinOfTheTokensOwnUser) {
   Provisioned p;
   auto cashier = p.user("cashier", "+224620000003", "1111");
-  auto manager = p.user("manager", "+224620000002", "2222");
+  auto manager = p.user("manager", "+224620000002");
+  p.set_sign_in_pin(manager, "2222");
   struct Case {
     std::string token, pin;
     int status;
@@ -155,4 +157,40 @@ TEST(Pin, WritesFromAnotherOriginAreRefusedAndCountNothing) {
                          nlohmann::json{{"user_id", cashier.id}, {"pin", "1357"}}.dump(), "application/json");
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->status, 200);
+}
+
+TEST(Pin, TheApprovalPinAnAdminSetsNeverSignsInAndTheOwnersSignInPinNeverApproves) {
+  zelko::test::PosShop s;
+  auto manager = s.p.user("manager", "+224620000012", "2468");  // the approval PIN, set by the admin
+  const auto pin_login = [&](const std::string& pin) {
+    return s.p.api().post("/api/v1/local/account/pin/login", {{"user_id", manager.id}, {"pin", pin}});
+  };
+  auto refused = pin_login("2468");
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(refused.message(), "Aucun code PIN n'est défini pour ce compte sur ce poste.");
+  EXPECT_EQ(s.get("/api/v1/local/account/pin", manager.access).body, kNoPin);
+  EXPECT_TRUE(s.get("/api/v1/local/account/pin/users").body.empty());
+
+  // Her own sign-in PIN, set on the terminal, opens a session; the approval PIN still does not.
+  s.p.set_sign_in_pin(manager, "1357");
+  EXPECT_EQ(pin_login("1357").status, 200);
+  EXPECT_EQ(pin_login("2468").message(), "Code PIN incorrect.");
+  // The admin changing the approval PIN leaves the sign-in PIN as it is.
+  ASSERT_EQ(s.patch("/api/v1/auth/users/" + manager.id, {{"pin", "9753"}}).status, 200);
+  EXPECT_EQ(pin_login("1357").status, 200);
+
+  // A price under the floor takes the approval PIN, never the sign-in one.
+  const auto sale = s.new_sale(manager.access);
+  const nlohmann::json under = {{"variant_id", s.soap}, {"quantity", 1}, {"packaging_id", nullptr},
+                                {"negotiated_price", "1500"}};
+  auto with_pin = [&](const std::string& pin) {
+    auto body = under;
+    body["manager_pin"] = pin;
+    return s.post("/api/v1/pos/sales/" + sale + "/items", body, manager.access);
+  };
+  EXPECT_EQ(with_pin("1357").status, 403);
+  EXPECT_TRUE(s.get("/api/v1/pos/sales/" + sale).body["items"].empty());
+  auto approved = with_pin("9753");
+  ASSERT_EQ(approved.status, 200) << approved.body.dump();
+  EXPECT_EQ(approved.body["items"][0]["unit_price"], "1500.00");
 }

@@ -270,7 +270,7 @@ TEST(TextInputs, LengthsAreCountedInCharactersNotBytes) {
     std::size_t max;
   } cases[] = {
       {{"nom de produit", "POST", "/api/v1/catalogue/products", {{"variants", {{{"display_price", "1"}, {"floor_price", "1"}}}}}, "/name", {}}, 200},
-      {{"marque", "POST", "/api/v1/catalogue/brands", json::object(), "/name", {}}, 120},
+      {{"marque", "POST", "/api/v1/catalogue/brands", json::object(), "/name", {}}, 80},
       {{"finition d'un véhicule", "POST", "/api/v1/catalogue/vehicles", {{"make", "Peugeot"}, {"model", "405"}}, "/trim", {}}, 80},
       {{"catégorie de dépense", "POST", "/api/v1/expenses/categories", json::object(), "/name", {}}, 120},
       {{"libellé de ligne libre", "POST", kSales + s.sale + "/misc-items", {{"quantity", "1"}, {"unit_price", "500"}}, "/label", {}}, 200},

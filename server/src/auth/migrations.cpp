@@ -46,6 +46,22 @@ std::vector<db::Migration> migrations() {
       UPDATE users SET temporary_password_expires = CAST(strftime('%s', 'now') AS INTEGER) + 86400
        WHERE must_change_password = 1;
     )sql"},
+      // The approval PIN (set by an admin, it authorises a price or a discount) apart from the
+      // quick sign-in PIN of this terminal (set by its owner). Until now one PIN served both and
+      // only managers and admins can hold an approval PIN: theirs stays their approval PIN, since
+      // an admin may have set it, and they choose a sign-in PIN anew; the others' stays their
+      // sign-in PIN, which only they could have set.
+      {58, "approval PINs apart from sign-in PINs", R"sql(
+      CREATE TABLE approval_pins (
+        user_id     INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+        pin_hash    TEXT NOT NULL,
+        updated_at  TEXT NOT NULL
+      ) STRICT;
+      INSERT INTO approval_pins (user_id, pin_hash, updated_at)
+        SELECT p.user_id, p.pin_hash, p.updated_at FROM local_pins p JOIN users u ON u.id = p.user_id
+        WHERE u.role IN ('manager', 'admin');
+      DELETE FROM local_pins WHERE user_id IN (SELECT user_id FROM approval_pins);
+    )sql"},
   };
 }
 

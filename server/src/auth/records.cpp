@@ -105,7 +105,7 @@ std::int64_t insert_user(db::Connection& db, const NewUser& user, const std::str
                 iso_utc(now_seconds()))
       .run();
   const auto id = db.last_insert_id();
-  if (pin_hash) store_pin_hash(db, id, *pin_hash);
+  if (pin_hash) store_approval_pin(db, id, *pin_hash);
   return id;
 }
 
@@ -158,13 +158,16 @@ void replace_permission_overrides(db::Connection& db, std::int64_t user_id,
         .run();
 }
 
-void store_pin_hash(db::Connection& db, std::int64_t user_id, const std::string& pin_hash) {
+void store_approval_pin(db::Connection& db, std::int64_t user_id, const std::string& pin_hash) {
   db::Statement(db,
-                "INSERT INTO local_pins (user_id, pin_hash, failed_tries, blocked, updated_at) VALUES (?, ?, 0, 0, ?)"
-                " ON CONFLICT(user_id) DO UPDATE SET pin_hash = excluded.pin_hash, failed_tries = 0, blocked = 0,"
-                " updated_at = excluded.updated_at")
+                "INSERT INTO approval_pins (user_id, pin_hash, updated_at) VALUES (?, ?, ?)"
+                " ON CONFLICT(user_id) DO UPDATE SET pin_hash = excluded.pin_hash, updated_at = excluded.updated_at")
       .bind_all(user_id, pin_hash, iso_utc(now_seconds()))
       .run();
+}
+
+void delete_approval_pin(db::Connection& db, std::int64_t user_id) {
+  db::Statement(db, "DELETE FROM approval_pins WHERE user_id = ?").bind(1, user_id).run();
 }
 
 }  // namespace zelko::auth

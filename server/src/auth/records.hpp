@@ -64,6 +64,8 @@ std::map<std::string, bool> permission_overrides(db::Connection& db, std::int64_
 void replace_permission_overrides(db::Connection& db, std::int64_t user_id, const std::map<std::string, bool>& overrides);
 
 // Sets (or replaces) the user's PIN hash on this terminal and lifts a block.
-void store_pin_hash(db::Connection& db, std::int64_t user_id, const std::string& pin_hash);
+// The PIN that authorises a price or a discount, set by an admin; never a sign-in PIN.
+void store_approval_pin(db::Connection& db, std::int64_t user_id, const std::string& pin_hash);
+void delete_approval_pin(db::Connection& db, std::int64_t user_id);
 
 }  // namespace zelko::auth

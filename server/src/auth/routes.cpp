@@ -273,14 +273,13 @@ Result<Reply> update_user(Request& req) {
   if (name) set_user_name(db, now->id, *name);
   if (role) set_user_role(db, now->id, *role);
   if (store_sent) set_user_store(db, now->id, store_id);
-  if (pin_hash) store_pin_hash(db, now->id, *pin_hash);
+  if (pin_hash) store_approval_pin(db, now->id, *pin_hash);
   if (active) {
     set_user_active(db, now->id, *active);
     // A deactivated account is signed out everywhere.
     if (!*active) end_sessions(db, now->id);
   }
-  if (role && *role != now->role && !may_hold_approval_pin(*role))
-    db::Statement(db, "DELETE FROM local_pins WHERE user_id = ?").bind(1, now->id).run();
+  if (role && *role != now->role && !may_hold_approval_pin(*role)) delete_approval_pin(db, now->id);
   return Reply::json(user_json(*load_user(db, now->id)));
 }
 
@@ -364,6 +363,7 @@ Result<Reply> make_client(Request& req) {
   set_user_role(db, user->id, Role::Client);
   end_sessions(db, user->id);
   db::Statement(db, "DELETE FROM local_pins WHERE user_id = ?").bind(1, user->id).run();
+  delete_approval_pin(db, user->id);
   return Reply::json(user_json(*load_user(db, user->id)));
 }
 

@@ -236,10 +236,31 @@ bool variant_in_use(db::Connection& db, std::int64_t variant_id) {
   db::Statement q(db,
                   "SELECT EXISTS (SELECT 1 FROM stock_movements WHERE variant_id = ?1)"
                   " OR EXISTS (SELECT 1 FROM stock_levels WHERE variant_id = ?1 AND quantity <> 0)"
+                  " OR EXISTS (SELECT 1 FROM sale_items WHERE variant_id = ?1)"
                   " OR EXISTS (SELECT 1 FROM bundle_items WHERE component_variant_id = ?1) AS used");
   q.bind(1, variant_id);
   q.step();
   return q.get_bool("used");
+}
+
+bool variant_in_open_sale(db::Connection& db, std::int64_t variant_id) {
+  return exists(db,
+                "SELECT 1 FROM sale_items i JOIN sales s ON s.id = i.sale_id"
+                " WHERE i.variant_id = ? AND s.status IN ('draft', 'awaiting_payment') LIMIT 1",
+                variant_id);
+}
+
+std::optional<std::string> variant_with_code(db::Connection& db, VariantCode which, const std::string& code,
+                                             std::optional<std::int64_t> except) {
+  db::Statement q(db, which == VariantCode::Sku
+                          ? "SELECT p.name AS product, v.name AS variant FROM variants v JOIN products p ON p.id = v.product_id"
+                            " WHERE v.sku = ?1 COLLATE NOCASE AND v.id IS NOT ?2 LIMIT 1"
+                          : "SELECT p.name AS product, v.name AS variant FROM variants v JOIN products p ON p.id = v.product_id"
+                            " WHERE v.barcode = ?1 COLLATE NOCASE AND v.id IS NOT ?2 LIMIT 1");
+  q.bind(1, code);
+  q.bind(2, except);
+  if (!q.step()) return std::nullopt;
+  return q.get_text("product") + " — " + q.get_text("variant");
 }
 
 const char* removal_name(Removal r) { return r == Removal::Deleted ? "deleted" : "deactivated"; }
@@ -305,7 +326,8 @@ std::vector<PriceTierFact> price_tier_facts(db::Connection& db, std::int64_t var
 }
 
 std::optional<PackagingFact> packaging_fact(db::Connection& db, std::int64_t packaging_id, std::int64_t variant_id) {
-  db::Statement q(db, "SELECT id, factor, display_price, floor_price FROM packagings WHERE id = ? AND variant_id = ?");
+  db::Statement q(db, "SELECT id, factor, display_price, floor_price FROM packagings WHERE id = ? AND variant_id = ?"
+                      " AND removed = 0");
   q.bind_all(packaging_id, variant_id);
   if (!q.step()) return std::nullopt;
   PackagingFact k;
@@ -318,7 +340,7 @@ std::optional<PackagingFact> packaging_fact(db::Connection& db, std::int64_t pac
 
 nlohmann::json packagings_json(db::Connection& db, std::int64_t variant_id) {
   db::Statement q(db, std::string("SELECT ") + kPackagingColumns +
-                          " FROM packagings k WHERE k.variant_id = ? ORDER BY k.position, k.id");
+                          " FROM packagings k WHERE k.variant_id = ? AND k.removed = 0 ORDER BY k.position, k.id");
   q.bind(1, variant_id);
   nlohmann::json out = nlohmann::json::array();
   while (q.step()) out.push_back(packaging_row(q));
@@ -417,7 +439,8 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
   db::Statement packagings(db, std::string("SELECT v.product_id AS product_id, ") + kPackagingColumns +
                                    " FROM packagings k JOIN variants v ON v.id = k.variant_id"
                                    " JOIN products p ON p.id = v.product_id"
-                                   " WHERE v.is_active = 1 AND" + where + " ORDER BY v.product_id, v.id, k.position, k.id");
+                                   " WHERE k.removed = 0 AND v.is_active = 1 AND" + where +
+                                   " ORDER BY v.product_id, v.id, k.position, k.id");
   db::Statement fitments(db,
                          "SELECT DISTINCT v.product_id AS product_id, f.vehicle_id AS vehicle_id FROM fitments f"
                          " JOIN variants v ON v.id = f.variant_id"

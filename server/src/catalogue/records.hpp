@@ -62,9 +62,17 @@ std::optional<ProductKind> product_kind(db::Connection& db, std::int64_t product
 void set_product_active(db::Connection& db, std::int64_t product_id, bool active);
 void set_variant_active(db::Connection& db, std::int64_t variant_id, bool active);
 
-// True when the variant has history (stock movements), stock, or is part of a pack: it is then
-// deactivated rather than deleted.
+// True when the variant has history (stock movements, sale lines), stock, or is part of a pack: it
+// is then deactivated rather than deleted.
 bool variant_in_use(db::Connection& db, std::int64_t variant_id);
+// True when a sale not yet paid nor cancelled holds a line of the variant.
+bool variant_in_open_sale(db::Connection& db, std::int64_t variant_id);
+
+// Which code of a variant: its SKU or its barcode.
+enum class VariantCode { Sku, Barcode };
+// "Product — Variant" of another variant whose code is `code`, case aside.
+std::optional<std::string> variant_with_code(db::Connection& db, VariantCode which, const std::string& code,
+                                             std::optional<std::int64_t> except);
 
 // What removing a product or a variant did: a row with history is deactivated, never deleted.
 enum class Removal { Deleted, Deactivated };
@@ -81,10 +89,10 @@ std::vector<std::int64_t> photo_files_with(db::Connection& db, PhotoOwner owner,
 // What pricing reads of a variant and its product (its tiers aside); nullopt when unknown.
 std::optional<VariantFacts> variant_facts(db::Connection& db, std::int64_t variant_id);
 std::vector<PriceTierFact> price_tier_facts(db::Connection& db, std::int64_t variant_id);
-// The packaging when it is one of the variant's.
+// The packaging when it is one of the variant's and not removed.
 std::optional<PackagingFact> packaging_fact(db::Connection& db, std::int64_t packaging_id, std::int64_t variant_id);
 
-// The packagings of one variant, in their saved order.
+// The packagings of one variant, in their saved order, the removed ones left out.
 nlohmann::json packagings_json(db::Connection& db, std::int64_t variant_id);
 // One variant with its packagings; nullopt when unknown.
 std::optional<nlohmann::json> variant_json(db::Connection& db, std::int64_t variant_id);

@@ -226,6 +226,28 @@ std::optional<std::string> normalise_date_time(std::string_view text) {
   return out + "T" + std::string(text.substr(11, 2)) + ":" + std::string(text.substr(14, 2)) + ":" + seconds;
 }
 
+std::string name_key(std::string_view name) {
+  const std::string t = http::trim(std::string(name));
+  std::string out;
+  out.reserve(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(std::tolower(c));
+    } else if (c == 0xC3 && i + 1 < t.size()) {
+      // À..Þ (but ×) are the capitals of à..þ, 0x20 further.
+      auto b = static_cast<unsigned char>(t[i + 1]);
+      if (b >= 0x80 && b <= 0x9E && b != 0x97) b = static_cast<unsigned char>(b + 0x20);
+      out += t[i];
+      out += static_cast<char>(b);
+      ++i;
+    } else {
+      out += t[i];
+    }
+  }
+  return out;
+}
+
 std::string grid_sku(std::string_view prefix, const std::vector<std::string>& values) {
   auto part = [](std::string_view text) {
     auto out = plain_upper(text, true);

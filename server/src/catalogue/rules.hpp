@@ -112,6 +112,10 @@ bool makes_cycle(std::int64_t bundle, std::int64_t component, Contains&& contain
   return false;
 }
 
+// What two names of the same list are compared by: trimmed, case aside (Latin letters, accented
+// ones too: "Étui" and "étui" are one name).
+std::string name_key(std::string_view name);
+
 // SKU of a variant-grid combination: the prefix then each value, upper case, accents dropped, spaces
 // and punctuation squeezed to nothing, joined by "-": ("TS-COT", "M", "Noir") → "TS-COT-M-NOIR".
 std::string grid_sku(std::string_view prefix, const std::vector<std::string>& values);

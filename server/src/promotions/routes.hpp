@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/migrations.hpp"
 #include "http/router.hpp"
 
 #include <vector>
@@ -8,5 +9,6 @@ namespace zelko::promotions {
 
 // /promotions: automatic promotions, promo codes and the trial of a code.
 std::vector<http::Route> routes();
+std::vector<db::Migration> migrations();
 
 }  // namespace zelko::promotions

@@ -72,7 +72,7 @@ bool variant_exists(db::Connection& db, std::int64_t variant_id) {
 }
 
 std::optional<Quantity> packaging_factor(db::Connection& db, std::int64_t packaging_id, std::int64_t variant_id) {
-  db::Statement q(db, "SELECT factor FROM packagings WHERE id = ? AND variant_id = ?");
+  db::Statement q(db, "SELECT factor FROM packagings WHERE id = ? AND variant_id = ? AND removed = 0");
   q.bind_all(packaging_id, variant_id);
   if (!q.step()) return std::nullopt;
   return q.get_quantity("factor");

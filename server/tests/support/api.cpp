@@ -112,6 +112,11 @@ void Provisioned::crash_and_restart() {
   api_ = std::make_unique<Api>(*server_);
 }
 
+void Provisioned::set_sign_in_pin(const Account& account, const std::string& pin) {
+  auto set = api_->put("/api/v1/local/account/pin", {{"password", account.password}, {"pin", pin}}, account.access);
+  if (set.status != 200) throw std::runtime_error("PIN du compte : " + set.body.dump());
+}
+
 Account Provisioned::user(const std::string& role, const std::string& phone, std::optional<std::string> pin) {
   Account a;
   a.phone = phone;
@@ -138,10 +143,7 @@ Account Provisioned::user(const std::string& role, const std::string& phone, std
   if (login.status != 200) throw std::runtime_error("connexion : " + login.body.dump());
   a.access = login.body["access_token"];
   a.refresh = login.body["refresh_token"];
-  if (pin && !approval) {
-    auto set = api_->put("/api/v1/local/account/pin", {{"password", a.password}, {"pin", *pin}}, a.access);
-    if (set.status != 200) throw std::runtime_error("PIN du compte : " + set.body.dump());
-  }
+  if (pin && !approval) set_sign_in_pin(a, *pin);
   return a;
 }
 

@@ -56,7 +56,11 @@ class Provisioned {
   const std::vector<std::string>& store_ids() const { return store_ids_; }
 
   // An account of that role made by the admin, then signed in (except "client", which cannot).
+  // The PIN is the approval PIN of a manager or an admin (the admin sets it), the quick sign-in PIN
+  // of anyone else (set by the account itself).
   Account user(const std::string& role, const std::string& phone, std::optional<std::string> pin = std::nullopt);
+  // The account's own quick sign-in PIN on this terminal.
+  void set_sign_in_pin(const Account& account, const std::string& pin);
   Answer sign_in(const std::string& phone, const std::string& password);
   // Moves the server's clock on by `seconds` (it must run with ZELKO_TEST_CONTROLS=1). A restart
   // goes back to the system's time.

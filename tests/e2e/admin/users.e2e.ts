@@ -169,9 +169,9 @@ describe('users page', () => {
     await expect.poll(() => page.getByRole('heading', { name: 'Utilisateurs & accès (3)' }).count()).toBe(1);
     const manager = await listed('+224622000012');
     expect(manager).toMatchObject({ role: 'manager', store_id: null, is_active: true });
-    // The PIN typed is the manager's.
+    // The PIN typed is the manager's approval PIN: it never opens a session, only she sets her sign-in PIN.
     const pinLogin = await apiCall(srv, 'POST', '/local/account/pin/login', { user_id: manager!.id, pin: '4826' });
-    expect(pinLogin.status).toBe(200);
+    expect(pinLogin.status).toBe(400);
   }, FLOW);
 
   it('saves an override as a difference, and the manager it empowers cannot touch the admin', async () => {

@@ -114,7 +114,7 @@ describe('auto-lock and lock screen', () => {
   });
 
   it('opens by password without taking the tokens of that sign-in', async () => {
-    const manager = await createUser(srv, adminToken, { role: 'manager', pin: '8642' });
+    const manager = await createUser(srv, adminToken, { role: 'manager', signInPin: '8642' });
     const page = await signedIn(manager);
     const access = await stored(page, 'durnam_access');
     const refresh = await stored(page, 'durnam_refresh');

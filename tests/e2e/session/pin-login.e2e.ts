@@ -22,7 +22,7 @@ describe('quick PIN sign-in', () => {
     srv = await startProvisionedServer();
     const admin = await signIn(srv, srv.admin.phone, srv.admin.password);
     cashier = await createUser(srv, admin.accessToken, { role: 'cashier', fullName: 'Aminata Touré', pin: '4321' });
-    manager = await createUser(srv, admin.accessToken, { role: 'manager', fullName: 'Boubacar Sylla', pin: '567890' });
+    manager = await createUser(srv, admin.accessToken, { role: 'manager', fullName: 'Boubacar Sylla', signInPin: '567890' });
     spare = await createUser(srv, admin.accessToken, { role: 'cashier', fullName: 'Cellou Barry', pin: '1111' });
     const activated = await apiCall(srv, 'POST', '/local/sync/activate', {
       central_url: 'https://central.zelko.gn',

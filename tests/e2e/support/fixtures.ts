@@ -211,7 +211,15 @@ let phoneCounter = 100;
 export async function createUser(
   server: TestServer,
   adminToken: string,
-  options: { role: Role; phone?: string; password?: string; pin?: string; fullName?: string; storeId?: string | null },
+  options: {
+    role: Role;
+    phone?: string;
+    password?: string;
+    pin?: string;
+    signInPin?: string;
+    fullName?: string;
+    storeId?: string | null;
+  },
 ): Promise<Account> {
   const account: Account = {
     id: '',
@@ -229,8 +237,9 @@ export async function createUser(
     role: account.role === 'client' ? 'cashier' : account.role,
   };
   if (options.storeId) body.store_id = options.storeId;
-  // Managers and admins get their PIN with the account (it is also their approval PIN); the other
-  // roles set their terminal PIN themselves, as the profile dialog does.
+  // Managers and admins get their approval PIN with the account; the other roles' PIN is their
+  // quick sign-in PIN, which each account sets itself, as the profile dialog does (`signInPin`
+  // gives one to a manager or an admin too).
   const approver = options.role === 'manager' || options.role === 'admin';
   if (options.pin && approver) body.pin = options.pin;
   const created = await expectOk(apiCall<{ id: string }>(server, 'POST', '/auth/users', body, adminToken), 'compte');
@@ -239,10 +248,11 @@ export async function createUser(
     await expectOk(apiCall(server, 'POST', `/test/users/${account.id}/client`, {}, adminToken), 'compte client');
     return account;
   }
-  if (options.pin && !approver) {
+  const signInPin = options.signInPin ?? (approver ? undefined : options.pin);
+  if (signInPin) {
     const own = await signIn(server, account.phone, account.password);
     await expectOk(
-      apiCall(server, 'PUT', '/local/account/pin', { password: account.password, pin: options.pin }, own.accessToken),
+      apiCall(server, 'PUT', '/local/account/pin', { password: account.password, pin: signInPin }, own.accessToken),
       'code PIN',
     );
   }

@@ -8,9 +8,10 @@ namespace zelko::catalogue::lists {
 namespace {
 
 constexpr RefList kRefLists[] = {
-    {"categories", "category", "Cette catégorie"}, {"families", "family", "Cette famille"},
-    {"brands", "brand", "Cette marque"},            {"units", "unit", "Cette unité"},
-    {"collections", "collection", "Cette collection"},
+    // A unit is printed after every quantity: it stays short.
+    {"categories", "category", "Cette catégorie", 80}, {"families", "family", "Cette famille", 80},
+    {"brands", "brand", "Cette marque", 80},            {"units", "unit", "Cette unité", 30},
+    {"collections", "collection", "Cette collection", 80},
 };
 
 }  // namespace

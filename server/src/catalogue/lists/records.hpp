@@ -17,6 +17,7 @@ struct RefList {
   const char* list;
   const char* column;  // the product column that names its entries
   const char* label;
+  std::size_t max_name;  // characters
 };
 // The list of that path segment; nullptr when there is none.
 const RefList* ref_list(const std::string& name);

@@ -17,7 +17,7 @@ Result<Reply> list_entries(Request& req) {
 Result<Reply> save(Request& req, const RefList& l, std::optional<std::int64_t> id) {
   if (!req.body.is_object()) return not_object();
   BodyReader in(req.body);
-  auto name = in.name("name", "Le nom est obligatoire.", 120);
+  auto name = in.name("name", "Le nom est obligatoire.", l.max_name);
   if (!in.has("name")) in.refuse("name", "Le nom est obligatoire.");
   auto description = in.text("description", 500);
   if (!in.ok()) return in.error();

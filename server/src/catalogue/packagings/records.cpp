@@ -2,18 +2,46 @@
 
 namespace zelko::catalogue::packagings {
 
-void replace_packaging_rows(db::Connection& db, std::int64_t variant_id, const std::vector<NewPackaging>& rows) {
-  db::Statement(db, "DELETE FROM packagings WHERE variant_id = ?").bind(1, variant_id).run();
-  db::Statement ins(db,
-                    "INSERT INTO packagings (variant_id, position, name, unit_label, factor, is_base, barcode,"
-                    " display_price, floor_price, cost_price) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const auto& r = rows[i];
-    ins.bind_all(variant_id, static_cast<std::int64_t>(i), r.name, r.unit_label, r.factor, r.is_base, r.barcode,
-                 r.display, r.floor, r.cost);
-    ins.run();
-    ins.reset();
-  }
+std::vector<SavedPackaging> saved_packagings(db::Connection& db, std::int64_t variant_id) {
+  db::Statement q(db, "SELECT id, name, removed FROM packagings WHERE variant_id = ? ORDER BY id");
+  q.bind(1, variant_id);
+  std::vector<SavedPackaging> out;
+  while (q.step()) out.push_back({q.get_int("id"), q.get_text("name"), q.get_bool("removed")});
+  return out;
+}
+
+std::int64_t insert_packaging_row(db::Connection& db, std::int64_t variant_id, std::size_t position,
+                                  const NewPackaging& r) {
+  db::Statement(db,
+                "INSERT INTO packagings (variant_id, position, name, unit_label, factor, is_base, barcode,"
+                " display_price, floor_price, cost_price) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      .bind_all(variant_id, static_cast<std::int64_t>(position), r.name, r.unit_label, r.factor, r.is_base, r.barcode,
+                r.display, r.floor, r.cost)
+      .run();
+  return db.last_insert_id();
+}
+
+void update_packaging_row(db::Connection& db, std::int64_t packaging_id, std::size_t position, const NewPackaging& r) {
+  db::Statement(db,
+                "UPDATE packagings SET position = ?, name = ?, unit_label = ?, factor = ?, is_base = ?, barcode = ?,"
+                " display_price = ?, floor_price = ?, cost_price = ?, removed = 0 WHERE id = ?")
+      .bind_all(static_cast<std::int64_t>(position), r.name, r.unit_label, r.factor, r.is_base, r.barcode, r.display,
+                r.floor, r.cost, packaging_id)
+      .run();
+}
+
+bool packaging_sold(db::Connection& db, std::int64_t packaging_id) {
+  db::Statement q(db, "SELECT 1 FROM sale_items WHERE packaging_id = ? LIMIT 1");
+  q.bind(1, packaging_id);
+  return q.step();
+}
+
+void hide_packaging(db::Connection& db, std::int64_t packaging_id) {
+  db::Statement(db, "UPDATE packagings SET removed = 1, is_base = 0 WHERE id = ?").bind(1, packaging_id).run();
+}
+
+void delete_packaging_row(db::Connection& db, std::int64_t packaging_id) {
+  db::Statement(db, "DELETE FROM packagings WHERE id = ?").bind(1, packaging_id).run();
 }
 
 void replace_tier_rows(db::Connection& db, std::int64_t variant_id, const std::vector<NewTier>& rows) {

@@ -21,8 +21,22 @@ struct NewPackaging {
   std::optional<std::string> barcode;
   std::optional<Money> display, floor, cost;
 };
-// The variant's packagings become these, in this order.
-void replace_packaging_rows(db::Connection& db, std::int64_t variant_id, const std::vector<NewPackaging>& rows);
+// Every packaging of the variant, the hidden ones too.
+struct SavedPackaging {
+  std::int64_t id = 0;
+  std::string name;
+  bool removed = false;
+};
+std::vector<SavedPackaging> saved_packagings(db::Connection& db, std::int64_t variant_id);
+std::int64_t insert_packaging_row(db::Connection& db, std::int64_t variant_id, std::size_t position,
+                                  const NewPackaging& row);
+// The row takes the values and the place given, shown again if it was hidden.
+void update_packaging_row(db::Connection& db, std::int64_t packaging_id, std::size_t position, const NewPackaging& row);
+// True when a sale line names the packaging.
+bool packaging_sold(db::Connection& db, std::int64_t packaging_id);
+// Out of every list and refused for new lines, kept for the lines that name it.
+void hide_packaging(db::Connection& db, std::int64_t packaging_id);
+void delete_packaging_row(db::Connection& db, std::int64_t packaging_id);
 
 struct NewTier {
   Quantity min_quantity;

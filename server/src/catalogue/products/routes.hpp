@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/migrations.hpp"
 #include "http/router.hpp"
 
 #include <vector>
@@ -8,5 +9,6 @@ namespace zelko::catalogue::products {
 
 // /catalogue/products: the product list, each product, its photo and the popular products.
 std::vector<http::Route> routes();
+std::vector<db::Migration> migrations();
 
 }  // namespace zelko::catalogue::products

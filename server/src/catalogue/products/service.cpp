@@ -35,7 +35,10 @@ Status update_product(db::Connection& db, std::int64_t product_id, const Product
 
 Result<Removal> remove_product(db::Connection& db, std::int64_t product_id) {
   if (!product_exists(db, product_id)) return Error::not_found("Produit introuvable.");
-  for (auto v : all_variant_ids(db, product_id)) {
+  const auto ids = all_variant_ids(db, product_id);
+  for (auto v : ids)
+    if (variant_in_open_sale(db, v)) return Error::conflict(variants::kInOpenSale);
+  for (auto v : ids) {
     if (variant_in_use(db, v)) {
       set_product_active(db, product_id, false);
       return Removal::Deactivated;

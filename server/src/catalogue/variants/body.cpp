@@ -27,7 +27,7 @@ Result<NewVariant> read_new_variant(const nlohmann::json& body, std::string_view
   NewVariant v;
   v.display_price = f.display_price && *f.display_price ? **f.display_price : Money{};
   v.floor_price = f.floor_price && *f.floor_price ? **f.floor_price : Money{};
-  refuse_all(in, stock_only_price_refusals(product_type, v.display_price, v.floor_price));
+  refuse_all(in, price_refusals(product_type, v.display_price, v.floor_price));
   if (!in.ok()) return in.error();
   const auto none = std::optional<std::string>{};
   v.name = f.name.value_or("Standard");

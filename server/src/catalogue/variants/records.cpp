@@ -70,20 +70,21 @@ std::vector<std::int64_t> variant_ids(db::Connection& db, std::int64_t product_i
   return out;
 }
 
-bool grid_variant_exists(db::Connection& db, std::int64_t product_id, const std::optional<std::string>& size,
-                         const std::optional<std::string>& color, const std::string& name) {
-  db::Statement q(db, "SELECT 1 FROM variants WHERE product_id = ? AND ((size IS ? AND color IS ?) OR name = ?)");
-  q.bind_all(product_id, size, color, name);
-  return q.step();
+std::vector<Naming> variant_namings(db::Connection& db, std::int64_t product_id) {
+  db::Statement q(db, "SELECT name, size, color FROM variants WHERE product_id = ? ORDER BY id");
+  q.bind(1, product_id);
+  std::vector<Naming> out;
+  while (q.step()) out.push_back({q.get_text("name"), q.get_optional_text("size"), q.get_optional_text("color")});
+  return out;
 }
 
 std::optional<Placement> placement(db::Connection& db, std::int64_t variant_id) {
   db::Statement q(db,
-                  "SELECT v.product_id AS product_id, p.base_unit AS base_unit FROM variants v"
+                  "SELECT v.product_id AS product_id, p.base_unit AS base_unit, v.name AS name FROM variants v"
                   " JOIN products p ON p.id = v.product_id WHERE v.id = ?");
   q.bind(1, variant_id);
   if (!q.step()) return std::nullopt;
-  return Placement{q.get_int("product_id"), q.get_text("base_unit")};
+  return Placement{q.get_int("product_id"), q.get_text("base_unit"), q.get_text("name")};
 }
 
 std::optional<std::string> product_base_unit(db::Connection& db, std::int64_t product_id) {

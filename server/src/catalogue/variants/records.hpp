@@ -39,13 +39,13 @@ std::optional<VariantState> variant_state(db::Connection& db, std::int64_t varia
 void delete_variant_row(db::Connection& db, std::int64_t variant_id);
 // The variants of a product, in creation order, the inactive ones too when asked.
 std::vector<std::int64_t> variant_ids(db::Connection& db, std::int64_t product_id, bool with_inactive);
-// A variant of the product with those grid values, or of that name.
-bool grid_variant_exists(db::Connection& db, std::int64_t product_id, const std::optional<std::string>& size,
-                         const std::optional<std::string>& color, const std::string& name);
+// The name and grid values of every variant of the product, the inactive ones too.
+std::vector<Naming> variant_namings(db::Connection& db, std::int64_t product_id);
 
 struct Placement {
   std::int64_t product_id = 0;
   std::string base_unit;
+  std::string name;  // the variant's
 };
 // The variant's product and its stock unit.
 std::optional<Placement> placement(db::Connection& db, std::int64_t variant_id);

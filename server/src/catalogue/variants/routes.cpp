@@ -57,7 +57,9 @@ std::vector<std::string> string_list(BodyReader& in, const nlohmann::json& body,
     auto t = http::trim(v.get<std::string>());
     if (t.empty()) continue;
     if (http::char_count(t) > 60) in.refuse(name, "Une valeur dépasse 60 caractères.");
-    if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(std::move(t));
+    // "noir" and "NOIR" are one value.
+    if (std::none_of(out.begin(), out.end(), [&](const std::string& o) { return same_name(o, t); }))
+      out.push_back(std::move(t));
   }
   return out;
 }

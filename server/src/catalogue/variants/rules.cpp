@@ -4,9 +4,12 @@
 
 namespace zelko::catalogue::variants {
 
-Refusals stock_only_price_refusals(std::string_view product_type, Money display, Money floor) {
+Refusals price_refusals(std::string_view product_type, Money display, Money floor) {
   Refusals out;
-  if (!is_stock_only_type(product_type)) return out;
+  if (!is_stock_only_type(product_type)) {
+    if (floor > display) out.emplace_back("floor_price", "Le prix plancher ne peut pas dépasser le prix affiché.");
+    return out;
+  }
   const char* text = "Un article de stock (matière première, consommable) n'a pas de prix de vente : 0 attendu.";
   if (!display.is_zero()) out.emplace_back("display_price", text);
   if (!floor.is_zero()) out.emplace_back("floor_price", text);
@@ -15,11 +18,20 @@ Refusals stock_only_price_refusals(std::string_view product_type, Money display,
 
 Refusals change_refusals(const VariantState& state, std::optional<Money> display, std::optional<Money> floor,
                          std::optional<bool> is_active) {
-  auto out = stock_only_price_refusals(state.product_type, display.value_or(state.display_price),
+  auto out = price_refusals(state.product_type, display.value_or(state.display_price),
                                        floor.value_or(state.floor_price));
   if (is_active && *is_active && !state.product_active)
     out.emplace_back("is_active", "Le produit est inactif : réactivez d'abord le produit.");
   return out;
+}
+
+bool same_name(std::string_view a, std::string_view b) { return name_key(a) == name_key(b); }
+
+bool same_combination(const Naming& existing, const Naming& asked) {
+  auto same = [](const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return a.has_value() == b.has_value() && (!a || same_name(*a, *b));
+  };
+  return (same(existing.size, asked.size) && same(existing.color, asked.color)) || same_name(existing.name, asked.name);
 }
 
 }  // namespace zelko::catalogue::variants

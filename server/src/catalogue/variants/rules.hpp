@@ -15,8 +15,9 @@ namespace zelko::catalogue::variants {
 // Field and French reason of each refusal, in the order the form shows them.
 using Refusals = std::vector<std::pair<std::string, std::string>>;
 
-// Stock-only products are never sold: their display and floor prices stay 0.
-Refusals stock_only_price_refusals(std::string_view product_type, Money display, Money floor);
+// Stock-only products are never sold: their display and floor prices stay 0. The floor price of
+// any other is at most its display price.
+Refusals price_refusals(std::string_view product_type, Money display, Money floor);
 
 struct VariantState {
   std::string product_type;
@@ -27,5 +28,14 @@ struct VariantState {
 // suit the product, and a variant is reactivated only on an active product.
 Refusals change_refusals(const VariantState& state, std::optional<Money> display, std::optional<Money> floor,
                          std::optional<bool> is_active);
+
+// A grid combination or a name the product already has, case aside: each of its variants' size
+// and colour, or its name.
+struct Naming {
+  std::string name;
+  std::optional<std::string> size, color;
+};
+bool same_combination(const Naming& existing, const Naming& asked);
+bool same_name(std::string_view a, std::string_view b);
 
 }  // namespace zelko::catalogue::variants

@@ -5,6 +5,8 @@
 #include "catalogue/rules.hpp"
 #include "pos/popularity.hpp"
 
+#include <algorithm>
+
 namespace zelko::catalogue::variants {
 
 Error refusal_error(const Refusals& refusals) {
@@ -13,11 +15,36 @@ Error refusal_error(const Refusals& refusals) {
   return e;
 }
 
+namespace {
+
+// A SKU or a barcode belongs to one variant of the shop, case aside.
+Status codes_free(db::Connection& db, const std::optional<std::string>& sku, const std::optional<std::string>& barcode,
+                  std::optional<std::int64_t> except) {
+  if (sku)
+    if (auto other = variant_with_code(db, VariantCode::Sku, *sku, except)) {
+      const auto text = "Le SKU « " + *sku + " » est déjà celui de « " + *other + " ».";
+      return Error::conflict(text).field("sku", text);
+    }
+  if (barcode)
+    if (auto other = variant_with_code(db, VariantCode::Barcode, *barcode, except)) {
+      const auto text = "Le code-barres « " + *barcode + " » est déjà celui de « " + *other + " ».";
+      return Error::conflict(text).field("barcode", text);
+    }
+  return ok_status();
+}
+
+std::optional<std::string> inner(const std::optional<std::optional<std::string>>& change) {
+  return change ? *change : std::nullopt;
+}
+
+}  // namespace
+
 Result<std::int64_t> create_variant(db::Connection& db, std::int64_t product_id, const NewVariant& v) {
   const auto kind = product_kind(db, product_id);
   if (!kind) return Error::not_found("Produit introuvable.");
-  if (auto r = stock_only_price_refusals(kind->product_type, v.display_price, v.floor_price); !r.empty())
+  if (auto r = price_refusals(kind->product_type, v.display_price, v.floor_price); !r.empty())
     return refusal_error(r);
+  if (auto free = codes_free(db, v.sku, v.barcode, std::nullopt); !free) return free.error();
   return insert_variant(db, product_id, v);
 }
 
@@ -26,12 +53,14 @@ Status update_variant(db::Connection& db, std::int64_t variant_id, const Variant
   if (!state) return Error::not_found("Variante introuvable.");
   if (auto r = change_refusals(*state, c.display_price, c.floor_price, c.is_active); !r.empty())
     return refusal_error(r);
+  if (auto free = codes_free(db, inner(c.sku), inner(c.barcode), variant_id); !free) return free.error();
   update_variant_row(db, variant_id, c);
   return ok_status();
 }
 
 Result<Removal> remove_variant(db::Connection& db, std::int64_t variant_id) {
   if (!variant_exists(db, variant_id)) return Error::not_found("Variante introuvable.");
+  if (variant_in_open_sale(db, variant_id)) return Error::conflict(kInOpenSale);
   if (variant_in_use(db, variant_id)) {
     set_variant_active(db, variant_id, false);
     return Removal::Deactivated;
@@ -52,6 +81,12 @@ Status move_variant(db::Connection& db, std::int64_t variant_id, std::int64_t ta
   if (*unit != from->base_unit)
     return field_error("target_product_id",
                        "Les deux produits doivent avoir la même unité de stock (" + from->base_unit + ").");
+  const auto name = new_name ? *new_name : from->name;
+  for (const auto& other : variant_namings(db, target))
+    if (same_name(other.name, name)) {
+      const auto text = "Le produit de destination a déjà une variante « " + other.name + " » : donnez-lui un autre nom.";
+      return Error::conflict(text).field("new_name", text);
+    }
   set_variant_product(db, variant_id, target);
   pos::recount_popularity(db, from->product_id);
   pos::recount_popularity(db, target);
@@ -64,7 +99,9 @@ Status move_variant(db::Connection& db, std::int64_t variant_id, std::int64_t ta
 Result<GridResult> create_grid(db::Connection& db, std::int64_t product_id, const std::vector<NewVariant>& grid) {
   GridResult out;
   for (const auto& v : grid) {
-    if (grid_variant_exists(db, product_id, v.size, v.color, v.name)) {
+    const Naming asked{v.name, v.size, v.color};
+    const auto existing = variant_namings(db, product_id);
+    if (std::any_of(existing.begin(), existing.end(), [&](const Naming& e) { return same_combination(e, asked); })) {
       out.skipped.push_back(v.name);
       continue;
     }

@@ -17,21 +17,27 @@ namespace zelko::catalogue::variants {
 // The refusals as one bad-input error: the first reason, and each under its field.
 Error refusal_error(const Refusals& refusals);
 
-// 404 for an unknown product; a stock-only product's variant sells at 0 only.
+// 404 for an unknown product; a stock-only product's variant sells at 0 only; 409 for a SKU or a
+// barcode another variant has.
 Result<std::int64_t> create_variant(db::Connection& db, std::int64_t product_id, const NewVariant& v);
 // 404 for an unknown variant; the change's refusals (prices of a stock-only product, reactivation
 // on an inactive product).
 Status update_variant(db::Connection& db, std::int64_t variant_id, const VariantChanges& changes);
 
-// A variant with history is deactivated, otherwise deleted with its photo. 404 when unknown.
+inline constexpr const char* kInOpenSale =
+    "Cet article est dans une vente en cours : terminez ou annulez la vente, ou retirez-le du panier, avant de le supprimer.";
+
+// A variant with history is deactivated, otherwise deleted with its photo. 404 when unknown, 409
+// while a sale not yet paid holds it.
 Result<Removal> remove_variant(db::Connection& db, std::int64_t variant_id);
 
 // Moves a variant to another product of the same stock unit, renamed when asked; the product it
-// leaves without an active variant is deactivated.
+// leaves without an active variant is deactivated. 409 when the product has a variant of that name.
 Status move_variant(db::Connection& db, std::int64_t variant_id, std::int64_t target_product_id,
                     const std::optional<std::string>& new_name);
 
-// The variants of a size × colour grid: each one the product has (same values or same name) is skipped.
+// The variants of a size × colour grid: each one the product has (same values or same name, case
+// aside) is skipped. 409 for a SKU another variant has.
 struct GridResult {
   std::vector<std::string> created, skipped;
 };

@@ -1,5 +1,6 @@
 #include "local/pin/records.hpp"
 
+#include "core/clock.hpp"
 #include "core/role.hpp"
 
 namespace zelko::local::pin {
@@ -18,6 +19,15 @@ nlohmann::json pin_state_json(db::Connection& db, std::int64_t user_id) {
 
 void delete_pin(db::Connection& db, std::int64_t user_id) {
   db::Statement(db, "DELETE FROM local_pins WHERE user_id = ?").bind(1, user_id).run();
+}
+
+void store_pin(db::Connection& db, std::int64_t user_id, const std::string& pin_hash) {
+  db::Statement(db,
+                "INSERT INTO local_pins (user_id, pin_hash, failed_tries, blocked, updated_at) VALUES (?, ?, 0, 0, ?)"
+                " ON CONFLICT(user_id) DO UPDATE SET pin_hash = excluded.pin_hash, failed_tries = 0, blocked = 0,"
+                " updated_at = excluded.updated_at")
+      .bind_all(user_id, pin_hash, iso_utc(now_seconds()))
+      .run();
 }
 
 bool accept_pin(db::Connection& db, std::int64_t user_id, const std::string& checked_hash) {

@@ -79,7 +79,7 @@ Result<Reply> put_pin(Request& req) {
   }
   auto hash = auth::hash_secret(*pin);
   if (!hash) return hash.error();
-  auth::store_pin_hash(req.db(), user->id, hash.value());
+  store_pin(req.db(), user->id, hash.value());
   return Reply::json(pin_state_json(req.db(), user->id));
 }
 

@@ -90,8 +90,8 @@ Quantity packaging_factor(db::Connection& db, std::optional<std::int64_t> packag
 std::vector<std::pair<std::int64_t, std::string>> manager_pins(db::Connection& db) {
   std::vector<std::pair<std::int64_t, std::string>> out;
   db::Statement q(db,
-                  "SELECT u.id, p.pin_hash FROM users u JOIN local_pins p ON p.user_id = u.id"
-                  " WHERE u.role IN (?, ?) AND u.is_active = 1 AND p.blocked = 0");
+                  "SELECT u.id, p.pin_hash FROM users u JOIN approval_pins p ON p.user_id = u.id"
+                  " WHERE u.role IN (?, ?) AND u.is_active = 1");
   q.bind_all(role_name(Role::Manager), role_name(Role::Admin));
   while (q.step()) out.emplace_back(q.get_int("id"), q.get_text("pin_hash"));
   return out;
@@ -99,8 +99,8 @@ std::vector<std::pair<std::int64_t, std::string>> manager_pins(db::Connection& d
 
 bool is_manager_with_pin(db::Connection& db, std::int64_t user_id) {
   db::Statement q(db,
-                  "SELECT 1 FROM users u JOIN local_pins p ON p.user_id = u.id"
-                  " WHERE u.id = ? AND u.role IN (?, ?) AND u.is_active = 1 AND p.blocked = 0");
+                  "SELECT 1 FROM users u JOIN approval_pins p ON p.user_id = u.id"
+                  " WHERE u.id = ? AND u.role IN (?, ?) AND u.is_active = 1");
   q.bind_all(user_id, role_name(Role::Manager), role_name(Role::Admin));
   return q.step();
 }
