@@ -33,7 +33,8 @@ std::string item_of(PosShop& s, const std::string& sale, const std::string& vari
 
 void give_back(PosShop& s, const std::string& sale, const std::string& variant, int quantity) {
   auto a = s.post(kSales + sale + "/returns",
-                  {{"lines", json::array({line(item_of(s, sale, variant), quantity)})}, {"refund_mode", "none"}});
+                  {{"lines", json::array({line(item_of(s, sale, variant), quantity)})},
+                   {"refund_mode", "cash"}, {"account_id", s.accounts["cash"]}});
   EXPECT_EQ(a.status, 201) << a.body.dump();
 }
 
