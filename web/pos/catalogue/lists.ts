@@ -3,7 +3,6 @@
 // and, once the session's store is known, that store's popularity and stock. The register takes each
 // of them once. This module stays small: it is part of the client's first script.
 import type { Product, ProductPopularity, Promotion, Vehicle } from '../../catalogue';
-import type { StockLevel } from '../../stock';
 import type { CashSession } from '../records';
 import {
   fetchCurrentCashSession,
