@@ -51,12 +51,15 @@ struct Figures {
 
 Figures figures(std::vector<double> ms) {
   std::sort(ms.begin(), ms.end());
-  auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))]; };
+  auto at = [&](double q) {
+    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
+  };
   return {at(0.5), at(0.99)};
 }
 
 json new_customer(int i) {
-  static const char* first[] = {"Mamadou", "Aissatou", "Ibrahima", "Fatoumata", "Alpha", "Mariama", "Ousmane", "Kadiatou"};
+  static const char* first[] = {"Mamadou", "Aissatou", "Ibrahima", "Fatoumata",
+                                "Alpha",   "Mariama",  "Ousmane",  "Kadiatou"};
   static const char* last[] = {"Diallo", "Barry", "Bah", "Sow", "Camara", "Condé", "Soumah", "Keïta", "Touré", "Sylla"};
   char phone[32];
   std::snprintf(phone, sizeof phone, "+224 6%02d %02d %02d %02d", i % 100, (i / 100) % 100, (i / 7) % 100, i % 97);
@@ -75,11 +78,12 @@ json new_customer(int i) {
 
 // The floor: the rows as they are stored, straight from the file, written as the same JSON records.
 std::string rows_as_json(zelko::db::Connection& db) {
-  zelko::db::Statement q(db,
-                         "SELECT id, code, full_name, contact_name, phone, email, address, customer_type, discount_rate,"
-                         " credit_limit, credit_balance, payment_terms_days, whatsapp_opt_in, is_active,"
-                         " recruited_by_employee_id, notes, loyalty_points FROM customers"
-                         " ORDER BY full_name COLLATE NOCASE, id");
+  zelko::db::Statement q(
+      db,
+      "SELECT id, code, full_name, contact_name, phone, email, address, customer_type, discount_rate,"
+      " credit_limit, credit_balance, payment_terms_days, whatsapp_opt_in, is_active,"
+      " recruited_by_employee_id, notes, loyalty_points FROM customers"
+      " ORDER BY full_name COLLATE NOCASE, id");
   json out = json::array();
   auto text = [&](const char* c) { return q.is_null(c) ? json(nullptr) : json(q.get_text(c)); };
   while (q.step()) {
@@ -120,7 +124,8 @@ std::size_t wire_get(int port, const std::string& path, const std::string& token
                               "\r\nConnection: close\r\n\r\n";
   std::string reply;
   if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
-    for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;) reply.append(buffer.data(), static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;)
+      reply.append(buffer.data(), static_cast<std::size_t>(n));
   ::close(fd);
   const auto end = reply.find("\r\n\r\n");
   if (reply.compare(0, 12, "HTTP/1.1 200") != 0 || end == std::string::npos)
@@ -147,8 +152,8 @@ int main() {
     std::string token;
     {
       auto c = server.client();
-      auto login = c->Post("/api/v1/auth/login", json{{"phone", kPhone}, {"password", kPassword}}.dump(),
-                           "application/json");
+      auto login =
+          c->Post("/api/v1/auth/login", json{{"phone", kPhone}, {"password", kPassword}}.dump(), "application/json");
       if (!login || login->status != 200) throw std::runtime_error("connexion impossible");
       token = json::parse(login->body)["access_token"];
     }
@@ -204,8 +209,8 @@ int main() {
                 "1", floor_bytes);
     std::printf("%-46s %8.1f %8.1f %10.2f %10zu\n", "GET /customers/ (plain)", plain.p50, plain.p99,
                 plain.p99 / floor.p99, plain_bytes);
-    std::printf("%-46s %8.1f %8.1f %10.2f %10zu\n", "GET /customers/ (as the browser: brotli)", brotli.p50,
-                brotli.p99, brotli.p99 / floor.p99, brotli_bytes);
+    std::printf("%-46s %8.1f %8.1f %10.2f %10zu\n", "GET /customers/ (as the browser: brotli)", brotli.p50, brotli.p99,
+                brotli.p99 / floor.p99, brotli_bytes);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -41,9 +41,10 @@ int upload(httplib::Client& c, const std::string& token, const json& body) {
 
 TEST(OfflineReliability, EverySaleLandsOnceThroughTwoCrashes) {
   PosShop s({{"ZELKO_LOCAL_PORT", std::to_string(zelko::test::free_port())}});
-  PosShop::must(s.post("/api/v1/stock/restock", {{"store_id", s.store}, {"variant_id", s.water}, {"quantity", 5000}})
-                        .status == 201,
-                "stock", {});
+  PosShop::must(
+      s.post("/api/v1/stock/restock", {{"store_id", s.store}, {"variant_id", s.water}, {"quantity", 5000}}).status ==
+          201,
+      "stock", {});
   const std::string stock_before = s.stock_of(s.water);
 
   std::mt19937 rng(20261215);
@@ -57,9 +58,9 @@ TEST(OfflineReliability, EverySaleLandsOnceThroughTwoCrashes) {
     const auto amount = std::to_string(q.bottles * 1000);
     const auto ref = "rel-" + std::to_string(i);
     const json pay = json::array({json{{"method", "cash"}, {"amount", amount}, {"idempotency_key", ref + "-cash"}}});
-    q.body = {{"client_reference", ref}, {"draft_sale_id", q.draft}, {"delivery", "now"}, {"terminal_id", nullptr},
-              {"invoice_number", nullptr}, {"pending_payments", pay}, {"payments", pay}, {"items", json::array()},
-              {"sold_at", "2026-01-01T00:00:00Z"}};
+    q.body = {{"client_reference", ref}, {"draft_sale_id", q.draft},  {"delivery", "now"},
+              {"terminal_id", nullptr},  {"invoice_number", nullptr}, {"pending_payments", pay},
+              {"payments", pay},         {"items", json::array()},    {"sold_at", "2026-01-01T00:00:00Z"}};
     expected_total += q.bottles * 1000;
     bottles += q.bottles;
     queue.push_back(std::move(q));

@@ -11,15 +11,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
-#include <thread>
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -60,8 +60,9 @@ World& world() {
     if (!login || login->status != 200) throw std::runtime_error("connexion impossible");
     w->token = nlohmann::json::parse(login->body)["access_token"];
     // The test shop on top of the bulk catalogue, made through the API by the seed script.
-    const std::string command = "node " ZELKO_SOURCE_DIR "/tests/seed/catalogue.mjs http://127.0.0.1:" +
-                                std::to_string(w->server->port()) + " " + w->token;
+    const std::string command =
+        "node " ZELKO_SOURCE_DIR "/tests/seed/catalogue.mjs http://127.0.0.1:" + std::to_string(w->server->port()) +
+        " " + w->token;
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buffer[4096];
@@ -121,12 +122,13 @@ void BM_SearchProducts(benchmark::State& state) {
   const httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
   // Common and rare prefixes, several words, an exact barcode, and a text nothing matches.
   const std::vector<std::string> queries = {
-      "ci", "cim", "ciment", "peinture sika", "vis 8", "câble kaloum 5", "6111000024999", "SKU-31337",
-      "ri", "huile dan", "zzzz", "pneu n2499",
+      "ci",        "cim", "ciment",    "peinture sika", "vis 8",      "câble kaloum 5", "6111000024999",
+      "SKU-31337", "ri",  "huile dan", "zzzz",          "pneu n2499",
   };
   std::size_t i = 0;
   run_timed(state, [&] {
-    const auto path = "/api/v1/search/products?limit=6&q=" + httplib::detail::encode_query_param(queries[i++ % queries.size()]);
+    const auto path =
+        "/api/v1/search/products?limit=6&q=" + httplib::detail::encode_query_param(queries[i++ % queries.size()]);
     return c->Get(path.c_str(), h)->status;
   });
 }
@@ -188,11 +190,12 @@ void report(benchmark::State& state, const Load& l, const char* prefix = "") {
 const std::vector<std::string>& search_paths() {
   static const std::vector<std::string> paths = [] {
     const std::vector<std::string> queries = {
-        "ci", "cim", "ciment", "peinture sika", "vis 8", "câble kaloum 5", "6111000024999", "SKU-31337",
-        "ri", "huile dan", "zzzz", "pneu n2499",
+        "ci",        "cim", "ciment",    "peinture sika", "vis 8",      "câble kaloum 5", "6111000024999",
+        "SKU-31337", "ri",  "huile dan", "zzzz",          "pneu n2499",
     };
     std::vector<std::string> out;
-    for (const auto& q : queries) out.push_back("/api/v1/search/products?limit=6&q=" + httplib::detail::encode_query_param(q));
+    for (const auto& q : queries)
+      out.push_back("/api/v1/search/products?limit=6&q=" + httplib::detail::encode_query_param(q));
     return out;
   }();
   return paths;
@@ -261,7 +264,8 @@ void BM_SearchBesideWrites(benchmark::State& state) {
     report(state, run_load(1, kLoadTime, search_call), "search_");
     stop = true;
     for (auto& w : writers) w.join();
-    state.counters["writes_per_s"] = static_cast<double>(writes.load()) / (static_cast<double>(kLoadTime.count()) / 1000.0);
+    state.counters["writes_per_s"] =
+        static_cast<double>(writes.load()) / (static_cast<double>(kLoadTime.count()) / 1000.0);
     state.counters["trivial_p99_us"] = percentile(run_load(1, std::chrono::milliseconds(1000), trivial_call), 0.99);
   }
   state.counters["rss_mb"] = server_rss_mb();
@@ -286,11 +290,14 @@ void BM_ProductList(benchmark::State& state) {
     auto r = c->Patch(variant, write_headers, body, "application/json");
     if (!r || r->status != 200) throw std::runtime_error("écriture du catalogue refusée");
   };
-  run_timed(state, [&] {
-    auto r = c->Get("/api/v1/catalogue/products?product_type=finished_good", h);
-    bytes = r->body.size();
-    return r->status;
-  }, mode == 1 ? std::function<void()>(write) : std::function<void()>());
+  run_timed(
+      state,
+      [&] {
+        auto r = c->Get("/api/v1/catalogue/products?product_type=finished_good", h);
+        bytes = r->body.size();
+        return r->status;
+      },
+      mode == 1 ? std::function<void()>(write) : std::function<void()>());
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
@@ -304,12 +311,16 @@ void BM_PriceLine(benchmark::State& state) {
   const auto& s = world().seed;
   const std::vector<std::string> lines = {
       nlohmann::json{{"variant_id", s["variants"]["water"]}, {"quantity", 3}}.dump(),
-      nlohmann::json{{"variant_id", s["variants"]["water"]}, {"quantity", 2}, {"packaging_id", s["packagings"]["waterCarton"]}}.dump(),
+      nlohmann::json{
+          {"variant_id", s["variants"]["water"]}, {"quantity", 2}, {"packaging_id", s["packagings"]["waterCarton"]}}
+          .dump(),
       nlohmann::json{{"variant_id", s["variants"]["oil"]}, {"quantity", 12}, {"wholesale", true}}.dump(),
       nlohmann::json{{"variant_id", s["variants"]["rice"]}, {"quantity", "2.5"}}.dump(),
   };
   std::size_t i = 0;
-  run_timed(state, [&] { return c->Post("/api/v1/test/price-line", h, lines[i++ % lines.size()], "application/json")->status; });
+  run_timed(state, [&] {
+    return c->Post("/api/v1/test/price-line", h, lines[i++ % lines.size()], "application/json")->status;
+  });
 }
 
 // ---- sales ---------------------------------------------------------------------------------------

@@ -15,13 +15,12 @@ void seed_catalogue(const std::filesystem::path& home) {
   settings.data_dir = home / "data";
   settings.config_dir = home / "config" / "com.zelko.caisse";
   auto db = zelko::open_connection(settings);
-  static const char* kinds[] = {"Ciment", "Clou", "Peinture", "Vis", "Tuyau", "Câble", "Robinet", "Carrelage",
-                                "Savon", "Huile", "Riz", "Sucre", "Lait", "Biscuit", "Pneu", "Batterie"};
+  static const char* kinds[] = {"Ciment", "Clou",  "Peinture", "Vis",   "Tuyau", "Câble",   "Robinet", "Carrelage",
+                                "Savon",  "Huile", "Riz",      "Sucre", "Lait",  "Biscuit", "Pneu",    "Batterie"};
   static const char* brands[] = {"Sika", "Dangote", "Bolloré", "Kaloum", "Matoto", "Dixinn", "Ratoma", "Soguipah"};
   static const char* sizes[] = {"5 kg", "10 kg", "25 kg", "50 kg", "1 L", "5 L", "8 cm", "12 mm"};
   zelko::db::Transaction tx(*db);
-  zelko::db::Statement product(*db,
-                               "INSERT INTO products (name, category, brand, created_at) VALUES (?, ?, ?, 'now')");
+  zelko::db::Statement product(*db, "INSERT INTO products (name, category, brand, created_at) VALUES (?, ?, ?, 'now')");
   zelko::db::Statement variant(*db,
                                "INSERT INTO variants (product_id, name, sku, barcode, display_price)"
                                " VALUES (?, ?, ?, ?, 150000)");

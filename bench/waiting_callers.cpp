@@ -6,12 +6,12 @@
 #include "support/api.hpp"
 #include "support/callers.hpp"
 
+#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
-#include <sys/resource.h>
 
 namespace {
 
@@ -79,7 +79,8 @@ class Crowd {
                              "\r\nX-Lent: " + std::string(200, 'a');
     // Spread the idle ones' requests over the 4 s.
     for (std::size_t i = 0; i < conns_.size(); ++i)
-      conns_[i].next = Clock::now() + std::chrono::milliseconds(conns_[i].trickles ? i % 200 : i * 4000 / conns_.size());
+      conns_[i].next =
+          Clock::now() + std::chrono::milliseconds(conns_[i].trickles ? i % 200 : i * 4000 / conns_.size());
     std::vector<pollfd> fds;
     while (!stopping_) {
       const auto now = Clock::now();
@@ -213,17 +214,20 @@ int main() {
       for (auto& t : threads) t.join();
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    std::printf("| 8 at once, 5 times | %zu | %.0f ms | %.0f ms (p99 %.0f ms) | %.2f | %.2f (p99 / alone %.2f; refused %d) |\n",
-                ms.size(), quantile(ms, 0.5), *std::max_element(ms.begin(), ms.end()), quantile(ms, 0.99),
-                quantile(ms, 0.5) / hash, *std::max_element(ms.begin(), ms.end()) / hash, quantile(ms, 0.99) / hash,
-                refused);
+    std::printf(
+        "| 8 at once, 5 times | %zu | %.0f ms | %.0f ms (p99 %.0f ms) | %.2f | %.2f (p99 / alone %.2f; refused %d) |\n",
+        ms.size(), quantile(ms, 0.5), *std::max_element(ms.begin(), ms.end()), quantile(ms, 0.99),
+        quantile(ms, 0.5) / hash, *std::max_element(ms.begin(), ms.end()) / hash, quantile(ms, 0.99) / hash, refused);
     std::fflush(stdout);
   }
   const auto beside = [&](int n, const char* from, const char* what) {
-    Loopers wrong(port, n, [port](std::uint64_t i) {
-      return http_request(port, "POST", "/api/v1/auth/login",
-                          json{{"phone", made_up_phone(i)}, {"password", "devine-moi"}}.dump());
-    }, from);
+    Loopers wrong(
+        port, n,
+        [port](std::uint64_t i) {
+          return http_request(port, "POST", "/api/v1/auth/login",
+                              json{{"phone", made_up_phone(i)}, {"password", "devine-moi"}}.dump());
+        },
+        from);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const auto ms = correct_sign_ins(p, 10);
     const auto probe_ms = probe(p.server(), 200);

@@ -156,8 +156,8 @@ int main() {
     std::string token;
     {
       auto c = server->client();
-      auto login = c->Post("/api/v1/auth/login", json{{"phone", kPhone}, {"password", kPassword}}.dump(),
-                           "application/json");
+      auto login =
+          c->Post("/api/v1/auth/login", json{{"phone", kPhone}, {"password", kPassword}}.dump(), "application/json");
       if (!login || login->status != 200) throw std::runtime_error("connexion impossible");
       token = json::parse(login->body)["access_token"];
     }
@@ -179,7 +179,8 @@ int main() {
     const auto year_start = std::chrono::steady_clock::now();
     std::string last_session;
     for (int day = 0; day < days; ++day) {
-      last_session = office.post("/api/v1/pos/cash-sessions", {{"store_id", office.store}, {"opening_float", "500000"}})["id"];
+      last_session =
+          office.post("/api/v1/pos/cash-sessions", {{"store_id", office.store}, {"opening_float", "500000"}})["id"];
       std::atomic<int> next{0};
       std::atomic<int> errors{0};
       std::vector<std::thread> threads;
@@ -195,7 +196,8 @@ int main() {
           }
         });
       for (auto& th : threads) th.join();
-      if (errors > 0) throw std::runtime_error(std::to_string(errors.load()) + " ventes refusées le jour " + std::to_string(day));
+      if (errors > 0)
+        throw std::runtime_error(std::to_string(errors.load()) + " ventes refusées le jour " + std::to_string(day));
       const auto z = office.get("/api/v1/pos/cash-sessions/" + last_session + "/zreport");
       office.post("/api/v1/pos/cash-sessions/" + last_session + "/close", {{"counted_cash", z["expected_cash"]}});
       if ((day + 1) % 30 == 0 || day + 1 == days || ((day + 1) * per_day >= 10'000 && day * per_day < 10'000))
@@ -312,8 +314,9 @@ int main() {
       if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = load[1] = load[2] = 0;
       std::fclose(f);
     }
-    std::printf("%d days × %d sales (%d lines each) by %d tills: %.0f s, %.0f sales/s; dating back %.1f s; database %.0f MB\n",
-                days, per_day, lines, tills, year_seconds, days * per_day / year_seconds, redate_seconds, db_mb);
+    std::printf(
+        "%d days × %d sales (%d lines each) by %d tills: %.0f s, %.0f sales/s; dating back %.1f s; database %.0f MB\n",
+        days, per_day, lines, tills, year_seconds, days * per_day / year_seconds, redate_seconds, db_mb);
     std::printf("load average at the end: %.1f %.1f %.1f (%u cores)\n\n", load[0], load[1], load[2],
                 std::thread::hardware_concurrency());
     std::printf("| server | resident (VmRSS) | time |\n|---|---|---|\n");
@@ -322,14 +325,19 @@ int main() {
                   f.seconds > 0 ? (std::to_string(static_cast<int>(f.seconds * 1000)) + " ms").c_str() : "");
     std::printf("| peak while writing the year (VmHWM) | %.1f MB | |\n", writing_peak);
     std::printf("| peak of the fresh server (VmHWM) | %.1f MB | |\n", reading_peak);
-    std::printf("\nregister session on the year: peak (VmHWM) %.1f MB; %.0f bytes over the wire per added line"
-                " (the line and the stock that moved)\n", session_peak, bytes_per_line);
+    std::printf(
+        "\nregister session on the year: peak (VmHWM) %.1f MB; %.0f bytes over the wire per added line"
+        " (the line and the stock that moved)\n",
+        session_peak, bytes_per_line);
     const double empty = median_ms(open_empty), year = median_ms(open_year);
-    std::printf("register opening (products, stock, popularity), median of 5: no sales %.0f ms, after the year %.0f ms"
-                " (%.2f×)\n", empty, year, empty > 0 ? year / empty : 0);
+    std::printf(
+        "register opening (products, stock, popularity), median of 5: no sales %.0f ms, after the year %.0f ms"
+        " (%.2f×)\n",
+        empty, year, empty > 0 ? year / empty : 0);
     std::printf("\n| sales made | popularity, median of 21 | × the first |\n|---|---|---|\n");
     for (const auto& [n, ms] : popularity_at)
-      std::printf("| %d | %.2f ms | %.2f |\n", n, ms, popularity_at.front().second > 0 ? ms / popularity_at.front().second : 0);
+      std::printf("| %d | %.2f ms | %.2f |\n", n, ms,
+                  popularity_at.front().second > 0 ? ms / popularity_at.front().second : 0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zelko_year_memory : %s\n", e.what());
     return 1;

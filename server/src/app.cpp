@@ -9,10 +9,10 @@
 #include "local/update/routes.hpp"
 #include "routes.hpp"
 
+#include <pthread.h>
 #include <algorithm>
 #include <csignal>
 #include <iostream>
-#include <pthread.h>
 #include <thread>
 
 namespace zelko {
@@ -44,10 +44,9 @@ std::unique_ptr<db::Connection> open_file(const Settings& settings, int cache_ki
     connection = std::make_unique<db::Connection>(file, key.value(), cache_kib);
   } catch (const db::DatabaseError& e) {
     // A wrong key and a foreign or damaged file look alike to SQLite; neither is ever overwritten.
-    throw db::DatabaseError("la base " + file.string() + " ne s'ouvre pas avec la clé " +
-                            db::key_file_path(settings.config_dir).string() +
-                            " (clé d'une autre installation, ou fichier endommagé) ; elle n'a pas été modifiée (" +
-                            e.what() + ")");
+    throw db::DatabaseError(
+        "la base " + file.string() + " ne s'ouvre pas avec la clé " + db::key_file_path(settings.config_dir).string() +
+        " (clé d'une autre installation, ou fichier endommagé) ; elle n'a pas été modifiée (" + e.what() + ")");
   }
   return connection;
 }
@@ -110,8 +109,7 @@ int serve(const Settings& settings) {
   http::configure(server, router, options);
 
   if (!server.bind("127.0.0.1", settings.port)) {
-    std::cerr << "zelko-server : le port 127.0.0.1:" << settings.port
-              << " est déjà utilisé ou n'est pas disponible.\n";
+    std::cerr << "zelko-server : le port 127.0.0.1:" << settings.port << " est déjà utilisé ou n'est pas disponible.\n";
     return 4;
   }
 
@@ -121,8 +119,8 @@ int serve(const Settings& settings) {
     server.stop();
   });
 
-  std::cout << "zelko-server à l'écoute sur http://127.0.0.1:" << settings.port << "/ (données : "
-            << settings.data_dir.string() << ")" << std::endl;
+  std::cout << "zelko-server à l'écoute sur http://127.0.0.1:" << settings.port
+            << "/ (données : " << settings.data_dir.string() << ")" << std::endl;
   const bool clean = server.listen_after_bind();
 
   // listen_after_bind also ends on its own errors: wake the waiter so it can be joined.

@@ -2,12 +2,12 @@
 #include "core/crypto.hpp"
 #include "provision.hpp"
 
+#include <malloc.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
-#include <thread>
 #include <iostream>
+#include <thread>
 
 namespace {
 

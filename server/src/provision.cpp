@@ -46,12 +46,18 @@ int provision_command(const Settings& settings, const std::vector<std::string>& 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const auto& a = args[i];
     const bool has_value = i + 1 < args.size();
-    if (a == "--tenant" && has_value) tenant = args[++i];
-    else if (a == "--store" && has_value) stores.push_back(args[++i]);
-    else if (a == "--admin-name" && has_value) admin_name = args[++i];
-    else if (a == "--admin-phone" && has_value) admin_phone = args[++i];
-    else if (a == "--password-stdin") password_stdin = true;
-    else if (a == "--if-needed") if_needed = true;
+    if (a == "--tenant" && has_value)
+      tenant = args[++i];
+    else if (a == "--store" && has_value)
+      stores.push_back(args[++i]);
+    else if (a == "--admin-name" && has_value)
+      admin_name = args[++i];
+    else if (a == "--admin-phone" && has_value)
+      admin_phone = args[++i];
+    else if (a == "--password-stdin")
+      password_stdin = true;
+    else if (a == "--if-needed")
+      if_needed = true;
     else {
       usage(err);
       return 2;
@@ -136,11 +142,12 @@ int provision_command(const Settings& settings, const std::vector<std::string>& 
   tx.commit();
 
   const auto user = auth::load_user(*db, admin_id);
-  out << "Entreprise « " << tenant << " » créée avec " << stores.size() << " magasin"
-      << (stores.size() > 1 ? "s" : "") << ".\n"
+  out << "Entreprise « " << tenant << " » créée avec " << stores.size() << " magasin" << (stores.size() > 1 ? "s" : "")
+      << ".\n"
       << "Connexion de l'administrateur : téléphone " << user->phone;
   if (generated)
-    out << ", mot de passe " << password << "\n(ce mot de passe n'est affiché qu'une fois : notez-le puis changez-le)\n";
+    out << ", mot de passe " << password
+        << "\n(ce mot de passe n'est affiché qu'une fois : notez-le puis changez-le)\n";
   else
     out << ", avec le mot de passe fourni.\n";
   return 0;

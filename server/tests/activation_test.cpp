@@ -23,11 +23,10 @@ TEST(Activation, OneStoreActivatesAtOnceAndASecondActivationIsRefused) {
   ASSERT_EQ(done.status, 200) << done.body.dump();
   EXPECT_FALSE(done.body.contains("needs_store"));
   EXPECT_EQ(done.body["terminal_code"], "POSTE-01-01");
-  EXPECT_EQ(p.api().get("/api/v1/local/sync/state").body,
-            (nlohmann::json{{"activated", true},
-                            {"tenant_name", "Quincaillerie Témoin"},
-                            {"terminal_code", "POSTE-01-01"},
-                            {"central_url", "https://zelko.example"}}));
+  EXPECT_EQ(p.api().get("/api/v1/local/sync/state").body, (nlohmann::json{{"activated", true},
+                                                                          {"tenant_name", "Quincaillerie Témoin"},
+                                                                          {"terminal_code", "POSTE-01-01"},
+                                                                          {"central_url", "https://zelko.example"}}));
 
   auto again = p.api().post("/api/v1/local/sync/activate", first_step(p.admin().phone, p.admin().password));
   EXPECT_EQ(again.status, 409);
@@ -51,7 +50,7 @@ TEST(Activation, TwoStoresAskWhichStoreThenActivateWithIt) {
   ASSERT_EQ(question.status, 200) << question.body.dump();
   EXPECT_EQ(question.body["needs_store"], true);
   EXPECT_EQ(question.body["stores"], (nlohmann::json::array({{{"id", p.store_ids()[0]}, {"name", "Magasin Centre"}},
-                                                              {{"id", p.store_ids()[1]}, {"name", "Dépôt Matoto"}}})));
+                                                             {{"id", p.store_ids()[1]}, {"name", "Dépôt Matoto"}}})));
   const std::string activation = question.body["activation"];
   EXPECT_GE(activation.size(), 22u);
   EXPECT_EQ(p.api().get("/api/v1/local/sync/state").body, kNotActivated);
@@ -81,8 +80,8 @@ TEST(Activation, AnExpiredStoreQuestionSendsBackToTheFirstStep) {
   ASSERT_EQ(question.body["needs_store"], true);
   p.advance_clock(61);
   auto late = p.api().post("/api/v1/local/sync/activate", {{"central_url", "https://zelko.example"},
-                                                            {"activation", question.body["activation"]},
-                                                            {"store_id", p.store_ids()[0]}});
+                                                           {"activation", question.body["activation"]},
+                                                           {"store_id", p.store_ids()[0]}});
   EXPECT_EQ(late.status, 400);
   EXPECT_EQ(late.message(), "Activation expirée : recommencez avec votre téléphone et votre mot de passe.");
   EXPECT_EQ(p.api().get("/api/v1/local/sync/state").body, kNotActivated);
@@ -100,9 +99,11 @@ TEST(Activation, RefusalsLeaveTheTerminalNotActivated) {
       {first_step("+224699999999", p.admin().password), 400,
        "Identifiants invalides : téléphone ou mot de passe incorrect."},
       {first_step(cashier.phone, cashier.password), 403, "Seul un gérant ou un administrateur peut activer ce poste."},
-      {{{"central_url", "zelko.example"}, {"phone", p.admin().phone}, {"password", p.admin().password}}, 400,
+      {{{"central_url", "zelko.example"}, {"phone", p.admin().phone}, {"password", p.admin().password}},
+       400,
        "Adresse du serveur ZELKO invalide : elle doit commencer par http:// ou https://."},
-      {{{"central_url", "https://zelko.example"}, {"password", p.admin().password}}, 400,
+      {{{"central_url", "https://zelko.example"}, {"password", p.admin().password}},
+       400,
        "Le téléphone et le mot de passe sont obligatoires."},
   };
   for (const auto& c : cases) {
@@ -118,8 +119,11 @@ TEST(Activation, RefusalsLeaveTheTerminalNotActivated) {
 TEST(Activation, TheQuickPinListKeepsTheStaffOfTheTerminalsStore) {
   Provisioned p({"Magasin Centre", "Dépôt Matoto"});
   auto make = [&](const std::string& phone, const nlohmann::json& store) {
-    nlohmann::json body = {{"full_name", "Gérant " + phone.substr(phone.size() - 2)}, {"phone", phone},
-                           {"password", "12345678"}, {"role", "manager"}, {"store_id", store}};
+    nlohmann::json body = {{"full_name", "Gérant " + phone.substr(phone.size() - 2)},
+                           {"phone", phone},
+                           {"password", "12345678"},
+                           {"role", "manager"},
+                           {"store_id", store}};
     auto a = p.api().post("/api/v1/auth/users", body, p.admin().access);
     EXPECT_EQ(a.status, 201) << a.body.dump();
     // The quick sign-in PIN is the account's own.
@@ -141,9 +145,10 @@ TEST(Activation, TheQuickPinListKeepsTheStaffOfTheTerminalsStore) {
   };
   EXPECT_EQ(names(), (std::vector<std::string>{centre, depot, roaming}));
   auto question = p.api().post("/api/v1/local/sync/activate", first_step(p.admin().phone, p.admin().password));
-  ASSERT_EQ(p.api().post("/api/v1/local/sync/activate", {{"central_url", "https://zelko.example"},
-                                                          {"activation", question.body["activation"]},
-                                                          {"store_id", p.store_ids()[1]}})
+  ASSERT_EQ(p.api()
+                .post("/api/v1/local/sync/activate", {{"central_url", "https://zelko.example"},
+                                                      {"activation", question.body["activation"]},
+                                                      {"store_id", p.store_ids()[1]}})
                 .status,
             200);
   EXPECT_EQ(names(), (std::vector<std::string>{depot, roaming}));

@@ -12,12 +12,15 @@ namespace {
 const std::string kSales = "/api/v1/pos/sales/";
 
 json line(const std::string& item, const json& quantity) { return {{"sale_item_id", item}, {"quantity", quantity}}; }
-json article(const std::string& variant, const json& quantity) { return {{"variant_id", variant}, {"quantity", quantity}}; }
+json article(const std::string& variant, const json& quantity) {
+  return {{"variant_id", variant}, {"quantity", quantity}};
+}
 
 // A paid sale of `lines` (variant, quantity), paid in cash, handed over as `delivery` says, made out to
 // `customer` when one is given (a credit note needs its owner).
-std::string paid_sale(PosShop& s, const std::vector<std::pair<std::string, int>>& lines, const std::string& delivery = "now",
-                      const std::string& discount = "", const std::string& customer = "") {
+std::string paid_sale(PosShop& s, const std::vector<std::pair<std::string, int>>& lines,
+                      const std::string& delivery = "now", const std::string& discount = "",
+                      const std::string& customer = "") {
   const auto sale = s.new_sale();
   for (const auto& [v, q] : lines) s.add(sale, v, q);
   if (!customer.empty()) {
@@ -50,7 +53,9 @@ json customer_row(PosShop& s, const std::string& id) {
 std::string seed_customer(PosShop& s) {
   std::string id;
   s.p.seed([&](zelko::db::Connection& db) {
-    zelko::db::Statement(db, "INSERT INTO customers (full_name, phone, created_at) VALUES ('Aïssatou Bah', '620000001', 'x')").run();
+    zelko::db::Statement(
+        db, "INSERT INTO customers (full_name, phone, created_at) VALUES ('Aïssatou Bah', '620000001', 'x')")
+        .run();
     id = std::to_string(db.last_insert_id());
   });
   s.token = s.p.admin().access;
@@ -96,8 +101,8 @@ TEST(AfterSaleHttp, ReturnsAreCappedAcrossCallsAndTheRefundTakesOnlyTheRest) {
   EXPECT_EQ(s.stock_of(s.water), "98");
 
   // The rest of the sale: together the returns credit exactly its total.
-  auto rest = s.post(kSales + sale + "/returns", {{"lines", json::array({line(water, 2), line(soap, 2)})},
-                                                  {"refund_mode", "none"}});
+  auto rest = s.post(kSales + sale + "/returns",
+                     {{"lines", json::array({line(water, 2), line(soap, 2)})}, {"refund_mode", "none"}});
   ASSERT_EQ(rest.status, 201) << rest.body.dump();
   EXPECT_EQ(rest.body["total_amount"], "6300.00");
   EXPECT_EQ(s.stock_of(s.water), "100");
@@ -129,13 +134,15 @@ TEST(AfterSaleHttp, RefundOfALaterSalePartlyHandedOverPutsBackOnlyWhatLeft) {
   EXPECT_EQ(s.stock_of(s.water), "98");
 
   // One handed-over bottle comes back, paid back in cash from the account chosen.
-  auto back = s.post(kSales + sale + "/returns", {{"lines", json::array({line(water, 1)})},
-                                                  {"refund_mode", "cash"}, {"account_id", s.accounts["cash"]}});
+  auto back =
+      s.post(kSales + sale + "/returns",
+             {{"lines", json::array({line(water, 1)})}, {"refund_mode", "cash"}, {"account_id", s.accounts["cash"]}});
   ASSERT_EQ(back.status, 201) << back.body.dump();
   EXPECT_EQ(s.stock_of(s.water), "99");
   EXPECT_EQ(s.balance_of("cash"), "4000.00");
-  EXPECT_EQ(s.post(kSales + sale + "/returns", {{"lines", json::array({line(water, 1)})}, {"refund_mode", "cash"}}).status,
-            400);
+  EXPECT_EQ(
+      s.post(kSales + sale + "/returns", {{"lines", json::array({line(water, 1)})}, {"refund_mode", "cash"}}).status,
+      400);
 
   auto refund = s.post(kSales + sale + "/refund", {{"reason", "erreur de saisie"}});
   ASSERT_EQ(refund.status, 200) << refund.body.dump();
@@ -160,8 +167,9 @@ TEST(AfterSaleHttp, GoodsReturnedBeforeTheHandOverAreNeverHandedOverLater) {
   EXPECT_EQ(s.stock_of(s.water), "98");
 
   // Three come back: the two handed over go back on the shelf, the third never left.
-  ASSERT_EQ(s.post(kSales + sale + "/returns", {{"lines", json::array({line(water, 3)})}, {"refund_mode", "none"}}).status,
-            201);
+  ASSERT_EQ(
+      s.post(kSales + sale + "/returns", {{"lines", json::array({line(water, 3)})}, {"refund_mode", "none"}}).status,
+      201);
   EXPECT_EQ(s.stock_of(s.water), "100");
 
   auto too_many = s.post(kSales + sale + "/handover", {{"lines", json::array({line(water, 3)})}});
@@ -172,8 +180,9 @@ TEST(AfterSaleHttp, GoodsReturnedBeforeTheHandOverAreNeverHandedOverLater) {
   EXPECT_EQ(s.stock_of(s.water), "98");
   EXPECT_EQ(s.get(kSales + sale).body["fully_delivered"], true);
   // The last two come back too, and both were really in the customer's hands.
-  ASSERT_EQ(s.post(kSales + sale + "/returns", {{"lines", json::array({line(water, 2)})}, {"refund_mode", "none"}}).status,
-            201);
+  ASSERT_EQ(
+      s.post(kSales + sale + "/returns", {{"lines", json::array({line(water, 2)})}, {"refund_mode", "none"}}).status,
+      201);
   EXPECT_EQ(s.stock_of(s.water), "100");
 }
 
@@ -209,10 +218,11 @@ TEST(AfterSaleHttp, AccountCreditNeedsACustomerAndTheRefundCancelsLoyalty) {
 TEST(AfterSaleHttp, ExchangeIssuesACreditNoteAndOpensTheNewSale) {
   PosShop s;
   const auto walk_in = paid_sale(s, {{s.soap, 1}});
-  EXPECT_EQ(s.post(kSales + walk_in + "/exchange", {{"return_lines", json::array({line(item_of(s, walk_in, s.soap), "1")})},
-                                                    {"new_items", json::array({article(s.water, "1")})}})
-                .status,
-            422);
+  EXPECT_EQ(
+      s.post(kSales + walk_in + "/exchange", {{"return_lines", json::array({line(item_of(s, walk_in, s.soap), "1")})},
+                                              {"new_items", json::array({article(s.water, "1")})}})
+          .status,
+      422);
 
   const auto customer = seed_customer(s);
   const auto sale = s.new_sale();
@@ -251,9 +261,10 @@ TEST(AfterSaleHttp, ExchangeIssuesACreditNoteAndOpensTheNewSale) {
 
   // Only one soap is left to take back.
   const auto before = s.get(kSales + sale).body;
-  for (const json& body : {json{{"return_lines", json::array({line(soap, "2")})}, {"new_items", json::array({article(s.water, "1")})}},
-                           json{{"return_lines", json::array({line(soap, "1")})}, {"new_items", json::array()}},
-                           json{{"return_lines", json::array({line(soap, "1")})}, {"new_items", json::array({article("999999", "1")})}}}) {
+  for (const json& body :
+       {json{{"return_lines", json::array({line(soap, "2")})}, {"new_items", json::array({article(s.water, "1")})}},
+        json{{"return_lines", json::array({line(soap, "1")})}, {"new_items", json::array()}},
+        json{{"return_lines", json::array({line(soap, "1")})}, {"new_items", json::array({article("999999", "1")})}}}) {
     auto a = s.post(kSales + sale + "/exchange", body);
     EXPECT_GE(a.status, 400) << body.dump();
     EXPECT_LT(a.status, 500) << body.dump();
@@ -267,7 +278,8 @@ TEST(AfterSaleHttp, WebShopOrdersAreFulfilledOrCancelledOnce) {
 
   PosShop s(std::map<std::string, std::string>{{"ZELKO_TEST_CONTROLS", "1"}});
   auto order = [&](int bottles) {
-    auto a = s.post("/api/v1/test/online-orders", {{"store_id", s.store}, {"items", json::array({article(s.water, bottles)})}});
+    auto a = s.post("/api/v1/test/online-orders",
+                    {{"store_id", s.store}, {"items", json::array({article(s.water, bottles)})}});
     EXPECT_EQ(a.status, 201) << a.body.dump();
     return a.body["id"].get<std::string>();
   };
@@ -301,8 +313,9 @@ TEST(AfterSaleHttp, EveryLineCarriesWhatIsLeftToHandOverAndWhatCameBack) {
   ASSERT_EQ(s.patch(kSales + sale + "/customer", {{"customer_id", customer}}).status, 200);
   s.add(sale, s.water, 5);
   s.add(sale, s.rice, 1.5);
-  ASSERT_EQ(s.post(kSales + sale + "/misc-items", {{"label", "Livraison"}, {"quantity", "1"}, {"unit_price", "5000"}}).status,
-            200);
+  ASSERT_EQ(
+      s.post(kSales + sale + "/misc-items", {{"label", "Livraison"}, {"quantity", "1"}, {"unit_price", "5000"}}).status,
+      200);
   using Lines = std::map<std::string, std::pair<json, json>>;  // label → (remaining_qty, returned_qty)
   auto lines_of = [](const json& body) {
     Lines out;
@@ -331,15 +344,16 @@ TEST(AfterSaleHttp, EveryLineCarriesWhatIsLeftToHandOverAndWhatCameBack) {
   // A free line has nothing to hand over: the checkout counts it delivered, even for "later".
   expect_lines("payée, à remettre", {{water, {5, 0}}, {rice, {1.5, 0}}, {misc, {0, 0}}});
 
-  ASSERT_EQ(s.post(kSales + sale + "/handover", {{"lines", json::array({line(item_of(s, sale, s.water), "2"),
-                                                                       line(item_of(s, sale, s.rice), "0.5")})}})
-                .status,
-            200);
+  ASSERT_EQ(
+      s.post(kSales + sale + "/handover",
+             {{"lines", json::array({line(item_of(s, sale, s.water), "2"), line(item_of(s, sale, s.rice), "0.5")})}})
+          .status,
+      200);
   expect_lines("remise partielle", {{water, {3, 0}}, {rice, {1, 0}}, {misc, {0, 0}}});
 
   // Two handed over and one still on the shelf come back: that one is no longer to hand over.
-  ASSERT_EQ(s.post(kSales + sale + "/returns", {{"lines", json::array({line(item_of(s, sale, s.water), "3")})},
-                                                {"refund_mode", "none"}})
+  ASSERT_EQ(s.post(kSales + sale + "/returns",
+                   {{"lines", json::array({line(item_of(s, sale, s.water), "3")})}, {"refund_mode", "none"}})
                 .status,
             201);
   expect_lines("après retour", {{water, {2, 3}}, {rice, {1, 0}}, {misc, {0, 0}}});

@@ -39,7 +39,8 @@ TEST(AuthRules, NewAccountChecksGatherEveryFieldError) {
 
   Error bad = Error::bad_input("général");
   check_new_user({" ", "abc", "court", "chef", std::nullopt, "12"}, bad);
-  for (const char* field : {"full_name", "phone", "password", "role", "pin"}) EXPECT_TRUE(bad.fields.contains(field)) << field;
+  for (const char* field : {"full_name", "phone", "password", "role", "pin"})
+    EXPECT_TRUE(bad.fields.contains(field)) << field;
   auto error = field_errors(bad);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "général");

@@ -133,8 +133,11 @@ TEST(Auth, RolesAndPermissionsAreCheckedByTheServer) {
       {"cashier", "POST", "/api/v1/stores/", {{"name", "Dépôt"}}, 403},
       {"manager", "POST", "/api/v1/stores/", {{"name", "Dépôt"}}, 201},
       // users.manage is not a manager's by default; an admin passes every permission test.
-      {"manager", "POST", "/api/v1/auth/users",
-       {{"full_name", "X"}, {"phone", "+224620000077"}, {"password", "12345678"}, {"role", "cashier"}}, 403},
+      {"manager",
+       "POST",
+       "/api/v1/auth/users",
+       {{"full_name", "X"}, {"phone", "+224620000077"}, {"password", "12345678"}, {"role", "cashier"}},
+       403},
       {"cashier", "GET", "/api/v1/stores/", nullptr, 200},
   };
   for (const auto& c : cases) {
@@ -186,7 +189,8 @@ TEST(Auth, TemporaryPasswordOpensOnlyThePasswordChange) {
     int status;
     std::string message;
   } cases[] = {
-      {{{"current_password", temporary}, {"new_password", "court"}}, 400,
+      {{{"current_password", temporary}, {"new_password", "court"}},
+       400,
        "Le nouveau mot de passe doit contenir au moins 8 caractères."},
       {{{"current_password", "pas-le-bon"}, {"new_password", "nouveau-secret"}}, 400, "Mot de passe actuel incorrect."},
       {{{"current_password", temporary}, {"new_password", "nouveau-secret"}}, 200, ""},
@@ -232,19 +236,16 @@ TEST(Auth, ResetPasswordFollowsTheRanks) {
 TEST(Auth, RefusedAccountCreationsChangeNothing) {
   Provisioned p;
   const auto before = p.api().get("/api/v1/auth/users", p.admin().access).body;
-  nlohmann::json base = {{"full_name", "Binta Caisse"}, {"phone", "+224620000030"}, {"password", "12345678"},
-                         {"role", "cashier"}};
+  nlohmann::json base = {
+      {"full_name", "Binta Caisse"}, {"phone", "+224620000030"}, {"password", "12345678"}, {"role", "cashier"}};
   struct Case {
     nlohmann::json change;
     int status;
   } cases[] = {
       {{{"phone", "+224620000001"}}, 409},  // the admin's phone
-      {{{"phone", "abc"}}, 400},
-      {{{"password", "court"}}, 400},
-      {{{"role", "boss"}}, 400},
-      {{{"pin", "12a4"}}, 400},
-      {{{"store_id", "999"}}, 400},
-      {{{"full_name", "  "}}, 400},
+      {{{"phone", "abc"}}, 400},           {{{"password", "court"}}, 400},
+      {{{"role", "boss"}}, 400},           {{{"pin", "12a4"}}, 400},
+      {{{"store_id", "999"}}, 400},        {{{"full_name", "  "}}, 400},
   };
   for (const auto& c : cases) {
     auto body = base;

@@ -108,7 +108,8 @@ TEST(CatalogueEdits, AnIdReadBeforeASaveNeverPricesAnotherPackaging) {
   auto first = s.put_packagings(s.soap, {packaging("Pack de 6", "6", "6000")});
   ASSERT_EQ(first.status, 200);
   const auto pack = first.body[0]["id"].get<std::string>();
-  auto second = s.put_packagings(s.soap, {packaging("Carton de 24", "24", "24000"), packaging("Pack de 6", "6", "6000")});
+  auto second =
+      s.put_packagings(s.soap, {packaging("Carton de 24", "24", "24000"), packaging("Pack de 6", "6", "6000")});
   ASSERT_EQ(second.status, 200);
   EXPECT_EQ(ids_by_name(second.body)["Pack de 6"], pack);
   const auto sale = s.new_sale();
@@ -120,7 +121,8 @@ TEST(CatalogueEdits, AnIdReadBeforeASaveNeverPricesAnotherPackaging) {
   // An unsold packaging left out is deleted; its id is never handed out again.
   const auto carton = ids_by_name(second.body)["Carton de 24"];
   ASSERT_EQ(s.put_packagings(s.soap, {packaging("Pack de 6", "6", "6000")}).status, 200);
-  auto again = s.put_packagings(s.soap, {packaging("Pack de 6", "6", "6000"), packaging("Carton de 24", "24", "24000")});
+  auto again =
+      s.put_packagings(s.soap, {packaging("Pack de 6", "6", "6000"), packaging("Carton de 24", "24", "24000")});
   const auto new_carton = ids_by_name(again.body)["Carton de 24"];
   EXPECT_GT(std::stoll(new_carton), std::stoll(carton));
   EXPECT_EQ(s.add_packaged(sale, s.soap, carton).status, 404);
@@ -163,10 +165,13 @@ Answer send(PosShop& s, const Request& r) {
 
 TEST(CatalogueEdits, ClashesAndBadValuesAreRefusedInFrenchAndChangeNothing) {
   PosShop s;
-  auto shirt = s.post("/api/v1/catalogue/products",
-                      {{"name", "T-shirt coton"},
-                       {"variants", {{{"name", "Bleu"}, {"sku", "TS-BLEU"}, {"barcode", "6111000000029"},
-                                      {"display_price", "5000"}, {"floor_price", "4000"}}}}});
+  auto shirt = s.post("/api/v1/catalogue/products", {{"name", "T-shirt coton"},
+                                                     {"variants",
+                                                      {{{"name", "Bleu"},
+                                                        {"sku", "TS-BLEU"},
+                                                        {"barcode", "6111000000029"},
+                                                        {"display_price", "5000"},
+                                                        {"floor_price", "4000"}}}}});
   ASSERT_EQ(shirt.status, 201);
   const std::string shirt_id = shirt.body["id"], blue = shirt.body["variants"][0]["id"];
   const auto red = s.variant({{"name", "Polo"}}, {{"name", "Rouge"}, {"sku", "PO-R"}});
@@ -184,33 +189,65 @@ TEST(CatalogueEdits, ClashesAndBadValuesAreRefusedInFrenchAndChangeNothing) {
     std::string message, field;
   } cases[] = {
       {{"POST", "/api/v1/catalogue/products/" + shirt_id + "/variants", {{"name", "Vert"}, {"sku", " ts-bleu "}}},
-       409, "Le SKU « ts-bleu » est déjà celui de « T-shirt coton — Bleu ».", "sku"},
+       409,
+       "Le SKU « ts-bleu » est déjà celui de « T-shirt coton — Bleu ».",
+       "sku"},
       {{"PATCH", variants + red, {{"barcode", "6111000000029"}}},
-       409, "Le code-barres « 6111000000029 » est déjà celui de « T-shirt coton — Bleu ».", "barcode"},
+       409,
+       "Le code-barres « 6111000000029 » est déjà celui de « T-shirt coton — Bleu ».",
+       "barcode"},
       {{"POST", "/api/v1/catalogue/products", {{"name", "Copie"}, {"variants", {{{"sku", "Ts-Bleu"}}}}}},
-       409, "Le SKU « Ts-Bleu » est déjà celui de « T-shirt coton — Bleu ».", "sku"},
+       409,
+       "Le SKU « Ts-Bleu » est déjà celui de « T-shirt coton — Bleu ».",
+       "sku"},
       {{"POST", "/api/v1/catalogue/products/" + shirt_id + "/variant-grid", {{"colors", {"r"}}, {"sku_prefix", "po"}}},
-       409, "Le SKU « PO-R » est déjà celui de « Polo — Rouge ».", "sku"},
+       409,
+       "Le SKU « PO-R » est déjà celui de « Polo — Rouge ».",
+       "sku"},
       {{"PATCH", variants + blue, {{"floor_price", "5000.01"}}}, 400, floor, "floor_price"},
       {{"PATCH", variants + blue, {{"display_price", "3999"}}}, 400, floor, "floor_price"},
-      {{"POST", "/api/v1/catalogue/products/" + shirt_id + "/variants",
+      {{"POST",
+        "/api/v1/catalogue/products/" + shirt_id + "/variants",
         {{"name", "Vert"}, {"display_price", "100"}, {"floor_price", "200"}}},
-       400, floor, "floor_price"},
-      {{"PUT", variants + blue + "/packagings",
-        {{"packagings", {{{"name", "Lot"}, {"factor", "3"}, {"is_base", true}}, {{"name", "Colis"}, {"factor", "10"}, {"is_base", true}}}}}},
-       400, "Un seul conditionnement peut être la référence (unité de base).", "packagings.1.is_base"},
-      {{"PUT", variants + blue + "/packagings",
+       400,
+       floor,
+       "floor_price"},
+      {{"PUT",
+        variants + blue + "/packagings",
+        {{"packagings",
+          {{{"name", "Lot"}, {"factor", "3"}, {"is_base", true}},
+           {{"name", "Colis"}, {"factor", "10"}, {"is_base", true}}}}}},
+       400,
+       "Un seul conditionnement peut être la référence (unité de base).",
+       "packagings.1.is_base"},
+      {{"PUT",
+        variants + blue + "/packagings",
         {{"packagings", {{{"name", "Lot de 3"}, {"factor", "3"}}, {{"name", " LOT DE 3 "}, {"factor", "4"}}}}}},
-       400, "Deux conditionnements portent le nom « LOT DE 3 ».", "packagings.1.name"},
-      {{"PUT", variants + blue + "/packagings",
+       400,
+       "Deux conditionnements portent le nom « LOT DE 3 ».",
+       "packagings.1.name"},
+      {{"PUT",
+        variants + blue + "/packagings",
         {{"packagings", {{{"name", "Lot"}, {"factor", "3"}, {"display_price", "100"}, {"floor_price", "150"}}}}}},
-       400, floor, "packagings.0.floor_price"},
-      {{"POST", "/api/v1/catalogue/brands", {{"name", std::string(81, 'm')}}}, 400, "Ce texte dépasse 80 caractères.", "name"},
-      {{"POST", "/api/v1/catalogue/units", {{"name", std::string(31, 'u')}}}, 400, "Ce texte dépasse 30 caractères.", "name"},
+       400,
+       floor,
+       "packagings.0.floor_price"},
+      {{"POST", "/api/v1/catalogue/brands", {{"name", std::string(81, 'm')}}},
+       400,
+       "Ce texte dépasse 80 caractères.",
+       "name"},
+      {{"POST", "/api/v1/catalogue/units", {{"name", std::string(31, 'u')}}},
+       400,
+       "Ce texte dépasse 30 caractères.",
+       "name"},
       {{"POST", variants + red + "/move", {{"target_product_id", shirt_id}, {"new_name", " bleu "}}},
-       409, "Le produit de destination a déjà une variante « Bleu » : donnez-lui un autre nom.", "new_name"},
+       409,
+       "Le produit de destination a déjà une variante « Bleu » : donnez-lui un autre nom.",
+       "new_name"},
       {{"POST", variants + shirt_blue + "/move", {{"target_product_id", shirt_id}}},
-       409, "Le produit de destination a déjà une variante « Bleu » : donnez-lui un autre nom.", "new_name"},
+       409,
+       "Le produit de destination a déjà une variante « Bleu » : donnez-lui un autre nom.",
+       "new_name"},
   };
   for (const auto& c : cases) {
     const auto before = snapshot();
@@ -231,12 +268,18 @@ TEST(CatalogueEdits, TheGridSkipsACombinationThatExistsWhateverItsCase) {
                       {{"name", "T-shirt coton"}, {"variants", {{{"name", "Standard"}, {"display_price", "5000"}}}}});
   ASSERT_EQ(shirt.status, 201);
   const std::string grid = "/api/v1/catalogue/products/" + shirt.body["id"].get<std::string>() + "/variant-grid";
-  auto first = s.post(grid, {{"sizes", {"XXL"}}, {"colors", {"noir", "NOIR", "Écru"}}, {"sku_prefix", "TS-COT"},
-                             {"display_price", "5000"}, {"floor_price", "4000"}});
+  auto first = s.post(grid, {{"sizes", {"XXL"}},
+                             {"colors", {"noir", "NOIR", "Écru"}},
+                             {"sku_prefix", "TS-COT"},
+                             {"display_price", "5000"},
+                             {"floor_price", "4000"}});
   ASSERT_EQ(first.status, 200) << first.body.dump();
   EXPECT_EQ(first.body["created"], (json{"XXL / noir", "XXL / Écru"}));
-  auto again = s.post(grid, {{"sizes", {"xxl"}}, {"colors", {"Noir", "écru", "Gris"}}, {"sku_prefix", "TS-COT"},
-                             {"display_price", "5000"}, {"floor_price", "4000"}});
+  auto again = s.post(grid, {{"sizes", {"xxl"}},
+                             {"colors", {"Noir", "écru", "Gris"}},
+                             {"sku_prefix", "TS-COT"},
+                             {"display_price", "5000"},
+                             {"floor_price", "4000"}});
   ASSERT_EQ(again.status, 200) << again.body.dump();
   EXPECT_EQ(again.body["created"], (json{"xxl / Gris"}));
   EXPECT_EQ(again.body["skipped"], (json{"xxl / Noir", "xxl / écru"}));
@@ -261,15 +304,27 @@ TEST(CatalogueEdits, TheIdOfADeletedRowIsNeverGivenAgain) {
     std::function<std::string(const std::string&)> path;
   } cases[] = {
       {"produit",
-       [&] { return id_of(s.post("/api/v1/catalogue/products", {{"name", "Article " + std::to_string(++n)}, {"variants", {json::object()}}})); },
+       [&] {
+         return id_of(s.post("/api/v1/catalogue/products",
+                             {{"name", "Article " + std::to_string(++n)}, {"variants", {json::object()}}}));
+       },
        [](const std::string& id) { return "/api/v1/catalogue/products/" + id; }},
       {"variante",
-       [&] { return id_of(s.post("/api/v1/catalogue/products/" + product + "/variants", {{"name", "V" + std::to_string(++n)}})); },
+       [&] {
+         return id_of(
+             s.post("/api/v1/catalogue/products/" + product + "/variants", {{"name", "V" + std::to_string(++n)}}));
+       },
        [](const std::string& id) { return "/api/v1/catalogue/variants/" + id; }},
       {"véhicule",
-       [&] { return id_of(s.post("/api/v1/catalogue/vehicles", {{"make", "Toyota"}, {"model", "Hilux " + std::to_string(++n)}})); },
+       [&] {
+         return id_of(
+             s.post("/api/v1/catalogue/vehicles", {{"make", "Toyota"}, {"model", "Hilux " + std::to_string(++n)}}));
+       },
        [](const std::string& id) { return "/api/v1/catalogue/vehicles/" + id; }},
-      {"marque", [&] { return id_of(s.post("/api/v1/catalogue/brands", {{"name", "Marque " + std::to_string(++n)}})); },
+      {"marque",
+       [&] {
+         return id_of(s.post("/api/v1/catalogue/brands", {{"name", "Marque " + std::to_string(++n)}}));
+       },
        [](const std::string& id) { return "/api/v1/catalogue/brands/" + id; }},
       {"compatibilité",
        [&] {
@@ -283,8 +338,7 @@ TEST(CatalogueEdits, TheIdOfADeletedRowIsNeverGivenAgain) {
                              {{"component_variant_id", s.soap}, {"quantity", 1}}));
        },
        [&](const std::string& id) { return "/api/v1/catalogue/variants/" + s.water + "/bundle-items/" + id; }},
-      {"ligne de vente",
-       [&] { return s.add(sale, s.soap, 1)["items"].back()["id"].get<std::string>(); },
+      {"ligne de vente", [&] { return s.add(sale, s.soap, 1)["items"].back()["id"].get<std::string>(); },
        [&](const std::string& id) { return "/api/v1/pos/sales/" + sale + "/items/" + id; }},
   };
   for (const auto& c : cases) {

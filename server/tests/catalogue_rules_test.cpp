@@ -138,7 +138,8 @@ TEST(LinePrice, FloorNegotiationAndRefusals) {
   auto under = price_line(v, {}, ask_at(700, true, false));
   ASSERT_FALSE(under.ok());
   EXPECT_EQ(under.error().kind, ErrorKind::Forbidden);
-  EXPECT_EQ(under.error().message, "Le prix proposé (700 GNF) est sous le prix plancher. PIN d'un gérant ou d'un admin requis.");
+  EXPECT_EQ(under.error().message,
+            "Le prix proposé (700 GNF) est sous le prix plancher. PIN d'un gérant ou d'un admin requis.");
   EXPECT_EQ(price_line(v, {}, ask_at(700, true, true))->unit_price, gnf(700));
   EXPECT_EQ(price_line(v, {}, ask_at(900, false, true)).error().kind, ErrorKind::Forbidden);
 
@@ -168,10 +169,8 @@ TEST(LinePrice, FloorNegotiationAndRefusals) {
   VariantFacts gone = v;
   gone.is_active = false;
   std::vector<Refusal> refusals = {
-      {"matière première", raw, qty(1)},
-      {"prix 0", free, qty(1)},
-      {"quantité 0", v, qty(0)},
-      {"fraction d'un article à l'unité", v, Quantity::from_milli(1500)},
+      {"matière première", raw, qty(1)}, {"prix 0", free, qty(1)},
+      {"quantité 0", v, qty(0)},         {"fraction d'un article à l'unité", v, Quantity::from_milli(1500)},
       {"inactif", gone, qty(1)},
   };
   for (const auto& r : refusals) {

@@ -12,8 +12,8 @@
 #include <set>
 #include <thread>
 
-using zelko::test::Provisioned;
 using nlohmann::json;
+using zelko::test::Provisioned;
 
 namespace {
 

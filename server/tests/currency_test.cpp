@@ -45,11 +45,9 @@ TEST(CurrencyHttp, RatesAreKeptPerUnitWithTheirHistory) {
     const char* to;
     const char* result;
   } cases[] = {
-      {"1000", "USD", "GNF", "8700000.00"},
-      {"8700", "GNF", "usd", "1.00"},
+      {"1000", "USD", "GNF", "8700000.00"}, {"8700", "GNF", "usd", "1.00"},
       {"100", "USD", "EUR", "91.57"},  // through GNF: 870 000 / 9 500.5, rounded
-      {"1", "XOF", "GNF", "14.25"},
-      {"10", "GNF", "USD", "0.00"},
+      {"1", "XOF", "GNF", "14.25"},         {"10", "GNF", "USD", "0.00"},
       {"250.50", "EUR", "EUR", "250.50"},
   };
   for (const auto& c : cases) {
@@ -96,14 +94,16 @@ TEST(CurrencyHttp, RefusedRatesChangeNothing) {
     const char* field;
     const char* message;
   } cases[] = {
-      {"quantité 0", rate("USD", "0", nullptr, nullptr, "8800"), "base_quantity", "La quantité doit être un nombre supérieur à 0."},
+      {"quantité 0", rate("USD", "0", nullptr, nullptr, "8800"), "base_quantity",
+       "La quantité doit être un nombre supérieur à 0."},
       {"quantité négative", rate("USD", "-5", nullptr, nullptr, "8800"), "base_quantity", nullptr},
       {"achat seul", rate("USD", "1", "8600", nullptr, nullptr), "rate_to_base",
        "Fournir un taux de référence, ou les taux d’achat ET de vente."},
       {"taux à 0", rate("USD", "1", nullptr, nullptr, "0"), "rate_to_base", nullptr},
       {"taux en texte", rate("USD", "1", "beaucoup", "8800", nullptr), "buy_rate", nullptr},
       {"sept décimales", rate("USD", "1", nullptr, nullptr, "8700.0000001"), "rate_to_base", nullptr},
-      {"devise de base", rate("GNF", "1", nullptr, nullptr, "1"), "currency_code", "La devise de base n'a pas de taux."},
+      {"devise de base", rate("GNF", "1", nullptr, nullptr, "1"), "currency_code",
+       "La devise de base n'a pas de taux."},
       {"code invalide", rate("US1", "1", nullptr, nullptr, "8800"), "currency_code", nullptr},
       {"sans devise", rate("", "1", nullptr, nullptr, "8800"), "currency_code", nullptr},
       {"date invalide", rate("USD", "1", nullptr, nullptr, "8800", "15/12/2026"), "rate_date", nullptr},
@@ -121,9 +121,9 @@ TEST(CurrencyHttp, RefusedRatesChangeNothing) {
   EXPECT_EQ(api.get(kRates, token).body, before);
   EXPECT_EQ(api.get(kRates + "/history", token).body, history);
 
-  for (const char* query : {"amount=-1&from_currency=USD&to_currency=GNF", "amount=abc&from_currency=USD&to_currency=GNF",
-                            "from_currency=USD&to_currency=GNF", "amount=1&from_currency=EUR&to_currency=GNF",
-                            "amount=1&from_currency=USD"}) {
+  for (const char* query : {"amount=-1&from_currency=USD&to_currency=GNF",
+                            "amount=abc&from_currency=USD&to_currency=GNF", "from_currency=USD&to_currency=GNF",
+                            "amount=1&from_currency=EUR&to_currency=GNF", "amount=1&from_currency=USD"}) {
     auto a = api.get(std::string("/api/v1/currency/convert?") + query, token);
     EXPECT_EQ(a.status, 400) << query << " " << a.body.dump();
     EXPECT_FALSE(a.message().empty()) << query;

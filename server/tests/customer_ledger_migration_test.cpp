@@ -30,9 +30,12 @@ std::int64_t insert(db::Connection& db, const std::string& sql) {
 // refund: the balance moved and one signed entry.
 void entry(db::Connection& db, std::int64_t customer, std::int64_t cents, std::int64_t sale,
            std::optional<std::int64_t> payment, const std::string& at) {
-  db::Statement(db, "UPDATE customers SET credit_balance = credit_balance + ? WHERE id = ?").bind_all(cents, customer).run();
-  db::Statement(db, "INSERT INTO customer_credit_entries (customer_id, amount, sale_id, payment_id, created_at)"
-                    " VALUES (?, ?, ?, ?, ?)")
+  db::Statement(db, "UPDATE customers SET credit_balance = credit_balance + ? WHERE id = ?")
+      .bind_all(cents, customer)
+      .run();
+  db::Statement(db,
+                "INSERT INTO customer_credit_entries (customer_id, amount, sale_id, payment_id, created_at)"
+                " VALUES (?, ?, ?, ?, ?)")
       .bind_all(customer, cents, sale, payment, at)
       .run();
 }
@@ -46,15 +49,19 @@ struct Shop {
     const auto store = insert(db, "INSERT INTO stores (name, created_at) VALUES ('Centre', 'x')");
     awa = insert(db, "INSERT INTO customers (full_name, phone, created_at) VALUES ('Awa Barry', '620', 'x')");
     binta = insert(db, "INSERT INTO customers (full_name, phone, created_at) VALUES ('Binta Sow', '621', 'x')");
-    insert(db, "INSERT INTO customers (full_name, phone, credit_balance, created_at) VALUES ('Sans crédit', '622', 0, 'x')");
+    insert(
+        db,
+        "INSERT INTO customers (full_name, phone, credit_balance, created_at) VALUES ('Sans crédit', '622', 0, 'x')");
     auto sale = [&](std::int64_t customer, std::int64_t total, const char* key) {
-      db::Statement(db, "INSERT INTO sales (store_id, channel, status, customer_id, total_amount, created_at)"
-                        " VALUES (?, 'pos_cashier', 'paid', ?, ?, 'x')")
+      db::Statement(db,
+                    "INSERT INTO sales (store_id, channel, status, customer_id, total_amount, created_at)"
+                    " VALUES (?, 'pos_cashier', 'paid', ?, ?, 'x')")
           .bind_all(store, customer, total)
           .run();
       const auto id = db.last_insert_id();
-      db::Statement(db, "INSERT INTO sale_payments (sale_id, method, amount, idempotency_key, created_at)"
-                        " VALUES (?, 'credit', ?, ?, 'x')")
+      db::Statement(db,
+                    "INSERT INTO sale_payments (sale_id, method, amount, idempotency_key, created_at)"
+                    " VALUES (?, 'credit', ?, ?, 'x')")
           .bind_all(id, total, std::string(key))
           .run();
       return std::pair{id, db.last_insert_id()};
@@ -65,13 +72,14 @@ struct Shop {
     entry(db, awa, 1000000, s1, p1, "2026-03-01T09:00:00Z");
     entry(db, binta, 250000, s3, p3, "2026-03-01T09:30:00Z");
     entry(db, awa, 400000, s2, p2, "2026-03-02T10:00:00Z");
-    entry(db, awa, -150000, s1, std::nullopt, "2026-03-03T11:00:00Z");  // a return credited to the account
+    entry(db, awa, -150000, s1, std::nullopt, "2026-03-03T11:00:00Z");    // a return credited to the account
     entry(db, binta, -250000, s3, std::nullopt, "2026-03-04T12:00:00Z");  // the sale refunded
   }
 
   std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> ledger(std::int64_t customer) {
-    db::Statement q(db, "SELECT entry_type, amount, balance_after FROM customer_credit_entries WHERE customer_id = ?"
-                        " ORDER BY id");
+    db::Statement q(db,
+                    "SELECT entry_type, amount, balance_after FROM customer_credit_entries WHERE customer_id = ?"
+                    " ORDER BY id");
     q.bind(1, customer);
     std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> out;
     while (q.step()) out.emplace_back(q.get_text("entry_type"), q.get_int("amount"), q.get_int("balance_after"));
@@ -92,13 +100,14 @@ using Ledger = std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>;
 TEST(CustomerLedgerMigration, OldEntriesAreTypedWithTheBalanceAfterEachAndStillSumToTheBalance) {
   Shop s;
   db::migrate(s.db, schema_migrations());
-  EXPECT_EQ(s.ledger(s.awa), (Ledger{{"charge", 1000000, 1000000}, {"charge", 400000, 1400000},
-                                     {"refund", -150000, 1250000}}));
+  EXPECT_EQ(s.ledger(s.awa),
+            (Ledger{{"charge", 1000000, 1000000}, {"charge", 400000, 1400000}, {"refund", -150000, 1250000}}));
   EXPECT_EQ(s.ledger(s.binta), (Ledger{{"charge", 250000, 250000}, {"refund", -250000, 0}}));
   EXPECT_EQ(s.balance(s.awa), 1250000);
   EXPECT_EQ(s.balance(s.binta), 0);
-  db::Statement kept(s.db, "SELECT COUNT(*) AS n FROM customer_credit_entries WHERE sale_id IS NOT NULL"
-                           " AND created_at LIKE '2026-03-%' AND project_id IS NULL AND note IS NULL");
+  db::Statement kept(s.db,
+                     "SELECT COUNT(*) AS n FROM customer_credit_entries WHERE sale_id IS NOT NULL"
+                     " AND created_at LIKE '2026-03-%' AND project_id IS NULL AND note IS NULL");
   kept.step();
   EXPECT_EQ(kept.get_int("n"), 5);
 }
@@ -110,8 +119,9 @@ TEST(CustomerLedgerMigration, ABalanceThatIsNotTheSumOfItsEntriesStopsItAndNothi
   db::Statement version(s.db, "SELECT MAX(version) AS v FROM schema_migrations");
   version.step();
   EXPECT_EQ(version.get_int("v"), kTypedLedger - 1);
-  db::Statement columns(s.db, "SELECT COUNT(*) AS n FROM pragma_table_info('customer_credit_entries')"
-                              " WHERE name = 'entry_type'");
+  db::Statement columns(s.db,
+                        "SELECT COUNT(*) AS n FROM pragma_table_info('customer_credit_entries')"
+                        " WHERE name = 'entry_type'");
   columns.step();
   EXPECT_EQ(columns.get_int("n"), 0);
 }

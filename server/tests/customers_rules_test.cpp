@@ -24,10 +24,11 @@ TEST(CustomersRules, EmailFormAndCreditLeftUnderTheCeiling) {
 
   const struct {
     std::int64_t limit, balance, available;
-  } cases[] = {{0, 50000, 0}, {0, -50000, 0}, {100000, 30000, 70000}, {100000, 100000, 0},
-               {100000, 250000, 0}, {100000, -20000, 120000}};
+  } cases[] = {{0, 50000, 0},       {0, -50000, 0},      {100000, 30000, 70000},
+               {100000, 100000, 0}, {100000, 250000, 0}, {100000, -20000, 120000}};
   for (const auto& c : cases)
-    EXPECT_EQ(credit_available(Money::from_units(c.limit), Money::from_units(c.balance)), Money::from_units(c.available))
+    EXPECT_EQ(credit_available(Money::from_units(c.limit), Money::from_units(c.balance)),
+              Money::from_units(c.available))
         << c.limit << " " << c.balance;
   EXPECT_EQ(customer_code(7), "CL-00007");
   EXPECT_EQ(rate_text(1250), "12.5");
@@ -40,9 +41,9 @@ TEST(CustomersRules, EachKindOfEntryMovesTheBalanceOneWayAndIsStatedPositive) {
   const struct {
     EntryType type;
     bool up_fits, down_fits;
-  } cases[] = {{EntryType::Charge, true, false},     {EntryType::Withdrawal, true, false},
-               {EntryType::Repayment, false, true},  {EntryType::Deposit, false, true},
-               {EntryType::Refund, false, true},     {EntryType::Adjustment, true, true}};
+  } cases[] = {{EntryType::Charge, true, false},    {EntryType::Withdrawal, true, false},
+               {EntryType::Repayment, false, true}, {EntryType::Deposit, false, true},
+               {EntryType::Refund, false, true},    {EntryType::Adjustment, true, true}};
   for (const auto& c : cases) {
     EXPECT_EQ(change_fits(c.type, up), c.up_fits) << code(c.type);
     EXPECT_EQ(change_fits(c.type, down), c.down_fits) << code(c.type);

@@ -44,8 +44,9 @@ struct Shop {
 // The twelve keys the edit form always sends, from a record as the server gave it.
 json edit_form(const json& c) {
   json out;
-  for (const char* k : {"full_name", "contact_name", "phone", "email", "address", "customer_type", "discount_rate",
-                        "credit_limit", "payment_terms_days", "whatsapp_opt_in", "is_active", "recruited_by_employee_id"})
+  for (const char* k :
+       {"full_name", "contact_name", "phone", "email", "address", "customer_type", "discount_rate", "credit_limit",
+        "payment_terms_days", "whatsapp_opt_in", "is_active", "recruited_by_employee_id"})
     out[k] = c[k];
   return out;
 }
@@ -64,9 +65,15 @@ TEST(CustomersHttp, CreationCarriesEveryFieldWithItsDefaultsAndTheListsReadThem)
   Shop s;
   const auto cashier = s.p.user("cashier", "+224620000003");
   // The creation dialog's body, as a cashier sends it.
-  auto pro = s.create({{"full_name", "  Quincaillerie Barry  "}, {"contact_name", "Alpha Barry"}, {"phone", "+224 621 44 55 66"},
-                       {"email", "barry@example.gn"}, {"address", "Madina"}, {"credit_limit", "500000"},
-                       {"customer_type", "b2b"}, {"discount_rate", "12.5"}, {"payment_terms_days", 30}},
+  auto pro = s.create({{"full_name", "  Quincaillerie Barry  "},
+                       {"contact_name", "Alpha Barry"},
+                       {"phone", "+224 621 44 55 66"},
+                       {"email", "barry@example.gn"},
+                       {"address", "Madina"},
+                       {"credit_limit", "500000"},
+                       {"customer_type", "b2b"},
+                       {"discount_rate", "12.5"},
+                       {"payment_terms_days", 30}},
                       cashier.access);
   EXPECT_EQ(pro["full_name"], "Quincaillerie Barry");
   EXPECT_EQ(pro["discount_rate"], "12.5");
@@ -82,8 +89,8 @@ TEST(CustomersHttp, CreationCarriesEveryFieldWithItsDefaultsAndTheListsReadThem)
       "credit_available":"0.00","payment_terms_days":0,"whatsapp_opt_in":false,"is_active":true,
       "recruited_by_employee_id":null,"notes":null,"loyalty_points":0})"));
 
-  for (const json& bad : {json{{"full_name", "Sans téléphone"}}, json{{"phone", "620"}},
-                          json{{"full_name", " "}, {"phone", "620"}}}) {
+  for (const json& bad :
+       {json{{"full_name", "Sans téléphone"}}, json{{"phone", "620"}}, json{{"full_name", " "}, {"phone", "620"}}}) {
     auto a = s.p.api().post(kCustomers, bad, s.admin);
     EXPECT_EQ(a.status, 422) << bad.dump();
     EXPECT_TRUE(a.body["errors"]["json"].is_object()) << a.body.dump();
@@ -94,7 +101,8 @@ TEST(CustomersHttp, CreationCarriesEveryFieldWithItsDefaultsAndTheListsReadThem)
   ASSERT_EQ(s.post(pro["id"].get<std::string>() + "/opening-balance", {{"amount", "650000"}}).status, 200);
   ASSERT_EQ(s.post(owes_more + "/opening-balance", {{"amount", "900000"}}).status, 200);
   EXPECT_EQ(s.one(pro["id"])["credit_available"], "0.00");
-  EXPECT_EQ(names(s.get("debtors", cashier.access)), (std::vector<std::string>{"Ibrahima Camara", "Quincaillerie Barry"}));
+  EXPECT_EQ(names(s.get("debtors", cashier.access)),
+            (std::vector<std::string>{"Ibrahima Camara", "Quincaillerie Barry"}));
   EXPECT_EQ(names(s.get("", cashier.access)),
             (std::vector<std::string>{"Ibrahima Camara", "Mariama Sow", "Quincaillerie Barry"}));
   // The search of the register also finds a professional customer by its contact.
@@ -110,16 +118,26 @@ TEST(CustomersHttp, CreationCarriesEveryFieldWithItsDefaultsAndTheListsReadThem)
 
 TEST(CustomersHttp, EditRefusalsAreFrenchPerFieldAndChangeNothing) {
   Shop s;
-  const auto id = s.create({{"full_name", "Boutique Diallo"}, {"phone", "620 00 00 01"}, {"customer_type", "b2b"},
-                            {"discount_rate", "5"}, {"credit_limit", "100000"}})["id"].get<std::string>();
+  const auto id = s.create({{"full_name", "Boutique Diallo"},
+                            {"phone", "620 00 00 01"},
+                            {"customer_type", "b2b"},
+                            {"discount_rate", "5"},
+                            {"credit_limit", "100000"}})["id"]
+                      .get<std::string>();
   const auto before = s.one(id);
   struct Case {
     const char* field;
     json value;
   } cases[] = {
-      {"discount_rate", "100.5"}, {"payment_terms_days", 400}, {"payment_terms_days", 2.5},
-      {"credit_limit", "-1"},     {"full_name", "   "},        {"customer_type", "vip"},
-      {"email", "pas-une-adresse"}, {"phone", ""},           {"recruited_by_employee_id", "77"},
+      {"discount_rate", "100.5"},
+      {"payment_terms_days", 400},
+      {"payment_terms_days", 2.5},
+      {"credit_limit", "-1"},
+      {"full_name", "   "},
+      {"customer_type", "vip"},
+      {"email", "pas-une-adresse"},
+      {"phone", ""},
+      {"recruited_by_employee_id", "77"},
   };
   for (const auto& c : cases) {
     auto form = edit_form(before);
@@ -148,9 +166,13 @@ TEST(CustomersHttp, OnlyTheCreditRightMovesCeilingsCodesAndBalances) {
   Shop s;
   const auto cashier = s.p.user("cashier", "+224620000003");
   const auto manager = s.p.user("manager", "+224620000004");
-  const auto id = s.create({{"full_name", "Entreprise Bah"}, {"phone", "620 10 10 10"}, {"customer_type", "b2b"},
-                            {"credit_limit", "200000"}})["id"].get<std::string>();
-  const auto project = s.post(id + "/projects", {{"name", "Chantier Kipé"}, {"credit_limit", "0"}}).body["id"].get<std::string>();
+  const auto id = s.create({{"full_name", "Entreprise Bah"},
+                            {"phone", "620 10 10 10"},
+                            {"customer_type", "b2b"},
+                            {"credit_limit", "200000"}})["id"]
+                      .get<std::string>();
+  const auto project =
+      s.post(id + "/projects", {{"name", "Chantier Kipé"}, {"credit_limit", "0"}}).body["id"].get<std::string>();
 
   struct Case {
     std::string what;
@@ -159,10 +181,16 @@ TEST(CustomersHttp, OnlyTheCreditRightMovesCeilingsCodesAndBalances) {
     int manager_status;
   } cases[] = {
       {"codes", [&](const std::string& t) { return s.post("assign-codes", json(), t); }, 403, 200},
-      {"opening balance", [&](const std::string& t) { return s.post(id + "/opening-balance", {{"amount", "1000"}}, t); },
+      {"opening balance",
+       [&](const std::string& t) {
+         return s.post(id + "/opening-balance", {{"amount", "1000"}}, t);
+       },
        403, 200},
       {"sub-account ceiling",
-       [&](const std::string& t) { return s.patch(id + "/projects/" + project, {{"credit_limit", "50000"}}, t); }, 403, 200},
+       [&](const std::string& t) {
+         return s.patch(id + "/projects/" + project, {{"credit_limit", "50000"}}, t);
+       },
+       403, 200},
       {"changed ceiling",
        [&](const std::string& t) {
          auto form = edit_form(s.one(id));
@@ -229,7 +257,8 @@ TEST(CustomersHttp, SubAccountNamesAreUniquePerCustomerWhateverTheirCase) {
   Shop s;
   const auto id = s.customer("BTP Guinée");
   const auto other = s.customer("Sonfonia Construction");
-  auto made = s.post(id + "/projects", {{"name", "  Chantier Étoile "}, {"reference", " E-1 "}, {"credit_limit", "250000"}});
+  auto made =
+      s.post(id + "/projects", {{"name", "  Chantier Étoile "}, {"reference", " E-1 "}, {"credit_limit", "250000"}});
   ASSERT_EQ(made.status, 201) << made.body.dump();
   EXPECT_EQ(made.body["name"], "Chantier Étoile");
   EXPECT_EQ(made.body["reference"], "E-1");
@@ -309,7 +338,8 @@ TEST(CustomersHttp, OpeningBalancesAddUpOnTheCustomerAndItsSubAccounts) {
 
 TEST(CustomersHttp, TheRegistersCreditSaleReturnAndRefundWriteTheSameTypedLedger) {
   PosShop s;
-  const auto customer = s.post(kCustomers, {{"full_name", "Oumar Sylla"}, {"phone", "620 55 55 55"}}).body["id"].get<std::string>();
+  const auto customer =
+      s.post(kCustomers, {{"full_name", "Oumar Sylla"}, {"phone", "620 55 55 55"}}).body["id"].get<std::string>();
   ASSERT_EQ(s.post(kCustomers + customer + "/opening-balance", {{"amount", "1000"}}).status, 200);
   const auto sale = s.new_sale();
   s.add(sale, s.soap, 4);  // 10 000
@@ -317,8 +347,9 @@ TEST(CustomersHttp, TheRegistersCreditSaleReturnAndRefundWriteTheSameTypedLedger
   ASSERT_EQ(s.pay(sale, "credit", "10000", "k-credit").status, 200);
   ASSERT_EQ(s.post("/api/v1/pos/sales/" + sale + "/checkout", {{"delivery", "now"}}).status, 200);
   const std::string item = s.get("/api/v1/pos/sales/" + sale).body["items"].at(0)["id"];
-  auto back = s.post("/api/v1/pos/sales/" + sale + "/returns",
-                     {{"lines", json::array({json{{"sale_item_id", item}, {"quantity", 1}}})}, {"refund_mode", "account_credit"}});
+  auto back = s.post(
+      "/api/v1/pos/sales/" + sale + "/returns",
+      {{"lines", json::array({json{{"sale_item_id", item}, {"quantity", 1}}})}, {"refund_mode", "account_credit"}});
   ASSERT_EQ(back.status, 201) << back.body.dump();
   ASSERT_EQ(s.post("/api/v1/pos/sales/" + sale + "/refund", json::object()).status, 200);
 
@@ -347,17 +378,21 @@ TEST(CustomersHttp, OrderInvoicesAndEmployeesAreReadFromTheirFamilies) {
 
   std::string employee;
   s.p.seed([&](zelko::db::Connection& db) {
-    zelko::db::Statement(db, "INSERT INTO sales_orders (reference, customer_id, store_id, status, total_amount, created_at)"
-                             " VALUES ('CMD-1', ?, ?, 'delivered', 3000000, 'x')")
+    zelko::db::Statement(db,
+                         "INSERT INTO sales_orders (reference, customer_id, store_id, status, total_amount, created_at)"
+                         " VALUES ('CMD-1', ?, ?, 'delivered', 3000000, 'x')")
         .bind_all(num(id), num(s.p.store_ids().front()))
         .run();
     const auto order = db.last_insert_id();
-    zelko::db::Statement(db, "INSERT INTO sales_order_invoices (number, kind, order_id, issued_at, total_amount, outstanding)"
-                             " VALUES ('FC-1', 'delivery', ?1, '2026-01-05', 2000000, 500000),"
-                             " ('AVC-1', 'credit_note', ?1, '2026-01-09', 100000, 0)")
+    zelko::db::Statement(
+        db,
+        "INSERT INTO sales_order_invoices (number, kind, order_id, issued_at, total_amount, outstanding)"
+        " VALUES ('FC-1', 'delivery', ?1, '2026-01-05', 2000000, 500000),"
+        " ('AVC-1', 'credit_note', ?1, '2026-01-09', 100000, 0)")
         .bind(1, order)
         .run();
-    zelko::db::Statement(db, "INSERT INTO employees (name, base_salary, created_at) VALUES ('Fatou Bangoura', 150000000, 'x')")
+    zelko::db::Statement(
+        db, "INSERT INTO employees (name, base_salary, created_at) VALUES ('Fatou Bangoura', 150000000, 'x')")
         .run();
     employee = std::to_string(db.last_insert_id());
   });

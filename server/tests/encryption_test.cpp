@@ -48,7 +48,7 @@ TEST(Encryption, ACopyOfTheDataFolderReadsAsNoise) {
     EXPECT_GE(files, 1);
   }
   const auto key = key_file(p.home());
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(key.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_FALSE(key.string().starts_with(p.server().data_dir().string()));
@@ -66,8 +66,8 @@ TEST(Encryption, ADatabaseTheKeyCannotOpenIsRefusedAndLeftAsItWas) {
     std::function<void()> damage;
     const char* says;
   } cases[] = {
-      {"another installation's key",
-       [&] { std::ofstream(key_file(p.home())) << std::string(64, 'a') << "\n"; }, "ne s'ouvre pas avec la clé"},
+      {"another installation's key", [&] { std::ofstream(key_file(p.home())) << std::string(64, 'a') << "\n"; },
+       "ne s'ouvre pas avec la clé"},
       {"no key at all", [&] { std::filesystem::remove(key_file(p.home())); }, "introuvable"},
   };
   for (const auto& c : cases) {
@@ -118,7 +118,8 @@ TEST(Encryption, ADatabaseKeyedWithThePassphraseFormOfEarlierVersionsOpensAndIsR
   auto login = api.post("/api/v1/auth/login", {{"phone", p.admin().phone}, {"password", p.admin().password}});
   ASSERT_EQ(login.status, 200) << again.output();
   bool found = false;
-  for (const auto& s : api.get("/api/v1/stores/", login.body["access_token"]).body) found |= s["name"] == "Dépôt ancien";
+  for (const auto& s : api.get("/api/v1/stores/", login.body["access_token"]).body)
+    found |= s["name"] == "Dépôt ancien";
   EXPECT_TRUE(found);
   again.stop();
   // From now on the raw key opens it, with no passphrase stretching.

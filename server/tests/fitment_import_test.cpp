@@ -59,24 +59,33 @@ struct Garage {
 
 TEST(FitmentImport, ImportsGoodRowsAndNamesEachRefusedOne) {
   Garage g;
-  ASSERT_EQ(g.p.api().post(kBase + "/variants/" + g.filter + "/fitments",
-                           {{"make", "Toyota"}, {"model", "Hilux"}, {"year_from", 2012}, {"year_to", 2015}, {"trim", "4x4"},
-                            {"note", nullptr}}, g.token).status, 201);
+  ASSERT_EQ(g.p.api()
+                .post(kBase + "/variants/" + g.filter + "/fitments",
+                      {{"make", "Toyota"},
+                       {"model", "Hilux"},
+                       {"year_from", 2012},
+                       {"year_to", 2015},
+                       {"trim", "4x4"},
+                       {"note", nullptr}},
+                      g.token)
+                .status,
+            201);
   // Headers without accents or stars and in another order; Excel's BOM and CRLF; a blank line.
   const std::string csv =
-      "\xEF\xBB\xBF" "Marque;Modele;sku ou code barres;Annee debut;Annee fin;Finition / note\r\n"
-      "toyota;HILUX;FH-001;2012;2015;4X4\r\n"        // 2: the same vehicle, already fitted
-      "Toyota;Corolla;fh-001;2010;;\r\n"              // 3: new vehicle, SKU case aside
-      "Toyota;Corolla;6111000000012;2010;;\r\n"       // 4: by barcode: the vehicle of row 3, already fitted
-      ";;;;;\r\n"                                     // 5: blank, not counted
-      "Nissan;Patrol;INCONNU;;;\r\n"                  // 6
-      "Nissan;Patrol;DUP;;;\r\n"                      // 7
-      ";Patrol;PLQ-7;;;\r\n"                          // 8
-      "Nissan;Patrol;PLQ-7;2015;2010;\r\n"            // 9
-      "Nissan;Patrol;PLQ-7;deux mille;;\r\n"          // 10
-      "Nissan;Patrol;OLD-1;;;\r\n"                    // 11
+      "\xEF\xBB\xBF"
+      "Marque;Modele;sku ou code barres;Annee debut;Annee fin;Finition / note\r\n"
+      "toyota;HILUX;FH-001;2012;2015;4X4\r\n"                     // 2: the same vehicle, already fitted
+      "Toyota;Corolla;fh-001;2010;;\r\n"                          // 3: new vehicle, SKU case aside
+      "Toyota;Corolla;6111000000012;2010;;\r\n"                   // 4: by barcode: the vehicle of row 3, already fitted
+      ";;;;;\r\n"                                                 // 5: blank, not counted
+      "Nissan;Patrol;INCONNU;;;\r\n"                              // 6
+      "Nissan;Patrol;DUP;;;\r\n"                                  // 7
+      ";Patrol;PLQ-7;;;\r\n"                                      // 8
+      "Nissan;Patrol;PLQ-7;2015;2010;\r\n"                        // 9
+      "Nissan;Patrol;PLQ-7;deux mille;;\r\n"                      // 10
+      "Nissan;Patrol;OLD-1;;;\r\n"                                // 11
       "Mitsubishi;\"L200; Sportero\";PLQ-7;2008;2014;Diesel\r\n"  // 12
-      "Toyota;Corolla;PLQ-7;2010;;\r\n";              // 13
+      "Toyota;Corolla;PLQ-7;2010;;\r\n";                          // 13
   auto a = g.upload(csv);
   ASSERT_EQ(a.status, 200) << a.body.dump();
   EXPECT_EQ(a.body["created"], 3);
@@ -104,9 +113,10 @@ TEST(FitmentImport, ImportsGoodRowsAndNamesEachRefusedOne) {
       "<row r=\"2\"><c r=\"A2\"><v>6111000000012</v></c><c r=\"B2\" t=\"inlineStr\"><is><t>Peugeot</t></is></c>"
       "<c r=\"C2\" t=\"inlineStr\"><is><t>Partner</t></is></c><c r=\"D2\"><v>2018</v></c>"
       "<c r=\"F2\" t=\"inlineStr\"><is><t>1.6 HDi</t></is></c></row>";
-  auto x = g.upload(zelko::test::xlsx_workbook(data, {"<t>SKU ou Code-barres*</t>", "<t>Marque*</t>", "<t>Modèle*</t>",
-                                                       "<t>Année début</t>", "<t>Année fin</t>", "<t>Finition/Note</t>"}),
-                    "compat.xlsx");
+  auto x =
+      g.upload(zelko::test::xlsx_workbook(data, {"<t>SKU ou Code-barres*</t>", "<t>Marque*</t>", "<t>Modèle*</t>",
+                                                 "<t>Année début</t>", "<t>Année fin</t>", "<t>Finition/Note</t>"}),
+               "compat.xlsx");
   ASSERT_EQ(x.status, 200) << x.body.dump();
   EXPECT_EQ(x.body, json({{"created", 1}, {"total_rows", 1}, {"errors", json::array()}}));
   EXPECT_EQ(g.fitments(g.filter).back(), "Peugeot Partner (2018+) 1.6 HDi");
@@ -148,6 +158,8 @@ TEST(FitmentImport, RefusedFilesChangeNothing) {
   EXPECT_EQ(g.p.api().post(kImport, json::object(), g.token).status, 400);  // no file at all
   auto cashier = g.p.user("cashier", "+224620000031");
   EXPECT_EQ(zelko::test::upload(g.p, kImport, "c.csv", "SKU ou Code-barres*;Marque*;Modèle*\nFH-001;Toyota;Yaris\n",
-                                 cashier.access).status, 403);
+                                cashier.access)
+                .status,
+            403);
   EXPECT_EQ(g.state(), before);
 }

@@ -32,10 +32,13 @@ class RawSocket {
   explicit RawSocket(int port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in a = loopback_address(port);
-    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("connexion refusée");
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+      throw std::runtime_error("connexion refusée");
   }
   ~RawSocket() { ::close(fd_); }
-  bool send(const std::string& bytes) { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size()); }
+  bool send(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+  }
   // What the server sent until it closed or `timeout` passed; `closed` says which.
   std::string receive(std::chrono::milliseconds timeout, bool& closed) {
     std::string out;
@@ -153,7 +156,8 @@ TEST(Hardening, BodiesAreReadOnlyAfterTheTokenAndAreBoundedInSizeAndDepth) {
     std::string message;
   } cases[] = {
       {std::string(1'000'000, '['), 400, "Le corps de la requête est trop imbriqué (32 niveaux au plus)."},
-      {std::string(33, '[') + std::string(33, ']'), 400, "Le corps de la requête est trop imbriqué (32 niveaux au plus)."},
+      {std::string(33, '[') + std::string(33, ']'), 400,
+       "Le corps de la requête est trop imbriqué (32 niveaux au plus)."},
       // Brackets inside a string are text: the body reaches the handler, which refuses the fields.
       {"{\"full_name\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"}", 400, ""},
       {"{\"a\":", 400, "Le corps de la requête n'est pas un JSON valide."},
@@ -163,8 +167,10 @@ TEST(Hardening, BodiesAreReadOnlyAfterTheTokenAndAreBoundedInSizeAndDepth) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, c.status) << res->body.substr(0, 200);
     const auto reply = json::parse(res->body);
-    if (c.message.empty()) EXPECT_TRUE(reply.contains("errors")) << res->body;
-    else EXPECT_EQ(reply.value("message", ""), c.message);
+    if (c.message.empty())
+      EXPECT_TRUE(reply.contains("errors")) << res->body;
+    else
+      EXPECT_EQ(reply.value("message", ""), c.message);
   }
   // The server is still there and lean.
   EXPECT_LT(resident_kib(p.server().pid()), 200 * 1024);
@@ -183,7 +189,8 @@ TEST(Hardening, ThrottleTablesStaySmallWhateverTheKeys) {
   for (int i = 1; i <= 25; ++i) {
     EXPECT_EQ(p.sign_in(std::to_string(i) + padding, "faux-mot-de-passe").status, 400);
     if (i > 10) continue;
-    const json activation = {{"central_url", "https://zelko.example"}, {"phone", std::to_string(i) + padding},
+    const json activation = {{"central_url", "https://zelko.example"},
+                             {"phone", std::to_string(i) + padding},
                              {"password", "faux-mot-de-passe"}};
     EXPECT_EQ(p.api().post("/api/v1/local/sync/activate", activation).status, 400);
   }
@@ -261,9 +268,9 @@ TEST(Hardening, TheLogMasksTokensEscapesControlsAndKeepsLinesWhole) {
   Provisioned p;
   auto client = p.server().client();
   const std::string token = "SECRETtoken1234567890abcdefghij";
-  for (const std::string& path : {"/v/" + token, "/v/" + token + "/", "/api/v1/public/verify/" + token + "/",
-                                 "//api/v1//public/verify/" + token, "/api/v1/files/" + token + ".png",
-                                 std::string("/api/v1/x%0A2026-01-01T00:00:00Z%20GET%20/forged%20200")})
+  for (const std::string& path :
+       {"/v/" + token, "/v/" + token + "/", "/api/v1/public/verify/" + token + "/", "//api/v1//public/verify/" + token,
+        "/api/v1/files/" + token + ".png", std::string("/api/v1/x%0A2026-01-01T00:00:00Z%20GET%20/forged%20200")})
     ASSERT_TRUE(client->Get(path.c_str()));
   // Concurrent requests: each line whole.
   std::vector<std::thread> callers;
@@ -301,8 +308,9 @@ TEST(Hardening, OnlyTheServersOwnHostIsAnswered) {
     std::string host;
     int status;
   } cases[] = {
-      {"127.0.0.1:" + port, 200}, {"localhost:" + port, 200},   {"LOCALHOST:" + port, 200},
-      {"rebound.example:" + port, 403}, {"rebound.example", 403}, {"127.0.0.1:1", 403},
+      {"127.0.0.1:" + port, 200}, {"localhost:" + port, 200},
+      {"LOCALHOST:" + port, 200}, {"rebound.example:" + port, 403},
+      {"rebound.example", 403},   {"127.0.0.1:1", 403},
       {"127.0.0.1", 403},
   };
   for (const auto& c : cases) {
@@ -322,21 +330,32 @@ TEST(Hardening, AccountFieldsAreCheckedByTypeCharactersAndControls) {
     int status;
     std::string field;
   } cases[] = {
-      {{{"full_name", "Pin Nombre"}, {"phone", "+224620000101"}, {"password", "12345678"}, {"role", "cashier"}, {"pin", 1234}},
-       400, "pin"},
-      {{{"full_name", std::string("Ana\0Bah", 7)}, {"phone", "+224620000102"}, {"password", "12345678"}, {"role", "cashier"}},
-       400, "full_name"},
+      {{{"full_name", "Pin Nombre"},
+        {"phone", "+224620000101"},
+        {"password", "12345678"},
+        {"role", "cashier"},
+        {"pin", 1234}},
+       400,
+       "pin"},
+      {{{"full_name", std::string("Ana\0Bah", 7)},
+        {"phone", "+224620000102"},
+        {"password", "12345678"},
+        {"role", "cashier"}},
+       400,
+       "full_name"},
       {{{"full_name", "Ana\u0007"}, {"phone", "+224620000103"}, {"password", "12345678"}, {"role", "cashier"}},
-       400, "full_name"},
+       400,
+       "full_name"},
       {{{"full_name", "Ana\u0085"}, {"phone", "+224620000104"}, {"password", "12345678"}, {"role", "cashier"}},
-       400, "full_name"},
-      {{{"full_name", accents(121)},
-        {"phone", "+224620000105"}, {"password", "12345678"}, {"role", "cashier"}},
-       400, "full_name"},
+       400,
+       "full_name"},
+      {{{"full_name", accents(121)}, {"phone", "+224620000105"}, {"password", "12345678"}, {"role", "cashier"}},
+       400,
+       "full_name"},
       // 120 accented letters are 240 bytes but 120 characters; "éééééééé" is an 8-character password.
-      {{{"full_name", accents(120)},
-        {"phone", "+224620000106"}, {"password", "éééééééé"}, {"role", "cashier"}},
-       201, ""},
+      {{{"full_name", accents(120)}, {"phone", "+224620000106"}, {"password", "éééééééé"}, {"role", "cashier"}},
+       201,
+       ""},
   };
   for (const auto& c : cases) {
     auto a = p.api().post("/api/v1/auth/users", c.body, p.admin().access);
@@ -348,14 +367,17 @@ TEST(Hardening, AccountFieldsAreCheckedByTypeCharactersAndControls) {
   EXPECT_EQ(p.sign_in("+224620000106", "éééééééé").status, 200);
   EXPECT_EQ(p.sign_in("+224620000101", "12345678").status, 400);  // not created
   EXPECT_EQ(p.api().post("/api/v1/stores/", {{"name", "Dépôt\nBis"}}, p.admin().access).status, 400);
-  EXPECT_EQ(p.api().post("/api/v1/stores/", {{"name", "Dépôt"}, {"city", std::string("Kin\0dia", 7)}}, p.admin().access).status, 400);
+  EXPECT_EQ(p.api()
+                .post("/api/v1/stores/", {{"name", "Dépôt"}, {"city", std::string("Kin\0dia", 7)}}, p.admin().access)
+                .status,
+            400);
 }
 
 TEST(Hardening, DataFilesAreTheOwnersOnlyAndTheBaseSyncsFully) {
   Provisioned p;
   EXPECT_EQ(p.api().post("/api/v1/stores/", {{"name", "Dépôt"}}, p.admin().access).status, 201);
   const auto mode = [](const std::filesystem::path& f) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(f.c_str(), &st), 0) << f;
     return st.st_mode & 0777;
   };

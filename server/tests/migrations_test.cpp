@@ -49,9 +49,9 @@ TEST(Migrations, AnExistingDatabaseGetsOnlyWhatItLacks) {
 TEST(Migrations, ALaterVersionTakenTwiceIsRefusedBeforeAnythingRuns) {
   db::Connection c;
   const int v = db::kLastSharedVersion + 1;
-  EXPECT_THROW(db::migrate(c, {{v, "mine", "CREATE TABLE mine (x INTEGER)"},
-                               {v, "yours", "CREATE TABLE yours (x INTEGER)"}}),
-               db::DatabaseError);
+  EXPECT_THROW(
+      db::migrate(c, {{v, "mine", "CREATE TABLE mine (x INTEGER)"}, {v, "yours", "CREATE TABLE yours (x INTEGER)"}}),
+      db::DatabaseError);
   EXPECT_TRUE(tables(c).empty());
 }
 

@@ -15,9 +15,7 @@ constexpr const char* kAmount = "Montant trop élevé : 1 000 000 000 000 GNF au
 constexpr const char* kQuantity = "Quantité trop élevée : 1 000 000 000 unités au plus.";
 constexpr const char* kLine = "Montant de ligne trop élevé : 10 000 000 000 000 GNF au plus.";
 
-std::string item_id(PosShop& s, const std::string& sale) {
-  return s.get(kSales + sale).body["items"][0]["id"];
-}
+std::string item_id(PosShop& s, const std::string& sale) { return s.get(kSales + sale).body["items"][0]["id"]; }
 
 }  // namespace
 
@@ -61,43 +59,77 @@ TEST(MoneyLimitsHttp, BodyReadersRefuseOutOfBoundsValuesOnEveryRoute) {
     bool patch = false;
   };
   const std::vector<Case> cases = {
-      {"the soaps whose line wrapped below 0", kSales + open + "/items",
-       {{"variant_id", s.soap}, {"quantity", 38835250681494}}, kQuantity},
-      {"a quantity a thousandth above the bound", kSales + open + "/items",
-       {{"variant_id", s.soap}, {"quantity", "1000000000.001"}}, kQuantity},
-      {"a quantity below minus the bound", kSales + open + "/items",
-       {{"variant_id", s.soap}, {"quantity", "-1000000000.001"}}, kQuantity},
+      {"the soaps whose line wrapped below 0",
+       kSales + open + "/items",
+       {{"variant_id", s.soap}, {"quantity", 38835250681494}},
+       kQuantity},
+      {"a quantity a thousandth above the bound",
+       kSales + open + "/items",
+       {{"variant_id", s.soap}, {"quantity", "1000000000.001"}},
+       kQuantity},
+      {"a quantity below minus the bound",
+       kSales + open + "/items",
+       {{"variant_id", s.soap}, {"quantity", "-1000000000.001"}},
+       kQuantity},
       {"a line above 10^13 GNF", kSales + open + "/items", {{"variant_id", generator}, {"quantity", 11}}, kLine},
-      {"a line made too big by merging", kSales + big + "/items",
-       {{"variant_id", s.soap}, {"quantity", 400'000'001}}, kQuantity},
-      {"a negotiated price", kSales + open + "/items",
-       {{"variant_id", s.soap}, {"quantity", 1}, {"negotiated_price", "1000000000000.01"}}, kAmount},
-      {"the free line at the largest 64-bit price", kSales + open + "/misc-items",
-       {{"label", "Libre"}, {"quantity", 2}, {"unit_price", "92233720368547758.07"}}, kAmount},
-      {"a free line above 10^13 GNF", kSales + open + "/misc-items",
-       {{"label", "Libre"}, {"quantity", "10.001"}, {"unit_price", "1000000000000"}}, kLine},
-      {"a free line's expense", kSales + open + "/misc-items",
-       {{"label", "Libre"}, {"quantity", 1}, {"unit_price", "10"}, {"expense_amount", "1000000000000.01"}}, kAmount},
+      {"a line made too big by merging",
+       kSales + big + "/items",
+       {{"variant_id", s.soap}, {"quantity", 400'000'001}},
+       kQuantity},
+      {"a negotiated price",
+       kSales + open + "/items",
+       {{"variant_id", s.soap}, {"quantity", 1}, {"negotiated_price", "1000000000000.01"}},
+       kAmount},
+      {"the free line at the largest 64-bit price",
+       kSales + open + "/misc-items",
+       {{"label", "Libre"}, {"quantity", 2}, {"unit_price", "92233720368547758.07"}},
+       kAmount},
+      {"a free line above 10^13 GNF",
+       kSales + open + "/misc-items",
+       {{"label", "Libre"}, {"quantity", "10.001"}, {"unit_price", "1000000000000"}},
+       kLine},
+      {"a free line's expense",
+       kSales + open + "/misc-items",
+       {{"label", "Libre"}, {"quantity", 1}, {"unit_price", "10"}, {"expense_amount", "1000000000000.01"}},
+       kAmount},
       {"a discount", kSales + open + "/discount", {{"amount", "1000000000000.01"}}, kAmount, true},
-      {"a cash tender of the locked till", kSales + open + "/payments",
-       {{"method", "cash"}, {"amount", "50000000000000000"}, {"idempotency_key", "k-big"}}, kAmount},
-      {"a tender as a JSON number", kSales + open + "/payments",
-       {{"method", "cash"}, {"amount", 1000000000001}, {"idempotency_key", "k-big"}}, kAmount},
-      {"a hand-over", kSales + paid + "/handover",
-       {{"lines", {{{"sale_item_id", paid_item}, {"quantity", "1000000000.001"}}}}}, kQuantity},
-      {"a return", kSales + paid + "/returns",
-       {{"lines", {{{"sale_item_id", paid_item}, {"quantity", 38835250681494}}}}, {"refund_mode", "none"}}, kQuantity},
+      {"a cash tender of the locked till",
+       kSales + open + "/payments",
+       {{"method", "cash"}, {"amount", "50000000000000000"}, {"idempotency_key", "k-big"}},
+       kAmount},
+      {"a tender as a JSON number",
+       kSales + open + "/payments",
+       {{"method", "cash"}, {"amount", 1000000000001}, {"idempotency_key", "k-big"}},
+       kAmount},
+      {"a hand-over",
+       kSales + paid + "/handover",
+       {{"lines", {{{"sale_item_id", paid_item}, {"quantity", "1000000000.001"}}}}},
+       kQuantity},
+      {"a return",
+       kSales + paid + "/returns",
+       {{"lines", {{{"sale_item_id", paid_item}, {"quantity", 38835250681494}}}}, {"refund_mode", "none"}},
+       kQuantity},
       {"counted cash", close, {{"counted_cash", "1000000000000.01"}}, kAmount},
-      {"a restock at the largest 64-bit quantity", "/api/v1/stock/restock",
-       {{"store_id", s.store}, {"variant_id", s.soap}, {"quantity", "9223372036854775.807"}}, kQuantity},
-      {"a restock whose cartons exceed the bound", "/api/v1/stock/restock",
-       {{"store_id", s.store}, {"variant_id", s.water}, {"packaging_id", s.carton}, {"quantity", 100'000'000}}, kQuantity},
-      {"a restock's unit cost", "/api/v1/stock/restock",
-       {{"store_id", s.store}, {"variant_id", s.soap}, {"quantity", 1}, {"unit_cost", "1000000000000.01"}}, kAmount},
-      {"a catalogue price", "/api/v1/catalogue/products",
-       {{"name", "Trop cher"}, {"variants", {{{"display_price", "1000000000000.01"}}}}}, kAmount},
-      {"a treasury account's opening balance below minus the bound", "/api/v1/treasury/accounts",
-       {{"name", "Coffre"}, {"kind", "cash"}, {"opening_balance", "-1000000000000.01"}}, kAmount},
+      {"a restock at the largest 64-bit quantity",
+       "/api/v1/stock/restock",
+       {{"store_id", s.store}, {"variant_id", s.soap}, {"quantity", "9223372036854775.807"}},
+       kQuantity},
+      {"a restock whose cartons exceed the bound",
+       "/api/v1/stock/restock",
+       {{"store_id", s.store}, {"variant_id", s.water}, {"packaging_id", s.carton}, {"quantity", 100'000'000}},
+       kQuantity},
+      {"a restock's unit cost",
+       "/api/v1/stock/restock",
+       {{"store_id", s.store}, {"variant_id", s.soap}, {"quantity", 1}, {"unit_cost", "1000000000000.01"}},
+       kAmount},
+      {"a catalogue price",
+       "/api/v1/catalogue/products",
+       {{"name", "Trop cher"}, {"variants", {{{"display_price", "1000000000000.01"}}}}},
+       kAmount},
+      {"a treasury account's opening balance below minus the bound",
+       "/api/v1/treasury/accounts",
+       {{"name", "Coffre"}, {"kind", "cash"}, {"opening_balance", "-1000000000000.01"}},
+       kAmount},
   };
   for (const auto& c : cases) {
     const auto a = c.patch ? s.patch(c.path, c.body) : s.post(c.path, c.body);
@@ -111,9 +143,10 @@ TEST(MoneyLimitsHttp, BodyReadersRefuseOutOfBoundsValuesOnEveryRoute) {
   ASSERT_EQ(at_bound.status, 200) << at_bound.body.dump();
   EXPECT_EQ(at_bound.body["items"][1]["line_total"], "10000000000000.00");
   EXPECT_EQ(s.post(kSales + big + "/items", {{"variant_id", s.soap}, {"quantity", 400'000'000}}).status, 200);
-  EXPECT_EQ(s.post("/api/v1/stock/restock", {{"store_id", s.store}, {"variant_id", s.soap}, {"quantity", 1'000'000'000}})
-                .status,
-            201);
+  EXPECT_EQ(
+      s.post("/api/v1/stock/restock", {{"store_id", s.store}, {"variant_id", s.soap}, {"quantity", 1'000'000'000}})
+          .status,
+      201);
 }
 
 // A discount the lines no longer cover is refused, never turned into a total of 0.
@@ -124,7 +157,8 @@ TEST(MoneyLimitsHttp, TotalBelowZeroIsRefused) {
   ASSERT_EQ(s.patch(kSales + sale + "/discount", {{"amount", "5000"}}).status, 200);
   const auto before = s.get(kSales + sale).body;
   const auto item = before["items"][0]["id"].get<std::string>();
-  for (const auto& a : {s.patch(kSales + sale + "/items/" + item, {{"quantity", 1}}), s.del(kSales + sale + "/items/" + item)}) {
+  for (const auto& a :
+       {s.patch(kSales + sale + "/items/" + item, {{"quantity", 1}}), s.del(kSales + sale + "/items/" + item)}) {
     EXPECT_EQ(a.status, 422) << a.body.dump();
     EXPECT_EQ(a.body.value("message", ""),
               "La remise dépasse le montant des articles : le total de la vente serait négatif.");
@@ -163,9 +197,8 @@ TEST(MoneyLimitsHttp, ZReportOverTheLargestAllowedAmounts) {
   EXPECT_EQ(z.body["items_sold"], 20);
   EXPECT_EQ(z.body["total_sales"], "20000000000000.00");
   EXPECT_EQ(z.body["average_basket"], "10000000000000.00");
-  EXPECT_EQ(z.body["by_method"], json({{"card", "9000000000000.00"},
-                                       {"cash", "1000000000000.00"},
-                                       {"orange_money", "10000000000000.00"}}));
+  EXPECT_EQ(z.body["by_method"],
+            json({{"card", "9000000000000.00"}, {"cash", "1000000000000.00"}, {"orange_money", "10000000000000.00"}}));
   EXPECT_EQ(z.body["expected_cash"], "2000000000000.00");
   EXPECT_EQ(s.balance_of("card"), "9000000000000.00");
   EXPECT_EQ(s.stock_of(generator), "-10");

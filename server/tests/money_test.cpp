@@ -7,7 +7,12 @@ using zelko::Quantity;
 
 TEST(Money, ParsesPlainDecimalTexts) {
   const std::pair<const char*, std::int64_t> cases[] = {
-      {"1500", 150000}, {"12.5", 1250}, {"0.05", 5}, {"0", 0}, {"-3.25", -325}, {"007", 700},
+      {"1500", 150000},
+      {"12.5", 1250},
+      {"0.05", 5},
+      {"0", 0},
+      {"-3.25", -325},
+      {"007", 700},
       {"92233720368547758.07", 9223372036854775807},
   };
   for (const auto& [text, cents] : cases) {
@@ -18,9 +23,9 @@ TEST(Money, ParsesPlainDecimalTexts) {
 }
 
 TEST(Money, RefusesAnythingElse) {
-  for (const char* text : {"", "1e3", "12.345", "1 500", "1,5", "+5", "12.", ".5", "-", "abc", "1.2.3",
-                           "92233720368547758.08", "99999999999999999999", "9223372036854775809",
-                           "9223372036854775808"}) {
+  for (const char* text :
+       {"", "1e3", "12.345", "1 500", "1,5", "+5", "12.", ".5", "-", "abc", "1.2.3", "92233720368547758.08",
+        "99999999999999999999", "9223372036854775809", "9223372036854775808"}) {
     EXPECT_FALSE(Money::parse(text)) << text;
   }
   // Whole numbers up to the last digit that fits, and not one more.
@@ -97,7 +102,9 @@ TEST(MoneyTotal, SumsAnyRowsExactlyAndChecksOnTheWayBack) {
   for (int i = 0; i < 4; ++i) t.add(Money::from_cents(INT64_MAX));
   EXPECT_EQ(t.to_string(), "368934881474191032.28");
   EXPECT_FALSE(t.money());
-  t.subtract(Money::from_cents(INT64_MAX)).subtract(Money::from_cents(INT64_MAX)).subtract(Money::from_cents(INT64_MAX));
+  t.subtract(Money::from_cents(INT64_MAX))
+      .subtract(Money::from_cents(INT64_MAX))
+      .subtract(Money::from_cents(INT64_MAX));
   EXPECT_EQ(t.money()->cents(), INT64_MAX);
 
   zelko::MoneyTotal low;

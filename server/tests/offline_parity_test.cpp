@@ -29,7 +29,8 @@ std::int64_t fixed(const std::string& text, int decimals) {
   std::int64_t out = 0;
   int after = -1;
   for (char c : text) {
-    if (c == '.') after = 0;
+    if (c == '.')
+      after = 0;
     else if (c >= '0' && c <= '9' && after < decimals) {
       out = out * 10 + (c - '0');
       if (after >= 0) ++after;
@@ -60,12 +61,13 @@ TEST(OfflineParity, TheRegisterAndTheUploadLeaveTheSameSale) {
       const auto sale = s.new_sale();
       s.add(sale, s.soap, 2);
       s.add(sale, s.water, 3);
-      auto carton = s.post(kSales + sale + "/items", {{"variant_id", s.water}, {"quantity", 1}, {"packaging_id", s.carton}});
+      auto carton =
+          s.post(kSales + sale + "/items", {{"variant_id", s.water}, {"quantity", 1}, {"packaging_id", s.carton}});
       EXPECT_EQ(carton.status, 200) << carton.body.dump();
       return sale;
     };
-    const json payments = json::array({json{{"method", "orange_money"}, {"amount", "4000"}},
-                                       json{{"method", "cash"}, {"amount", "20000"}}});
+    const json payments = json::array(
+        {json{{"method", "orange_money"}, {"amount", "4000"}}, json{{"method", "cash"}, {"amount", "20000"}}});
     auto trace = [&](const std::string& sale) {
       Trace t;
       if (!sale.empty()) t.sale = comparable(s.get(kSales + sale).body);
@@ -78,7 +80,8 @@ TEST(OfflineParity, TheRegisterAndTheUploadLeaveTheSameSale) {
 
     const auto at_register = basket();
     for (std::size_t i = 0; i < payments.size(); ++i) {
-      auto paid = s.pay(at_register, payments[i]["method"], payments[i]["amount"], "reg-" + delivery + std::to_string(i));
+      auto paid =
+          s.pay(at_register, payments[i]["method"], payments[i]["amount"], "reg-" + delivery + std::to_string(i));
       ASSERT_EQ(paid.status, 200) << paid.body.dump();
     }
     auto done = s.post(kSales + at_register + "/checkout", {{"delivery", delivery}});

@@ -21,9 +21,9 @@ std::string year_now() {
 
 json queued(const std::string& reference, const std::string& draft, const json& pending, const json& terminal = nullptr,
             const json& invoice = nullptr) {
-  return {{"client_reference", reference}, {"draft_sale_id", draft},     {"delivery", "now"},
-          {"terminal_id", terminal},       {"invoice_number", invoice},  {"pending_payments", pending},
-          {"payments", pending},           {"items", json::array()},     {"sold_at", "2026-01-01T00:00:00Z"}};
+  return {{"client_reference", reference}, {"draft_sale_id", draft},    {"delivery", "now"},
+          {"terminal_id", terminal},       {"invoice_number", invoice}, {"pending_payments", pending},
+          {"payments", pending},           {"items", json::array()},    {"sold_at", "2026-01-01T00:00:00Z"}};
 }
 
 json cash(const std::string& amount, const std::string& key) {
@@ -36,19 +36,25 @@ TEST(OfflineHttp, TerminalsRegisterOncePerDeviceAndADisabledOneIsRefused) {
   PosShop s(kControls);
   const std::string key(32, 'a');
   const auto other_store = s.p.store_ids().back();
-  auto first = s.post("/api/v1/offline/terminals/register", {{"device_key", key}, {"name", "Caisse web — Linux"}, {"platform", "web"}, {"store_id", s.store}});
+  auto first =
+      s.post("/api/v1/offline/terminals/register",
+             {{"device_key", key}, {"name", "Caisse web — Linux"}, {"platform", "web"}, {"store_id", s.store}});
   ASSERT_EQ(first.status, 200) << first.body.dump();
   EXPECT_EQ(first.body["last_numbers"]["sale_invoice"], 0);
-  auto again = s.post("/api/v1/offline/terminals/register", {{"device_key", key}, {"name", "Caisse web — Linux"}, {"platform", "web"}, {"store_id", other_store}});
+  auto again =
+      s.post("/api/v1/offline/terminals/register",
+             {{"device_key", key}, {"name", "Caisse web — Linux"}, {"platform", "web"}, {"store_id", other_store}});
   ASSERT_EQ(again.status, 200);
   EXPECT_EQ(again.body["id"], first.body["id"]);
   EXPECT_EQ(again.body["code"], first.body["code"]);
   EXPECT_EQ(again.body["store_id"], other_store);
-  auto second = s.post("/api/v1/offline/terminals/register", {{"device_key", std::string(32, 'b')}, {"store_id", s.store}});
+  auto second =
+      s.post("/api/v1/offline/terminals/register", {{"device_key", std::string(32, 'b')}, {"store_id", s.store}});
   ASSERT_EQ(second.status, 200);
   EXPECT_NE(second.body["code"], first.body["code"]);
   for (const auto& bad : {std::string(31, 'a'), std::string(32, 'A'), std::string(32, 'g')})
-    EXPECT_EQ(s.post("/api/v1/offline/terminals/register", {{"device_key", bad}, {"store_id", s.store}}).status, 400) << bad;
+    EXPECT_EQ(s.post("/api/v1/offline/terminals/register", {{"device_key", bad}, {"store_id", s.store}}).status, 400)
+        << bad;
 
   const std::string id = first.body["id"];
   ASSERT_EQ(s.post("/api/v1/test/offline-terminals/" + id + "/active", {{"active", false}}).status, 200);
@@ -81,13 +87,15 @@ TEST(OfflineHttp, AReplayedUploadLandsOnceAndTheTerminalLearnsItsLastNumber) {
   }
   EXPECT_EQ(s.stock_of(s.water), "97");
   EXPECT_EQ(s.balance_of("cash"), "3000.00");  // 5 000 tendered, 2 000 back
-  auto later = s.post("/api/v1/offline/terminals/register", {{"device_key", std::string(32, 'c')}, {"store_id", s.store}});
+  auto later =
+      s.post("/api/v1/offline/terminals/register", {{"device_key", std::string(32, 'c')}, {"store_id", s.store}});
   EXPECT_EQ(later.body["last_numbers"]["sale_invoice"], 7);
 
   // Another sale carrying the same invoice number is a clash, and changes nothing.
   const auto other = s.new_sale();
   s.add(other, s.soap, 1);
-  auto clash = s.post(kSales + "offline", queued("off-abc-2", other, cash("2500", "off-abc-2-cash"), terminal, invoice));
+  auto clash =
+      s.post(kSales + "offline", queued("off-abc-2", other, cash("2500", "off-abc-2-cash"), terminal, invoice));
   EXPECT_EQ(clash.status, 409) << clash.body.dump();
   EXPECT_EQ(s.get(kSales + other).body["status"], "draft");
   EXPECT_EQ(s.get(kSales + other).body["payments"], json::array());
@@ -119,7 +127,10 @@ TEST(OfflineHttp, ALostCheckoutReplyIsAcceptedAndBadDraftsAreRefusedWithoutEffec
       {"a payment of the paid sale missing", queued("off-y", sale, cash("100", "off-y-cash")), 409},
       {"a cancelled draft", queued("off-z", cancelled, cash("2500", "off-z-cash")), 409},
       {"an unknown draft", queued("off-w", "999999", cash("2500", "off-w-cash")), 404},
-      {"a balance still due", queued("off-v", short_paid, json::array({json{{"method", "orange_money"}, {"amount", "1000"}, {"idempotency_key", "off-v-om"}}})), 422},
+      {"a balance still due",
+       queued("off-v", short_paid,
+              json::array({json{{"method", "orange_money"}, {"amount", "1000"}, {"idempotency_key", "off-v-om"}}})),
+       422},
       {"no reference", queued("", short_paid, cash("5000", "off-u-cash")), 400},
   };
   for (const auto& c : refused) {

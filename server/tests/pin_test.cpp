@@ -34,8 +34,10 @@ TEST(Pin, SetNeedsThePasswordAndAValidPin) {
   for (const auto& c : cases) {
     auto a = p.api().put("/api/v1/local/account/pin", c.body, cashier.access);
     EXPECT_EQ(a.status, c.status) << c.body.dump() << a.body.dump();
-    if (a.status == 200) EXPECT_EQ(a.body, c.state_after);
-    else EXPECT_FALSE(a.message().empty());
+    if (a.status == 200)
+      EXPECT_EQ(a.body, c.state_after);
+    else
+      EXPECT_FALSE(a.message().empty());
     EXPECT_EQ(p.api().get("/api/v1/local/account/pin", cashier.access).body, c.state_after);
   }
   EXPECT_EQ(p.api().get("/api/v1/local/account/pin").status, 401);
@@ -53,8 +55,11 @@ TEST(Pin, VerifyChecksThePinOfTheTokensOwnUser) {
     std::string token, pin;
     int status;
   } cases[] = {
-      {manager.access, "1111", 400}, {manager.access, "2222", 200}, {cashier.access, "2222", 400},
-      {cashier.access, "1111", 200}, {"", "1111", 401},
+      {manager.access, "1111", 400},
+      {manager.access, "2222", 200},
+      {cashier.access, "2222", 400},
+      {cashier.access, "1111", 200},
+      {"", "1111", 401},
   };
   for (const auto& c : cases)
     EXPECT_EQ(p.api().post("/api/v1/local/account/pin/verify", {{"pin", c.pin}}, c.token).status, c.status) << c.pin;
@@ -96,7 +101,8 @@ TEST(Pin, QuickListAndSignInWorkWithoutToken) {
   auto client = p.user("client", "+224620000009", "2468");
   auto list = p.api().get("/api/v1/local/account/pin/users");
   ASSERT_EQ(list.status, 200);
-  EXPECT_EQ(list.body, (nlohmann::json::array({{{"id", cashier.id}, {"full_name", "Compte cashier"}, {"role", "cashier"}}})));
+  EXPECT_EQ(list.body,
+            (nlohmann::json::array({{{"id", cashier.id}, {"full_name", "Compte cashier"}, {"role", "cashier"}}})));
 
   struct Case {
     nlohmann::json body;
@@ -181,8 +187,8 @@ TEST(Pin, TheApprovalPinAnAdminSetsNeverSignsInAndTheOwnersSignInPinNeverApprove
 
   // A price under the floor takes the approval PIN, never the sign-in one.
   const auto sale = s.new_sale(manager.access);
-  const nlohmann::json under = {{"variant_id", s.soap}, {"quantity", 1}, {"packaging_id", nullptr},
-                                {"negotiated_price", "1500"}};
+  const nlohmann::json under = {
+      {"variant_id", s.soap}, {"quantity", 1}, {"packaging_id", nullptr}, {"negotiated_price", "1500"}};
   auto with_pin = [&](const std::string& pin) {
     auto body = under;
     body["manager_pin"] = pin;

@@ -39,7 +39,8 @@ TEST(PosCrash, AcknowledgedPaymentsSurviveAKill) {
       if (!post("/api/v1/pos/sales/" + id + "/items", {{"variant_id", s.water}, {"quantity", 1}})) return;
       const std::string key = "crash-" + std::to_string(i);
       // Cash above the total: 500 of change every time.
-      if (!post("/api/v1/pos/sales/" + id + "/payments", {{"method", "cash"}, {"amount", "1500"}, {"idempotency_key", key}}))
+      if (!post("/api/v1/pos/sales/" + id + "/payments",
+                {{"method", "cash"}, {"amount", "1500"}, {"idempotency_key", key}}))
         return;
       {
         std::lock_guard lock(m);

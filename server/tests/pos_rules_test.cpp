@@ -21,7 +21,13 @@ TEST(PosTotals, DiscountAndBalance) {
       // Paid above the total (cash with change): nothing due, never negative.
       {{gnf(15000)}, std::nullopt, 0, {gnf(20000)}, gnf(15000), gnf(0), gnf(15000), gnf(0)},
       // A professional customer's 12.5 % on 3333 GNF: 416.625 → 416.63.
-      {{gnf(3333)}, std::nullopt, 1250, {}, gnf(3333), Money::from_cents(41663), Money::from_cents(291637),
+      {{gnf(3333)},
+       std::nullopt,
+       1250,
+       {},
+       gnf(3333),
+       Money::from_cents(41663),
+       Money::from_cents(291637),
        Money::from_cents(291637)},
       // The cashier's discount replaces the customer's rate.
       {{gnf(10000)}, gnf(100), 1000, {}, gnf(10000), gnf(100), gnf(9900), gnf(9900)},
@@ -88,11 +94,14 @@ TEST(PosPayments, AcceptanceAndChange) {
       {"credit without customer", ask(PaymentMethod::Credit, gnf(100), gnf(100), false), false, gnf(0)},
       {"credit with customer", ask(PaymentMethod::Credit, gnf(100), gnf(100), true), true, gnf(0)},
       {"credit above balance", ask(PaymentMethod::Credit, gnf(101), gnf(100), true), false, gnf(0)},
-      {"credit note within its balance", ask(PaymentMethod::CreditNote, gnf(3000), gnf(10000), true, gnf(3000), true), true, gnf(0)},
-      {"credit note above its balance", ask(PaymentMethod::CreditNote, gnf(3001), gnf(10000), true, gnf(3000), true), false, gnf(0)},
-      {"credit note of another customer", ask(PaymentMethod::CreditNote, gnf(100), gnf(10000), true, gnf(3000), false), false,
+      {"credit note within its balance", ask(PaymentMethod::CreditNote, gnf(3000), gnf(10000), true, gnf(3000), true),
+       true, gnf(0)},
+      {"credit note above its balance", ask(PaymentMethod::CreditNote, gnf(3001), gnf(10000), true, gnf(3000), true),
+       false, gnf(0)},
+      {"credit note of another customer", ask(PaymentMethod::CreditNote, gnf(100), gnf(10000), true, gnf(3000), false),
+       false, gnf(0)},
+      {"credit note unknown", ask(PaymentMethod::CreditNote, gnf(100), gnf(10000), true, std::nullopt, false), false,
        gnf(0)},
-      {"credit note unknown", ask(PaymentMethod::CreditNote, gnf(100), gnf(10000), true, std::nullopt, false), false, gnf(0)},
   };
   for (const auto& c : cases) {
     const auto r = accept_payment(c.ask);

@@ -23,8 +23,8 @@ json sale_of(PosShop& s, const std::string& id) {
 
 // What a refused call must leave as it was.
 json money_side(const json& sale) {
-  return {sale["status"], sale["total_amount"], sale["paid_amount"], sale["balance_due"], sale["payments"],
-          sale["items"], sale["discount_amount"], sale["customer_id"]};
+  return {sale["status"],   sale["total_amount"], sale["paid_amount"],     sale["balance_due"],
+          sale["payments"], sale["items"],        sale["discount_amount"], sale["customer_id"]};
 }
 
 json with(json body, const std::string& key, const std::string& value) {
@@ -86,8 +86,9 @@ TEST(PosHttp, WholeSaleWithSplitPaymentChangeAndZReport) {
 
   // Any change to a paid sale is a conflict.
   EXPECT_EQ(s.post(kSales + sale + "/items", {{"variant_id", s.water}, {"quantity", 1}}).status, 409);
-  EXPECT_EQ(s.patch(kSales + sale + "/items/" + paid.body["items"][0]["id"].get<std::string>(), {{"quantity", 1}}).status,
-            409);
+  EXPECT_EQ(
+      s.patch(kSales + sale + "/items/" + paid.body["items"][0]["id"].get<std::string>(), {{"quantity", 1}}).status,
+      409);
   EXPECT_EQ(s.del(kSales + sale + "/items/" + paid.body["items"][0]["id"].get<std::string>()).status, 409);
   EXPECT_EQ(s.patch(kSales + sale + "/discount", {{"amount", "0"}}).status, 409);
   EXPECT_EQ(s.post(kSales + sale + "/checkout", {{"delivery", "now"}}).status, 409);
@@ -115,7 +116,8 @@ TEST(PosHttp, WholeSaleWithSplitPaymentChangeAndZReport) {
   EXPECT_TRUE(z.body["counted_cash"].is_null());
   EXPECT_TRUE(z.body["cash_variance"].is_null());
 
-  auto closed = s.post("/api/v1/pos/cash-sessions/" + session + "/close", {{"counted_cash", "60000"}, {"notes", "fin"}});
+  auto closed =
+      s.post("/api/v1/pos/cash-sessions/" + session + "/close", {{"counted_cash", "60000"}, {"notes", "fin"}});
   ASSERT_EQ(closed.status, 200) << closed.body.dump();
   EXPECT_EQ(closed.body["counted_cash"], "60000.00");
   EXPECT_EQ(closed.body["cash_variance"], "-1250.00");
@@ -182,15 +184,25 @@ TEST(PosHttp, RefusedPaymentsChangeNothing) {
   PosShop s;
   std::string customer_id, other_id, note_id, other_note_id;
   s.p.seed([&](zelko::db::Connection& db) {
-    zelko::db::Statement(db, "INSERT INTO customers (full_name, phone, created_at) VALUES ('Aïssatou Bah', '620000001', 'x')").run();
+    zelko::db::Statement(
+        db, "INSERT INTO customers (full_name, phone, created_at) VALUES ('Aïssatou Bah', '620000001', 'x')")
+        .run();
     customer_id = std::to_string(db.last_insert_id());
-    zelko::db::Statement(db, "INSERT INTO customers (full_name, phone, created_at) VALUES ('Mamadou Diallo', '620000002', 'x')").run();
+    zelko::db::Statement(
+        db, "INSERT INTO customers (full_name, phone, created_at) VALUES ('Mamadou Diallo', '620000002', 'x')")
+        .run();
     other_id = std::to_string(db.last_insert_id());
-    zelko::db::Statement(db, "INSERT INTO credit_notes (credit_note_number, customer_id, total_amount, balance, created_at)"
-                             " VALUES ('AV-1', ?, 300000, 300000, 'x')").bind(1, customer_id).run();
+    zelko::db::Statement(db,
+                         "INSERT INTO credit_notes (credit_note_number, customer_id, total_amount, balance, created_at)"
+                         " VALUES ('AV-1', ?, 300000, 300000, 'x')")
+        .bind(1, customer_id)
+        .run();
     note_id = std::to_string(db.last_insert_id());
-    zelko::db::Statement(db, "INSERT INTO credit_notes (credit_note_number, customer_id, total_amount, balance, created_at)"
-                             " VALUES ('AV-2', ?, 500000, 500000, 'x')").bind(1, other_id).run();
+    zelko::db::Statement(db,
+                         "INSERT INTO credit_notes (credit_note_number, customer_id, total_amount, balance, created_at)"
+                         " VALUES ('AV-2', ?, 500000, 500000, 'x')")
+        .bind(1, other_id)
+        .run();
     other_note_id = std::to_string(db.last_insert_id());
   });
   s.token = s.p.admin().access;
@@ -211,8 +223,12 @@ TEST(PosHttp, RefusedPaymentsChangeNothing) {
       {"carte au-delà du reste", {{"method", "card"}, {"amount", "10001"}, {"idempotency_key", "a5"}}, 422},
       {"crédit sans client", {{"method", "credit"}, {"amount", "100"}, {"idempotency_key", "a6"}}, 422},
       {"avoir sans référence", {{"method", "credit_note"}, {"amount", "100"}, {"idempotency_key", "a7"}}, 400},
-      {"avoir inconnu", {{"method", "credit_note"}, {"amount", "100"}, {"idempotency_key", "a8"}, {"external_reference", "999"}}, 404},
-      {"avoir sans client à la vente", {{"method", "credit_note"}, {"amount", "100"}, {"idempotency_key", "a9"}, {"external_reference", note_id}}, 422},
+      {"avoir inconnu",
+       {{"method", "credit_note"}, {"amount", "100"}, {"idempotency_key", "a8"}, {"external_reference", "999"}},
+       404},
+      {"avoir sans client à la vente",
+       {{"method", "credit_note"}, {"amount", "100"}, {"idempotency_key", "a9"}, {"external_reference", note_id}},
+       422},
       {"pas un objet", json::array({1}), 400},
   };
   for (const auto& c : before_customer) {
@@ -226,8 +242,12 @@ TEST(PosHttp, RefusedPaymentsChangeNothing) {
   const auto with_customer = money_side(sale_of(s, sale));
   Case with[] = {
       {"crédit au-delà du reste", {{"method", "credit"}, {"amount", "10001"}, {"idempotency_key", "b1"}}, 422},
-      {"avoir d'un autre client", {{"method", "credit_note"}, {"amount", "100"}, {"idempotency_key", "b2"}, {"external_reference", other_note_id}}, 422},
-      {"avoir au-delà de son solde", {{"method", "credit_note"}, {"amount", "3001"}, {"idempotency_key", "b3"}, {"external_reference", note_id}}, 422},
+      {"avoir d'un autre client",
+       {{"method", "credit_note"}, {"amount", "100"}, {"idempotency_key", "b2"}, {"external_reference", other_note_id}},
+       422},
+      {"avoir au-delà de son solde",
+       {{"method", "credit_note"}, {"amount", "3001"}, {"idempotency_key", "b3"}, {"external_reference", note_id}},
+       422},
   };
   for (const auto& c : with) {
     auto a = s.post(kSales + sale + "/payments", c.body);
@@ -238,8 +258,9 @@ TEST(PosHttp, RefusedPaymentsChangeNothing) {
             json::parse(R"([{"id":")" + note_id + R"(","credit_note_number":"AV-1","balance":"3000.00"}])"));
 
   // The accepted forms: the credit note is lowered, credit goes on the customer's account.
-  auto by_note = s.post(kSales + sale + "/payments", {{"method", "credit_note"}, {"amount", "3000"},
-                                                      {"idempotency_key", "c1"}, {"external_reference", note_id}});
+  auto by_note = s.post(
+      kSales + sale + "/payments",
+      {{"method", "credit_note"}, {"amount", "3000"}, {"idempotency_key", "c1"}, {"external_reference", note_id}});
   ASSERT_EQ(by_note.status, 200) << by_note.body.dump();
   EXPECT_EQ(by_note.body["payments"][0]["external_reference"], note_id);
   EXPECT_EQ(s.get("/api/v1/pos/customers/" + customer_id + "/credit-notes").body, json::array());
@@ -264,9 +285,13 @@ TEST(PosHttp, CheckoutNowOrLaterAndHandOver) {
   const auto sale = s.new_sale();
   s.post(kSales + sale + "/items", {{"variant_id", s.water}, {"quantity", 2}, {"packaging_id", s.carton}});
   s.add(sale, s.soap, 3);
-  auto misc = s.post(kSales + sale + "/misc-items", {{"label", " Transport "}, {"quantity", "1"}, {"unit_price", "5000"},
-                                                     {"expense_category_id", nullptr}, {"expense_amount", nullptr},
-                                                     {"expense_account_id", nullptr}, {"expense_note", nullptr}});
+  auto misc = s.post(kSales + sale + "/misc-items", {{"label", " Transport "},
+                                                     {"quantity", "1"},
+                                                     {"unit_price", "5000"},
+                                                     {"expense_category_id", nullptr},
+                                                     {"expense_amount", nullptr},
+                                                     {"expense_account_id", nullptr},
+                                                     {"expense_note", nullptr}});
   ASSERT_EQ(misc.status, 200) << misc.body.dump();
   EXPECT_EQ(misc.body["items"][2]["label"], "Transport");
   EXPECT_EQ(misc.body["items"][2]["is_misc"], true);
@@ -286,8 +311,9 @@ TEST(PosHttp, CheckoutNowOrLaterAndHandOver) {
 
   auto too_much = s.post(kSales + sale + "/handover", {{"lines", {{{"sale_item_id", cartons}, {"quantity", "3"}}}}});
   EXPECT_EQ(too_much.status, 422);
-  auto part = s.post(kSales + sale + "/handover", {{"lines", {{{"sale_item_id", cartons}, {"quantity", "1"}},
-                                                              {{"sale_item_id", soaps}, {"quantity", "3"}}}}});
+  auto part = s.post(
+      kSales + sale + "/handover",
+      {{"lines", {{{"sale_item_id", cartons}, {"quantity", "1"}}, {{"sale_item_id", soaps}, {"quantity", "3"}}}}});
   ASSERT_EQ(part.status, 200) << part.body.dump();
   EXPECT_EQ(s.stock_of(s.water), "88");  // one carton of 12
   EXPECT_EQ(s.stock_of(s.soap), "47");
@@ -300,7 +326,8 @@ TEST(PosHttp, CheckoutNowOrLaterAndHandOver) {
   EXPECT_EQ(rest.body["fully_delivered"], true);
   EXPECT_EQ(rest.body["delivery_pct"], 100);
   EXPECT_EQ(s.stock_of(s.water), "76");
-  EXPECT_EQ(s.post(kSales + sale + "/handover", {{"lines", {{{"sale_item_id", cartons}, {"quantity", "1"}}}}}).status, 422);
+  EXPECT_EQ(s.post(kSales + sale + "/handover", {{"lines", {{{"sale_item_id", cartons}, {"quantity", "1"}}}}}).status,
+            422);
 
   // "now": every variant line leaves the stock at once, in stock units.
   const auto now = s.new_sale();
@@ -317,7 +344,10 @@ TEST(PosHttp, FloorPricesAndWhoMayChangeThem) {
   const auto sale = s.new_sale(cashier.access);
   s.add(sale, s.soap, 1, cashier.access);
   const json under = {{"variant_id", s.soap}, {"quantity", 1}, {"packaging_id", nullptr}, {"negotiated_price", "1500"}};
-  const json above = {{"variant_id", s.soap}, {"quantity", 1}, {"packaging_id", nullptr}, {"negotiated_price", "2200"},
+  const json above = {{"variant_id", s.soap},
+                      {"quantity", 1},
+                      {"packaging_id", nullptr},
+                      {"negotiated_price", "2200"},
                       {"reason", "client fidèle"}};
 
   struct Case {
@@ -366,8 +396,8 @@ TEST(PosHttp, FloorPricesAndWhoMayChangeThem) {
   const auto rice_sale = s.new_sale(cashier.access);
   auto rice = s.add(rice_sale, s.rice, 1.25, cashier.access);
   EXPECT_EQ(rice["items"][0]["line_total"], "15625.00");
-  auto finer = s.patch(kSales + rice_sale + "/items/" + rice["items"][0]["id"].get<std::string>(), {{"quantity", "0.125"}},
-                       cashier.access);
+  auto finer = s.patch(kSales + rice_sale + "/items/" + rice["items"][0]["id"].get<std::string>(),
+                       {{"quantity", "0.125"}}, cashier.access);
   ASSERT_EQ(finer.status, 200) << finer.body.dump();
   EXPECT_EQ(finer.body["items"][0]["quantity"], 0.125);
   EXPECT_EQ(finer.body["total_amount"], "1562.50");
@@ -409,12 +439,16 @@ TEST(PosHttp, TestControlMakesCustomersOnlyWithItsFlag) {
               404);
   }
   PosShop s(std::map<std::string, std::string>{{"ZELKO_TEST_CONTROLS", "1"}});
-  for (const json& bad : {json{{"full_name", " "}}, json{{"full_name", "A"}, {"customer_type", "vip"}},
-                          json{{"full_name", "A"}, {"discount_rate", "-1"}}, json{{"full_name", "A"}, {"loyalty_points", -3}}}) {
+  for (const json& bad :
+       {json{{"full_name", " "}}, json{{"full_name", "A"}, {"customer_type", "vip"}},
+        json{{"full_name", "A"}, {"discount_rate", "-1"}}, json{{"full_name", "A"}, {"loyalty_points", -3}}}) {
     EXPECT_EQ(s.post("/api/v1/test/customers", bad).status, 400) << bad.dump();
   }
-  auto pro = s.post("/api/v1/test/customers", {{"full_name", "Boutique Sow"}, {"phone", "620 11 22 33"},
-                                               {"customer_type", "b2b"}, {"discount_rate", "5"}, {"loyalty_points", 12}});
+  auto pro = s.post("/api/v1/test/customers", {{"full_name", "Boutique Sow"},
+                                               {"phone", "620 11 22 33"},
+                                               {"customer_type", "b2b"},
+                                               {"discount_rate", "5"},
+                                               {"loyalty_points", 12}});
   ASSERT_EQ(pro.status, 201) << pro.body.dump();
   EXPECT_EQ(pro.body["loyalty_points"], 12);
   auto found = s.get("/api/v1/customers?search=620112233");
@@ -432,11 +466,15 @@ TEST(PosHttp, CustomerPricesLoyaltyAndCancel) {
   PosShop s;
   std::string pro, walk_in;
   s.p.seed([&](zelko::db::Connection& db) {
-    zelko::db::Statement(db, "INSERT INTO customers (full_name, phone, customer_type, discount_rate, created_at)"
-                             " VALUES ('Boutique Kaloum', '620000010', 'b2b', 500, 'x')").run();
+    zelko::db::Statement(db,
+                         "INSERT INTO customers (full_name, phone, customer_type, discount_rate, created_at)"
+                         " VALUES ('Boutique Kaloum', '620000010', 'b2b', 500, 'x')")
+        .run();
     pro = std::to_string(db.last_insert_id());
-    zelko::db::Statement(db, "INSERT INTO customers (full_name, phone, loyalty_points, created_at)"
-                             " VALUES ('Fatou Camara', '620000011', 7, 'x')").run();
+    zelko::db::Statement(db,
+                         "INSERT INTO customers (full_name, phone, loyalty_points, created_at)"
+                         " VALUES ('Fatou Camara', '620000011', 7, 'x')")
+        .run();
     walk_in = std::to_string(db.last_insert_id());
   });
   s.token = s.p.admin().access;

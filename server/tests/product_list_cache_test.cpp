@@ -68,18 +68,26 @@ struct Shop {
 
   json call(const std::string& method, const std::string& path, const json& body = json::object()) {
     zelko::test::Answer a;
-    if (method == "POST") a = p.api().post(path, body, token);
-    else if (method == "PATCH") a = p.api().patch(path, body, token);
-    else if (method == "PUT") a = p.api().put(path, body, token);
-    else a = p.api().del(path, token);
+    if (method == "POST")
+      a = p.api().post(path, body, token);
+    else if (method == "PATCH")
+      a = p.api().patch(path, body, token);
+    else if (method == "PUT")
+      a = p.api().put(path, body, token);
+    else
+      a = p.api().del(path, token);
     if (a.status >= 300) throw std::runtime_error(method + " " + path + " : " + a.body.dump());
     return a.body;
   }
 
   std::string product(const std::string& name, const std::string& price) {
-    auto b = call("POST", kProducts,
-                  {{"name", name}, {"category", "Boissons"}, {"brand", "Source"}, {"base_unit", "bouteille"},
-                   {"variants", {{{"name", "1,5 L"}, {"sku", "SKU-" + name}, {"display_price", price}, {"floor_price", "0"}}}}});
+    auto b = call(
+        "POST", kProducts,
+        {{"name", name},
+         {"category", "Boissons"},
+         {"brand", "Source"},
+         {"base_unit", "bouteille"},
+         {"variants", {{{"name", "1,5 L"}, {"sku", "SKU-" + name}, {"display_price", price}, {"floor_price", "0"}}}}});
     return b["id"];
   }
 };
@@ -108,12 +116,15 @@ TEST(ProductListCache, EveryWriteToTheListedRowsShowsInTheNextList) {
   // A fitment to a new vehicle, or to the one given.
   auto fit = [&](const std::string& vehicle) {
     json body = {{"note", nullptr}};
-    if (vehicle.empty()) body.update({{"make", "Toyota"}, {"model", "Hilux"}, {"year_from", 2015}, {"year_to", 2020}, {"trim", nullptr}});
-    else body["vehicle_id"] = vehicle;
+    if (vehicle.empty())
+      body.update({{"make", "Toyota"}, {"model", "Hilux"}, {"year_from", 2015}, {"year_to", 2020}, {"trim", nullptr}});
+    else
+      body["vehicle_id"] = vehicle;
     return s.call("POST", "/api/v1/catalogue/variants/" + water_v + "/fitments", body);
   };
   std::string fitment_id, vehicle_id, other_vehicle, juice;
-  std::string category_id = s.call("POST", "/api/v1/catalogue/categories", {{"name", "Boissons"}, {"description", nullptr}})["id"];
+  std::string category_id =
+      s.call("POST", "/api/v1/catalogue/categories", {{"name", "Boissons"}, {"description", nullptr}})["id"];
 
   const struct Case {
     const char* name;
@@ -122,12 +133,21 @@ TEST(ProductListCache, EveryWriteToTheListedRowsShowsInTheNextList) {
   } cases[] = {
       {"un produit créé", [&] { juice = s.product("Jus de bissap", "2000"); },
        [&](const json& l) { EXPECT_EQ(l.back()["name"], "Jus de bissap"); }},
-      {"un produit modifié", [&] { s.call("PATCH", kProducts + "/" + water, {{"name", "Eau de source Kindia"}}); },
+      {"un produit modifié",
+       [&] {
+         s.call("PATCH", kProducts + "/" + water, {{"name", "Eau de source Kindia"}});
+       },
        [&](const json& l) { EXPECT_EQ((*find_id(l, water))["name"], "Eau de source Kindia"); }},
       {"une variante créée",
-       [&] { s.call("POST", kProducts + "/" + water + "/variants", {{"name", "33 cl"}, {"display_price", "500"}, {"floor_price", "0"}}); },
+       [&] {
+         s.call("POST", kProducts + "/" + water + "/variants",
+                {{"name", "33 cl"}, {"display_price", "500"}, {"floor_price", "0"}});
+       },
        [&](const json& l) { EXPECT_EQ((*find_id(l, water))["variants"].back()["name"], "33 cl"); }},
-      {"une variante modifiée", [&] { s.call("PATCH", "/api/v1/catalogue/variants/" + water_v, {{"display_price", "1750"}}); },
+      {"une variante modifiée",
+       [&] {
+         s.call("PATCH", "/api/v1/catalogue/variants/" + water_v, {{"display_price", "1750"}});
+       },
        [&](const json& l) { EXPECT_EQ((*variant_of(l, water, water_v))["display_price"], "1750.00"); }},
       {"des conditionnements",
        [&] {
@@ -146,7 +166,9 @@ TEST(ProductListCache, EveryWriteToTheListedRowsShowsInTheNextList) {
          fit("");
          other_vehicle = s.p.api().get("/api/v1/catalogue/vehicles", s.token).body[1]["id"];
        },
-       [&](const json& l) { EXPECT_EQ((*find_id(l, water))["fitted_vehicle_ids"], json::array({vehicle_id, other_vehicle})); }},
+       [&](const json& l) {
+         EXPECT_EQ((*find_id(l, water))["fitted_vehicle_ids"], json::array({vehicle_id, other_vehicle}));
+       }},
       {"une compatibilité retirée",
        [&] { s.call("DELETE", "/api/v1/catalogue/variants/" + water_v + "/fitments/" + fitment_id); },
        [&](const json& l) { EXPECT_EQ((*find_id(l, water))["fitted_vehicle_ids"], json::array({other_vehicle})); }},
@@ -159,16 +181,26 @@ TEST(ProductListCache, EveryWriteToTheListedRowsShowsInTheNextList) {
                 {{"component_variant_id", water_v}, {"quantity", 4}});
        },
        [&](const json& l) { EXPECT_TRUE((*variant_of(l, water, spare))["is_bundle"]); }},
-      {"une catégorie renommée", [&] { s.call("PATCH", "/api/v1/catalogue/categories/" + category_id, {{"name", "Eaux"}}); },
+      {"une catégorie renommée",
+       [&] {
+         s.call("PATCH", "/api/v1/catalogue/categories/" + category_id, {{"name", "Eaux"}});
+       },
        [&](const json& l) { EXPECT_EQ((*find_id(l, water))["category"], "Eaux"); }},
       {"une variante fusionnée dans une autre",
-       [&] { s.call("POST", "/api/v1/stock/merge", {{"source_variant_id", spare}, {"target_variant_id", water_v}, {"factor", "1"}, {"note", nullptr}}); },
+       [&] {
+         s.call("POST", "/api/v1/stock/merge",
+                {{"source_variant_id", spare}, {"target_variant_id", water_v}, {"factor", "1"}, {"note", nullptr}});
+       },
        [&](const json& l) { EXPECT_EQ(variant_of(l, water, spare), nullptr); }},
       {"un produit passé en service",
-       [&] { s.call("PATCH", kProducts + "/" + juice, {{"product_type", "service"}}); },
+       [&] {
+         s.call("PATCH", kProducts + "/" + juice, {{"product_type", "service"}});
+       },
        [&](const json& l) { EXPECT_EQ(find_id(l, juice), nullptr); }},
       {"un produit désactivé",
-       [&] { s.call("PATCH", kProducts + "/" + water, {{"is_active", false}}); },
+       [&] {
+         s.call("PATCH", kProducts + "/" + water, {{"is_active", false}});
+       },
        [&](const json& l) {
          EXPECT_EQ(find_id(l, water), nullptr);
          EXPECT_NE(find_id(s.list(kProducts + "?is_active=false"), water), nullptr);
@@ -210,10 +242,12 @@ TEST(ProductListCache, ALargeListIsKeptAtTheFastQualityAndSentAsBuilt) {
   Provisioned p;
   // About 3 MB of JSON: past the 1 MiB from which replies are compressed at the fastest quality.
   p.seed([](zelko::db::Connection& db) {
-    zelko::db::Statement product(db, "INSERT INTO products (name, category, brand, base_unit, created_at)"
-                                     " VALUES (?, 'Quincaillerie', 'Kaloum', 'piece', '2026-01-01T00:00:00Z')");
-    zelko::db::Statement variant(db, "INSERT INTO variants (product_id, name, sku, barcode, display_price)"
-                                     " VALUES (?, 'Standard', ?, ?, 150000)");
+    zelko::db::Statement product(db,
+                                 "INSERT INTO products (name, category, brand, base_unit, created_at)"
+                                 " VALUES (?, 'Quincaillerie', 'Kaloum', 'piece', '2026-01-01T00:00:00Z')");
+    zelko::db::Statement variant(db,
+                                 "INSERT INTO variants (product_id, name, sku, barcode, display_price)"
+                                 " VALUES (?, 'Standard', ?, ?, 150000)");
     for (int i = 1; i <= 6000; ++i) {
       product.bind(1, "Vis à bois n° " + std::to_string(i));
       product.run();

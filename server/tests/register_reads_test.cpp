@@ -11,7 +11,9 @@ namespace {
 
 const std::string kSales = "/api/v1/pos/sales/";
 
-json line(const std::string& item, int quantity) { return {{"sale_item_id", item}, {"quantity", std::to_string(quantity)}}; }
+json line(const std::string& item, int quantity) {
+  return {{"sale_item_id", item}, {"quantity", std::to_string(quantity)}};
+}
 
 std::string paid_sale(PosShop& s, const std::vector<std::pair<std::string, int>>& lines,
                       const std::string& delivery = "now") {
@@ -32,9 +34,9 @@ std::string item_of(PosShop& s, const std::string& sale, const std::string& vari
 }
 
 void give_back(PosShop& s, const std::string& sale, const std::string& variant, int quantity) {
-  auto a = s.post(kSales + sale + "/returns",
-                  {{"lines", json::array({line(item_of(s, sale, variant), quantity)})},
-                   {"refund_mode", "cash"}, {"account_id", s.accounts["cash"]}});
+  auto a = s.post(kSales + sale + "/returns", {{"lines", json::array({line(item_of(s, sale, variant), quantity)})},
+                                               {"refund_mode", "cash"},
+                                               {"account_id", s.accounts["cash"]}});
   EXPECT_EQ(a.status, 201) << a.body.dump();
 }
 
@@ -135,9 +137,10 @@ TEST(RegisterReadsHttp, AfterACheckoutTheRegisterReadsOnlyTheLevelsThatMoved) {
   EXPECT_TRUE(stock(s, "&since=" + after.version).levels.empty());
 
   // Goods moved in another store are not this store's changes.
-  ASSERT_EQ(s.post("/api/v1/stock/restock", {{"store_id", s.p.store_ids()[1]}, {"variant_id", s.water}, {"quantity", 5}})
-                .status,
-            201);
+  ASSERT_EQ(
+      s.post("/api/v1/stock/restock", {{"store_id", s.p.store_ids()[1]}, {"variant_id", s.water}, {"quantity", 5}})
+          .status,
+      201);
   EXPECT_TRUE(stock(s, "&since=" + after.version).levels.empty());
   EXPECT_EQ(stock(s, "&since=0").levels, stock(s, "").levels);
 

@@ -19,7 +19,8 @@ namespace {
 // Enough stores for the list to pass 4 KiB.
 std::vector<std::string> many_stores() {
   std::vector<std::string> names;
-  for (int i = 1; i <= 50; ++i) names.push_back("Magasin " + std::to_string(i) + " de l'avenue de la République, Kaloum");
+  for (int i = 1; i <= 50; ++i)
+    names.push_back("Magasin " + std::to_string(i) + " de l'avenue de la République, Kaloum");
   return names;
 }
 
@@ -46,11 +47,7 @@ TEST(ReplyCompression, LargeJsonIsBrotliWithItsLengthOnlyForClientsThatTakeIt) {
     const char* accept;
     bool brotli;
   } cases[] = {
-      {"", false},
-      {"gzip, deflate", false},
-      {"br;q=0, gzip", false},
-      {"gzip, deflate, br", true},
-      {"br", true},
+      {"", false}, {"gzip, deflate", false}, {"br;q=0, gzip", false}, {"gzip, deflate, br", true}, {"br", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("Accept-Encoding: ") + c.accept);

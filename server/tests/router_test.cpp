@@ -1,6 +1,6 @@
 // The router and HTTP edge, in-process: matching, errors, CORS and the write transaction.
-#include "db/database.hpp"
 #include "http/router.hpp"
+#include "db/database.hpp"
 #include "http/server.hpp"
 #include "support/server_process.hpp"
 
@@ -24,7 +24,9 @@ class RouterTest : public ::testing::Test {
     using http::Method;
     router_->add({
         {Method::Get, "/api/v1/items/{id}",
-         [](http::Request& r) -> Result<http::Reply> { return http::Reply::json({{"id", r.param("id")}}); },
+         [](http::Request& r) -> Result<http::Reply> {
+           return http::Reply::json({{"id", r.param("id")}});
+         },
          Access::public_route(), http::Mode::Read},
         {Method::Get, "/api/v1/items/count",
          [](http::Request& r) -> Result<http::Reply> {
@@ -37,8 +39,7 @@ class RouterTest : public ::testing::Test {
          [](http::Request& r) -> Result<http::Reply> {
            const auto name = r.body.value("name", "");
            db::Statement(r.db(), "INSERT INTO items (name) VALUES (?)").bind_all(name).run();
-           if (name == "refusé")
-             return Error::invalid("Nom refusé.").field("name", "Ce nom est réservé.");
+           if (name == "refusé") return Error::invalid("Nom refusé.").field("name", "Ce nom est réservé.");
            return http::Reply::json({{"ok", true}}, 201);
          },
          Access::public_route(), http::Mode::Write},

@@ -90,9 +90,12 @@ TEST(Search, FindsCustomersByNameCodeOrPhoneDigits) {
     std::string search;
     std::vector<std::string> want;
   } cases[] = {
-      {"?search=diallo", {"Mamadou Diallo"}},  {"?search=62011", {"Mamadou Diallo"}},
-      {"?search=C-0002", {"Aissatou Barry"}},  {"?search=d", {}},
-      {"?search=50%25", {}},                    {"", {"Aissatou Barry", "Mamadou Diallo"}},
+      {"?search=diallo", {"Mamadou Diallo"}},
+      {"?search=62011", {"Mamadou Diallo"}},
+      {"?search=C-0002", {"Aissatou Barry"}},
+      {"?search=d", {}},
+      {"?search=50%25", {}},
+      {"", {"Aissatou Barry", "Mamadou Diallo"}},
       {"?search=%20ba", {"Aissatou Barry"}},
   };
   for (const auto& c : cases) {

@@ -29,10 +29,15 @@ TEST(Sheet, ReadsCsvAsSpreadsheetsSaveIt) {
       {"point-virgule, BOM, CRLF, guillemets et ligne vide",
        "\xEF\xBB\xBFSKU;Marque;Note\r\n\"A;1\";\"dit \"\"oui\"\"\";\"deux\nlignes\"\r\n\r\nB;;\r\n",
        {{1, {"SKU", "Marque", "Note"}}, {2, {"A;1", "dit \"oui\"", "deux\nlignes"}}, {4, {""}}, {5, {"B", "", ""}}}},
-      {"virgule, sans fin de ligne", "Marque,Modèle\nToyota,\"Hilux, 4x4\"",
+      {"virgule, sans fin de ligne",
+       "Marque,Modèle\nToyota,\"Hilux, 4x4\"",
        {{1, {"Marque", "Modèle"}}, {2, {"Toyota", "Hilux, 4x4"}}}},
       {"tabulation", "a\tb;c\td\n1\t2;3\t4\n", {{1, {"a", "b;c", "d"}}, {2, {"1", "2;3", "4"}}}},
-      {"Windows-1252", "Mod\xE8le;Ann\xE9""e d\xE9""but;Prix \x80\n", {{1, {"Modèle", "Année début", "Prix €"}}}},
+      {"Windows-1252",
+       "Mod\xE8le;Ann\xE9"
+       "e d\xE9"
+       "but;Prix \x80\n",
+       {{1, {"Modèle", "Année début", "Prix €"}}}},
   };
   for (const auto& c : cases) {
     auto rows = read_sheet(c.bytes);
@@ -53,16 +58,16 @@ TEST(Sheet, ReadsTheFirstSheetOfAWorkbook) {
              "<t>&#233;t&#xE9;</t>", "<t/>"});
   auto rows = read_sheet(bytes);
   ASSERT_TRUE(rows) << rows.error().message;
-  const Rows expected = {{1, {"SKU", "Modèle*", "été"}},
-                         {3, {" FH & co ", "", "", "2012", "6111000000012", "A<B"}},
-                         {4, {"", "1.5"}}};
+  const Rows expected = {
+      {1, {"SKU", "Modèle*", "été"}}, {3, {" FH & co ", "", "", "2012", "6111000000012", "A<B"}}, {4, {"", "1.5"}}};
   EXPECT_EQ(rows_of(rows.value()), expected);
 }
 
 TEST(Sheet, RefusesWhatItCannotReadSafely) {
   using zelko::test::zip_archive;
   const std::string zeros(1024 * 1024, '\0');
-  const std::string sheet_part = "<worksheet><sheetData><row r=\"1\"><c t=\"s\"><v>5</v></c></row></sheetData></worksheet>";
+  const std::string sheet_part =
+      "<worksheet><sheetData><row r=\"1\"><c t=\"s\"><v>5</v></c></row></sheetData></worksheet>";
   struct Case {
     const char* name;
     std::string bytes;

@@ -143,18 +143,18 @@ TEST(StaticFiles, FindsTheAssetsAPageNames) {
 <meta name="viewport" content="width=device-width"><meta name="zelko-full-sheet" content="/assets/index-d4.css">
 <link rel="icon" href="/favicon.svg"><a href="https://example.org/assets/x.js">x</a>
 <img data-src="/assets/later.png"><link href="/assets/unclosed)");
-  EXPECT_EQ(http::page_asset_paths(html),
-            (std::vector<std::string>{"/assets/libs-a1.js", "/assets/index-b2.js", "/assets/first-c3.css",
-                                      "/assets/index-d4.css"}));
+  EXPECT_EQ(http::page_asset_paths(html), (std::vector<std::string>{"/assets/libs-a1.js", "/assets/index-b2.js",
+                                                                    "/assets/first-c3.css", "/assets/index-d4.css"}));
 }
 
 TEST(StaticFiles, ThePageAndWhatItNamesAreReadyBeforeTheFirstVisit) {
   TempDir dir;
   const auto root = dir.path() / "web";
   fs::create_directories(root / "assets");
-  std::ofstream(root / "index.html") << R"(<!doctype html><script type="module" src="/assets/main-abc.js"></script>)"
-                                     << R"(<link rel="preload" href="/assets/font-abc.woff2">)"
-                                     << R"(<script src="/assets/gone-abc.js"></script><link href="/assets/../secret.txt">)";
+  std::ofstream(root / "index.html")
+      << R"(<!doctype html><script type="module" src="/assets/main-abc.js"></script>)"
+      << R"(<link rel="preload" href="/assets/font-abc.woff2">)"
+      << R"(<script src="/assets/gone-abc.js"></script><link href="/assets/../secret.txt">)";
   std::ofstream(root / "assets" / "main-abc.js") << repeated("export const ligne = 'Caisse ZELKO';\n", 400);
   std::ofstream(root / "assets" / "font-abc.woff2") << repeated("wOF2", 300);
   std::ofstream(root / "assets" / "other-abc.js") << "export {};";

@@ -25,14 +25,17 @@ TEST(StockMerge, ConvertsEachStoresStockToTheThousandthAndAddsItToTheKeptVariant
   const auto store = p.store_ids()[0];
   auto variant = [&](const std::string& name) {
     auto a = p.api().post("/api/v1/catalogue/products",
-                          {{"name", name}, {"base_unit", "kg"}, {"quantity_precision", 3},
+                          {{"name", name},
+                           {"base_unit", "kg"},
+                           {"quantity_precision", 3},
                            {"variants", {{{"display_price", "1000"}, {"floor_price", "0"}}}}},
                           token);
     if (a.status != 201) throw std::runtime_error(a.body.dump());
     return a.body["variants"][0]["id"].get<std::string>();
   };
   auto restock = [&](const std::string& v, const char* quantity) {
-    auto a = p.api().post("/api/v1/stock/restock", {{"store_id", store}, {"variant_id", v}, {"quantity", quantity}}, token);
+    auto a =
+        p.api().post("/api/v1/stock/restock", {{"store_id", store}, {"variant_id", v}, {"quantity", quantity}}, token);
     ASSERT_EQ(a.status, 201) << a.body.dump();
   };
   auto level = [&](const std::string& v) {
@@ -42,10 +45,9 @@ TEST(StockMerge, ConvertsEachStoresStockToTheThousandthAndAddsItToTheKeptVariant
   };
 
   const Case cases[] = {
-      {"1.5", nullptr, "0.333", "0.5", "0.5"},       // 0.4995 rounds half away from zero
-      {"0.001", nullptr, "0.5", "0.001", "0.001"},   // 0.0005 likewise
-      {"3", nullptr, "0.333", "0.999", "0.999"},
-      {"1.5", "2", "2", "3", "5"},                   // added to the kept variant's stock
+      {"1.5", nullptr, "0.333", "0.5", "0.5"},                                   // 0.4995 rounds half away from zero
+      {"0.001", nullptr, "0.5", "0.001", "0.001"},                               // 0.0005 likewise
+      {"3", nullptr, "0.333", "0.999", "0.999"},   {"1.5", "2", "2", "3", "5"},  // added to the kept variant's stock
       {"7", nullptr, "1000", "7000", "7000"},
   };
   int n = 0;

@@ -41,8 +41,12 @@ TEST(Tenant, ProfileChecksEachFieldAndChangesNothingOnRefusal) {
   EXPECT_EQ(p.api().get("/api/v1/tenant/profile", p.admin().access).body, before);
 
   auto ok = p.api().patch("/api/v1/tenant/profile",
-                          {{"website", "https://exemple.gn"}, {"currency", "EUR"}, {"vat_rate", "18.50"}, {"vat_enabled", true},
-                           {"distribution_recruiter_multiplier", "2.5"}, {"loyalty_gnf_per_point", "2000"},
+                          {{"website", "https://exemple.gn"},
+                           {"currency", "EUR"},
+                           {"vat_rate", "18.50"},
+                           {"vat_enabled", true},
+                           {"distribution_recruiter_multiplier", "2.5"},
+                           {"loyalty_gnf_per_point", "2000"},
                            {"legal_name", nullptr}},
                           p.admin().access);
   ASSERT_EQ(ok.status, 200) << ok.body.dump();
@@ -50,7 +54,9 @@ TEST(Tenant, ProfileChecksEachFieldAndChangesNothingOnRefusal) {
   EXPECT_EQ(ok.body["distribution_recruiter_multiplier"], "2.5");
   EXPECT_EQ(ok.body["loyalty_gnf_per_point"], "2000.00");
   auto fiscal = p.api().get("/api/v1/tenant/fiscal", manager.access).body;
-  EXPECT_EQ(fiscal, nlohmann::json({{"vat_enabled", true}, {"vat_rate", "18.5"}, {"invoice_deliver_default", true},
+  EXPECT_EQ(fiscal, nlohmann::json({{"vat_enabled", true},
+                                    {"vat_rate", "18.5"},
+                                    {"invoice_deliver_default", true},
                                     {"debt_acknowledgment_enabled", false}}));
 }
 

@@ -83,48 +83,109 @@ struct TextShop : PosShop {
     auto products = [this] { return get("/api/v1/catalogue/products").body; };
     auto the_sale = [this] { return get(kSales + sale).body; };
     return {
-        {"nom de produit", "POST", "/api/v1/catalogue/products", {{"name", "Clou"}, {"variants", {variant}}}, "/name", products},
-        {"SKU d'une variante", "POST", "/api/v1/catalogue/products",
+        {"nom de produit",
+         "POST",
+         "/api/v1/catalogue/products",
+         {{"name", "Clou"}, {"variants", {variant}}},
+         "/name",
+         products},
+        {"SKU d'une variante",
+         "POST",
+         "/api/v1/catalogue/products",
          {{"name", "Vis"}, {"variants", {{{"display_price", "100"}, {"floor_price", "100"}, {"sku", "VIS-01"}}}}},
-         "/variants/0/sku", products},
+         "/variants/0/sku",
+         products},
         {"marque", "POST", brand_list, {{"name", "Lafarge"}}, "/name", [this] { return get(brand_list).body; }},
-        {"véhicule", "POST", "/api/v1/catalogue/vehicles", {{"make", "Toyota"}, {"model", "Corolla"}}, "/make",
+        {"véhicule",
+         "POST",
+         "/api/v1/catalogue/vehicles",
+         {{"make", "Toyota"}, {"model", "Corolla"}},
+         "/make",
          [this] { return get("/api/v1/catalogue/vehicles").body; }},
-        {"promotion", "POST", "/api/v1/promotions",
-         {{"name", "Soldes"}, {"discount_type", "percentage"}, {"value", "10"}, {"scope", "all"}}, "/name",
+        {"promotion",
+         "POST",
+         "/api/v1/promotions",
+         {{"name", "Soldes"}, {"discount_type", "percentage"}, {"value", "10"}, {"scope", "all"}},
+         "/name",
          [this] { return get("/api/v1/promotions").body; }},
-        {"code promo", "POST", "/api/v1/promotions/codes",
-         {{"code", "BIENVENUE"}, {"discount_type", "percentage"}, {"value", "10"}, {"min_amount", "0"}}, "/code",
+        {"code promo",
+         "POST",
+         "/api/v1/promotions/codes",
+         {{"code", "BIENVENUE"}, {"discount_type", "percentage"}, {"value", "10"}, {"min_amount", "0"}},
+         "/code",
          [this] { return get("/api/v1/promotions/codes").body; }},
-        {"compte de trésorerie", "POST", "/api/v1/treasury/accounts", {{"name", "Coffre"}, {"kind", "other"}}, "/name",
+        {"compte de trésorerie",
+         "POST",
+         "/api/v1/treasury/accounts",
+         {{"name", "Coffre"}, {"kind", "other"}},
+         "/name",
          [this] { return get("/api/v1/treasury/accounts").body; }},
-        {"catégorie de dépense", "POST", "/api/v1/expenses/categories", {{"name", "Loyer"}}, "/name",
+        {"catégorie de dépense",
+         "POST",
+         "/api/v1/expenses/categories",
+         {{"name", "Loyer"}},
+         "/name",
          [this] { return get("/api/v1/expenses/categories").body; }},
-        {"nom de magasin", "PATCH", "/api/v1/stores/" + store, {{"name", "Magasin Kaloum"}}, "/name",
+        {"nom de magasin",
+         "PATCH",
+         "/api/v1/stores/" + store,
+         {{"name", "Magasin Kaloum"}},
+         "/name",
          [this] { return get("/api/v1/stores").body; }},
-        {"raison sociale", "PATCH", "/api/v1/tenant/profile", {{"legal_name", "Quincaillerie SARL"}}, "/legal_name",
+        {"raison sociale",
+         "PATCH",
+         "/api/v1/tenant/profile",
+         {{"legal_name", "Quincaillerie SARL"}},
+         "/legal_name",
          [this] { return get("/api/v1/tenant/profile").body; }},
-        {"référence d'entrée en stock", "POST", "/api/v1/stock/restock",
-         {{"store_id", store}, {"variant_id", soap}, {"quantity", 1}, {"reference", "BL-12"}}, "/reference",
+        {"référence d'entrée en stock",
+         "POST",
+         "/api/v1/stock/restock",
+         {{"store_id", store}, {"variant_id", soap}, {"quantity", 1}, {"reference", "BL-12"}},
+         "/reference",
          [this] { return get("/api/v1/stock?store_id=" + store).body; }},
-        {"libellé de ligne libre", "POST", kSales + sale + "/misc-items",
-         {{"label", "Transport"}, {"quantity", "1"}, {"unit_price", "500"}}, "/label", the_sale},
-        {"clé d'idempotence", "POST", kSales + sale + "/payments",
-         {{"method", "cash"}, {"amount", "100"}, {"idempotency_key", "cle-1"}}, "/idempotency_key", the_sale},
-        {"motif d'un prix négocié", "POST", kSales + sale + "/items",
-         {{"variant_id", soap}, {"quantity", "1"}, {"negotiated_price", "2400"}, {"reason", "Client fidèle"}}, "/reason",
+        {"libellé de ligne libre",
+         "POST",
+         kSales + sale + "/misc-items",
+         {{"label", "Transport"}, {"quantity", "1"}, {"unit_price", "500"}},
+         "/label",
          the_sale},
-        {"nom de terminal", "POST", "/api/v1/offline/terminals/register",
-         {{"device_key", std::string(32, 'a')}, {"store_id", store}, {"name", "Caisse 1"}}, "/name",
+        {"clé d'idempotence",
+         "POST",
+         kSales + sale + "/payments",
+         {{"method", "cash"}, {"amount", "100"}, {"idempotency_key", "cle-1"}},
+         "/idempotency_key",
+         the_sale},
+        {"motif d'un prix négocié",
+         "POST",
+         kSales + sale + "/items",
+         {{"variant_id", soap}, {"quantity", "1"}, {"negotiated_price", "2400"}, {"reason", "Client fidèle"}},
+         "/reason",
+         the_sale},
+        {"nom de terminal",
+         "POST",
+         "/api/v1/offline/terminals/register",
+         {{"device_key", std::string(32, 'a')}, {"store_id", store}, {"name", "Caisse 1"}},
+         "/name",
          [this] { return terminals(); }},
-        {"référence d'une vente hors ligne", "POST", kSales + "offline",
-         {{"client_reference", "hors-ligne-1"}, {"draft_sale_id", offline_sale}, {"delivery", "now"},
+        {"référence d'une vente hors ligne",
+         "POST",
+         kSales + "offline",
+         {{"client_reference", "hors-ligne-1"},
+          {"draft_sale_id", offline_sale},
+          {"delivery", "now"},
           {"pending_payments", {{{"method", "cash"}, {"amount", "1000"}, {"idempotency_key", "hors-ligne-cle-1"}}}}},
-         "/client_reference", [this] { return get(kSales + offline_sale).body; }},
-        {"clé d'un paiement hors ligne", "POST", kSales + "offline",
-         {{"client_reference", "hors-ligne-2"}, {"draft_sale_id", offline_sale_2}, {"delivery", "now"},
+         "/client_reference",
+         [this] { return get(kSales + offline_sale).body; }},
+        {"clé d'un paiement hors ligne",
+         "POST",
+         kSales + "offline",
+         {{"client_reference", "hors-ligne-2"},
+          {"draft_sale_id", offline_sale_2},
+          {"delivery", "now"},
           {"pending_payments", {{{"method", "cash"}, {"amount", "1000"}, {"idempotency_key", "hors-ligne-cle-2"}}}}},
-         "/pending_payments/0/idempotency_key", [this] { return get(kSales + offline_sale_2).body; }},
+         "/pending_payments/0/idempotency_key",
+         [this] { return get(kSales + offline_sale_2).body; }},
     };
   }
 };
@@ -167,7 +228,8 @@ TEST(TextInputs, ControlCharactersAndLineBreaksAreRefusedOnEveryFamilyAndNothing
   bad.insert(bad.end(), kLineBreaks.begin(), kLineBreaks.end());
   for (const auto& r : s.routes()) {
     const auto before = r.stored();
-    for (const auto& b : bad) expect_refused(call(s, r, with(r.body, r.pointer, b.text)), r.pointer, b.says, r.name + " : " + b.name);
+    for (const auto& b : bad)
+      expect_refused(call(s, r, with(r.body, r.pointer, b.text)), r.pointer, b.says, r.name + " : " + b.name);
     EXPECT_EQ(r.stored(), before) << r.name;
     // The same call with a clean text goes through, and shows in what was read.
     auto a = call(s, r, r.body);
@@ -203,18 +265,28 @@ TEST(TextInputs, SeveralLineFieldsKeepLineBreaksAndTabsButNoOtherControl) {
     return std::string("(absent)");
   };
   Field fields[] = {
-      {"note d'un compte", {"", "POST", "/api/v1/treasury/accounts", {{"name", "Caisse annexe"}, {"kind", "other"}}, "/note", {}},
+      {"note d'un compte",
+       {"", "POST", "/api/v1/treasury/accounts", {{"name", "Caisse annexe"}, {"kind", "other"}}, "/note", {}},
        account_note},
-      {"adresse d'un magasin", {"", "PATCH", "/api/v1/stores/" + s.store, json::object(), "/address", {}}, store_address},
-      {"pied de facture", {"", "PATCH", "/api/v1/tenant/profile", json::object(), "/invoice_footer", {}}, company_footer},
-      {"description d'un produit", {"", "POST", "/api/v1/catalogue/products",
-                                    {{"name", "Peinture"}, {"variants", {{{"display_price", "100"}, {"floor_price", "100"}}}}},
-                                    "/description", {}},
+      {"adresse d'un magasin",
+       {"", "PATCH", "/api/v1/stores/" + s.store, json::object(), "/address", {}},
+       store_address},
+      {"pied de facture",
+       {"", "PATCH", "/api/v1/tenant/profile", json::object(), "/invoice_footer", {}},
+       company_footer},
+      {"description d'un produit",
+       {"",
+        "POST",
+        "/api/v1/catalogue/products",
+        {{"name", "Peinture"}, {"variants", {{{"display_price", "100"}, {"floor_price", "100"}}}}},
+        "/description",
+        {}},
        product_description},
   };
   for (auto& f : fields) {
     for (const auto& b : kControls)
-      expect_refused(call(s, f.route, with(f.route.body, f.route.pointer, b.text)), f.route.pointer, b.says, f.name + " : " + b.name);
+      expect_refused(call(s, f.route, with(f.route.body, f.route.pointer, b.text)), f.route.pointer, b.says,
+                     f.name + " : " + b.name);
     EXPECT_TRUE(f.stored() == "(absent)" || f.stored() == "(vide)") << f.name << " : " << f.stored();
     const std::string lines = "Rue 5, Kaloum\r\nConakry\n\tBP 123";
     auto a = call(s, f.route, with(f.route.body, f.route.pointer, lines));
@@ -224,7 +296,8 @@ TEST(TextInputs, SeveralLineFieldsKeepLineBreaksAndTabsButNoOtherControl) {
   // The register's closing notes take several lines; the session stays open while they are refused.
   const std::string close = "/api/v1/pos/cash-sessions/" + s.session + "/close";
   for (const auto& b : kControls)
-    expect_refused(s.post(close, {{"counted_cash", "0"}, {"notes", b.text}}), "/notes", b.says, std::string("clôture : ") + b.name);
+    expect_refused(s.post(close, {{"counted_cash", "0"}, {"notes", b.text}}), "/notes", b.says,
+                   std::string("clôture : ") + b.name);
   EXPECT_EQ(s.get("/api/v1/pos/cash-sessions/current").body.value("id", ""), s.session);
   EXPECT_EQ(s.post(close, {{"counted_cash", "0"}, {"notes", "Fond compté\nRAS"}}).status, 200);
 }
@@ -252,7 +325,8 @@ TEST(TextInputs, BytesThatAreNotUtf8AreRefusedNamingTheField) {
   };
   for (const auto& c : cases) {
     const auto before = s.get(brands).body;
-    auto res = client->Post(brands.c_str(), auth, "{\"tag\": \"x\", \"name\": " + c.name_json + "}", "application/json");
+    auto res =
+        client->Post(brands.c_str(), auth, "{\"tag\": \"x\", \"name\": " + c.name_json + "}", "application/json");
     ASSERT_TRUE(res) << c.name;
     EXPECT_EQ(res->status, c.status) << c.name << " " << res->body;
     if (c.status != 400) continue;
@@ -269,11 +343,29 @@ TEST(TextInputs, LengthsAreCountedInCharactersNotBytes) {
     Route route;
     std::size_t max;
   } cases[] = {
-      {{"nom de produit", "POST", "/api/v1/catalogue/products", {{"variants", {{{"display_price", "1"}, {"floor_price", "1"}}}}}, "/name", {}}, 200},
+      {{"nom de produit",
+        "POST",
+        "/api/v1/catalogue/products",
+        {{"variants", {{{"display_price", "1"}, {"floor_price", "1"}}}}},
+        "/name",
+        {}},
+       200},
       {{"marque", "POST", "/api/v1/catalogue/brands", json::object(), "/name", {}}, 80},
-      {{"finition d'un véhicule", "POST", "/api/v1/catalogue/vehicles", {{"make", "Peugeot"}, {"model", "405"}}, "/trim", {}}, 80},
+      {{"finition d'un véhicule",
+        "POST",
+        "/api/v1/catalogue/vehicles",
+        {{"make", "Peugeot"}, {"model", "405"}},
+        "/trim",
+        {}},
+       80},
       {{"catégorie de dépense", "POST", "/api/v1/expenses/categories", json::object(), "/name", {}}, 120},
-      {{"libellé de ligne libre", "POST", kSales + s.sale + "/misc-items", {{"quantity", "1"}, {"unit_price", "500"}}, "/label", {}}, 200},
+      {{"libellé de ligne libre",
+        "POST",
+        kSales + s.sale + "/misc-items",
+        {{"quantity", "1"}, {"unit_price", "500"}},
+        "/label",
+        {}},
+       200},
       {{"nom commercial", "PATCH", "/api/v1/tenant/profile", json::object(), "/name", {}}, 120},
   };
   for (const auto& c : cases) {
@@ -281,7 +373,8 @@ TEST(TextInputs, LengthsAreCountedInCharactersNotBytes) {
     EXPECT_EQ(over.status, 400) << c.route.name << " " << over.body.dump();
     EXPECT_NE(over.message().find(std::to_string(c.max) + " caractères"), std::string::npos)
         << c.route.name << " " << over.message();
-    EXPECT_TRUE(over.body["errors"]["json"].contains(leaf_of(c.route.pointer))) << c.route.name << " " << over.body.dump();
+    EXPECT_TRUE(over.body["errors"]["json"].contains(leaf_of(c.route.pointer)))
+        << c.route.name << " " << over.body.dump();
     // As many accented letters as allowed: twice as many bytes, and accepted.
     auto at_max = call(s, c.route, with(c.route.body, c.route.pointer, accents(c.max)));
     EXPECT_LT(at_max.status, 300) << c.route.name << " " << at_max.body.dump();
@@ -291,8 +384,10 @@ TEST(TextInputs, LengthsAreCountedInCharactersNotBytes) {
 TEST(TextInputs, TextsCutToTheirLengthAreCutBetweenCharacters) {
   TextShop s;
   // "é" is two bytes: a cut by bytes would keep 60 letters, or split the last one.
-  auto a = s.post("/api/v1/offline/terminals/register",
-                  {{"device_key", std::string(32, 'b')}, {"store_id", s.store}, {"name", accents(130)}, {"platform", "x" + accents(50)}});
+  auto a = s.post("/api/v1/offline/terminals/register", {{"device_key", std::string(32, 'b')},
+                                                         {"store_id", s.store},
+                                                         {"name", accents(130)},
+                                                         {"platform", "x" + accents(50)}});
   ASSERT_EQ(a.status, 200) << a.body.dump();
   EXPECT_EQ(a.body["name"], accents(120));
   const auto stored = s.terminals();

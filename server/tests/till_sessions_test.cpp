@@ -27,7 +27,8 @@ json z_of(PosShop& s, const std::string& session) { return s.get(kSessions + ses
 std::string customer(PosShop& s, int points = 0) {
   std::string id;
   s.p.seed([&](zelko::db::Connection& db) {
-    zelko::db::Statement(db, "INSERT INTO customers (full_name, phone, loyalty_points, created_at) VALUES (?, ?, ?, 'x')")
+    zelko::db::Statement(db,
+                         "INSERT INTO customers (full_name, phone, loyalty_points, created_at) VALUES (?, ?, ?, 'x')")
         .bind_all("Mariama Diallo", "620000002", points)
         .run();
     id = std::to_string(db.last_insert_id());
@@ -44,7 +45,8 @@ json upload(const std::string& reference, const std::string& draft, const std::s
           {"terminal_id", terminal},
           {"invoice_number", invoice},
           {"cash_session_id", session},
-          {"pending_payments", json::array({{{"method", "cash"}, {"amount", amount}, {"idempotency_key", reference + "-k"}}})},
+          {"pending_payments",
+           json::array({{{"method", "cash"}, {"amount", amount}, {"idempotency_key", reference + "-k"}}})},
           {"items", json::array()},
           {"sold_at", "2026-01-01T00:00:00Z"}};
 }
@@ -87,7 +89,8 @@ TEST(TillSessionsHttp, NoMoneyWithoutAnOpenSessionAndOpenSalesPaymentsListedApar
     json body;
   } refused[] = {
       {"checkout of the sale paid in the closed session", kSales + sale + "/checkout", {{"delivery", "now"}}},
-      {"payment of a new sale", kSales + walk_in.get<std::string>() + "/payments",
+      {"payment of a new sale",
+       kSales + walk_in.get<std::string>() + "/payments",
        {{"method", "cash"}, {"amount", "2500"}, {"idempotency_key", "k-none"}}},
   };
   const auto cash_before = s.balance_of("cash");
@@ -188,19 +191,24 @@ TEST(TillSessionsHttp, ReturnsTakeBackPointsAndANoteNeedsItsOwner) {
     return -1;
   };
   auto give_back = [&](int quantity) {
-    return s.post(kSales + sale + "/returns",
-                  {{"lines", json::array({{{"sale_item_id", line}, {"quantity", quantity}}})}, {"refund_mode", "none"}});
+    return s.post(
+        kSales + sale + "/returns",
+        {{"lines", json::array({{{"sale_item_id", line}, {"quantity", quantity}}})}, {"refund_mode", "none"}});
   };
   ASSERT_EQ(give_back(3).status, 201);
   EXPECT_EQ(points(), 7);
   // Spent meanwhile down to 1: the next return takes that one, never below zero.
   s.p.seed([&](zelko::db::Connection& db) {
-    zelko::db::Statement(db, "UPDATE customers SET loyalty_points = 1 WHERE id = ?").bind(1, static_cast<std::int64_t>(std::stoll(buyer))).run();
+    zelko::db::Statement(db, "UPDATE customers SET loyalty_points = 1 WHERE id = ?")
+        .bind(1, static_cast<std::int64_t>(std::stoll(buyer)))
+        .run();
   });
   ASSERT_EQ(give_back(2).status, 201);
   EXPECT_EQ(points(), 0);
   s.p.seed([&](zelko::db::Connection& db) {
-    zelko::db::Statement(db, "UPDATE customers SET loyalty_points = 20 WHERE id = ?").bind(1, static_cast<std::int64_t>(std::stoll(buyer))).run();
+    zelko::db::Statement(db, "UPDATE customers SET loyalty_points = 20 WHERE id = ?")
+        .bind(1, static_cast<std::int64_t>(std::stoll(buyer)))
+        .run();
   });
   ASSERT_EQ(s.post(kSales + sale + "/refund", json::object()).status, 200);
   EXPECT_EQ(points(), 15);  // the half still sold earned 5
@@ -210,8 +218,9 @@ TEST(TillSessionsHttp, ReturnsTakeBackPointsAndANoteNeedsItsOwner) {
   ASSERT_EQ(s.pay(walk_in, "cash", "2500", "k-walk").status, 200);
   ASSERT_EQ(s.post(kSales + walk_in + "/checkout", {{"delivery", "now"}}).status, 200);
   const auto stock = s.stock_of(s.soap);
-  auto note = s.post(kSales + walk_in + "/returns",
-                     {{"lines", json::array({{{"sale_item_id", walk_line}, {"quantity", 1}}})}, {"refund_mode", "none"}});
+  auto note =
+      s.post(kSales + walk_in + "/returns",
+             {{"lines", json::array({{{"sale_item_id", walk_line}, {"quantity", 1}}})}, {"refund_mode", "none"}});
   EXPECT_EQ(note.status, 422);
   EXPECT_EQ(note.message(), "Un avoir doit être au nom d'un client : choisissez le client ou remboursez en espèces.");
   EXPECT_EQ(s.stock_of(s.soap), stock);
@@ -222,7 +231,8 @@ TEST(TillSessionsHttp, ReturnsTakeBackPointsAndANoteNeedsItsOwner) {
 TEST(TillSessionsHttp, OfflineNumbersBelongToTheirTerminal) {
   PosShop s;
   auto terminal = [&](char key) {
-    auto a = s.post("/api/v1/offline/terminals/register", {{"device_key", std::string(32, key)}, {"store_id", s.store}});
+    auto a =
+        s.post("/api/v1/offline/terminals/register", {{"device_key", std::string(32, key)}, {"store_id", s.store}});
     EXPECT_EQ(a.status, 200) << a.body.dump();
     return a.body;
   };
@@ -246,14 +256,16 @@ TEST(TillSessionsHttp, OfflineNumbersBelongToTheirTerminal) {
   s.add(sale, s.soap, 1);
   int n = 0;
   for (const auto& c : refused) {
-    auto a = s.post(kSales + "offline", upload("off-n" + std::to_string(++n), sale, "2500", nullptr, c.terminal, c.number));
+    auto a =
+        s.post(kSales + "offline", upload("off-n" + std::to_string(++n), sale, "2500", nullptr, c.terminal, c.number));
     EXPECT_EQ(a.status, 422) << c.name << " " << a.body.dump();
     EXPECT_FALSE(a.message().empty()) << c.name;
   }
   EXPECT_EQ(s.get(kSales + sale).body["status"], "draft");
   EXPECT_EQ(terminal('a')["last_numbers"]["sale_invoice"], 0);
 
-  auto own = s.post(kSales + "offline", upload("off-own", sale, "2500", nullptr, id, "FCT-" + year + "-" + code + "-00003"));
+  auto own =
+      s.post(kSales + "offline", upload("off-own", sale, "2500", nullptr, id, "FCT-" + year + "-" + code + "-00003"));
   ASSERT_EQ(own.status, 200) << own.body.dump();
   EXPECT_EQ(terminal('a')["last_numbers"]["sale_invoice"], 3);
   EXPECT_EQ(terminal('b')["last_numbers"]["sale_invoice"], 0);

@@ -56,8 +56,12 @@ TEST(TreasuryHttp, AccountsAreStoredAsSentOnePerCollectedMethod) {
   Provisioned p;
   const auto admin = p.admin().access;
   const auto vault = p.api().post(kAccounts,
-                                  {{"name", "Coffre devises"}, {"kind", "fx_vault"}, {"currency_code", " usd "},
-                                   {"opening_balance", "-500.5"}, {"payment_method_key", ""}, {"note", "Au bureau"}},
+                                  {{"name", "Coffre devises"},
+                                   {"kind", "fx_vault"},
+                                   {"currency_code", " usd "},
+                                   {"opening_balance", "-500.5"},
+                                   {"payment_method_key", ""},
+                                   {"note", "Au bureau"}},
                                   admin);
   ASSERT_EQ(vault.status, 201) << vault.body;
   const auto orange = p.api().post(

@@ -129,7 +129,8 @@ TEST(UpdateHttp, AnInstallerThatDoesNotMatchIsNeverReadyAndIsDeleted) {
     const auto seen = s.wait_download();
     for (const auto& r : seen) EXPECT_NE(r["state"], "ready") << c.name;
     EXPECT_EQ(seen.back()["state"], "failed") << c.name;
-    EXPECT_EQ(seen.back()["error"], "Téléchargement impossible : le fichier reçu ne correspond pas à la mise à jour annoncée.")
+    EXPECT_EQ(seen.back()["error"],
+              "Téléchargement impossible : le fichier reçu ne correspond pas à la mise à jour annoncée.")
         << c.name;
     EXPECT_FALSE(seen.back().contains("path")) << c.name;
     EXPECT_TRUE(fs::is_empty(s.runtime.path())) << c.name;
@@ -140,8 +141,8 @@ TEST(UpdateHttp, AManifestWhoseNamesWouldChooseAPathOffersNothing) {
   TempDir outside;
   write_file(outside.path() / "setup.exe", installer_bytes());
   for (const json& change : {json{{"file_name", "../" + outside.path().filename().string() + "/setup.exe"}},
-                            json{{"file_name", outside.path().string() + "/setup.exe"}},
-                            json{{"commit", "../../etc/x"}}, json{{"sha256", "pas un condensé"}}}) {
+                             json{{"file_name", outside.path().string() + "/setup.exe"}},
+                             json{{"commit", "../../etc/x"}}, json{{"sha256", "pas un condensé"}}}) {
     auto m = good_manifest();
     m.update(change);
     UpdateShop s(m);

@@ -22,7 +22,10 @@ TEST(Users, RankDecidesWhoMayActOnWhom) {
   Provisioned p;
   // The manager gets the right to manage accounts, so that only the ranks refuse.
   auto manager = p.user("manager", "+224620000002");
-  ASSERT_EQ(p.api().put(users(manager.id, "/permissions"), {{"overrides", {{"users.manage", true}}}}, p.admin().access).status, 200);
+  ASSERT_EQ(p.api()
+                .put(users(manager.id, "/permissions"), {{"overrides", {{"users.manage", true}}}}, p.admin().access)
+                .status,
+            200);
   manager = [&] {
     auto login = p.sign_in(manager.phone, manager.password);
     manager.access = login.body["access_token"];
@@ -38,20 +41,33 @@ TEST(Users, RankDecidesWhoMayActOnWhom) {
     std::string actor, target, action;
     int status;
   } cases[] = {
-      {"manager", "cashier", "rename", 200},       {"manager", "cashier", "deactivate", 200},
-      {"manager", "cashier", "reset", 200},        {"manager", "cashier", "permissions", 200},
-      {"manager", "cashier", "promote-manager", 403}, {"manager", "cashier", "promote-admin", 403},
-      {"manager", "other_manager", "rename", 403}, {"manager", "other_manager", "deactivate", 403},
-      {"manager", "other_manager", "reset", 403},  {"manager", "other_manager", "pin", 403},
+      {"manager", "cashier", "rename", 200},
+      {"manager", "cashier", "deactivate", 200},
+      {"manager", "cashier", "reset", 200},
+      {"manager", "cashier", "permissions", 200},
+      {"manager", "cashier", "promote-manager", 403},
+      {"manager", "cashier", "promote-admin", 403},
+      {"manager", "other_manager", "rename", 403},
+      {"manager", "other_manager", "deactivate", 403},
+      {"manager", "other_manager", "reset", 403},
+      {"manager", "other_manager", "pin", 403},
       {"manager", "other_manager", "permissions", 403},
-      {"manager", "admin2", "rename", 403},        {"manager", "admin2", "deactivate", 403},
-      {"manager", "admin2", "reset", 403},         {"manager", "admin2", "pin", 403},
-      {"manager", "self", "rename", 403},          {"manager", "self", "reset", 403},
-      {"admin", "other_manager", "rename", 200},   {"admin", "other_manager", "pin", 200},
-      {"admin", "admin2", "rename", 200},          {"admin", "admin2", "reset", 200},
-      {"admin", "cashier", "pin", 400},            {"admin", "self", "reset", 403},
-      {"admin", "self", "deactivate", 403},        {"admin", "self", "rename", 200},
-      {"cashier", "cashier", "rename", 403},       {"cashier", "other_manager", "reset", 403},
+      {"manager", "admin2", "rename", 403},
+      {"manager", "admin2", "deactivate", 403},
+      {"manager", "admin2", "reset", 403},
+      {"manager", "admin2", "pin", 403},
+      {"manager", "self", "rename", 403},
+      {"manager", "self", "reset", 403},
+      {"admin", "other_manager", "rename", 200},
+      {"admin", "other_manager", "pin", 200},
+      {"admin", "admin2", "rename", 200},
+      {"admin", "admin2", "reset", 200},
+      {"admin", "cashier", "pin", 400},
+      {"admin", "self", "reset", 403},
+      {"admin", "self", "deactivate", 403},
+      {"admin", "self", "rename", 200},
+      {"cashier", "cashier", "rename", 403},
+      {"cashier", "other_manager", "reset", 403},
   };
   for (const auto& c : cases) {
     const auto& actor = c.actor == "manager" ? manager : c.actor == "cashier" ? acting_cashier : p.admin();
@@ -60,19 +76,25 @@ TEST(Users, RankDecidesWhoMayActOnWhom) {
                                : c.target == "other_manager" ? other_manager.id
                                                              : admin2.id;
     Answer a;
-    if (c.action == "rename") a = p.api().patch(users(target), {{"full_name", "Nouveau nom"}}, actor.access);
-    else if (c.action == "deactivate") a = p.api().patch(users(target), {{"is_active", false}}, actor.access);
-    else if (c.action == "reset") a = p.api().post(users(target, "/reset-password"), nullptr, actor.access);
-    else if (c.action == "pin") a = p.api().patch(users(target), {{"pin", "4826"}}, actor.access);
+    if (c.action == "rename")
+      a = p.api().patch(users(target), {{"full_name", "Nouveau nom"}}, actor.access);
+    else if (c.action == "deactivate")
+      a = p.api().patch(users(target), {{"is_active", false}}, actor.access);
+    else if (c.action == "reset")
+      a = p.api().post(users(target, "/reset-password"), nullptr, actor.access);
+    else if (c.action == "pin")
+      a = p.api().patch(users(target), {{"pin", "4826"}}, actor.access);
     else if (c.action == "permissions")
       a = p.api().put(users(target, "/permissions"), {{"overrides", nlohmann::json::object()}}, actor.access);
-    else a = p.api().patch(users(target), {{"role", c.action == "promote-admin" ? "admin" : "manager"}}, actor.access);
+    else
+      a = p.api().patch(users(target), {{"role", c.action == "promote-admin" ? "admin" : "manager"}}, actor.access);
     EXPECT_EQ(a.status, c.status) << c.actor << " → " << c.target << ' ' << c.action << ' ' << a.body.dump();
     if (c.status >= 400) {
       EXPECT_FALSE(a.message().empty());
     }
     // Reactivate what a passing case put away, so the next cases act on an active account.
-    if (c.action == "deactivate" && a.status == 200) p.api().patch(users(target), {{"is_active", true}}, p.admin().access);
+    if (c.action == "deactivate" && a.status == 200)
+      p.api().patch(users(target), {{"is_active", true}}, p.admin().access);
   }
   // A refused role change changed nothing.
   EXPECT_EQ(find_user(p, cashier.id, p.admin().access)["role"], "cashier");
@@ -98,7 +120,8 @@ TEST(Users, NobodyChangesTheirOwnRoleAndEveryAccountIsStaff) {
   auto admin2 = p.user("admin", "+224620000005");
   auto cashier = p.user("cashier", "+224620000003");
   auto client = p.user("client", "+224620000009");
-  const std::string staff_only = "Un compte doit avoir un rôle du personnel : agent, caissier, gérant ou administrateur.";
+  const std::string staff_only =
+      "Un compte doit avoir un rôle du personnel : agent, caissier, gérant ou administrateur.";
   const std::string own_role = "Vous ne pouvez pas modifier votre propre rôle.";
   struct Case {
     const char* what;
@@ -123,17 +146,22 @@ TEST(Users, NobodyChangesTheirOwnRoleAndEveryAccountIsStaff) {
   EXPECT_EQ(p.api().get("/api/v1/auth/users", p.admin().access).body, before);
 
   // The same role sent back, as the edit form does with the rest of the account, is no change.
-  EXPECT_EQ(p.api().patch(users(p.admin().id), {{"role", "admin"}, {"full_name", "Admin renommé"}}, p.admin().access).status, 200);
+  EXPECT_EQ(
+      p.api().patch(users(p.admin().id), {{"role", "admin"}, {"full_name", "Admin renommé"}}, p.admin().access).status,
+      200);
   // An existing client account stays editable as it is, and may be given a staff role.
-  EXPECT_EQ(p.api().patch(users(client.id), {{"role", "client"}, {"full_name", "Client renommé"}}, p.admin().access).status, 200);
+  EXPECT_EQ(
+      p.api().patch(users(client.id), {{"role", "client"}, {"full_name", "Client renommé"}}, p.admin().access).status,
+      200);
   EXPECT_EQ(p.api().patch(users(client.id), {{"role", "cashier"}}, p.admin().access).status, 200);
   // The other admin may still change this one's role.
   EXPECT_EQ(p.api().patch(users(p.admin().id), {{"role", "manager"}}, admin2.access).status, 200);
 
   // No client account is created.
-  auto made = p.api().post("/api/v1/auth/users",
-                           {{"full_name", "Mariama Bah"}, {"phone", "+224620000050"}, {"password", "assez-long"}, {"role", "client"}},
-                           admin2.access);
+  auto made = p.api().post(
+      "/api/v1/auth/users",
+      {{"full_name", "Mariama Bah"}, {"phone", "+224620000050"}, {"password", "assez-long"}, {"role", "client"}},
+      admin2.access);
   EXPECT_EQ(made.status, 400) << made.body.dump();
   EXPECT_EQ(made.message(), staff_only);
   for (const auto& u : p.api().get("/api/v1/auth/users", admin2.access).body) EXPECT_NE(u["phone"], "+224620000050");
@@ -146,9 +174,12 @@ TEST(Users, PinPasswordAndPhoneRules) {
     nlohmann::json extra;
     int status;
   } cases[] = {
-      {{{"role", "manager"}, {"pin", "123"}}, 400},        {{{"role", "manager"}, {"pin", "123456789"}}, 400},
-      {{{"role", "cashier"}, {"pin", "1234"}}, 400},       {{{"role", "manager"}, {"pin", 1234}}, 400},
-      {{{"role", "cashier"}, {"password", "court"}}, 400}, {{{"role", "manager"}, {"pin", "ab12cd34"}}, 201},
+      {{{"role", "manager"}, {"pin", "123"}}, 400},
+      {{{"role", "manager"}, {"pin", "123456789"}}, 400},
+      {{{"role", "cashier"}, {"pin", "1234"}}, 400},
+      {{{"role", "manager"}, {"pin", 1234}}, 400},
+      {{{"role", "cashier"}, {"password", "court"}}, 400},
+      {{{"role", "manager"}, {"pin", "ab12cd34"}}, 201},
       {{{"role", "cashier"}}, 409},
   };
   for (const auto& c : cases) {
@@ -182,8 +213,8 @@ TEST(Users, OverridesKeepOnlyTheDifferencesFromTheRole) {
   auto login = p.sign_in(manager.phone, manager.password);
   EXPECT_EQ(login.body["user"]["permissions"], after["effective"]);
 
-  for (const auto& bad : {nlohmann::json{{"overrides", {{"nope", true}}}}, nlohmann::json{{"overrides", {{"users.manage", 1}}}},
-                          nlohmann::json{{"overrides", "x"}}}) {
+  for (const auto& bad : {nlohmann::json{{"overrides", {{"nope", true}}}},
+                          nlohmann::json{{"overrides", {{"users.manage", 1}}}}, nlohmann::json{{"overrides", "x"}}}) {
     EXPECT_EQ(p.api().put(users(manager.id, "/permissions"), bad, p.admin().access).status, 400) << bad.dump();
   }
   EXPECT_EQ(read()["effective"], after["effective"]);
@@ -210,7 +241,10 @@ TEST(Users, ATemporaryPasswordStopsSigningInAtTheEndOfItsLifetime) {
                 {{"ZELKO_TEMPORARY_PASSWORD_SECONDS", std::to_string(kLifetime)}, {"ZELKO_TEST_CONTROLS", "1"}});
   auto manager = p.user("manager", "+224620000002");
   const auto reset = [&] {
-    return p.api().post(users(manager.id, "/reset-password"), nullptr, p.admin().access).body["temporary_password"].get<std::string>();
+    return p.api()
+        .post(users(manager.id, "/reset-password"), nullptr, p.admin().access)
+        .body["temporary_password"]
+        .get<std::string>();
   };
   const std::string expired = "Ce mot de passe temporaire a expiré : demandez-en un nouveau à votre responsable.";
   // A minute before the end of its lifetime the password still lets the account in.
@@ -231,10 +265,9 @@ TEST(Users, ATemporaryPasswordStopsSigningInAtTheEndOfItsLifetime) {
                              {{"current_password", first}, {"new_password", "mon-propre-mot"}}, restricted);
   EXPECT_EQ(change.status, 400);
   EXPECT_EQ(change.message(), expired);
-  auto activation = p.api().post("/api/v1/local/sync/activate", {{"central_url", "https://zelko.example/"},
-                                                                 {"phone", manager.phone},
-                                                                 {"password", first},
-                                                                 {"name", ""}});
+  auto activation = p.api().post(
+      "/api/v1/local/sync/activate",
+      {{"central_url", "https://zelko.example/"}, {"phone", manager.phone}, {"password", first}, {"name", ""}});
   EXPECT_EQ(activation.status, 400);
   EXPECT_EQ(activation.message(), expired);
 
@@ -242,11 +275,12 @@ TEST(Users, ATemporaryPasswordStopsSigningInAtTheEndOfItsLifetime) {
   const auto second = reset();
   auto again = p.sign_in(manager.phone, second);
   ASSERT_EQ(again.status, 200) << again.body.dump();
-  ASSERT_EQ(p.api()
-                .post("/api/v1/auth/change-password", {{"current_password", second}, {"new_password", "mon-propre-mot"}},
-                      again.body["access_token"].get<std::string>())
-                .status,
-            200);
+  ASSERT_EQ(
+      p.api()
+          .post("/api/v1/auth/change-password", {{"current_password", second}, {"new_password", "mon-propre-mot"}},
+                again.body["access_token"].get<std::string>())
+          .status,
+      200);
   auto own = p.sign_in(manager.phone, "mon-propre-mot");
   EXPECT_EQ(own.status, 200);
   EXPECT_EQ(own.body["password_change_required"], false);
@@ -255,12 +289,18 @@ TEST(Users, ATemporaryPasswordStopsSigningInAtTheEndOfItsLifetime) {
 TEST(Users, AManagerKeepsPermissionsAnAdminGaveButGivesNoneOfTheirOwnLacking) {
   Provisioned p;
   auto manager = p.user("manager", "+224620000002");
-  ASSERT_EQ(p.api().put(users(manager.id, "/permissions"), {{"overrides", {{"users.manage", true}}}}, p.admin().access).status, 200);
+  ASSERT_EQ(p.api()
+                .put(users(manager.id, "/permissions"), {{"overrides", {{"users.manage", true}}}}, p.admin().access)
+                .status,
+            200);
   manager.access = p.sign_in(manager.phone, manager.password).body["access_token"];
   auto cashier = p.user("cashier", "+224620000003");
   auto other = p.user("cashier", "+224620000004");
   // The admin lets one cashier edit the company settings, which the manager cannot do.
-  ASSERT_EQ(p.api().put(users(cashier.id, "/permissions"), {{"overrides", {{"settings.manage", true}}}}, p.admin().access).status, 200);
+  ASSERT_EQ(p.api()
+                .put(users(cashier.id, "/permissions"), {{"overrides", {{"settings.manage", true}}}}, p.admin().access)
+                .status,
+            200);
   const auto effective = [&](const std::string& id) {
     return p.api().get(users(id, "/permissions"), p.admin().access).body["effective"];
   };
@@ -310,7 +350,8 @@ TEST(Stores, TheLastActiveStoreStays) {
   const auto depot = p.store_ids()[1];
   // A virtual store is no shop of its own: it does not keep the last real one company.
   p.seed([](zelko::db::Connection& db) {
-    zelko::db::Statement(db, "INSERT INTO stores (name, is_virtual, created_at) VALUES ('Transit', 1, '2026-01-01T08:00:00Z')")
+    zelko::db::Statement(
+        db, "INSERT INTO stores (name, is_virtual, created_at) VALUES ('Transit', 1, '2026-01-01T08:00:00Z')")
         .run();
   });
   auto patch = [&](const std::string& id, const nlohmann::json& body) {

@@ -45,8 +45,9 @@ TEST(Verify, AnswersAKnownDocumentMaskedAndItsCurrentStatus) {
                                     {"currency", "GNF"},
                                     {"status", "Payée"},
                                     {"tone", "success"},
-                                    {"lines", {{{"label", "Cim••• Port•••• 50 kg"}, {"quantity", "2"}, {"amount", "1000.00"}},
-                                               {{"label", "Livra••••"}, {"quantity", "1"}, {"amount", nullptr}}}}}));
+                                    {"lines",
+                                     {{{"label", "Cim••• Port•••• 50 kg"}, {"quantity", "2"}, {"amount", "1000.00"}},
+                                      {{"label", "Livra••••"}, {"quantity", "1"}, {"amount", nullptr}}}}}));
 
   p.seed([&](zelko::db::Connection& db) { verify::update_verification_status(db, token, "Annulée", "danger"); });
   a = p.api().get("/api/v1/public/verify/" + token);

@@ -86,10 +86,13 @@ TEST(WaitingCallers, ARealSignInIsAnsweredWhileWrongOnesForMadeUpPhonesLoop) {
   const int port = p.server().port();
   // 300 callers of another address sign in with made-up phones without pause: past their free
   // tries they wait their turn, and the hash slots stay full.
-  Loopers wrong(port, 300, [port](std::uint64_t i) {
-    return http_request(port, "POST", "/api/v1/auth/login",
-                        json{{"phone", made_up_phone(i)}, {"password", "devine-moi"}}.dump());
-  }, "127.0.0.2");
+  Loopers wrong(
+      port, 300,
+      [port](std::uint64_t i) {
+        return http_request(port, "POST", "/api/v1/auth/login",
+                            json{{"phone", made_up_phone(i)}, {"password", "devine-moi"}}.dump());
+      },
+      "127.0.0.2");
   const auto until = Clock::now() + std::chrono::seconds(120);
   while (wrong.refused_400 < 20 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_GE(wrong.refused_400, 20);

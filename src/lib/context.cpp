@@ -69,7 +69,8 @@ AppContext parse_app_context(std::string_view config_json, framework::AssetTable
 
 AppContext build_app_context() {
   auto ctx = parse_app_context(generated::kAppConfigJson, {generated::kAssets, generated::kAssetCount});
-  ctx.window_icon_png = std::string_view(reinterpret_cast<const char*>(generated::kWindowIcon), generated::kWindowIconSize);
+  ctx.window_icon_png =
+      std::string_view(reinterpret_cast<const char*>(generated::kWindowIcon), generated::kWindowIconSize);
   for (std::size_t i = 0; i < generated::kAllowedCommandCount; ++i) {
     ctx.allowed_commands.emplace_back(generated::kAllowedCommands[i]);
   }

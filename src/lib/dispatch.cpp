@@ -58,9 +58,8 @@ bool invoke_handler(Invocation& inv) {
   }
   if (name == "printer_geometry") {
     const auto printer = printing::read_printer_geometry_args(inv.args);
-    run_blocking(inv, [printer](const Invocation&) {
-      return printing::printer_geometry(*printing::system_spooler(), printer);
-    });
+    run_blocking(
+        inv, [printer](const Invocation&) { return printing::printer_geometry(*printing::system_spooler(), printer); });
     return true;
   }
 

@@ -21,7 +21,8 @@ inline constexpr const char* kInstallerNotRecognised = "Fichier d'installation n
 class CheckedInstaller {
  public:
   CheckedInstaller(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-  CheckedInstaller(CheckedInstaller&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+  CheckedInstaller(CheckedInstaller&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
   CheckedInstaller& operator=(CheckedInstaller&&) = delete;
   ~CheckedInstaller();
   int fd() const { return fd_; }

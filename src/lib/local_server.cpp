@@ -227,8 +227,9 @@ Child start_local_server(const framework::AppHandle& app, const std::function<bo
   if (!process) return nullptr;
 
   // A time-out is no failure: the web client does its own waiting.
-  wait_for_port(steady_clock(), [] { return connect_loopback(LOCAL_SERVER_PORT); }, LOCAL_SERVER_READY_TIMEOUT,
-                LOCAL_SERVER_POLL_INTERVAL, abandon);
+  wait_for_port(
+      steady_clock(), [] { return connect_loopback(LOCAL_SERVER_PORT); }, LOCAL_SERVER_READY_TIMEOUT,
+      LOCAL_SERVER_POLL_INTERVAL, abandon);
   return std::make_unique<ServerProcess>(std::move(process));
 }
 
@@ -251,7 +252,8 @@ void run_startup_sequence(framework::AppHandle app) {
   if (const auto state = life.state()) {
     LifeCycle first = life;
     first.start_server = [app, state] {
-      return start_local_server(app, [state] { return state->exiting.load(); }, StartKind::first);
+      return start_local_server(
+          app, [state] { return state->exiting.load(); }, StartKind::first);
     };
     start_and_store(first, *state);
   }
@@ -267,8 +269,8 @@ void run_startup_sequence(framework::AppHandle app) {
   const auto shown = app.wait_for_start_windows();
   const std::uint64_t minimum_ms = splash_min_duration(std::getenv("ZELKO_SPLASH_MS"));
   const auto cap = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::hours(24 * 365 * 100));
-  const auto minimum = minimum_ms > static_cast<std::uint64_t>(cap.count()) ? cap
-                                                                             : std::chrono::milliseconds(minimum_ms);
+  const auto minimum =
+      minimum_ms > static_cast<std::uint64_t>(cap.count()) ? cap : std::chrono::milliseconds(minimum_ms);
   const auto elapsed = clock.now() - shown;
   if (elapsed < minimum) clock.sleep_for(minimum - elapsed);
 

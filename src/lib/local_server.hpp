@@ -102,8 +102,9 @@ void stop_at_exit(LocalServerState* state);
 
 // Tries `connect` until it succeeds, pausing `interval` after each failure, for at most `timeout`,
 // and no longer once `abandon` is true.
-bool wait_for_port(Clock& clock, const std::function<bool()>& connect, std::chrono::nanoseconds timeout,
-                   std::chrono::nanoseconds interval, const std::function<bool()>& abandon = [] { return false; });
+bool wait_for_port(
+    Clock& clock, const std::function<bool()>& connect, std::chrono::nanoseconds timeout,
+    std::chrono::nanoseconds interval, const std::function<bool()>& abandon = [] { return false; });
 bool connect_loopback(std::uint16_t port);
 
 // Starts a server and either stores it or, when the application is exiting, stops it; counted in
@@ -121,8 +122,9 @@ OrphanCheck replace_orphan_server(const std::filesystem::path& data_dir, std::ui
 // The real thing, through the framework. The readiness wait is given up as soon as `abandon` is true.
 // The first start of a run first replaces an orphan of our data folder.
 enum class StartKind { first, again };
-Child start_local_server(const framework::AppHandle& app, const std::function<bool()>& abandon = [] { return false; },
-                         StartKind kind = StartKind::again);
+Child start_local_server(
+    const framework::AppHandle& app, const std::function<bool()>& abandon = [] { return false; },
+    StartKind kind = StartKind::again);
 LifeCycle app_life_cycle(const framework::AppHandle& app);
 void run_startup_sequence(framework::AppHandle app);
 

@@ -14,7 +14,8 @@ namespace zelko::printing {
 inline constexpr const char* kListFailed = "Liste des imprimantes : ";
 inline constexpr const char* kNoDefaultPrinter = "Aucune imprimante par défaut.";
 inline constexpr const char* kPrinterUnreachable = "Imprimante inaccessible : ";
-inline constexpr const char* kPrinterNotFound = "Imprimante introuvable : choisissez-en une dans « Réglages du poste ».";
+inline constexpr const char* kPrinterNotFound =
+    "Imprimante introuvable : choisissez-en une dans « Réglages du poste ».";
 inline constexpr const char* kPrinterRefused = "L'imprimante a refusé le ticket.";
 
 // What a driver reports, in device dots.

@@ -76,10 +76,17 @@ std::string escape_markup(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -100,7 +107,8 @@ std::string ticket_document(const TicketContent& content, double paper_mm, const
   const std::string doc =
       "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>Ticket</title><style>"
       "@page{margin:0}html,body{margin:0;padding:0;background:#fff;overflow:hidden}"
-      "body{box-sizing:border-box;width:" + number_text(paper) + "mm}";
+      "body{box-sizing:border-box;width:" +
+      number_text(paper) + "mm}";
   if (const auto* html = std::get_if<HtmlContent>(&content)) {
     return doc + "</style></head><body>" + html->html + "</body></html>";
   }
@@ -108,9 +116,10 @@ std::string ticket_document(const TicketContent& content, double paper_mm, const
   const double room = (paper - 2 * layout.margin_mm) * (1 - TEXT_FIT_SAFETY);
   return doc + "body{padding:" + number_text(layout.margin_mm) + "mm}" +
          "pre{display:inline-block;margin:0;padding:0;color:#000;white-space:pre;"
-         "font-family:'Courier New',Consolas,monospace;line-height:1.2;font-size:" + number_text(layout.font_mm) +
-         "mm}</style></head><body><pre id=\"ticket\" data-columns=\"" + std::to_string(layout.columns) +
-         "\" data-room=\"" + number_text(room) + "\">" + escape_markup(text) + "</pre></body></html>";
+         "font-family:'Courier New',Consolas,monospace;line-height:1.2;font-size:" +
+         number_text(layout.font_mm) + "mm}</style></head><body><pre id=\"ticket\" data-columns=\"" +
+         std::to_string(layout.columns) + "\" data-room=\"" + number_text(room) + "\">" + escape_markup(text) +
+         "</pre></body></html>";
 }
 
 std::uint32_t next_ticket_window_number() { return window_counter.fetch_add(1, std::memory_order_relaxed); }
@@ -143,7 +152,8 @@ PrintResult print_ticket_job(TicketJob job, TicketPlatform& platform, std::chron
     if (!std::holds_alternative<PageLoaded>(std::get<WaitOutcome>(load))) return kNotLaidOut;
 
     auto [reply_tx, reply_rx] = PrintReply::make();
-    if (auto refused = window->print({job.printer, layout.page_width_in, layout.page_height_in, text}, std::move(reply_tx))) {
+    if (auto refused =
+            window->print({job.printer, layout.page_width_in, layout.page_height_in, text}, std::move(reply_tx))) {
       return kPrintFailed + *refused;
     }
     auto printed = platform.run_blocking([rx = std::make_shared<PrintReply::Receiver>(std::move(reply_rx)), &clock,

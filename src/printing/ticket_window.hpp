@@ -31,7 +31,7 @@ std::optional<std::string> chosen_printer(Spooler& spooler, const std::optional<
 // to the paper first), then starts WebKitGTK's print of it on `printer` at the paper's width and the
 // content's height, 1:1, with no margins, portrait, no backgrounds; `reply` gets the result when it
 // has finished. `hold` is let go once WebKit is done with the view (finished, failed or never begun).
-void start_webview_print(void* web_view, const PrintRequest& page, const std::string& printer,
-                         PrintReply::Sender reply, std::shared_ptr<void> hold);
+void start_webview_print(void* web_view, const PrintRequest& page, const std::string& printer, PrintReply::Sender reply,
+                         std::shared_ptr<void> hold);
 
 }  // namespace zelko::printing

@@ -94,7 +94,8 @@ void on_finished(WebKitPrintOperation* operation, gpointer data) {
       new Release{operation, std::move(run->hold)}, [](gpointer d) { delete static_cast<Release*>(d); });
 }
 
-void print_at(WebKitWebView* view, double width_in, double height_in, const std::string& printer, PrintReply::Sender reply, std::shared_ptr<void> hold) {
+void print_at(WebKitWebView* view, double width_in, double height_in, const std::string& printer,
+              PrintReply::Sender reply, std::shared_ptr<void> hold) {
   webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view), FALSE);
 
   GtkPaperSize* paper = gtk_paper_size_new_custom("zelko-ticket", "Ticket", width_in, height_in, GTK_UNIT_INCH);
@@ -124,8 +125,9 @@ void print_at(WebKitWebView* view, double width_in, double height_in, const std:
 
   auto* run = new PrintRun{std::move(reply), std::move(hold), std::nullopt, false};
   g_signal_connect_data(operation, "failed", G_CALLBACK(on_failed), run, nullptr, GConnectFlags(0));
-  g_signal_connect_data(operation, "finished", G_CALLBACK(on_finished), run,
-                        [](gpointer d, GClosure*) { delete static_cast<PrintRun*>(d); }, GConnectFlags(0));
+  g_signal_connect_data(
+      operation, "finished", G_CALLBACK(on_finished), run,
+      [](gpointer d, GClosure*) { delete static_cast<PrintRun*>(d); }, GConnectFlags(0));
   // Held until "finished"; the print itself goes on in WebKit without a dialog.
   webkit_print_operation_print(operation);
 }
@@ -160,8 +162,8 @@ void on_measured(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-void start_webview_print(void* web_view, const PrintRequest& page, const std::string& printer,
-                         PrintReply::Sender reply, std::shared_ptr<void> hold) {
+void start_webview_print(void* web_view, const PrintRequest& page, const std::string& printer, PrintReply::Sender reply,
+                         std::shared_ptr<void> hold) {
   auto* view = WEBKIT_WEB_VIEW(web_view);
   auto* m = new MeasureRun{WEBKIT_WEB_VIEW(g_object_ref(view)), page, printer, std::move(reply), std::move(hold)};
   webkit_web_view_evaluate_javascript(view, kMeasureScript, -1, nullptr, nullptr, nullptr, on_measured, m);

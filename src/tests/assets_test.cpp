@@ -59,13 +59,13 @@ TEST(AssetLookup, FollowsTheProtocolOrder) {
       {"", "/index.html"},
       {"/", "/index.html"},
       {"/index.html", "/index.html"},
-      {"/pos", "/index.html"},             // a route of the web client, not a file
+      {"/pos", "/index.html"},  // a route of the web client, not a file
       {"/v/abc123", "/index.html"},
-      {"/splash", "/splash.html"},         // + ".html"
-      {"/splash.html/", "/splash.html"},   // trailing "/" dropped
-      {"/docs", "/docs/index.html"},       // + "/index.html"
+      {"/splash", "/splash.html"},        // + ".html"
+      {"/splash.html/", "/splash.html"},  // trailing "/" dropped
+      {"/docs", "/docs/index.html"},      // + "/index.html"
       {"/docs/", "/docs/index.html"},
-      {"/a%20b.txt", "/a b.txt"},          // percent-decoded
+      {"/a%20b.txt", "/a b.txt"},  // percent-decoded
       {"/velzon/fonts/remixicon.woff2", "/velzon/fonts/remixicon.woff2"},
       {"/VELZON/fonts/remixicon.woff2", "/index.html"},  // exact keys only
   };

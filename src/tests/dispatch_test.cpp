@@ -26,7 +26,9 @@ Answer invoke(const framework::AppHandle& app, const std::string& command, json 
   auto promise = std::make_shared<std::promise<Answer>>();
   auto future = promise->get_future();
   framework::Invocation inv{command, std::move(args), "main",
-                            framework::Responder([promise](bool ok, const std::string& p) { promise->set_value({ok, p}); }),
+                            framework::Responder([promise](bool ok, const std::string& p) {
+                              promise->set_value({ok, p});
+                            }),
                             app};
   framework::dispatch_invocation(shell::invoke_handler, inv);
   EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready) << command;
@@ -54,11 +56,15 @@ TEST_F(Dispatch, BadArgumentsNameTheCommandAndTheKeyAndRunNoBody) {
       {"launch_installer", {{"path", nullptr}}, "Commande launch_installer : l'argument « path » est obligatoire."},
       {"launch_installer", {{"path", 42}}, "Commande launch_installer : l'argument « path » doit être un texte."},
       {"launch_installer", json::array(), "Commande launch_installer : les arguments doivent être un objet JSON."},
-      {"printer_geometry", {{"printer", 3}}, "Commande printer_geometry : l'argument « printer » doit être un texte ou null."},
+      {"printer_geometry",
+       {{"printer", 3}},
+       "Commande printer_geometry : l'argument « printer » doit être un texte ou null."},
       {"print_ticket_html", {{"heightMm", 120}}, "Commande print_ticket_html : l'argument « html » est obligatoire."},
-      {"print_ticket_html", {{"html", "<p>x</p>"}, {"heightMm", "120"}},
+      {"print_ticket_html",
+       {{"html", "<p>x</p>"}, {"heightMm", "120"}},
        "Commande print_ticket_html : l'argument « heightMm » doit être un nombre."},
-      {"print_ticket_html", {{"html", "<p>x</p>"}, {"heightMm", 120}, {"paperMm", "80"}},
+      {"print_ticket_html",
+       {{"html", "<p>x</p>"}, {"heightMm", 120}, {"paperMm", "80"}},
        "Commande print_ticket_html : l'argument « paperMm » doit être un nombre ou null."},
       {"print_ticket", {{"printer", "EPSON"}}, "Commande print_ticket : l'argument « text » est obligatoire."},
   };
@@ -92,9 +98,13 @@ TEST_F(Dispatch, LaunchInstallerRefusalsKeepTheApplicationRunning) {
   const char* saved = getenv("XDG_RUNTIME_DIR");
   const std::string saved_value = saved ? saved : "";
   setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
-  const auto missing = invoke(app, "launch_installer", {{"path", (runtime.path / "ZELKO-Caisse-update-1.exe").string()}});
+  const auto missing =
+      invoke(app, "launch_installer", {{"path", (runtime.path / "ZELKO-Caisse-update-1.exe").string()}});
   const auto foreign = invoke(app, "launch_installer", {{"path", "/bin/sh"}});
-  if (saved) setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+  if (saved)
+    setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.payload, "Installeur introuvable : Fichier ou dossier introuvable (erreur système 2)");
   EXPECT_FALSE(foreign.ok);

@@ -29,7 +29,8 @@ TEST(DownloadName, KeepsOnePlainFileName) {
       {"fac:ture*?\"<>|\t\n.pdf", "fac_ture________.pdf"},
       {"facture.pdf. ", "facture.pdf"},
   };
-  for (const auto& [suggested, expected] : cases) EXPECT_EQ(framework::safe_download_name(suggested), expected) << suggested;
+  for (const auto& [suggested, expected] : cases)
+    EXPECT_EQ(framework::safe_download_name(suggested), expected) << suggested;
   // A long name is cut without splitting a character.
   const std::string name = framework::safe_download_name(std::string(199, 'a') + "é.pdf");
   EXPECT_EQ(name, std::string(199, 'a'));
@@ -93,7 +94,8 @@ TEST_F(DownloadFolder, ReservesTheFirstFreeNameAndLeavesOthersAlone) {
 }
 
 TEST(DownloadNotice, SaysWhereTheFileWentOrWhyNot) {
-  framework::DownloadOutcome saved{"main", true, "facture 12 (1).pdf", "/home/awa/Téléchargements/facture 12 (1).pdf", ""};
+  framework::DownloadOutcome saved{"main", true, "facture 12 (1).pdf", "/home/awa/Téléchargements/facture 12 (1).pdf",
+                                   ""};
   EXPECT_EQ(shell::download_notice(saved),
             (nlohmann::json{{"status", "saved"},
                             {"file_name", "facture 12 (1).pdf"},

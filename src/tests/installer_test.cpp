@@ -47,10 +47,10 @@ TEST_F(InstallerCheck, AcceptsOnlyAProperlyNamedFileDirectlyInTheTemporaryFolder
   const std::vector<std::pair<fs::path, std::string>> cases = {
       {make(temp / "ZELKO-Caisse-update-0.7.1.exe"), "<accepted ZELKO-Caisse-update-0.7.1.exe>"},
       {make(temp / "ZELKO-Caisse-update-.exe"), "<accepted ZELKO-Caisse-update-.exe>"},  // 24 bytes
-      {make(elsewhere / "ZELKO-Caisse-update-0.7.1.exe"), bad},                         // the program's folder
-      {make(temp / "sub" / "ZELKO-Caisse-update-0.7.1.exe"), bad},                      // a sub-folder
-      {make(temp / "zelko-caisse-update-1.exe"), bad},                                  // lower case
-      {make(temp / "ZELKO-Caisse-update-1.EXE"), bad},                                  // upper-case suffix
+      {make(elsewhere / "ZELKO-Caisse-update-0.7.1.exe"), bad},                          // the program's folder
+      {make(temp / "sub" / "ZELKO-Caisse-update-0.7.1.exe"), bad},                       // a sub-folder
+      {make(temp / "zelko-caisse-update-1.exe"), bad},                                   // lower case
+      {make(temp / "ZELKO-Caisse-update-1.EXE"), bad},                                   // upper-case suffix
       {make(temp / "ZELKO-Caisse-update-1.exe.sh"), bad},
       {make(temp / "ZELKO-Caisse-update.exe"), bad},
       {make(temp / "Setup.exe"), bad},
@@ -77,9 +77,8 @@ TEST_F(InstallerCheck, AMissingFileOrTemporaryFolderGivesTheSystemsWords) {
   EXPECT_EQ(refusal(""), "Installeur introuvable : Fichier ou dossier introuvable (erreur système 2)");
 
   make(temp / "ZELKO-Caisse-update-4.exe");
-  auto result = check_installer((temp / "ZELKO-Caisse-update-4.exe").string(), [this](std::error_code&) {
-    return std::optional<fs::path>(root.path / "gone");
-  });
+  auto result = check_installer((temp / "ZELKO-Caisse-update-4.exe").string(),
+                                [this](std::error_code&) { return std::optional<fs::path>(root.path / "gone"); });
   ASSERT_TRUE(std::holds_alternative<std::string>(result));
   EXPECT_EQ(std::get<std::string>(result), "Fichier ou dossier introuvable (erreur système 2)");
 }

@@ -239,14 +239,20 @@ TEST(StopAtExit, WaitsForARestartHoldingTheLock) {
 TEST(ReadinessWait, PollsEvery200msForAtMost20s) {
   FakeClock clock;
   int attempts = 0;
-  EXPECT_FALSE(wait_for_port(clock, [&] { ++attempts; return false; }, LOCAL_SERVER_READY_TIMEOUT,
-                             LOCAL_SERVER_POLL_INTERVAL));
+  EXPECT_FALSE(wait_for_port(
+      clock,
+      [&] {
+        ++attempts;
+        return false;
+      },
+      LOCAL_SERVER_READY_TIMEOUT, LOCAL_SERVER_POLL_INTERVAL));
   EXPECT_EQ(attempts, 100);  // 20 s / 200 ms
   for (const auto s : clock.sleeps) EXPECT_EQ(s, 200ms);
 
   FakeClock quick;
   attempts = 0;
-  EXPECT_TRUE(wait_for_port(quick, [&] { return ++attempts == 3; }, 20s, 15ms));
+  EXPECT_TRUE(wait_for_port(
+      quick, [&] { return ++attempts == 3; }, 20s, 15ms));
   EXPECT_EQ(quick.sleeps.size(), 2u);
 }
 
@@ -280,6 +286,12 @@ TEST(StopAtExit, NoStartBeginsOnceTheExitHasBegun) {
 TEST(ReadinessWait, GivesUpWhenAbandoned) {
   FakeClock clock;
   int attempts = 0;
-  EXPECT_FALSE(wait_for_port(clock, [&] { ++attempts; return false; }, 20s, 200ms, [&] { return attempts == 4; }));
+  EXPECT_FALSE(wait_for_port(
+      clock,
+      [&] {
+        ++attempts;
+        return false;
+      },
+      20s, 200ms, [&] { return attempts == 4; }));
   EXPECT_EQ(attempts, 4);
 }

@@ -34,9 +34,17 @@ TEST(PrintArguments, HtmlTicketsAreReadStrictlyInKeyOrder) {
   const std::string cmd = "Commande print_ticket_html : l'argument « ";
   const std::vector<Case> cases = {
       {{{"html", "<p>a</p>"}, {"heightMm", 150}}, "", 150, std::nullopt, 80.0},
-      {{{"html", "<p>a</p>"}, {"heightMm", 150.5}, {"printer", nullptr}, {"paperMm", nullptr}}, "", 150.5, std::nullopt, 80.0},
+      {{{"html", "<p>a</p>"}, {"heightMm", 150.5}, {"printer", nullptr}, {"paperMm", nullptr}},
+       "",
+       150.5,
+       std::nullopt,
+       80.0},
       {{{"html", ""}, {"heightMm", -4}, {"printer", ""}, {"paperMm", 58}}, "", -4, "", 58.0},
-      {{{"html", "x"}, {"heightMm", 0}, {"printer", "  EPSON TM  "}, {"paperMm", 300}, {"app", "ignored"}}, "", 0, "  EPSON TM  ", 300.0},
+      {{{"html", "x"}, {"heightMm", 0}, {"printer", "  EPSON TM  "}, {"paperMm", 300}, {"app", "ignored"}},
+       "",
+       0,
+       "  EPSON TM  ",
+       300.0},
       {{{"html", "x"}, {"heightMm", 10}, {"paperMm", 0}}, "", 10, std::nullopt, 0.0},
       {json::object(), cmd + "html » est obligatoire.", 0, std::nullopt, 0},
       {{{"html", nullptr}, {"heightMm", 10}}, cmd + "html » est obligatoire.", 0, std::nullopt, 0},
@@ -44,10 +52,23 @@ TEST(PrintArguments, HtmlTicketsAreReadStrictlyInKeyOrder) {
       {{{"html", "x"}}, cmd + "heightMm » est obligatoire.", 0, std::nullopt, 0},
       {{{"html", "x"}, {"heightMm", nullptr}}, cmd + "heightMm » est obligatoire.", 0, std::nullopt, 0},
       {{{"html", "x"}, {"heightMm", "120"}}, cmd + "heightMm » doit être un nombre.", 0, std::nullopt, 0},
-      {{{"html", "x"}, {"heightMm", 120}, {"printer", 7}}, cmd + "printer » doit être un texte ou null.", 0, std::nullopt, 0},
-      {{{"html", "x"}, {"heightMm", 120}, {"paperMm", "80"}}, cmd + "paperMm » doit être un nombre ou null.", 0, std::nullopt, 0},
-      {{{"html", "x"}, {"heightMm", 120}, {"paperMm", true}}, cmd + "paperMm » doit être un nombre ou null.", 0, std::nullopt, 0},
-      {json::array({"x", 1}), "Commande print_ticket_html : les arguments doivent être un objet JSON.", 0, std::nullopt, 0},
+      {{{"html", "x"}, {"heightMm", 120}, {"printer", 7}},
+       cmd + "printer » doit être un texte ou null.",
+       0,
+       std::nullopt,
+       0},
+      {{{"html", "x"}, {"heightMm", 120}, {"paperMm", "80"}},
+       cmd + "paperMm » doit être un nombre ou null.",
+       0,
+       std::nullopt,
+       0},
+      {{{"html", "x"}, {"heightMm", 120}, {"paperMm", true}},
+       cmd + "paperMm » doit être un nombre ou null.",
+       0,
+       std::nullopt,
+       0},
+      {json::array({"x", 1}), "Commande print_ticket_html : les arguments doivent être un objet JSON.", 0, std::nullopt,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.dump());
@@ -73,14 +94,21 @@ TEST(PrintArguments, TextTicketsAndGeometryFollowTheSameRules) {
   EXPECT_EQ(job.printer, "Ticket80");
   EXPECT_EQ(job.paper_mm, 80.0);
   EXPECT_EQ(argument_error([] { read_print_ticket_args({{"printer", "EPSON"}}); }), cmd + "text » est obligatoire.");
-  EXPECT_EQ(argument_error([] { read_print_ticket_args({{"text", json::array()}}); }), cmd + "text » doit être un texte.");
-  EXPECT_EQ(argument_error([] { read_print_ticket_args({{"text", "x"}, {"printer", false}}); }),
+  EXPECT_EQ(argument_error([] {
+              read_print_ticket_args({{"text", json::array()}});
+            }),
+            cmd + "text » doit être un texte.");
+  EXPECT_EQ(argument_error([] {
+              read_print_ticket_args({{"text", "x"}, {"printer", false}});
+            }),
             cmd + "printer » doit être un texte ou null.");
 
   EXPECT_EQ(read_printer_geometry_args(json::object()), std::nullopt);
   EXPECT_EQ(read_printer_geometry_args({{"printer", nullptr}}), std::nullopt);
   EXPECT_EQ(read_printer_geometry_args({{"printer", " a "}}), " a ");
-  EXPECT_EQ(argument_error([] { read_printer_geometry_args({{"printer", 3}}); }),
+  EXPECT_EQ(argument_error([] {
+              read_printer_geometry_args({{"printer", 3}});
+            }),
             "Commande printer_geometry : l'argument « printer » doit être un texte ou null.");
 }
 

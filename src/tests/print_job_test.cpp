@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <map>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "ticket_job.hpp"
@@ -30,7 +30,7 @@ TEST(TicketTextMetrics, LinesColumnsFontAndHeight) {
       {"a\nb\n", 80, 2, 74.0 / 32 / 0.6, 2 * (74.0 / 32 / 0.6) * 1.2 + 18},
       {"", 80, 1, 74.0 / 32 / 0.6, 22.625},
       {"\n", 80, 1, 74.0 / 32 / 0.6, 22.625},
-      {"x", 30, 1, 34.0 / 32 / 0.6, (34.0 / 32 / 0.6) * 1.2 + 18},   // held at 40 mm
+      {"x", 30, 1, 34.0 / 32 / 0.6, (34.0 / 32 / 0.6) * 1.2 + 18},     // held at 40 mm
       {"x", 150, 1, 114.0 / 32 / 0.6, (114.0 / 32 / 0.6) * 1.2 + 18},  // held at 120 mm
   };
   for (const auto& c : cases) {
@@ -93,8 +93,8 @@ TEST(TicketDocument, LaidOutAtThePapersWidthWithTheTextEscaped) {
 
 TEST(TicketPayload, PageHeightAndWidthAreHeldInTheirRanges) {
   const std::vector<std::tuple<double, double, double, double>> cases = {
-      {30, 10, 40, 20}, {150, 2500, 120, 2000}, {80, 0, 80, 20}, {58, -3, 58, 20}, {80, 150, 80, 150},
-      {std::nan(""), std::nan(""), 40, 20},
+      {30, 10, 40, 20}, {150, 2500, 120, 2000}, {80, 0, 80, 20},
+      {58, -3, 58, 20}, {80, 150, 80, 150},     {std::nan(""), std::nan(""), 40, 20},
   };
   for (const auto& [paper, height, width_mm, height_mm] : cases) {
     const auto l = ticket_layout(HtmlContent{"x", height}, paper);
@@ -230,9 +230,8 @@ class FakePlatform final : public TicketPlatform {
 class PrintJob : public testing::Test {
  protected:
   std::future<PrintResult> start(TicketJob job) {
-    return std::async(std::launch::async, [this, job = std::move(job)]() mutable {
-      return print_ticket_job(std::move(job), platform);
-    });
+    return std::async(std::launch::async,
+                      [this, job = std::move(job)]() mutable { return print_ticket_job(std::move(job), platform); });
   }
   static PrintResult result(std::future<PrintResult>& f) {
     EXPECT_EQ(f.wait_for(20s), std::future_status::ready);

@@ -27,8 +27,9 @@ using nlohmann::json;
 
 namespace {
 
-const std::string kSettle = "const b = window.__ZELKO_BRIDGE__;\n"
-                            "const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ err: e }));\n";
+const std::string kSettle =
+    "const b = window.__ZELKO_BRIDGE__;\n"
+    "const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ err: e }));\n";
 
 // Width and height of the first page, in points.
 std::pair<double, double> page_size(const std::string& pdfinfo) {
@@ -151,8 +152,8 @@ std::optional<std::vector<std::uint32_t>> root_screenshot(const std::string& dis
   const ::Window root = DefaultRootWindow(x);
   XWindowAttributes a{};
   XGetWindowAttributes(x, root, &a);
-  XImage* image = XGetImage(x, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(x, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
   std::optional<std::vector<std::uint32_t>> pixels;
   if (image) {
     pixels.emplace();
@@ -168,7 +169,8 @@ std::optional<std::vector<std::uint32_t>> root_screenshot(const std::string& dis
 // A window manager on the test's own display.
 class WindowManagerOn {
  public:
-  explicit WindowManagerOn(const std::string& display_name) : saved_(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") {
+  explicit WindowManagerOn(const std::string& display_name)
+      : saved_(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") {
     setenv("DISPLAY", display_name.c_str(), 1);
     wm_.emplace();
   }

@@ -1,19 +1,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
-#include <condition_variable>
-#include <mutex>
 
 #include "support/temp_dir.hpp"
 #include "zelko/framework/folders.hpp"
@@ -45,7 +45,8 @@ TEST(Process, StartsWithEnvironmentAndWorkingFolderInAGroupOfItsOwn) {
   const auto out = dir.path / "out.txt";
   SpawnOptions o;
   o.program = "/bin/sh";
-  o.args = {"-c", "echo \"$ZELKO_LOCAL_PORT $(pwd) $HOME\" > " + out.string() + "; ps -o pgid= -p $$ >> " + out.string()};
+  o.args = {"-c",
+            "echo \"$ZELKO_LOCAL_PORT $(pwd) $HOME\" > " + out.string() + "; ps -o pgid= -p $$ >> " + out.string()};
   o.extra_env = {{"ZELKO_LOCAL_PORT", "8765"}, {"HOME", "/nowhere"}};
   o.working_dir = dir.path;
   int err = -1;
@@ -121,8 +122,8 @@ TEST(SpawnDetached, StartsTheOpenedFileInAnotherSession) {
   TempDir dir;
   const auto script = dir.path / "installer";
   const auto marker = dir.path / "ran.txt";
-  std::ofstream(script) << "#!/bin/sh\nps -o sid= -p $$ > " << marker.string() << ".tmp; echo $$ >> "
-                        << marker.string() << ".tmp; mv " << marker.string() << ".tmp " << marker.string() << "\n";
+  std::ofstream(script) << "#!/bin/sh\nps -o sid= -p $$ > " << marker.string() << ".tmp; echo $$ >> " << marker.string()
+                        << ".tmp; mv " << marker.string() << ".tmp " << marker.string() << "\n";
   fs::permissions(script, fs::perms::owner_all);
   const int fd = ::open(script.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
@@ -172,7 +173,10 @@ TEST(Folders, TheTemporaryFolderIsPrivateToTheUser) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   if (saved) setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
-  if (saved_tmp) setenv("TMPDIR", saved_tmp_value.c_str(), 1); else unsetenv("TMPDIR");
+  if (saved_tmp)
+    setenv("TMPDIR", saved_tmp_value.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 TEST(TaskRuntime, BlockingWorkCarriesItsResultOrItsFailure) {

@@ -343,7 +343,8 @@ TEST_F(ShellWindows, LosingTheDisplayStopsTheServerThenEndsTheShell) {
   ASSERT_TRUE(within(20s, [&] { return server_pids(shell.server_data_dir()).size() == 1; }));
   display.stop();
   EXPECT_TRUE(within(2s, [&] { return server_pids(shell.server_data_dir()).empty(); }))
-      << "the server outlived the display\n" << shell.transcript();
+      << "the server outlived the display\n"
+      << shell.transcript();
   EXPECT_EQ(shell.wait_exit(10s), 1);
   EXPECT_FALSE(port_answers(8765));
 }
@@ -355,9 +356,9 @@ namespace {
 pid_t start_orphan_server(const ShellProcess& shell, const fs::path& data_dir) {
   const fs::path pid_file = shell.root.path / "orphan.pid";
   const std::string command = "ZELKO_DATA_DIR='" + data_dir.string() + "' XDG_CONFIG_HOME='" +
-                              (shell.root.path / "config").string() + "' HOME='" +
-                              (shell.root.path / "home").string() + "' setsid '" + ZELKO_SERVER_EXE +
-                              "' >/dev/null 2>&1 </dev/null & echo $! > '" + pid_file.string() + "'";
+                              (shell.root.path / "config").string() + "' HOME='" + (shell.root.path / "home").string() +
+                              "' setsid '" + ZELKO_SERVER_EXE + "' >/dev/null 2>&1 </dev/null & echo $! > '" +
+                              pid_file.string() + "'";
   if (std::system(command.c_str()) != 0) return -1;
   if (!within(20s, [] { return port_answers(8765); })) return -1;
   std::ifstream in(pid_file);

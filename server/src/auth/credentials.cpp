@@ -69,8 +69,10 @@ class HashQueue {
         auto it = waiting_.find(account);
         next = std::move(it->second.front());
         it->second.pop_front();
-        if (it->second.empty()) waiting_.erase(it);
-        else turns_.push_back(account);
+        if (it->second.empty())
+          waiting_.erase(it);
+        else
+          turns_.push_back(account);
       }
       // A call that waited too long is answered busy and takes no slot.
       if (Clock::now() >= next.until) {

@@ -73,7 +73,8 @@ nlohmann::json session_user_json(db::Connection& db, const UserRow& user) {
   db::Statement t(db, "SELECT name, logo_file_id, attribute_first, attribute_second FROM tenant WHERE id = 1");
   if (t.step()) {
     out["tenant_name"] = t.get_text("name");
-    if (auto logo = t.get_optional_int("logo_file_id")) out["tenant_logo_url"] = "/api/v1/files/" + std::to_string(*logo);
+    if (auto logo = t.get_optional_int("logo_file_id"))
+      out["tenant_logo_url"] = "/api/v1/files/" + std::to_string(*logo);
     out["attribute_labels"] = {{"first", t.get_text("attribute_first")}, {"second", t.get_text("attribute_second")}};
   }
   out["capabilities"] = tenant::company_capabilities(db);
@@ -92,7 +93,8 @@ Status check_new_user_in(db::Connection& db, const NewUser& user, Error& invalid
   if (user.store_id)
     if (auto problem = store_problem(db, *user.store_id)) invalid.field("store_id", *problem);
   if (auto e = field_errors(invalid)) return *e;
-  if (find_user_by_phone(db, user.phone)) return Error::conflict("Ce numéro de téléphone est déjà utilisé par un compte.");
+  if (find_user_by_phone(db, user.phone))
+    return Error::conflict("Ce numéro de téléphone est déjà utilisé par un compte.");
   return ok_status();
 }
 
@@ -101,8 +103,7 @@ std::int64_t insert_user(db::Connection& db, const NewUser& user, const std::str
   db::Statement(db,
                 "INSERT INTO users (full_name, phone, role, store_id, password_hash, created_at)"
                 " VALUES (?, ?, ?, ?, ?, ?)")
-      .bind_all(user.full_name, user.phone, role_name(user.role), user.store_id, password_hash,
-                iso_utc(now_seconds()))
+      .bind_all(user.full_name, user.phone, role_name(user.role), user.store_id, password_hash, iso_utc(now_seconds()))
       .run();
   const auto id = db.last_insert_id();
   if (pin_hash) store_approval_pin(db, id, *pin_hash);

@@ -61,7 +61,8 @@ std::optional<std::string> store_problem(db::Connection& db, std::int64_t store_
 
 // The user's permission overrides: name → granted, only where they differ from the role.
 std::map<std::string, bool> permission_overrides(db::Connection& db, std::int64_t user_id);
-void replace_permission_overrides(db::Connection& db, std::int64_t user_id, const std::map<std::string, bool>& overrides);
+void replace_permission_overrides(db::Connection& db, std::int64_t user_id,
+                                  const std::map<std::string, bool>& overrides);
 
 // Sets (or replaces) the user's PIN hash on this terminal and lifts a block.
 // The PIN that authorises a price or a discount, set by an admin; never a sign-in PIN.

@@ -166,7 +166,8 @@ Result<Reply> create_user_route(Request& req) {
   // A PIN of another type is refused, not dropped: the account would be made without it.
   if (auto pin = req.body.find("pin"); pin != req.body.end() && !pin->is_null()) {
     if (!pin->is_string())
-      return Error::bad_input("Le PIN doit contenir 4 à 8 caractères.").field("pin", "Le PIN doit contenir 4 à 8 caractères.");
+      return Error::bad_input("Le PIN doit contenir 4 à 8 caractères.")
+          .field("pin", "Le PIN doit contenir 4 à 8 caractères.");
     if (!pin->get_ref<const std::string&>().empty()) form.pin = pin->get<std::string>();
   }
   if (const auto role = parse_role(form.role); role && !may_create_role(req.principal->role, *role))
@@ -216,7 +217,8 @@ Result<Reply> update_user(Request& req) {
   std::optional<std::string> name;
   if (auto it = body.find("full_name"); it != body.end()) {
     const auto text = it->is_string() ? http::trim(it->get<std::string>()) : std::string{};
-    if (text.empty()) return Error::bad_input("Le nom complet est obligatoire.").field("full_name", "Le nom complet est obligatoire.");
+    if (text.empty())
+      return Error::bad_input("Le nom complet est obligatoire.").field("full_name", "Le nom complet est obligatoire.");
     if (auto problem = http::name_problem(text, 120, "Le nom complet"))
       return Error::bad_input(*problem).field("full_name", *problem);
     name = text;
@@ -227,7 +229,8 @@ Result<Reply> update_user(Request& req) {
     role = parse_role(text);
     if (!role) return Error::bad_input("Rôle inconnu : " + text + ".").field("role", "Rôle inconnu.");
     // A client account cannot sign in: no staff account is turned into one.
-    if (*role != target.role && !is_staff(*role)) return Error::bad_input(kStaffRolesOnly).field("role", kStaffRolesOnly);
+    if (*role != target.role && !is_staff(*role))
+      return Error::bad_input(kStaffRolesOnly).field("role", kStaffRolesOnly);
     // Nobody raises or lowers their own rank, even with another admin left.
     if (self && *role != target.role) return Error::forbidden("Vous ne pouvez pas modifier votre propre rôle.");
     if (*role != target.role && !may_create_role(req.principal->role, *role))
@@ -251,7 +254,8 @@ Result<Reply> update_user(Request& req) {
   std::optional<std::string> pin_hash;
   if (auto it = body.find("pin"); it != body.end()) {
     if (!it->is_string() || !valid_approval_pin(it->get_ref<const std::string&>()))
-      return Error::bad_input("Le PIN doit contenir 4 à 8 caractères.").field("pin", "Le PIN doit contenir 4 à 8 caractères.");
+      return Error::bad_input("Le PIN doit contenir 4 à 8 caractères.")
+          .field("pin", "Le PIN doit contenir 4 à 8 caractères.");
     if (!may_hold_approval_pin(role.value_or(target.role)))
       return Error::bad_input("Seuls les gérants et les administrateurs ont un PIN d'autorisation.")
           .field("pin", "Seuls les gérants et les administrateurs ont un PIN d'autorisation.");
@@ -379,8 +383,8 @@ std::vector<http::Route> routes() {
       {Method::Post, "/api/v1/auth/refresh", refresh, Access::public_route(), Mode::Write},
       {Method::Post, "/api/v1/auth/logout", logout, Access::signed_in().open_to_temporary_password(), Mode::Write},
       {Method::Get, "/api/v1/auth/me", me, Access::signed_in().open_to_temporary_password(), Mode::Read},
-      {Method::Post, "/api/v1/auth/change-password", change_password,
-       Access::signed_in().open_to_temporary_password(), Mode::Write},
+      {Method::Post, "/api/v1/auth/change-password", change_password, Access::signed_in().open_to_temporary_password(),
+       Mode::Write},
       {Method::Get, "/api/v1/auth/users", list_users_route, Access::at_least(Role::Manager), Mode::Read},
       {Method::Post, "/api/v1/auth/users", create_user_route, Access::with_permission("users.manage"), Mode::Write},
       {Method::Patch, "/api/v1/auth/users/{id}", update_user, Access::with_permission("users.manage"), Mode::Write},

@@ -35,19 +35,27 @@ bool valid_approval_pin(std::string_view pin) {
 NewUser check_new_user(const NewUserForm& form, Error& invalid) {
   NewUser u;
   u.full_name = http::trim(form.full_name);
-  if (u.full_name.empty()) invalid.field("full_name", "Le nom complet est obligatoire.");
-  else if (auto problem = http::name_problem(u.full_name, 120, "Le nom complet")) invalid.field("full_name", *problem);
+  if (u.full_name.empty())
+    invalid.field("full_name", "Le nom complet est obligatoire.");
+  else if (auto problem = http::name_problem(u.full_name, 120, "Le nom complet"))
+    invalid.field("full_name", *problem);
   const auto phone = normalize_phone(form.phone);
-  if (!phone) invalid.field("phone", "Le numéro de téléphone n'est pas valide (ex. +224 620 00 00 00).");
-  else u.phone = *phone;
+  if (!phone)
+    invalid.field("phone", "Le numéro de téléphone n'est pas valide (ex. +224 620 00 00 00).");
+  else
+    u.phone = *phone;
   if (http::char_count(form.password) < kMinPasswordLength)
     invalid.field("password", "Le mot de passe doit contenir au moins 8 caractères.");
   u.password = form.password;
   const auto role = parse_role(form.role);
-  if (!role) invalid.field("role", "Rôle inconnu : " + form.role + ".");
-  else if (!is_staff(*role)) invalid.field("role", kStaffRolesOnly);
-  else u.role = *role;
-  if (form.pin && !valid_approval_pin(*form.pin)) invalid.field("pin", "Le PIN doit contenir 4 à 8 caractères.");
+  if (!role)
+    invalid.field("role", "Rôle inconnu : " + form.role + ".");
+  else if (!is_staff(*role))
+    invalid.field("role", kStaffRolesOnly);
+  else
+    u.role = *role;
+  if (form.pin && !valid_approval_pin(*form.pin))
+    invalid.field("pin", "Le PIN doit contenir 4 à 8 caractères.");
   else if (form.pin && role && !may_hold_approval_pin(*role))
     invalid.field("pin", "Seuls les gérants et les administrateurs ont un PIN d'autorisation.");
   u.pin = form.pin;

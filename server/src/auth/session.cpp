@@ -39,7 +39,8 @@ std::int64_t temporary_password_lifetime() { return g_temporary_password_seconds
 IssuedTokens issue_session(db::Connection& db, std::int64_t user_id, bool restricted) {
   const auto now = now_seconds();
   IssuedTokens t{0, crypto::random_token(), crypto::random_token()};
-  if (auto last = g_last_sweep.load(); now - last >= kSweepEverySeconds && g_last_sweep.compare_exchange_strong(last, now))
+  if (auto last = g_last_sweep.load();
+      now - last >= kSweepEverySeconds && g_last_sweep.compare_exchange_strong(last, now))
     db::Statement(db, "DELETE FROM sessions WHERE refresh_expires <= ?").bind(1, now).run();
   db::Statement(db,
                 "INSERT INTO sessions (user_id, access_hash, access_expires, refresh_hash, refresh_expires,"
@@ -54,12 +55,9 @@ IssuedTokens issue_session(db::Connection& db, std::int64_t user_id, bool restri
 nlohmann::json login_result(db::Connection& db, const UserRow& user, const IssuedTokens& tokens,
                             bool password_change_required) {
   return {
-      {"user", session_user_json(db, user)},
-      {"access_token", tokens.access_token},
-      {"refresh_token", tokens.refresh_token},
-      {"token_type", "bearer"},
-      {"expires_in", g_access_seconds.load()},
-      {"password_change_required", password_change_required},
+      {"user", session_user_json(db, user)},   {"access_token", tokens.access_token},
+      {"refresh_token", tokens.refresh_token}, {"token_type", "bearer"},
+      {"expires_in", g_access_seconds.load()}, {"password_change_required", password_change_required},
   };
 }
 
@@ -140,6 +138,5 @@ void end_sessions(db::Connection& db, std::int64_t user_id) {
 void end_session(db::Connection& db, std::int64_t session_id) {
   db::Statement(db, "DELETE FROM sessions WHERE id = ?").bind(1, session_id).run();
 }
-
 
 }  // namespace zelko::auth

@@ -51,8 +51,7 @@ class Throttle {
 // where a refusal would let made-up accounts lock the real ones out.
 class Pacer {
  public:
-  Pacer(std::size_t free, std::chrono::seconds window, std::chrono::milliseconds step,
-        std::chrono::milliseconds most)
+  Pacer(std::size_t free, std::chrono::seconds window, std::chrono::milliseconds step, std::chrono::milliseconds most)
       : failures_(free + 1, window), free_(free), step_(step), most_(most) {}
 
   void record_failure(const std::string& key) { failures_.record(key); }

@@ -12,8 +12,8 @@ namespace zelko::catalogue {
 // applied in order (see db/migrations.hpp).
 std::vector<db::Migration> migrations() {
   std::vector<db::Migration> all;
-  for (auto family : {products::migrations, variants::migrations, packagings::migrations, vehicles::migrations,
-                      lists::migrations}) {
+  for (auto family :
+       {products::migrations, variants::migrations, packagings::migrations, vehicles::migrations, lists::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

@@ -4,8 +4,8 @@
 
 namespace zelko::catalogue {
 
-Result<std::string> replace_photo(db::Connection& db, PhotoOwner owner, std::int64_t id,
-                                  std::string_view content_type, std::string_view upload, const char* missing) {
+Result<std::string> replace_photo(db::Connection& db, PhotoOwner owner, std::int64_t id, std::string_view content_type,
+                                  std::string_view upload, const char* missing) {
   const auto previous = photo_file(db, owner, id);
   if (!previous) return Error::not_found(missing);
   auto image = files::uploaded_image(content_type, upload);

@@ -158,7 +158,8 @@ std::optional<std::optional<std::int64_t>> BodyReader::integer(const char* name)
   if (v.is_number_integer()) return std::optional<std::int64_t>(v.get<std::int64_t>());
   if (v.is_number_float()) {
     const double d = v.get<double>();
-    if (d == static_cast<double>(static_cast<std::int64_t>(d))) return std::optional<std::int64_t>(static_cast<std::int64_t>(d));
+    if (d == static_cast<double>(static_cast<std::int64_t>(d)))
+      return std::optional<std::int64_t>(static_cast<std::int64_t>(d));
   }
   if (v.is_string()) {
     const auto t = http::trim(v.get<std::string>());
@@ -252,11 +253,12 @@ bool variant_in_open_sale(db::Connection& db, std::int64_t variant_id) {
 
 std::optional<std::string> variant_with_code(db::Connection& db, VariantCode which, const std::string& code,
                                              std::optional<std::int64_t> except) {
-  db::Statement q(db, which == VariantCode::Sku
-                          ? "SELECT p.name AS product, v.name AS variant FROM variants v JOIN products p ON p.id = v.product_id"
-                            " WHERE v.sku = ?1 COLLATE NOCASE AND v.id IS NOT ?2 LIMIT 1"
-                          : "SELECT p.name AS product, v.name AS variant FROM variants v JOIN products p ON p.id = v.product_id"
-                            " WHERE v.barcode = ?1 COLLATE NOCASE AND v.id IS NOT ?2 LIMIT 1");
+  db::Statement q(
+      db, which == VariantCode::Sku
+              ? "SELECT p.name AS product, v.name AS variant FROM variants v JOIN products p ON p.id = v.product_id"
+                " WHERE v.sku = ?1 COLLATE NOCASE AND v.id IS NOT ?2 LIMIT 1"
+              : "SELECT p.name AS product, v.name AS variant FROM variants v JOIN products p ON p.id = v.product_id"
+                " WHERE v.barcode = ?1 COLLATE NOCASE AND v.id IS NOT ?2 LIMIT 1");
   q.bind(1, code);
   q.bind(2, except);
   if (!q.step()) return std::nullopt;
@@ -326,8 +328,9 @@ std::vector<PriceTierFact> price_tier_facts(db::Connection& db, std::int64_t var
 }
 
 std::optional<PackagingFact> packaging_fact(db::Connection& db, std::int64_t packaging_id, std::int64_t variant_id) {
-  db::Statement q(db, "SELECT id, factor, display_price, floor_price FROM packagings WHERE id = ? AND variant_id = ?"
-                      " AND removed = 0");
+  db::Statement q(db,
+                  "SELECT id, factor, display_price, floor_price FROM packagings WHERE id = ? AND variant_id = ?"
+                  " AND removed = 0");
   q.bind_all(packaging_id, variant_id);
   if (!q.step()) return std::nullopt;
   PackagingFact k;
@@ -410,13 +413,17 @@ class ListWriter {
     out += '"';
   }
   void text(const db::Statement& q, const char* column) {
-    if (const auto t = q.get_optional_text(column)) string(*t);
-    else raw("null");
+    if (const auto t = q.get_optional_text(column))
+      string(*t);
+    else
+      raw("null");
   }
   void id(std::int64_t v) { string(std::to_string(v)); }
   void money(const db::Statement& q, const char* column) {
-    if (const auto m = q.get_optional_money(column)) string(m->to_string());
-    else raw("null");
+    if (const auto m = q.get_optional_money(column))
+      string(m->to_string());
+    else
+      raw("null");
   }
   void boolean(const db::Statement& q, const char* column) { raw(q.get_bool(column) ? "true" : "false"); }
 };
@@ -431,21 +438,23 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
   };
   // Four cursors in product order, read side by side: products, their active variants, the
   // packagings of those variants and the vehicles fitted to them.
-  db::Statement products(db, std::string("SELECT ") + kProductColumns + " FROM products p WHERE" + where + " ORDER BY p.id");
+  db::Statement products(
+      db, std::string("SELECT ") + kProductColumns + " FROM products p WHERE" + where + " ORDER BY p.id");
   db::Statement variants(db, std::string("SELECT ") + kVariantColumns +
                                  " FROM variants v JOIN products p ON p.id = v.product_id"
-                                 " WHERE v.is_active = 1 AND" + where + " ORDER BY v.product_id, v.id");
+                                 " WHERE v.is_active = 1 AND" +
+                                 where + " ORDER BY v.product_id, v.id");
   // Each cursor's first columns are the ones its row is matched on, read first (Statement::column).
   db::Statement packagings(db, std::string("SELECT v.product_id AS product_id, ") + kPackagingColumns +
                                    " FROM packagings k JOIN variants v ON v.id = k.variant_id"
                                    " JOIN products p ON p.id = v.product_id"
-                                   " WHERE k.removed = 0 AND v.is_active = 1 AND" + where +
-                                   " ORDER BY v.product_id, v.id, k.position, k.id");
+                                   " WHERE k.removed = 0 AND v.is_active = 1 AND" +
+                                   where + " ORDER BY v.product_id, v.id, k.position, k.id");
   db::Statement fitments(db,
                          "SELECT DISTINCT v.product_id AS product_id, f.vehicle_id AS vehicle_id FROM fitments f"
                          " JOIN variants v ON v.id = f.variant_id"
-                         " JOIN products p ON p.id = v.product_id WHERE v.is_active = 1 AND" + where +
-                             " ORDER BY v.product_id, f.vehicle_id");
+                         " JOIN products p ON p.id = v.product_id WHERE v.is_active = 1 AND" +
+                             where + " ORDER BY v.product_id, f.vehicle_id");
   for (auto* s : {&products, &variants, &packagings, &fitments}) bind(*s);
   bool has_variant = variants.step();
   bool has_packaging = packagings.step();
@@ -454,8 +463,10 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
   ListWriter w;
   {
     // About 520 bytes a variant: one allocation instead of a string doubled and copied ten times.
-    db::Statement count(db, "SELECT COUNT(*) AS variants FROM variants v JOIN products p ON p.id = v.product_id"
-                            " WHERE v.is_active = 1 AND" + where);
+    db::Statement count(db,
+                        "SELECT COUNT(*) AS variants FROM variants v JOIN products p ON p.id = v.product_id"
+                        " WHERE v.is_active = 1 AND" +
+                            where);
     bind(count);
     count.step();
     w.out.reserve(4096 + static_cast<std::size_t>(count.get_int("variants")) * 640);
@@ -467,48 +478,104 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
     if (!first_product) w.raw(",");
     first_product = false;
     w.raw("{");
-    w.key("id"); w.id(pid);
-    w.raw(","); w.key("name"); w.string(products.get_text("name"));
+    w.key("id");
+    w.id(pid);
+    w.raw(",");
+    w.key("name");
+    w.string(products.get_text("name"));
     for (const char* key : {"description", "category", "family", "brand", "collection", "unit"}) {
-      w.raw(","); w.key(key); w.text(products, key);
+      w.raw(",");
+      w.key(key);
+      w.text(products, key);
     }
-    w.raw(","); w.key("base_unit"); w.string(products.get_text("base_unit"));
-    w.raw(","); w.key("quantity_precision"); w.raw(std::to_string(products.get_int("quantity_precision")));
-    w.raw(","); w.key("dimension_mode"); w.string(products.get_text("dimension_mode"));
-    w.raw(","); w.key("product_type"); w.string(products.get_text("product_type"));
-    w.raw(","); w.key("sold_by_weight"); w.boolean(products, "sold_by_weight");
-    w.raw(","); w.key("is_active"); w.boolean(products, "is_active");
-    w.raw(","); w.key("image_url"); w.text(products, "image_url");
-    w.raw(","); w.key("fitted_vehicle_ids"); w.raw("[");
+    w.raw(",");
+    w.key("base_unit");
+    w.string(products.get_text("base_unit"));
+    w.raw(",");
+    w.key("quantity_precision");
+    w.raw(std::to_string(products.get_int("quantity_precision")));
+    w.raw(",");
+    w.key("dimension_mode");
+    w.string(products.get_text("dimension_mode"));
+    w.raw(",");
+    w.key("product_type");
+    w.string(products.get_text("product_type"));
+    w.raw(",");
+    w.key("sold_by_weight");
+    w.boolean(products, "sold_by_weight");
+    w.raw(",");
+    w.key("is_active");
+    w.boolean(products, "is_active");
+    w.raw(",");
+    w.key("image_url");
+    w.text(products, "image_url");
+    w.raw(",");
+    w.key("fitted_vehicle_ids");
+    w.raw("[");
     while (has_fitment && fitments.get_int("product_id") < pid) has_fitment = fitments.step();
     for (bool first = true; has_fitment && fitments.get_int("product_id") == pid; first = false) {
       if (!first) w.raw(",");
       w.id(fitments.get_int("vehicle_id"));
       has_fitment = fitments.step();
     }
-    w.raw("],"); w.key("variants"); w.raw("[");
+    w.raw("],");
+    w.key("variants");
+    w.raw("[");
     while (has_variant && variants.get_int("product_id") < pid) has_variant = variants.step();
     for (bool first = true; has_variant && variants.get_int("product_id") == pid; first = false) {
       const auto vid = variants.get_int("id");
       if (!first) w.raw(",");
       w.raw("{");
-      w.key("id"); w.id(vid);
-      w.raw(","); w.key("product_id"); w.id(pid);
-      w.raw(","); w.key("name"); w.string(variants.get_text("name"));
-      w.raw(","); w.key("sku"); w.text(variants, "sku");
-      w.raw(","); w.key("barcode"); w.text(variants, "barcode");
-      w.raw(","); w.key("description"); w.text(variants, "description");
-      w.raw(","); w.key("display_price"); w.money(variants, "display_price");
-      w.raw(","); w.key("floor_price"); w.money(variants, "floor_price");
-      w.raw(","); w.key("cost_price"); w.money(variants, "cost_price");
-      w.raw(","); w.key("wholesale_price"); w.money(variants, "wholesale_price");
-      w.raw(","); w.key("negotiable"); w.boolean(variants, "negotiable");
-      w.raw(","); w.key("is_active"); w.boolean(variants, "is_active");
-      w.raw(","); w.key("is_bundle"); w.boolean(variants, "is_bundle");
-      w.raw(","); w.key("image_url"); w.text(variants, "image_url");
-      w.raw(","); w.key("size"); w.text(variants, "size");
-      w.raw(","); w.key("color"); w.text(variants, "color");
-      w.raw(","); w.key("packagings"); w.raw("[");
+      w.key("id");
+      w.id(vid);
+      w.raw(",");
+      w.key("product_id");
+      w.id(pid);
+      w.raw(",");
+      w.key("name");
+      w.string(variants.get_text("name"));
+      w.raw(",");
+      w.key("sku");
+      w.text(variants, "sku");
+      w.raw(",");
+      w.key("barcode");
+      w.text(variants, "barcode");
+      w.raw(",");
+      w.key("description");
+      w.text(variants, "description");
+      w.raw(",");
+      w.key("display_price");
+      w.money(variants, "display_price");
+      w.raw(",");
+      w.key("floor_price");
+      w.money(variants, "floor_price");
+      w.raw(",");
+      w.key("cost_price");
+      w.money(variants, "cost_price");
+      w.raw(",");
+      w.key("wholesale_price");
+      w.money(variants, "wholesale_price");
+      w.raw(",");
+      w.key("negotiable");
+      w.boolean(variants, "negotiable");
+      w.raw(",");
+      w.key("is_active");
+      w.boolean(variants, "is_active");
+      w.raw(",");
+      w.key("is_bundle");
+      w.boolean(variants, "is_bundle");
+      w.raw(",");
+      w.key("image_url");
+      w.text(variants, "image_url");
+      w.raw(",");
+      w.key("size");
+      w.text(variants, "size");
+      w.raw(",");
+      w.key("color");
+      w.text(variants, "color");
+      w.raw(",");
+      w.key("packagings");
+      w.raw("[");
       // Packagings come in (product, variant) order, like the variants.
       auto before = [&] {
         const auto kp = packagings.get_int("product_id");
@@ -518,15 +585,32 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
       for (bool firstk = true; has_packaging && packagings.get_int("variant_id") == vid; firstk = false) {
         if (!firstk) w.raw(",");
         w.raw("{");
-        w.key("id"); w.id(packagings.get_int("id"));
-        w.raw(","); w.key("name"); w.string(packagings.get_text("name"));
-        w.raw(","); w.key("unit_label"); w.string(packagings.get_text("unit_label"));
-        w.raw(","); w.key("factor"); w.string(packagings.get_quantity("factor").to_string());
-        w.raw(","); w.key("is_base"); w.boolean(packagings, "is_base");
-        w.raw(","); w.key("barcode"); w.text(packagings, "barcode");
-        w.raw(","); w.key("display_price"); w.money(packagings, "display_price");
-        w.raw(","); w.key("floor_price"); w.money(packagings, "floor_price");
-        w.raw(","); w.key("cost_price"); w.money(packagings, "cost_price");
+        w.key("id");
+        w.id(packagings.get_int("id"));
+        w.raw(",");
+        w.key("name");
+        w.string(packagings.get_text("name"));
+        w.raw(",");
+        w.key("unit_label");
+        w.string(packagings.get_text("unit_label"));
+        w.raw(",");
+        w.key("factor");
+        w.string(packagings.get_quantity("factor").to_string());
+        w.raw(",");
+        w.key("is_base");
+        w.boolean(packagings, "is_base");
+        w.raw(",");
+        w.key("barcode");
+        w.text(packagings, "barcode");
+        w.raw(",");
+        w.key("display_price");
+        w.money(packagings, "display_price");
+        w.raw(",");
+        w.key("floor_price");
+        w.money(packagings, "floor_price");
+        w.raw(",");
+        w.key("cost_price");
+        w.money(packagings, "cost_price");
         w.raw("}");
         has_packaging = packagings.step();
       }

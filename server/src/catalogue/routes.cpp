@@ -29,8 +29,10 @@ Result<Reply> price_line_control(Request& req) {
   r.wholesale = in.boolean("wholesale").value_or(false);
   if (auto at = in.text("at", 40); at && *at) {
     auto n = normalise_date_time(**at);
-    if (!n) in.refuse("at", "Date invalide.");
-    else r.now = *n;
+    if (!n)
+      in.refuse("at", "Date invalide.");
+    else
+      r.now = *n;
   }
   if (!in.ok()) return in.error();
   r.variant_id = *variant;

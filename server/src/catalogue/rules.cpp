@@ -27,7 +27,8 @@ std::string plain_upper(std::string_view text, bool keep_dashes) {
     if (std::isalnum(c)) {
       out += static_cast<char>(std::toupper(c));
     } else if (c == 0xC3 && i + 1 < text.size()) {
-      if (const char b = base_letter(text[i + 1])) out += static_cast<char>(std::toupper(static_cast<unsigned char>(b)));
+      if (const char b = base_letter(text[i + 1]))
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(b)));
       ++i;
     } else if (keep_dashes && c == '-' && !out.empty() && out.back() != '-') {
       out += '-';
@@ -40,7 +41,8 @@ std::string plain_upper(std::string_view text, bool keep_dashes) {
 std::string format_gnf(Money m) {
   const bool negative = m.is_negative();
   // The magnitude unsigned, so that the smallest amount has one too.
-  const std::uint64_t cents = negative ? 0 - static_cast<std::uint64_t>(m.cents()) : static_cast<std::uint64_t>(m.cents());
+  const std::uint64_t cents =
+      negative ? 0 - static_cast<std::uint64_t>(m.cents()) : static_cast<std::uint64_t>(m.cents());
   std::string digits = std::to_string(cents / 100);
   std::string out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -107,19 +109,19 @@ Money apply_discount(Money price, bool percentage, std::int64_t value) {
   return left >= price.cents() ? price : Money::from_cents(static_cast<std::int64_t>(left));
 }
 
-Result<LinePrice> price_line(const VariantFacts& v, const std::vector<PromotionFact>& promotions,
-                             const LineAsk& ask) {
+Result<LinePrice> price_line(const VariantFacts& v, const std::vector<PromotionFact>& promotions, const LineAsk& ask) {
   if (!v.is_active) return Error::bad_input("Cet article n'est plus actif.");
   if (is_stock_only_type(v.product_type))
     return Error::bad_input("Cet article n'est pas vendu : matière première ou consommable.");
   if (ask.quantity.milli() <= 0)
-    return Error::bad_input("La quantité doit être supérieure à 0.").field("quantity", "La quantité doit être supérieure à 0.");
+    return Error::bad_input("La quantité doit être supérieure à 0.")
+        .field("quantity", "La quantité doit être supérieure à 0.");
   std::int64_t step = 1;
   for (int i = v.quantity_precision; i < 3; ++i) step *= 10;
   if (ask.quantity.milli() % step != 0) {
-    const std::string text = v.quantity_precision == 0
-                                 ? "Cet article se vend par unité entière."
-                                 : "Quantité invalide : " + std::to_string(v.quantity_precision) + " décimales au plus.";
+    const std::string text = v.quantity_precision == 0 ? "Cet article se vend par unité entière."
+                                                       : "Quantité invalide : " + std::to_string(v.quantity_precision) +
+                                                             " décimales au plus.";
     return Error::bad_input(text).field("quantity", text);
   }
 
@@ -138,8 +140,10 @@ Result<LinePrice> price_line(const VariantFacts& v, const std::vector<PromotionF
         if (t.min_quantity <= stock_quantity) return true;
       return false;
     }();
-    if (tier) out.source = "tier";
-    else if (v.wholesale_price && !v.wholesale_price->is_zero()) out.source = "wholesale";
+    if (tier)
+      out.source = "tier";
+    else if (v.wholesale_price && !v.wholesale_price->is_zero())
+      out.source = "wholesale";
   }
   if (ask.packaging && ask.packaging->display_price) {
     out.list_price = *ask.packaging->display_price;
@@ -163,7 +167,8 @@ Result<LinePrice> price_line(const VariantFacts& v, const std::vector<PromotionF
     if (!ask.may_negotiate) return Error::forbidden("Vous n'avez pas le droit de modifier le prix d'une ligne.");
     if (!v.negotiable) return Error::bad_input("Le prix de cet article n'est pas négociable.");
     if (asked.is_negative())
-      return Error::bad_input("Le prix ne peut pas être négatif.").field("negotiated_price", "Le prix ne peut pas être négatif.");
+      return Error::bad_input("Le prix ne peut pas être négatif.")
+          .field("negotiated_price", "Le prix ne peut pas être négatif.");
     if (!out.floor_price.is_zero() && asked < out.floor_price && !ask.floor_approved)
       return Error::forbidden("Le prix proposé (" + format_gnf(asked) +
                               ") est sous le prix plancher. PIN d'un gérant ou d'un admin requis.");

@@ -20,7 +20,7 @@ struct PriceTierFact {
 
 struct PackagingFact {
   std::int64_t id = 0;
-  Quantity factor;  // stock units in one packaging
+  Quantity factor;                     // stock units in one packaging
   std::optional<Money> display_price;  // for one whole packaging
   std::optional<Money> floor_price;
 };
@@ -32,7 +32,7 @@ struct PromotionFact {
   std::int64_t value = 0;  // hundredths of a per cent, or hundredths of GNF
   std::string scope;       // all, category, family, brand
   std::string scope_value;
-  std::optional<std::string> valid_from;   // "YYYY-MM-DDTHH:MM[:SS]"
+  std::optional<std::string> valid_from;  // "YYYY-MM-DDTHH:MM[:SS]"
   std::optional<std::string> valid_until;
   bool is_active = true;
 };
@@ -63,11 +63,11 @@ struct LineAsk {
 };
 
 struct LinePrice {
-  Money list_price;   // per line unit, before promotion
-  Money unit_price;   // per line unit, what the customer pays
-  Money floor_price;  // per line unit; 0 = none
-  Money line_total;   // unit_price × quantity, to the hundredth
-  std::string source; // display, packaging, tier, wholesale, negotiated
+  Money list_price;    // per line unit, before promotion
+  Money unit_price;    // per line unit, what the customer pays
+  Money floor_price;   // per line unit; 0 = none
+  Money line_total;    // unit_price × quantity, to the hundredth
+  std::string source;  // display, packaging, tier, wholesale, negotiated
   std::optional<std::int64_t> promotion_id;
   std::string promotion_name;
 };

@@ -108,10 +108,22 @@ class MoneyTotal {
   MoneyTotal(Money m) : cents_(m.cents()) {}  // NOLINT: implicit on purpose
   static MoneyTotal from_wide(WideInt cents);
 
-  MoneyTotal& add(Money m) { cents_ += m.cents(); return *this; }
-  MoneyTotal& subtract(Money m) { cents_ -= m.cents(); return *this; }
-  MoneyTotal& add(const MoneyTotal& t) { cents_ += t.cents_; return *this; }
-  MoneyTotal& subtract(const MoneyTotal& t) { cents_ -= t.cents_; return *this; }
+  MoneyTotal& add(Money m) {
+    cents_ += m.cents();
+    return *this;
+  }
+  MoneyTotal& subtract(Money m) {
+    cents_ -= m.cents();
+    return *this;
+  }
+  MoneyTotal& add(const MoneyTotal& t) {
+    cents_ += t.cents_;
+    return *this;
+  }
+  MoneyTotal& subtract(const MoneyTotal& t) {
+    cents_ -= t.cents_;
+    return *this;
+  }
 
   WideInt cents() const { return cents_; }
   bool is_negative() const { return cents_ < 0; }
@@ -129,7 +141,10 @@ class MoneyTotal {
 class QuantityTotal {
  public:
   QuantityTotal() = default;
-  QuantityTotal& add(Quantity q) { milli_ += q.milli(); return *this; }
+  QuantityTotal& add(Quantity q) {
+    milli_ += q.milli();
+    return *this;
+  }
   WideInt milli() const { return milli_; }
   Result<Quantity> quantity() const;
   // "2", "1.5", any size.

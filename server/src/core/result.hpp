@@ -30,9 +30,7 @@ struct Error {
 
   static Error bad_input(std::string message) { return {ErrorKind::BadInput, std::move(message)}; }
   static Error invalid(std::string message) { return {ErrorKind::Invalid, std::move(message)}; }
-  static Error unauthenticated(std::string message) {
-    return {ErrorKind::Unauthenticated, std::move(message)};
-  }
+  static Error unauthenticated(std::string message) { return {ErrorKind::Unauthenticated, std::move(message)}; }
   static Error forbidden(std::string message) { return {ErrorKind::Forbidden, std::move(message)}; }
   static Error not_found(std::string message) { return {ErrorKind::NotFound, std::move(message)}; }
   static Error conflict(std::string message) { return {ErrorKind::Conflict, std::move(message)}; }
@@ -54,7 +52,7 @@ struct Error {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::move(value)) {}  // NOLINT: implicit on purpose
+  Result(T value) : v_(std::move(value)) {}      // NOLINT: implicit on purpose
   Result(Error error) : v_(std::move(error)) {}  // NOLINT
 
   bool ok() const { return v_.index() == 0; }

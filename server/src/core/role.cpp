@@ -5,7 +5,7 @@ namespace zelko {
 namespace {
 
 constexpr std::pair<Role, std::string_view> kNames[] = {
-    {Role::Client, "client"}, {Role::Agent, "agent"}, {Role::Cashier, "cashier"},
+    {Role::Client, "client"},   {Role::Agent, "agent"}, {Role::Cashier, "cashier"},
     {Role::Manager, "manager"}, {Role::Admin, "admin"},
 };
 

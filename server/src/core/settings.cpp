@@ -1,10 +1,10 @@
 #include "core/settings.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace zelko {
 
@@ -62,8 +62,10 @@ Result<Settings> settings_from_environment() {
     std::int64_t value = 0;
     bool ok = text.size() <= 9;
     for (char c : text) ok = ok && c >= '0' && c <= '9';
-    if (ok) for (char c : text) value = value * 10 + (c - '0');
-    if (!ok || value < 1) return Error::bad_input(std::string(name) + " n'est pas une durée valide en secondes : " + text);
+    if (ok)
+      for (char c : text) value = value * 10 + (c - '0');
+    if (!ok || value < 1)
+      return Error::bad_input(std::string(name) + " n'est pas une durée valide en secondes : " + text);
     *target = value;
   }
   s.test_controls = env("ZELKO_TEST_CONTROLS") == "1";

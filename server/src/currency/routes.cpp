@@ -24,8 +24,10 @@ std::optional<std::int64_t> read_positive(BodyReader& in, const nlohmann::json& 
   const auto& v = body[field];
   std::optional<std::int64_t> units;
   if (v.is_string() && v.get_ref<const std::string&>().empty()) return std::nullopt;
-  if (v.is_string()) units = parse_fixed_point(v.get_ref<const std::string&>(), kRateScale);
-  else if (v.is_number_integer()) units = mul_div(v.get<std::int64_t>(), kRateOne, 1);
+  if (v.is_string())
+    units = parse_fixed_point(v.get_ref<const std::string&>(), kRateScale);
+  else if (v.is_number_integer())
+    units = mul_div(v.get<std::int64_t>(), kRateOne, 1);
   if (!units) {
     in.refuse(field, std::string(label) + " : nombre décimal attendu (6 décimales au plus).");
     return std::nullopt;
@@ -53,9 +55,12 @@ Result<Reply> save(Request& req) {
   if (req.body.contains("currency_code") && req.body["currency_code"].is_string())
     input.currency_code = code_of(req.body["currency_code"].get<std::string>());
   const auto& code = input.currency_code;
-  if (code.empty()) in.refuse("currency_code", "Choisissez la devise.");
-  else if (!is_currency_code(code)) in.refuse("currency_code", "Code de devise invalide : trois lettres attendues (USD).");
-  else if (code == kBase) in.refuse("currency_code", "La devise de base n'a pas de taux.");
+  if (code.empty())
+    in.refuse("currency_code", "Choisissez la devise.");
+  else if (!is_currency_code(code))
+    in.refuse("currency_code", "Code de devise invalide : trois lettres attendues (USD).");
+  else if (code == kBase)
+    in.refuse("currency_code", "La devise de base n'a pas de taux.");
   // Absent, null or "" quantity counts as 1, like the form's empty field.
   input.rates.base_quantity = read_positive(in, req.body, "base_quantity", "La quantité");
   input.rates.reference = read_positive(in, req.body, "rate_to_base", "Le taux de référence");
@@ -82,15 +87,14 @@ Result<Reply> convert_route(Request& req) {
   auto amount_text = req.query("amount").value_or("");
   auto amount = Money::parse(amount_text);
   if (amount_text.empty()) return field_error("amount", "Le montant est obligatoire.");
-  if (!amount || amount->is_negative()) return field_error("amount", "Montant invalide : nombre décimal positif attendu.");
+  if (!amount || amount->is_negative())
+    return field_error("amount", "Montant invalide : nombre décimal positif attendu.");
   const auto from = code_of(req.query("from_currency").value_or(""));
   const auto to = code_of(req.query("to_currency").value_or(""));
   auto result = convert(req.db(), *amount, from, to);
   if (!result) return result.error();
-  return Reply::json({{"amount", amount->to_string()},
-                      {"from_currency", from},
-                      {"result", result->to_string()},
-                      {"to_currency", to}});
+  return Reply::json(
+      {{"amount", amount->to_string()}, {"from_currency", from}, {"result", result->to_string()}, {"to_currency", to}});
 }
 
 }  // namespace

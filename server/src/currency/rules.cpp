@@ -63,10 +63,12 @@ Result<UnitRates> unit_rates(const RatesGiven& given) {
     if (!refused) refused = Error::bad_input(text);
     refused->field(field, text);
   };
-  for (auto [field, value] : {std::pair{"rate_to_base", reference}, std::pair{"buy_rate", out.buy},
-                              std::pair{"sell_rate", out.sell}}) {
-    if (value && (*value > kMaxRate)) refuse(field, "Le taux pour 1 unité est trop grand.");
-    else if (value && *value <= 0) refuse(field, "Le taux pour 1 unité arrondi vaut 0 : augmentez la précision.");
+  for (auto [field, value] :
+       {std::pair{"rate_to_base", reference}, std::pair{"buy_rate", out.buy}, std::pair{"sell_rate", out.sell}}) {
+    if (value && (*value > kMaxRate))
+      refuse(field, "Le taux pour 1 unité est trop grand.");
+    else if (value && *value <= 0)
+      refuse(field, "Le taux pour 1 unité arrondi vaut 0 : augmentez la précision.");
   }
   if (refused) return *refused;
   out.reference = *reference;

@@ -40,8 +40,12 @@ std::vector<CustomerRow> read_all(db::Statement& q) {
 }
 
 ProjectRow read_project(const db::Statement& q) {
-  return {q.get_int("id"),           q.get_int("customer_id"),     q.get_text("name"),
-          q.get_optional_text("reference"), q.get_money("credit_limit"), q.get_money("credit_balance")};
+  return {q.get_int("id"),
+          q.get_int("customer_id"),
+          q.get_text("name"),
+          q.get_optional_text("reference"),
+          q.get_money("credit_limit"),
+          q.get_money("credit_balance")};
 }
 
 }  // namespace
@@ -81,11 +85,12 @@ std::vector<CustomerRow> list_debtors(db::Connection& db) {
 
 std::vector<CustomerRow> search_customers(db::Connection& db, const std::string& text, int limit) {
   const auto digits = digits_of(text);
-  db::Statement q(db, std::string(kColumns) +
-                          "WHERE full_name LIKE ?1 ESCAPE '\\' OR code LIKE ?1 ESCAPE '\\'"
-                          " OR contact_name LIKE ?1 ESCAPE '\\'"
-                          " OR (length(?2) >= 2 AND replace(replace(replace(phone, ' ', ''), '-', ''), '.', '') LIKE ?3)"
-                          " ORDER BY (full_name LIKE ?4 ESCAPE '\\') DESC, full_name COLLATE NOCASE, id LIMIT ?5");
+  db::Statement q(db,
+                  std::string(kColumns) +
+                      "WHERE full_name LIKE ?1 ESCAPE '\\' OR code LIKE ?1 ESCAPE '\\'"
+                      " OR contact_name LIKE ?1 ESCAPE '\\'"
+                      " OR (length(?2) >= 2 AND replace(replace(replace(phone, ' ', ''), '-', ''), '.', '') LIKE ?3)"
+                      " ORDER BY (full_name LIKE ?4 ESCAPE '\\') DESC, full_name COLLATE NOCASE, id LIMIT ?5");
   q.bind_all(contains_pattern(text), digits, "%" + digits + "%", contains_pattern(text).substr(1), limit);
   return read_all(q);
 }
@@ -196,9 +201,7 @@ void set_project_limit(db::Connection& db, std::int64_t project_id, Money limit)
 }
 
 void set_project_balance(db::Connection& db, std::int64_t project_id, Money balance) {
-  db::Statement(db, "UPDATE customer_projects SET credit_balance = ? WHERE id = ?")
-      .bind_all(balance, project_id)
-      .run();
+  db::Statement(db, "UPDATE customer_projects SET credit_balance = ? WHERE id = ?").bind_all(balance, project_id).run();
 }
 
 nlohmann::json entry_json(const EntryRow& e) {

@@ -102,11 +102,14 @@ std::optional<EntryType> entry_type_of(std::string_view text) {
 bool change_fits(EntryType type, Money change) {
   switch (type) {
     case EntryType::Charge:
-    case EntryType::Withdrawal: return change.cents() > 0;
+    case EntryType::Withdrawal:
+      return change.cents() > 0;
     case EntryType::Repayment:
     case EntryType::Deposit:
-    case EntryType::Refund: return change.cents() < 0;
-    case EntryType::Adjustment: return !change.is_zero();
+    case EntryType::Refund:
+      return change.cents() < 0;
+    case EntryType::Adjustment:
+      return !change.is_zero();
   }
   return false;
 }

@@ -131,9 +131,9 @@ void apply(CustomerRow& c, const CustomerFields& f) {
   if (f.whatsapp_opt_in) c.whatsapp_opt_in = *f.whatsapp_opt_in;
   if (f.is_active) c.is_active = *f.is_active;
   if (f.recruited_by_employee_id)
-    c.recruited_by_employee_id =
-        *f.recruited_by_employee_id ? std::optional<std::string>(std::to_string(**f.recruited_by_employee_id))
-                                    : std::nullopt;
+    c.recruited_by_employee_id = *f.recruited_by_employee_id
+                                     ? std::optional<std::string>(std::to_string(**f.recruited_by_employee_id))
+                                     : std::nullopt;
 }
 
 }  // namespace
@@ -145,23 +145,31 @@ Result<CustomerFields> read_customer_fields(const nlohmann::json& body) {
   Refusals r;
   CustomerFields f;
   if (auto name = text_key(body, "full_name", kNameMax, "Le nom du client", r)) {
-    if (!*name) r.add("full_name", "Le nom du client est obligatoire.");
-    else f.full_name = **name;
+    if (!*name)
+      r.add("full_name", "Le nom du client est obligatoire.");
+    else
+      f.full_name = **name;
   }
   if (auto phone = text_key(body, "phone", kPhoneMax, "Le téléphone", r)) {
-    if (!*phone) r.add("phone", "Le téléphone du client est obligatoire.");
-    else f.phone = **phone;
+    if (!*phone)
+      r.add("phone", "Le téléphone du client est obligatoire.");
+    else
+      f.phone = **phone;
   }
   f.contact_name = text_key(body, "contact_name", kNameMax, "L'interlocuteur", r);
   if (auto email = text_key(body, "email", kNameMax, "L'adresse e-mail", r)) {
-    if (*email && !looks_like_email(**email)) r.add("email", "Adresse e-mail invalide.");
-    else f.email = *email;
+    if (*email && !looks_like_email(**email))
+      r.add("email", "Adresse e-mail invalide.");
+    else
+      f.email = *email;
   }
   f.address = text_key(body, "address", kAddressMax, "L'adresse", r);
   if (body.contains("customer_type")) {
     const auto& t = body["customer_type"];
-    if (t.is_string() && (t == "retail" || t == "b2b")) f.customer_type = t.get<std::string>();
-    else r.add("customer_type", "Type de client inconnu : « retail » ou « b2b ».");
+    if (t.is_string() && (t == "retail" || t == "b2b"))
+      f.customer_type = t.get<std::string>();
+    else
+      r.add("customer_type", "Type de client inconnu : « retail » ou « b2b ».");
   }
   f.discount_rate = rate_key(body, r);
   f.credit_limit = amount_key(body, "credit_limit", "Le plafond de crédit ne peut pas être négatif.", r);
@@ -258,9 +266,9 @@ Status record_entry(db::Connection& db, const NewEntry& entry) {
     set_project_balance(db, project->id, project_balance.value());
   }
   set_balance(db, entry.customer_id, balance.value());
-  insert_entry(db, {0, entry.customer_id, entry.type, entry.change, balance.value(), entry.note, entry.project_id,
-                    entry.sale_id, entry.payment_id, entry.sales_order_id, entry.sales_order_invoice_id,
-                    entry.user_id, entry.created_at});
+  insert_entry(
+      db, {0, entry.customer_id, entry.type, entry.change, balance.value(), entry.note, entry.project_id, entry.sale_id,
+           entry.payment_id, entry.sales_order_id, entry.sales_order_invoice_id, entry.user_id, entry.created_at});
   return ok_status();
 }
 
@@ -269,8 +277,10 @@ Result<ProjectInput> read_project(const nlohmann::json& body) {
   Refusals r;
   ProjectInput p;
   auto name = text_key(body, "name", kNameMax, "Le nom du chantier", r);
-  if (name && *name) p.name = **name;
-  else if (name || !body.contains("name")) r.add("name", "Le nom du chantier est obligatoire.");
+  if (name && *name)
+    p.name = **name;
+  else if (name || !body.contains("name"))
+    r.add("name", "Le nom du chantier est obligatoire.");
   if (auto ref = text_key(body, "reference", kReferenceMax, "La référence", r)) p.reference = *ref;
   if (auto limit = amount_key(body, "credit_limit", "Le plafond du chantier ne peut pas être négatif.", r))
     p.credit_limit = *limit;

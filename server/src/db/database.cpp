@@ -16,9 +16,8 @@ bool is_raw_key(const std::string& key) {
 }  // namespace
 
 void Connection::open(const std::filesystem::path& path) {
-  const int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);
@@ -152,8 +151,7 @@ Statement& Statement::bind(int index, double value) {
   return *this;
 }
 Statement& Statement::bind(int index, std::string_view value) {
-  ZELKO_CHECK_BIND(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
-                                     SQLITE_TRANSIENT));
+  ZELKO_CHECK_BIND(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
   return *this;
 }
 Statement& Statement::bind_blob(int index, const void* data, std::size_t size) {
@@ -240,9 +238,7 @@ std::vector<unsigned char> Statement::get_blob(int column) const {
   return {data, data + size};
 }
 
-Transaction::Transaction(Connection& connection) : connection_(connection) {
-  connection_.exec("BEGIN IMMEDIATE");
-}
+Transaction::Transaction(Connection& connection) : connection_(connection) { connection_.exec("BEGIN IMMEDIATE"); }
 
 Transaction::~Transaction() {
   if (!done_) {
@@ -331,8 +327,10 @@ Database::Turn::Turn(Database& database) : database_(database) {
     writer.exec("SAVEPOINT call");
   } catch (...) {
     // The batch's other calls still wait for it.
-    if (sqlite3_get_autocommit(writer.handle())) database_.batch_failed();
-    else if (database_.waiting_writers_.load() == 0) database_.commit_batch();
+    if (sqlite3_get_autocommit(writer.handle()))
+      database_.batch_failed();
+    else if (database_.waiting_writers_.load() == 0)
+      database_.commit_batch();
     throw;
   }
 }

@@ -3,17 +3,17 @@
 #include "core/money.hpp"
 #include "core/result.hpp"
 
-#include <cstdint>
-#include <filesystem>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;

@@ -2,11 +2,11 @@
 
 #include "core/crypto.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace zelko::db {
 
@@ -25,7 +25,7 @@ Result<std::string> read_key(const std::filesystem::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0)
     return Error::internal("la clé de la base " + file.string() + " ne peut pas être lue : " + std::strerror(errno));
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);
   std::string text(256, '\0');
   const ssize_t n = ::read(fd, text.data(), text.size());
@@ -39,9 +39,7 @@ Result<std::string> read_key(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::filesystem::path key_file_path(const std::filesystem::path& config_dir) {
-  return config_dir / "local-server.key";
-}
+std::filesystem::path key_file_path(const std::filesystem::path& config_dir) { return config_dir / "local-server.key"; }
 
 Result<std::string> load_or_create_key(const std::filesystem::path& config_dir,
                                        const std::filesystem::path& database_file) {

@@ -172,4 +172,3 @@ void migrate(Connection& connection, std::vector<Migration> migrations) {
 }
 
 }  // namespace zelko::db
-

@@ -91,10 +91,14 @@ std::size_t utf8_sequence(std::string_view text, std::size_t i) {
   if (c < 0x80) return 1;
   std::size_t n = 0;
   std::uint32_t cp = 0;
-  if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
-  else return 0;
+  if (c >= 0xC2 && c <= 0xDF)
+    n = 2, cp = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF)
+    n = 3, cp = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4)
+    n = 4, cp = c & 0x07;
+  else
+    return 0;
   if (i + n > text.size()) return 0;
   for (std::size_t k = 1; k < n; ++k) {
     if ((byte(i + k) & 0xC0) != 0x80) return 0;
@@ -133,9 +137,8 @@ std::string cut(std::string_view text, std::size_t max) {
 }
 
 Lines lines_of(std::string_view field) {
-  static constexpr std::string_view several[] = {"note",    "notes",          "expense_note",
-                                                 "address", "description",    "invoice_footer",
-                                                 "debt_acknowledgment_text"};
+  static constexpr std::string_view several[] = {
+      "note", "notes", "expense_note", "address", "description", "invoice_footer", "debt_acknowledgment_text"};
   for (auto f : several)
     if (f == field) return Lines::several;
   return Lines::one;
@@ -185,7 +188,10 @@ std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
   unsigned v = 0;
   for (std::size_t k = at; k < at + 4; ++k) {
     const char c = text[k];
-    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
     if (d < 0) return std::nullopt;
     v = v * 16 + static_cast<unsigned>(d);
   }
@@ -197,8 +203,8 @@ std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
 // their fields. Lengths are the readers' business: each field has its own.
 std::optional<Error> text_refusal(const nlohmann::json& value, const std::string& path, const std::string& key) {
   if (value.is_string()) {
-    if (auto problem = text_problem(value.get_ref<const std::string&>(), std::string_view::npos, field_label(key),
-                                    lines_of(key)))
+    if (auto problem =
+            text_problem(value.get_ref<const std::string&>(), std::string_view::npos, field_label(key), lines_of(key)))
       return text_error(path, *problem);
   } else if (value.is_object()) {
     for (const auto& [name, item] : value.items())
@@ -215,8 +221,7 @@ std::optional<Error> text_refusal(const nlohmann::json& value, const std::string
 
 Result<nlohmann::json> parse_json_body(std::string_view text) {
   if (text.empty()) return nlohmann::json();
-  if (text.size() > kMaxJsonBody)
-    return Error::bad_input("Le corps de la requête est trop volumineux (2 Mo au plus).");
+  if (text.size() > kMaxJsonBody) return Error::bad_input("Le corps de la requête est trop volumineux (2 Mo au plus).");
   // Before parsing: the depth, as a body of nothing but "[" would otherwise build millions of
   // nested arrays; and the encoding of the strings, so that a refusal names the field (the parser
   // refuses bad UTF-8 and lone surrogates too, but says only that the JSON is invalid).
@@ -277,7 +282,8 @@ std::optional<UploadedFile> multipart_file(std::string_view content_type, std::s
   if (at == std::string_view::npos) return std::nullopt;
   std::string boundary(content_type.substr(at + 9));
   if (auto semi = boundary.find(';'); semi != std::string::npos) boundary.resize(semi);
-  if (boundary.size() >= 2 && boundary.front() == '"' && boundary.back() == '"') boundary = boundary.substr(1, boundary.size() - 2);
+  if (boundary.size() >= 2 && boundary.front() == '"' && boundary.back() == '"')
+    boundary = boundary.substr(1, boundary.size() - 2);
   if (boundary.empty()) return std::nullopt;
   const std::string delimiter = "--" + boundary;
   std::size_t pos = body.find(delimiter);

@@ -74,6 +74,7 @@ struct UploadedFile {
   std::string bytes;
 };
 // The part named `field` of a multipart/form-data body; nullopt when the body has none.
-std::optional<UploadedFile> multipart_file(std::string_view content_type, std::string_view body, std::string_view field);
+std::optional<UploadedFile> multipart_file(std::string_view content_type, std::string_view body,
+                                           std::string_view field);
 
 }  // namespace zelko::http

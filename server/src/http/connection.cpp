@@ -98,10 +98,14 @@ bool chunked_body_ended(std::string_view bytes, std::size_t at) {
     for (std::size_t i = at; i < eol; ++i, ++digits) {
       const char c = bytes[i];
       int v;
-      if (c >= '0' && c <= '9') v = c - '0';
-      else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-      else break;  // a chunk extension
+      if (c >= '0' && c <= '9')
+        v = c - '0';
+      else if (c >= 'a' && c <= 'f')
+        v = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        v = c - 'A' + 10;
+      else
+        break;                                         // a chunk extension
       if (size > (std::size_t{1} << 40)) return true;  // absurd: httplib refuses it
       size = size * 16 + static_cast<std::size_t>(v);
     }
@@ -139,14 +143,19 @@ bool request_arrived(std::string_view bytes) {
     if (colon == std::string_view::npos) continue;
     const auto name = trim(line.substr(0, colon));
     const auto value = trim(line.substr(colon + 1));
-    if (same_name(name, "Content-Length")) length = value;
-    else if (same_name(name, "Transfer-Encoding")) chunked = true;
+    if (same_name(name, "Content-Length"))
+      length = value;
+    else if (same_name(name, "Transfer-Encoding"))
+      chunked = true;
     // The caller waits for a "100 Continue" before its body: the worker sends it.
-    else if (same_name(name, "Expect")) return true;
+    else if (same_name(name, "Expect"))
+      return true;
   }
   if (chunked) return bytes.size() - body_at > kMostBufferedBody || chunked_body_ended(bytes, body_at);
   if (!length) return true;
-  if (length->empty() || length->size() > 18 || !std::all_of(length->begin(), length->end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
+  if (length->empty() || length->size() > 18 ||
+      !std::all_of(length->begin(), length->end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return true;
   const auto size = static_cast<std::size_t>(std::stoull(std::string(*length)));
   return size > kMostBufferedBody || bytes.size() - body_at >= size;
 }
@@ -170,9 +179,9 @@ namespace {
 
 // What the request running on this thread may ask of the loop.
 struct Run {
-  bool again = false;                      // a second or later run
-  std::shared_ptr<void> held;              // given by the waker, let go at the end of the run
-  std::shared_ptr<Deferral> deferral;      // set when the run asked to run again
+  bool again = false;                  // a second or later run
+  std::shared_ptr<void> held;          // given by the waker, let go at the end of the run
+  std::shared_ptr<Deferral> deferral;  // set when the run asked to run again
   std::shared_ptr<ConnectionLoop> loop;
   std::shared_ptr<Connection> connection;
 };
@@ -281,8 +290,7 @@ struct Connection {
 // the workers only run requests that have arrived.
 class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
  public:
-  explicit ConnectionLoop(HttpServer& server)
-      : server_(server), workers_(kKept(), kMostWorkers) {
+  explicit ConnectionLoop(HttpServer& server) : server_(server), workers_(kKept(), kMostWorkers) {
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     epoll_event e{};
@@ -295,7 +303,9 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
     ::close(epoll_);
   }
 
-  void start() { thread_ = std::thread([self = shared_from_this()] { self->run(); }); }
+  void start() {
+    thread_ = std::thread([self = shared_from_this()] { self->run(); });
+  }
 
   void adopt(socket_t sock) {
     int yes = 1;

@@ -81,13 +81,9 @@ std::optional<std::string> Request::query(const std::string& name) const {
   return raw.get_param_value(name.c_str());
 }
 
-std::string Request::header(const std::string& name) const {
-  return raw.get_header_value(name.c_str());
-}
+std::string Request::header(const std::string& name) const { return raw.get_header_value(name.c_str()); }
 
-bool Router::is_api_path(std::string_view path) {
-  return path == "/api" || path.starts_with("/api/");
-}
+bool Router::is_api_path(std::string_view path) { return path == "/api" || path.starts_with("/api/"); }
 
 std::string Router::normalize(std::string_view path) {
   std::string out(path);
@@ -112,8 +108,7 @@ std::vector<const Route*> Router::routes() const {
 }
 
 const Router::Compiled* Router::match(Method method, const std::string& path,
-                                      std::map<std::string, std::string>& params,
-                                      bool& path_known) const {
+                                      std::map<std::string, std::string>& params, bool& path_known) const {
   const auto segments = split_path(path);
   path_known = false;
   // A literal segment beats a "{param}" one, so "/customers/search" is not taken for an id.
@@ -128,8 +123,10 @@ const Router::Compiled* Router::match(Method method, const std::string& path,
     for (std::size_t i = 0; i < segments.size() && ok; ++i) {
       const auto& want = c.segments[i];
       if (want.size() > 2 && want.front() == '{' && want.back() == '}') {
-        if (segments[i].empty()) ok = false;
-        else found[want.substr(1, want.size() - 2)] = httplib::detail::decode_url(segments[i], false);
+        if (segments[i].empty())
+          ok = false;
+        else
+          found[want.substr(1, want.size() - 2)] = httplib::detail::decode_url(segments[i], false);
       } else if (want == segments[i]) {
         ++literals;
       } else {
@@ -270,7 +267,8 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
     } else {
       reader.emplace(database_.read());
       auto who = guard_(raw, route->route.access, **reader);
-      if (who) principal = std::move(who.value());
+      if (who)
+        principal = std::move(who.value());
       else if (route->route.access.kind != Access::Kind::Public) {
         write_error(res, who.error());
         return;
@@ -342,8 +340,10 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
     auto lease = database_.read();
     result.value().body = result.value().build(*lease);
   }
-  if (result) write_reply(res, result.value(), raw.get_header_value("Accept-Encoding"));
-  else write_error(res, result.error());
+  if (result)
+    write_reply(res, result.value(), raw.get_header_value("Accept-Encoding"));
+  else
+    write_error(res, result.error());
 }
 
 }  // namespace zelko::http

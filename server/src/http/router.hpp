@@ -93,10 +93,10 @@ class Request {
 
   const httplib::Request& raw;
   Method method;
-  std::string path;  // without the trailing "/"
+  std::string path;                           // without the trailing "/"
   std::map<std::string, std::string> params;  // from "{name}" segments
-  nlohmann::json body;  // null when the request had no body
-  std::string upload;   // the raw body of a multipart form (an image upload); empty otherwise
+  nlohmann::json body;                        // null when the request had no body
+  std::string upload;                         // the raw body of a multipart form (an image upload); empty otherwise
   std::optional<Principal> principal;
   // Set by a handler that refuses the call but must keep what it wrote (a failed PIN try counted).
   bool keep_changes_on_error = false;
@@ -239,8 +239,8 @@ class Router {
     Route route;
     std::vector<std::string> segments;
   };
-  const Compiled* match(Method method, const std::string& path,
-                        std::map<std::string, std::string>& params, bool& path_known) const;
+  const Compiled* match(Method method, const std::string& path, std::map<std::string, std::string>& params,
+                        bool& path_known) const;
 
   db::Database& database_;
   Guard guard_;

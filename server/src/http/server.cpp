@@ -75,8 +75,10 @@ class BodyIntake {
       length_ = 0;
       bool ok = text.size() <= 18;
       for (char c : text) ok = ok && c >= '0' && c <= '9';
-      if (ok) for (char c : text) *length_ = *length_ * 10 + static_cast<std::size_t>(c - '0');
-      else malformed_ = true;
+      if (ok)
+        for (char c : text) *length_ = *length_ * 10 + static_cast<std::size_t>(c - '0');
+      else
+        malformed_ = true;
     }
   }
 
@@ -104,8 +106,8 @@ class BodyIntake {
       complete = content_(
           [&](const httplib::MultipartFormData& part) {
             const std::string head = delimiter + "\r\nContent-Disposition: form-data; name=\"" + part.name +
-                                     "\"; filename=\"" + part.filename + "\"\r\nContent-Type: " +
-                                     part.content_type + "\r\n\r\n";
+                                     "\"; filename=\"" + part.filename + "\"\r\nContent-Type: " + part.content_type +
+                                     "\r\n\r\n";
             return (body.empty() || append("\r\n", 2)) && append(head.data(), head.size());
           },
           append);
@@ -172,7 +174,8 @@ std::string log_escape(std::string_view text) {
         if (is_utf8(text.substr(i, k))) n = k;
     }
     if (n == 0 || c < 0x20 || c == 0x7F || c == '\\') {
-      if (c == '\\') out += "\\\\";
+      if (c == '\\')
+        out += "\\\\";
       else {
         std::snprintf(hex, sizeof hex, "\\x%02X", c);
         out += hex;
@@ -236,17 +239,28 @@ bool is_allowed_origin(std::string_view origin, int port) {
 
 std::string media_type_for(const std::filesystem::path& file) {
   static const std::pair<const char*, const char*> kTypes[] = {
-      {".html", "text/html; charset=utf-8"},  {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-      {".json", "application/json"},          {".map", "application/json"},
-      {".svg", "image/svg+xml"},              {".png", "image/png"},
-      {".jpg", "image/jpeg"},                 {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},                  {".webp", "image/webp"},
-      {".ico", "image/x-icon"},               {".woff2", "font/woff2"},
-      {".woff", "font/woff"},                 {".ttf", "font/ttf"},
-      {".eot", "application/vnd.ms-fontobject"}, {".otf", "font/otf"},
-      {".wasm", "application/wasm"},          {".pdf", "application/pdf"},
-      {".txt", "text/plain; charset=utf-8"},  {".bcmap", "application/octet-stream"},
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},
+      {".map", "application/json"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},
+      {".webp", "image/webp"},
+      {".ico", "image/x-icon"},
+      {".woff2", "font/woff2"},
+      {".woff", "font/woff"},
+      {".ttf", "font/ttf"},
+      {".eot", "application/vnd.ms-fontobject"},
+      {".otf", "font/otf"},
+      {".wasm", "application/wasm"},
+      {".pdf", "application/pdf"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".bcmap", "application/octet-stream"},
   };
   const std::string ext = file.extension().string();
   for (const auto& [e, type] : kTypes)
@@ -324,8 +338,10 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
   auto get = [&router, files, trim](const httplib::Request& req, httplib::Response& res) {
     std::optional<IdleTrim::Busy> busy;
     if (trim) busy.emplace(*trim);
-    if (Router::is_api_path(req.path) || !files) router.dispatch(req, res);
-    else files->serve(req, res);
+    if (Router::is_api_path(req.path) || !files)
+      router.dispatch(req, res);
+    else
+      files->serve(req, res);
   };
   server.Get(".*", get);
   server.Post(".*", api);
@@ -352,9 +368,8 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
     }
     write_error(res, Error::internal());
   });
-  server.set_post_routing_handler([port](const httplib::Request& req, httplib::Response& res) {
-    add_cors(req, res, port);
-  });
+  server.set_post_routing_handler(
+      [port](const httplib::Request& req, httplib::Response& res) { add_cors(req, res, port); });
   if (options.log_requests) {
     // Path only: no query, no body, no header can carry a secret into the log.
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {

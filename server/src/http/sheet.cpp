@@ -59,7 +59,8 @@ class Zip {
     auto it = entries_.find(name);
     if (it == entries_.end()) return std::optional<std::string>{};
     const auto& e = it->second;
-    if (e.flags & 1) return Error::bad_input("Le classeur est protégé par un mot de passe : enregistrez-le sans protection.");
+    if (e.flags & 1)
+      return Error::bad_input("Le classeur est protégé par un mot de passe : enregistrez-le sans protection.");
     if (e.size > kMaxSheetUnpacked || unpacked_ + e.size > kMaxSheetUnpacked)
       return Error::bad_input("Le classeur est trop volumineux une fois décompressé.");
     const std::size_t head = e.offset;
@@ -124,16 +125,23 @@ std::string xml_text(std::string_view raw) {
     }
     const auto name = raw.substr(i + 1, semi - i - 1);
     std::uint32_t cp = 0;
-    if (name == "amp") cp = '&';
-    else if (name == "lt") cp = '<';
-    else if (name == "gt") cp = '>';
-    else if (name == "quot") cp = '"';
-    else if (name == "apos") cp = '\'';
+    if (name == "amp")
+      cp = '&';
+    else if (name == "lt")
+      cp = '<';
+    else if (name == "gt")
+      cp = '>';
+    else if (name == "quot")
+      cp = '"';
+    else if (name == "apos")
+      cp = '\'';
     else if (name.size() > 1 && name[0] == '#') {
       const bool hex = name[1] == 'x' || name[1] == 'X';
       for (char c : name.substr(hex ? 2 : 1)) {
-        int d = c >= '0' && c <= '9' ? c - '0' : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int d = c >= '0' && c <= '9'          ? c - '0'
+                : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                              : -1;
         if (d < 0 || cp > 0x10FFFF) {
           cp = 0;
           break;
@@ -205,8 +213,8 @@ std::optional<Element> next_element(std::string_view xml, std::string_view name,
 // The value of an attribute of a tag, matched on its local name ("id" finds "r:id").
 std::optional<std::string> attribute(std::string_view attributes, std::string_view name) {
   for (std::size_t at = 0; (at = attributes.find(name, at)) != std::string_view::npos; at += name.size()) {
-    const bool starts = at == 0 || attributes[at - 1] == ' ' || attributes[at - 1] == ':' || attributes[at - 1] == '\t' ||
-                        attributes[at - 1] == '\n' || attributes[at - 1] == '\r';
+    const bool starts = at == 0 || attributes[at - 1] == ' ' || attributes[at - 1] == ':' ||
+                        attributes[at - 1] == '\t' || attributes[at - 1] == '\n' || attributes[at - 1] == '\r';
     auto eq = at + name.size();
     while (eq < attributes.size() && attributes[eq] == ' ') ++eq;
     if (!starts || eq >= attributes.size() || attributes[eq] != '=') continue;
@@ -250,9 +258,12 @@ std::optional<std::size_t> index_of(std::string_view text) {
 std::optional<std::size_t> column_of(std::string_view reference) {
   std::size_t col = 0, letters = 0;
   for (char c : reference) {
-    if (c >= 'A' && c <= 'Z') col = col * 26 + static_cast<std::size_t>(c - 'A' + 1);
-    else if (c >= 'a' && c <= 'z') col = col * 26 + static_cast<std::size_t>(c - 'a' + 1);
-    else break;
+    if (c >= 'A' && c <= 'Z')
+      col = col * 26 + static_cast<std::size_t>(c - 'A' + 1);
+    else if (c >= 'a' && c <= 'z')
+      col = col * 26 + static_cast<std::size_t>(c - 'a' + 1);
+    else
+      break;
     if (++letters > 3) return std::nullopt;
   }
   if (letters == 0) return std::nullopt;
@@ -406,11 +417,16 @@ char separator_of(std::string_view text) {
   std::size_t semicolons = 0, commas = 0, tabs = 0;
   bool quoted = false;
   for (char c : text) {
-    if (c == '"') quoted = !quoted;
-    else if (!quoted && (c == '\n' || c == '\r')) break;
-    else if (!quoted && c == ';') ++semicolons;
-    else if (!quoted && c == ',') ++commas;
-    else if (!quoted && c == '\t') ++tabs;
+    if (c == '"')
+      quoted = !quoted;
+    else if (!quoted && (c == '\n' || c == '\r'))
+      break;
+    else if (!quoted && c == ';')
+      ++semicolons;
+    else if (!quoted && c == ',')
+      ++commas;
+    else if (!quoted && c == '\t')
+      ++tabs;
   }
   if (tabs > semicolons && tabs > commas) return '\t';
   return commas > semicolons ? ',' : ';';
@@ -471,7 +487,8 @@ std::vector<SheetRow> read_csv(std::string_view text) {
 Result<std::vector<SheetRow>> read_sheet(std::string_view bytes) {
   if (bytes.starts_with("PK\x03\x04")) return read_xlsx(bytes);
   if (bytes.starts_with("\xD0\xCF\x11\xE0"))
-    return Error::bad_input("Les classeurs .xls (Excel 97-2003) ne sont pas pris en charge : enregistrez le fichier en .xlsx ou en .csv.");
+    return Error::bad_input(
+        "Les classeurs .xls (Excel 97-2003) ne sont pas pris en charge : enregistrez le fichier en .xlsx ou en .csv.");
   if (bytes.find('\0') != std::string_view::npos)
     return Error::bad_input("Le fichier n'est ni un classeur .xlsx ni un fichier .csv.");
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);

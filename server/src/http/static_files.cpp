@@ -154,7 +154,7 @@ bool StaticFiles::holds(const fs::path& file) {
 }
 
 std::shared_ptr<const StaticFiles::Entry> StaticFiles::kept(const fs::path& file, fs::file_time_type mtime,
-                                                           std::uintmax_t size) {
+                                                            std::uintmax_t size) {
   std::lock_guard lock(mutex_);
   const auto it = cache_.find(file);
   if (it != cache_.end() && it->second->mtime == mtime && it->second->size == size) return it->second;
@@ -178,7 +178,8 @@ std::shared_ptr<const StaticFiles::Entry> StaticFiles::load(const fs::path& file
   entry->etag = etag_for(size, mtime);
   if (compressible_media_type(entry->media_type) && !bytes->empty()) {
     auto packed = brotli_compress(*bytes, kBrotliQuality);
-    if (packed && packed->size() < bytes->size()) entry->brotli = std::make_shared<const std::string>(std::move(*packed));
+    if (packed && packed->size() < bytes->size())
+      entry->brotli = std::make_shared<const std::string>(std::move(*packed));
   }
   entry->raw = std::make_shared<const std::string>(std::move(*bytes));
   std::lock_guard lock(mutex_);

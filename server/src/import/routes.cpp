@@ -14,7 +14,8 @@ using http::Request;
 
 Result<Reply> fitments(Request& req) {
   auto file = http::multipart_file(req.header("Content-Type"), req.upload, "file");
-  if (!file || file->bytes.empty()) return catalogue::field_error("file", "Choisissez un fichier .xlsx ou .csv à importer.");
+  if (!file || file->bytes.empty())
+    return catalogue::field_error("file", "Choisissez un fichier .xlsx ou .csv à importer.");
   auto sheet = http::read_sheet(file->bytes);
   if (!sheet) return catalogue::field_error("file", sheet.error().message);
   auto report = import_fitments(req.db(), sheet.value());

@@ -27,8 +27,8 @@ std::optional<std::int64_t> year_of(const std::string& text) {
 }  // namespace
 
 const std::vector<std::string>& fitment_column_names() {
-  static const std::vector<std::string> names = {"SKU ou Code-barres*", "Marque*", "Modèle*", "Année début",
-                                                 "Année fin", "Finition/Note"};
+  static const std::vector<std::string> names = {"SKU ou Code-barres*", "Marque*",   "Modèle*",
+                                                 "Année début",         "Année fin", "Finition/Note"};
   return names;
 }
 
@@ -67,8 +67,9 @@ Result<FitmentRow> read_fitment_row(const std::vector<std::string>& cells, const
   if (r.code.empty()) return refuse("Le SKU ou le code-barres est obligatoire.");
   if (r.make.empty()) return refuse("La marque est obligatoire.");
   if (r.model.empty()) return refuse("Le modèle est obligatoire.");
-  for (auto [text, max, label] : {std::tuple{&r.code, 64, "Le SKU ou le code-barres"}, std::tuple{&r.make, 60, "La marque"},
-                                  std::tuple{&r.model, 60, "Le modèle"}, std::tuple{&trim, 80, "La finition"}})
+  for (auto [text, max, label] :
+       {std::tuple{&r.code, 64, "Le SKU ou le code-barres"}, std::tuple{&r.make, 60, "La marque"},
+        std::tuple{&r.model, 60, "Le modèle"}, std::tuple{&trim, 80, "La finition"}})
     if (auto problem = http::name_problem(*text, static_cast<std::size_t>(max), label)) return refuse(*problem);
   if (!from.empty()) {
     r.year_from = year_of(from);

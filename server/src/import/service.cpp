@@ -63,7 +63,7 @@ Result<FitmentReport> import_fitments(db::Connection& db, const std::vector<http
       continue;
     }
     const catalogue::vehicles::VehicleFields vehicle{fields->make, fields->model, fields->year_from, fields->year_to,
-                                           fields->trim};
+                                                     fields->trim};
     auto vehicle_id = catalogue::vehicles::find_vehicle(db, vehicle);
     if (vehicle_id) {
       if (catalogue::vehicles::fitment_exists(db, *variant, *vehicle_id)) {

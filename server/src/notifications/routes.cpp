@@ -30,12 +30,12 @@ Result<Reply> list(Request& req) {
   }
 
   if (const auto summary = credit_summary(req.db()); summary.count > 0) {
-    info.push_back({{"type", "credit_summary"},
-                    {"severity", "info"},
-                    {"title", "Créances clients"},
-                    {"message", std::to_string(summary.count) +
-                                    (summary.count > 1 ? " clients doivent" : " client doit") + " au total " +
-                                    gnf_text(summary.total) + "."}});
+    info.push_back(
+        {{"type", "credit_summary"},
+         {"severity", "info"},
+         {"title", "Créances clients"},
+         {"message", std::to_string(summary.count) + (summary.count > 1 ? " clients doivent" : " client doit") +
+                         " au total " + gnf_text(summary.total) + "."}});
   }
 
   nlohmann::json out = nlohmann::json::array();

@@ -32,7 +32,8 @@ Result<Reply> register_device(Request& req) {
   if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
   TerminalInput in;
   const auto key = http::text_field(req.body, "device_key");
-  if (!key || !is_device_key(*key)) return field_error("device_key", "Clé d'appareil invalide : 32 caractères hexadécimaux.");
+  if (!key || !is_device_key(*key))
+    return field_error("device_key", "Clé d'appareil invalide : 32 caractères hexadécimaux.");
   in.device_key = *key;
   const auto store = http::id_field(req.body, "store_id");
   if (!store) return field_error("store_id", "Choisissez le magasin du terminal.");
@@ -70,7 +71,8 @@ Result<Reply> upload(Request& req) {
   in.pending_payments = req.body.value("pending_payments", json::array());
   if (!in.pending_payments.is_array()) return field_error("pending_payments", "Paiements en attente invalides.");
   const auto delivery = http::text_field(req.body, "delivery").value_or("now");
-  if (delivery != "now" && delivery != "later") return field_error("delivery", "Choix de livraison inconnu : « now » ou « later ».");
+  if (delivery != "now" && delivery != "later")
+    return field_error("delivery", "Choix de livraison inconnu : « now » ou « later ».");
   in.delivery = delivery == "later" ? pos::Delivery::Later : pos::Delivery::Now;
   return pos::sale_reply(req, upload_sale(req.db(), in, pos::caller(req)));
 }
@@ -94,7 +96,8 @@ std::vector<http::Route> routes() {
 }
 
 std::vector<http::Route> test_routes() {
-  return {{Method::Post, "/api/v1/test/offline-terminals/{id}/active", set_active, Access::at_least(Role::Agent), Mode::Write}};
+  return {{Method::Post, "/api/v1/test/offline-terminals/{id}/active", set_active, Access::at_least(Role::Agent),
+           Mode::Write}};
 }
 
 }  // namespace zelko::offline

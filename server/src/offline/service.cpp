@@ -92,8 +92,10 @@ Result<pos::SaleRow> upload_sale(db::Connection& db, const UploadInput& in, std:
   if (in.terminal_id) {
     terminal = load_terminal(db, *in.terminal_id);
     if (!terminal)
-      return Error::invalid("Terminal inconnu : la vente hors ligne est refusée.").field("terminal_id", "Terminal inconnu.");
-    if (!terminal->is_active) return Error::forbidden("Ce terminal est désactivé : ses ventes hors ligne sont refusées.");
+      return Error::invalid("Terminal inconnu : la vente hors ligne est refusée.")
+          .field("terminal_id", "Terminal inconnu.");
+    if (!terminal->is_active)
+      return Error::forbidden("Ce terminal est désactivé : ses ventes hors ligne sont refusées.");
   }
   auto sale = pos::load_sale(db, in.draft_sale_id);
   if (!sale) return sale.error();
@@ -135,10 +137,10 @@ Result<pos::SaleRow> upload_sale(db::Connection& db, const UploadInput& in, std:
     if (!done) return done.error();
   }
   if (in.invoice_number) pos::set_invoice_number(db, sale->id, *in.invoice_number);
-  insert_upload(db, {in.client_reference, sale->id, in.terminal_id, in.invoice_number,
-                     numbered ? std::optional<std::string>(numbered->year) : std::nullopt,
-                     numbered ? std::optional<std::int64_t>(numbered->sequence) : std::nullopt,
-                     iso_utc(now_seconds())});
+  insert_upload(db,
+                {in.client_reference, sale->id, in.terminal_id, in.invoice_number,
+                 numbered ? std::optional<std::string>(numbered->year) : std::nullopt,
+                 numbered ? std::optional<std::int64_t>(numbered->sequence) : std::nullopt, iso_utc(now_seconds())});
   return pos::load_sale(db, sale->id);
 }
 

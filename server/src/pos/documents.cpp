@@ -14,12 +14,18 @@ namespace {
 
 const char* method_label(PaymentMethod m) {
   switch (m) {
-    case PaymentMethod::Cash: return "Espèces";
-    case PaymentMethod::OrangeMoney: return "Orange Money";
-    case PaymentMethod::MtnMomo: return "MTN MoMo";
-    case PaymentMethod::Credit: return "Crédit";
-    case PaymentMethod::Card: return "Carte";
-    case PaymentMethod::CreditNote: return "Avoir";
+    case PaymentMethod::Cash:
+      return "Espèces";
+    case PaymentMethod::OrangeMoney:
+      return "Orange Money";
+    case PaymentMethod::MtnMomo:
+      return "MTN MoMo";
+    case PaymentMethod::Credit:
+      return "Crédit";
+    case PaymentMethod::Card:
+      return "Carte";
+    case PaymentMethod::CreditNote:
+      return "Avoir";
   }
   return "";
 }
@@ -111,7 +117,8 @@ nlohmann::json receipt_json(db::Connection& db, const SaleRow& s) {
   const std::string number = s.receipt_number.value_or("brouillon");
   const std::string when = date_text(s.paid_at.value_or(s.created_at));
 
-  nlohmann::json info = nlohmann::json::array({{{"label", "Ticket"}, {"value", number}}, {{"label", "Date"}, {"value", when}}});
+  nlohmann::json info =
+      nlohmann::json::array({{{"label", "Ticket"}, {"value", number}}, {{"label", "Date"}, {"value", when}}});
   if (customer) info.push_back({{"label", "Client"}, {"value", *customer}});
   nlohmann::json lines = nlohmann::json::array();
   for (const auto& i : items)
@@ -147,7 +154,8 @@ nlohmann::json receipt_json(db::Connection& db, const SaleRow& s) {
   if (!h.phone.empty()) add(centred(h.phone, kCols));
   add(rule);
   add(centred("Ticket de caisse", kCols));
-  for (const auto& row : info) add(pad_between(row["label"].get<std::string>(), row["value"].get<std::string>(), kCols));
+  for (const auto& row : info)
+    add(pad_between(row["label"].get<std::string>(), row["value"].get<std::string>(), kCols));
   add(rule);
   for (const auto& i : items) {
     add(i.label);
@@ -185,8 +193,9 @@ class Page {
     pango_font_description_free(font);
     pango_layout_set_width(layout_, static_cast<int>(w * PANGO_SCALE));
     pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_alignment(layout_, align == 1 ? PANGO_ALIGN_CENTER : align == 2 ? PANGO_ALIGN_RIGHT
-                                                                                      : PANGO_ALIGN_LEFT);
+    pango_layout_set_alignment(layout_, align == 1   ? PANGO_ALIGN_CENTER
+                                        : align == 2 ? PANGO_ALIGN_RIGHT
+                                                     : PANGO_ALIGN_LEFT);
     pango_layout_set_markup(layout_, markup.c_str(), -1);
     cairo_move_to(cr_, x, y);
     pango_cairo_show_layout(cr_, layout_);
@@ -232,11 +241,13 @@ std::string invoice_pdf(db::Connection& db, const SaleRow& s) {
     y += page.text(kMargin, y, inner / 2, lines, 9);
     double ry = kMargin;
     ry += page.text(kMargin + inner / 2, ry, inner / 2, "<b>FACTURE</b>", 18, 2);
-    ry += page.text(kMargin + inner / 2, ry, inner / 2,
-                    "N° " + escape_markup(number) + "\nDate : " + escape_markup(date_text(s.paid_at.value_or(s.created_at))),
-                    10, 2);
+    ry += page.text(
+        kMargin + inner / 2, ry, inner / 2,
+        "N° " + escape_markup(number) + "\nDate : " + escape_markup(date_text(s.paid_at.value_or(s.created_at))), 10,
+        2);
     y = std::max(y, ry) + 18;
-    y += page.text(kMargin, y, inner, "<b>Client :</b> " + escape_markup(customer.value_or("Client comptant")), 10) + 14;
+    y +=
+        page.text(kMargin, y, inner, "<b>Client :</b> " + escape_markup(customer.value_or("Client comptant")), 10) + 14;
 
     const double cQty = kMargin + inner * 0.55, cUnit = kMargin + inner * 0.68, cTotal = kMargin + inner * 0.84;
     page.rule(kMargin, kWidth - kMargin, y);
@@ -262,7 +273,8 @@ std::string invoice_pdf(db::Connection& db, const SaleRow& s) {
     y += 8;
     for (const auto& t : totals_of(s, payments)) {
       const std::string label = t.strong ? "<b>" + escape_markup(t.label) + "</b>" : escape_markup(t.label);
-      const std::string amount = t.strong ? "<b>" + escape_markup(gnf(t.amount)) + "</b>" : escape_markup(gnf(t.amount));
+      const std::string amount =
+          t.strong ? "<b>" + escape_markup(gnf(t.amount)) + "</b>" : escape_markup(gnf(t.amount));
       page.text(cUnit - inner * 0.2, y, inner * 0.36, label, 10);
       y += page.text(cTotal - inner * 0.04, y, inner * 0.2, amount, 10, 2) + 2;
     }

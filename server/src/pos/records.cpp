@@ -244,8 +244,8 @@ std::vector<SaleId> find_sales(db::Connection& db, const SaleQuery& query) {
   return ids;
 }
 
-SaleId insert_sale(db::Connection& db, std::int64_t store_id, SaleChannel channel,
-                   std::optional<std::int64_t> user, const std::string& now) {
+SaleId insert_sale(db::Connection& db, std::int64_t store_id, SaleChannel channel, std::optional<std::int64_t> user,
+                   const std::string& now) {
   db::Statement(db, "INSERT INTO sales (store_id, channel, user_id, created_at) VALUES (?, ?, ?, ?)")
       .bind_all(store_id, code(channel), user, now)
       .run();
@@ -261,10 +261,11 @@ SaleId insert_online_order(db::Connection& db, std::int64_t store_id, std::optio
 }
 
 SaleId insert_sale_from(db::Connection& db, SaleId origin, std::optional<std::int64_t> user, const std::string& now) {
-  db::Statement(db,
-                "INSERT INTO sales (store_id, channel, user_id, customer_id, pricing_mode, customer_rate, origin_sale_id,"
-                " created_at) SELECT store_id, channel, ?, customer_id, pricing_mode, customer_rate, id, ? FROM sales"
-                " WHERE id = ?")
+  db::Statement(
+      db,
+      "INSERT INTO sales (store_id, channel, user_id, customer_id, pricing_mode, customer_rate, origin_sale_id,"
+      " created_at) SELECT store_id, channel, ?, customer_id, pricing_mode, customer_rate, id, ? FROM sales"
+      " WHERE id = ?")
       .bind_all(user, now, origin)
       .run();
   return db.last_insert_id();
@@ -353,7 +354,9 @@ DocumentHeader document_header(db::Connection& db, std::int64_t store_id) {
       h.legal_name = q.get_text("legal_name");
     }
   }
-  db::Statement q(db, "SELECT name, concat_ws(', ', address, city) AS address, COALESCE(phone, '') AS phone FROM stores WHERE id = ?");
+  db::Statement q(
+      db,
+      "SELECT name, concat_ws(', ', address, city) AS address, COALESCE(phone, '') AS phone FROM stores WHERE id = ?");
   q.bind(1, store_id);
   if (q.step()) {
     h.store = q.get_text("name");

@@ -90,8 +90,8 @@ struct SaleQuery {
 };
 std::vector<SaleId> find_sales(db::Connection& db, const SaleQuery& query);
 
-SaleId insert_sale(db::Connection& db, std::int64_t store_id, SaleChannel channel,
-                   std::optional<std::int64_t> user, const std::string& now);
+SaleId insert_sale(db::Connection& db, std::int64_t store_id, SaleChannel channel, std::optional<std::int64_t> user,
+                   const std::string& now);
 // A web-shop order, awaiting payment.
 SaleId insert_online_order(db::Connection& db, std::int64_t store_id, std::optional<std::int64_t> customer_id,
                            const std::string& now);

@@ -23,7 +23,7 @@ bool is_treasury_method(PaymentMethod method);
 struct Totals {
   Money subtotal;
   Money discount;
-  Money total;        // subtotal − discount, never below 0
+  Money total;  // subtotal − discount, never below 0
   Money paid;
   Money balance_due;  // max(0, total − paid)
 };
@@ -79,7 +79,7 @@ struct ZFigures {
   std::int64_t sales_count = 0;
   QuantityTotal items_sold;
   MoneyTotal average_basket;
-  std::map<std::string, MoneyTotal> by_method;   // by method code: collected, net of change
+  std::map<std::string, MoneyTotal> by_method;  // by method code: collected, net of change
   std::map<std::string, MoneyTotal> by_channel;
   MoneyTotal total_sales;
   MoneyTotal total_discount;
@@ -87,11 +87,11 @@ struct ZFigures {
   // float + cash collected (tendered − change) + cash of open sales − refunds − returns − other cash out
   MoneyTotal expected_cash;
   std::optional<Money> counted_cash;
-  std::optional<MoneyTotal> cash_variance;  // counted − expected
-  MoneyTotal cash_sales;                    // cash collected on the checked-out sales
-  MoneyTotal refunds, returns;              // paid back by any treasury account
-  MoneyTotal cash_refunds, cash_returns;    // of which out of the drawer
-  MoneyTotal cash_other_out;                // other cash out of the drawer
+  std::optional<MoneyTotal> cash_variance;                 // counted − expected
+  MoneyTotal cash_sales;                                   // cash collected on the checked-out sales
+  MoneyTotal refunds, returns;                             // paid back by any treasury account
+  MoneyTotal cash_refunds, cash_returns;                   // of which out of the drawer
+  MoneyTotal cash_other_out;                               // other cash out of the drawer
   std::map<std::string, MoneyTotal> open_sales_by_method;  // payments of sales not checked out yet
   MoneyTotal open_sales_cash;
 };

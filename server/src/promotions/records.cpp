@@ -174,11 +174,13 @@ std::optional<PromoCodeTerms> find_code(db::Connection& db, const std::string& c
 }
 
 bool deactivate_promotion_row(db::Connection& db, std::int64_t id) {
-  return deactivate(db, "SELECT 1 FROM promotions WHERE id = ?", "UPDATE promotions SET is_active = 0 WHERE id = ?", id);
+  return deactivate(db, "SELECT 1 FROM promotions WHERE id = ?", "UPDATE promotions SET is_active = 0 WHERE id = ?",
+                    id);
 }
 
 bool deactivate_code_row(db::Connection& db, std::int64_t id) {
-  return deactivate(db, "SELECT 1 FROM promo_codes WHERE id = ?", "UPDATE promo_codes SET is_active = 0 WHERE id = ?", id);
+  return deactivate(db, "SELECT 1 FROM promo_codes WHERE id = ?", "UPDATE promo_codes SET is_active = 0 WHERE id = ?",
+                    id);
 }
 
 }  // namespace zelko::promotions

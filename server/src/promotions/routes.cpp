@@ -26,15 +26,18 @@ std::optional<Discount> read_discount(BodyReader& in, const nlohmann::json& body
   auto type = read_enum(in, body, "discount_type", discount_type_from);
   if (!in.has("discount_type")) in.refuse("discount_type", "Choisissez le type de remise.");
   auto value = in.money("value");
-  if (!in.has("value") || (value && !*value)) in.refuse("value", "La valeur de la remise est obligatoire.");
+  if (!in.has("value") || (value && !*value))
+    in.refuse("value", "La valeur de la remise est obligatoire.");
   else if (value && *value && type == DiscountType::Percentage && (*value)->cents() > 10000)
     in.refuse("value", "Un pourcentage ne dépasse pas 100.");
   for (auto [field, target] : {std::pair{"valid_from", &d.valid_from}, std::pair{"valid_until", &d.valid_until}}) {
     auto t = in.text(field, 40);
     if (!t || !*t) continue;
     auto n = catalogue::normalise_date_time(**t);
-    if (!n) in.refuse(field, "Date invalide : AAAA-MM-JJTHH:MM attendu.");
-    else *target = *n;
+    if (!n)
+      in.refuse(field, "Date invalide : AAAA-MM-JJTHH:MM attendu.");
+    else
+      *target = *n;
   }
   if (d.valid_from && d.valid_until && *d.valid_until < *d.valid_from)
     in.refuse("valid_until", "La fin de validité précède son début.");

@@ -24,10 +24,11 @@ std::vector<ProductHit> find_products(db::Connection& db, const std::string& cod
   exact.bind_all(code, limit);
   add(exact);
   if (!match.empty() && static_cast<int>(out.size()) < limit) {
-    db::Statement words(db,
-                        "SELECT p.id AS id, p.name AS name, COALESCE(p.category, '') AS category"
-                        " FROM variant_search s JOIN variants v ON v.id = s.rowid JOIN products p ON p.id = v.product_id"
-                        " WHERE variant_search MATCH ? AND v.is_active = 1 AND p.is_active = 1");
+    db::Statement words(
+        db,
+        "SELECT p.id AS id, p.name AS name, COALESCE(p.category, '') AS category"
+        " FROM variant_search s JOIN variants v ON v.id = s.rowid JOIN products p ON p.id = v.product_id"
+        " WHERE variant_search MATCH ? AND v.is_active = 1 AND p.is_active = 1");
     words.bind(1, match);
     add(words);
   }

@@ -17,7 +17,6 @@ struct ProductHit {
 // Active products whose active variant has this barcode or SKU, then those matching the FTS5 query,
 // each product once, `limit` at most. Rows are read only until the page is full, so a common prefix
 // costs no more than a rare one.
-std::vector<ProductHit> find_products(db::Connection& db, const std::string& code, const std::string& match,
-                                      int limit);
+std::vector<ProductHit> find_products(db::Connection& db, const std::string& code, const std::string& match, int limit);
 
 }  // namespace zelko::search

@@ -38,8 +38,10 @@ std::string fts_prefix_query(std::string_view text) {
     const auto u = static_cast<unsigned char>(c);
     // Letters, digits and every non-ASCII byte (accented letters) belong to words; the rest,
     // FTS5's own syntax included, separates them.
-    if (std::isalnum(u) || u >= 0x80) word += c;
-    else flush();
+    if (std::isalnum(u) || u >= 0x80)
+      word += c;
+    else
+      flush();
   }
   flush();
   return out;

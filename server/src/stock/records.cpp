@@ -4,15 +4,24 @@ namespace zelko::stock {
 
 std::string_view code(MovementKind kind) {
   switch (kind) {
-    case MovementKind::Restock: return "restock";
-    case MovementKind::Inventory: return "inventory";
-    case MovementKind::TransferIn: return "transfer_in";
-    case MovementKind::TransferOut: return "transfer_out";
-    case MovementKind::Loss: return "loss";
-    case MovementKind::Sale: return "sale";
-    case MovementKind::Return: return "return";
-    case MovementKind::MergeIn: return "merge_in";
-    case MovementKind::MergeOut: return "merge_out";
+    case MovementKind::Restock:
+      return "restock";
+    case MovementKind::Inventory:
+      return "inventory";
+    case MovementKind::TransferIn:
+      return "transfer_in";
+    case MovementKind::TransferOut:
+      return "transfer_out";
+    case MovementKind::Loss:
+      return "loss";
+    case MovementKind::Sale:
+      return "sale";
+    case MovementKind::Return:
+      return "return";
+    case MovementKind::MergeIn:
+      return "merge_in";
+    case MovementKind::MergeOut:
+      return "merge_out";
   }
   return {};
 }
@@ -31,9 +40,10 @@ Status move(db::Connection& db, const Movement& m) {
                 " ON CONFLICT (store_id, variant_id) DO UPDATE SET quantity = excluded.quantity")
       .bind_all(m.store_id, m.variant_id, moved.value())
       .run();
-  db::Statement(db,
-                "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, unit_cost, reference, note, user_id,"
-                " created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+  db::Statement(
+      db,
+      "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, unit_cost, reference, note, user_id,"
+      " created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(m.store_id, m.variant_id, code(m.kind), m.quantity, m.unit_cost, m.reference, m.note, m.user_id,
                 m.created_at)
       .run();
@@ -47,8 +57,9 @@ void each_level(db::Connection& db, std::optional<std::int64_t> store_id, std::o
       " p.base_unit, l.threshold, v.cost_price FROM stock_levels l JOIN variants v ON v.id = l.variant_id"
       " JOIN products p ON p.id = v.product_id WHERE (?1 IS NULL OR l.store_id = ?1)";
   if (since)
-    sql += " AND l.variant_id IN (SELECT m.variant_id FROM stock_movements m WHERE m.id > ?2"
-           " AND (?1 IS NULL OR m.store_id = ?1))";
+    sql +=
+        " AND l.variant_id IN (SELECT m.variant_id FROM stock_movements m WHERE m.id > ?2"
+        " AND (?1 IS NULL OR m.store_id = ?1))";
   sql += " ORDER BY l.store_id, p.name COLLATE NOCASE, v.id";
   db::Statement q(db, sql);
   q.bind(1, store_id);

@@ -23,7 +23,7 @@ struct Movement {
   std::int64_t store_id = 0;
   std::int64_t variant_id = 0;
   MovementKind kind = MovementKind::Restock;
-  Quantity quantity;                    // signed stock units: goods out are negative
+  Quantity quantity;                      // signed stock units: goods out are negative
   std::optional<std::int64_t> unit_cost;  // hundredths of GNF per stock unit
   std::optional<std::string> reference;
   std::optional<std::string> note;

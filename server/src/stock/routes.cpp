@@ -82,8 +82,10 @@ Result<Reply> restock(Request& req) {
   if (!store) in.refuse("store_id", "Choisissez le magasin.");
   if (!variant) in.refuse("variant_id", "Choisissez l'article.");
   auto qty = in.quantity("quantity");
-  if (!in.has("quantity")) in.refuse("quantity", "La quantité est obligatoire.");
-  else if (qty && qty->milli() <= 0) in.refuse("quantity", "La quantité doit être supérieure à 0.");
+  if (!in.has("quantity"))
+    in.refuse("quantity", "La quantité est obligatoire.");
+  else if (qty && qty->milli() <= 0)
+    in.refuse("quantity", "La quantité doit être supérieure à 0.");
   std::optional<std::int64_t> packaging;
   if (req.body.contains("packaging_id") && !req.body["packaging_id"].is_null()) {
     packaging = http::id_field(req.body, "packaging_id");
@@ -111,9 +113,9 @@ Result<Reply> restock(Request& req) {
     if (!per_unit) return catalogue::field_error("unit_cost", money_overflow().message);
     unit_cost = per_unit->cents();
   }
-  if (auto s = move(req.db(), {*store, *variant, MovementKind::Restock, *stock_qty, unit_cost,
-                               reference.value_or(std::nullopt), note.value_or(std::nullopt), req.user_id(),
-                               iso_utc(now_seconds())});
+  if (auto s = move(req.db(),
+                    {*store, *variant, MovementKind::Restock, *stock_qty, unit_cost, reference.value_or(std::nullopt),
+                     note.value_or(std::nullopt), req.user_id(), iso_utc(now_seconds())});
       !s)
     return s.error();
   return Reply::json(nlohmann::json::object(), 201);

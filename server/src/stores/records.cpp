@@ -13,8 +13,12 @@ namespace {
 constexpr const char* kColumns = "id, name, address, city, phone, is_active";
 
 StoreRow read_store(const db::Statement& q) {
-  return {q.get_int("id"),           q.get_text("name"),           q.get_optional_text("address"),
-          q.get_optional_text("city"), q.get_optional_text("phone"), q.get_bool("is_active")};
+  return {q.get_int("id"),
+          q.get_text("name"),
+          q.get_optional_text("address"),
+          q.get_optional_text("city"),
+          q.get_optional_text("phone"),
+          q.get_bool("is_active")};
 }
 
 }  // namespace
@@ -35,13 +39,15 @@ std::optional<StoreRow> load_store(db::Connection& db, std::int64_t id) {
 }
 
 nlohmann::json store_json(const StoreRow& s) {
-  return {{"id", std::to_string(s.id)},     {"name", s.name},   {"address", text_or_null(s.address)},
-          {"city", text_or_null(s.city)}, {"phone", text_or_null(s.phone)}, {"is_active", s.is_active}};
+  return {{"id", std::to_string(s.id)},         {"name", s.name},
+          {"address", text_or_null(s.address)}, {"city", text_or_null(s.city)},
+          {"phone", text_or_null(s.phone)},     {"is_active", s.is_active}};
 }
 
 Result<std::int64_t> create_store(db::Connection& db, const NewStore& store) {
   const auto name = http::trim(store.name);
-  if (name.empty()) return Error::bad_input("Le nom du magasin est obligatoire.").field("name", "Le nom du magasin est obligatoire.");
+  if (name.empty())
+    return Error::bad_input("Le nom du magasin est obligatoire.").field("name", "Le nom du magasin est obligatoire.");
   if (auto problem = http::name_problem(name, 120, "Le nom du magasin"))
     return Error::bad_input(*problem).field("name", *problem);
   db::Statement(db, "INSERT INTO stores (name, address, city, phone, created_at) VALUES (?, ?, ?, ?, ?)")

@@ -39,6 +39,7 @@ bool is_last_active_store(db::Connection& db, std::int64_t id);
 // A cash session of the store is still open (the register's own table).
 bool has_open_cash_session(db::Connection& db, std::int64_t id);
 // "address", "city" or "phone".
-void set_contact_field(db::Connection& db, std::int64_t id, std::string_view field, const std::optional<std::string>& value);
+void set_contact_field(db::Connection& db, std::int64_t id, std::string_view field,
+                       const std::optional<std::string>& value);
 
 }  // namespace zelko::stores

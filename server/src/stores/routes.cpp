@@ -44,8 +44,8 @@ Result<Reply> create(Request& req) {
   if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
   NewStore s;
   s.name = http::text_field(req.body, "name").value_or("");
-  for (auto [field, target] : {std::pair{"address", &s.address}, std::pair{"city", &s.city},
-                               std::pair{"phone", &s.phone}}) {
+  for (auto [field, target] :
+       {std::pair{"address", &s.address}, std::pair{"city", &s.city}, std::pair{"phone", &s.phone}}) {
     auto c = text_change(req.body, field, 200);
     if (!c) return c.error();
     *target = c->value;

@@ -33,7 +33,8 @@ Result<Reply> get_profile(Request& req) {
   nlohmann::json types = nlohmann::json::array(), catalog = nlohmann::json::array(), docs = nlohmann::json::array();
   for (const auto& b : business_types()) types.push_back({{"code", b.key}, {"label", b.label}});
   for (const auto& c : capability_catalog()) catalog.push_back({{"key", c.key}, {"label", c.label}});
-  for (const auto& d : document_types()) docs.push_back({{"key", d.key}, {"label", d.label}, {"default", d.default_format}});
+  for (const auto& d : document_types())
+    docs.push_back({{"key", d.key}, {"label", d.label}, {"default", d.default_format}});
   auto formats = nlohmann::json::parse(t.get_text("document_formats"), nullptr, false);
   const auto money = [&](const char* column) { return Money::from_cents(t.get_int(column)).to_string(); };
   return Reply::json({
@@ -65,7 +66,8 @@ Result<Reply> get_profile(Request& req) {
       {"production_bonus_rate", money("production_bonus_rate")},
       {"distribution_bonus_rate", money("distribution_bonus_rate")},
       {"delivery_bonus_rate", money("delivery_bonus_rate")},
-      {"distribution_recruiter_multiplier", multiplier_text(static_cast<int>(t.get_int("recruiter_multiplier_halves")))},
+      {"distribution_recruiter_multiplier",
+       multiplier_text(static_cast<int>(t.get_int("recruiter_multiplier_halves")))},
       {"document_type_catalog", docs},
       {"document_formats", formats.is_object() ? formats : nlohmann::json::object()},
       {"logo_url", text_or_null(file_url(t.get_optional_int("logo_file_id")))},
@@ -75,8 +77,9 @@ Result<Reply> get_profile(Request& req) {
 }
 
 Result<Reply> get_fiscal(Request& req) {
-  db::Statement t(req.db(),
-                  "SELECT vat_enabled, vat_rate, invoice_deliver_default, debt_acknowledgment_enabled FROM tenant WHERE id = 1");
+  db::Statement t(
+      req.db(),
+      "SELECT vat_enabled, vat_rate, invoice_deliver_default, debt_acknowledgment_enabled FROM tenant WHERE id = 1");
   if (!t.step()) return Error::not_found("Entreprise introuvable.");
   return Reply::json({{"vat_enabled", t.get_bool("vat_enabled")},
                       {"vat_rate", t.get_text("vat_rate")},
@@ -90,7 +93,9 @@ struct Change {
   std::variant<std::nullptr_t, std::string, std::int64_t, bool> value;
 };
 
-Error invalid(const std::string& field, const std::string& message) { return Error::bad_input(message).field(field, message); }
+Error invalid(const std::string& field, const std::string& message) {
+  return Error::bad_input(message).field(field, message);
+}
 
 Result<std::vector<Change>> read_changes(const nlohmann::json& body) {
   std::vector<Change> out;
@@ -101,7 +106,8 @@ Result<std::vector<Change>> read_changes(const nlohmann::json& body) {
                                     std::tuple{"debt_acknowledgment_text", "debt_acknowledgment_text", 4000}}) {
     auto it = body.find(field);
     if (it == body.end()) continue;
-    if (!it->is_null() && !it->is_string()) return invalid(field, std::string("Le champ ") + field + " doit être un texte.");
+    if (!it->is_null() && !it->is_string())
+      return invalid(field, std::string("Le champ ") + field + " doit être un texte.");
     const auto text = it->is_string() ? http::trim(it->get<std::string>()) : std::string{};
     // Several-line texts keep their line breaks; names stay on one line.
     if (auto problem = http::text_problem(text, max, std::string("Le champ ") + field, http::lines_of(field)))
@@ -135,8 +141,8 @@ Result<std::vector<Change>> read_changes(const nlohmann::json& body) {
     if (code != a && code != b) return invalid(field, std::string("Valeur inconnue pour ") + field + ".");
     out.push_back({field, code});
   }
-  for (const char* field : {"vat_enabled", "debt_acknowledgment_enabled", "whatsapp_default_opt_in",
-                            "invoice_deliver_default"}) {
+  for (const char* field :
+       {"vat_enabled", "debt_acknowledgment_enabled", "whatsapp_default_opt_in", "invoice_deliver_default"}) {
     auto it = body.find(field);
     if (it == body.end()) continue;
     if (!it->is_boolean()) return invalid(field, std::string("Le champ ") + field + " doit valoir true ou false.");
@@ -161,15 +167,15 @@ Result<std::vector<Change>> read_changes(const nlohmann::json& body) {
   }
   if (auto it = body.find("distribution_recruiter_multiplier"); it != body.end()) {
     const auto halves = it->is_string() ? multiplier_halves(it->get<std::string>()) : std::nullopt;
-    if (!halves)
-      return invalid("distribution_recruiter_multiplier", "Le multiplicateur va de 1 à 10, par pas de 0,5.");
+    if (!halves) return invalid("distribution_recruiter_multiplier", "Le multiplicateur va de 1 à 10, par pas de 0,5.");
     out.push_back({"recruiter_multiplier_halves", static_cast<std::int64_t>(*halves)});
   }
   if (auto it = body.find("feature_overrides"); it != body.end()) {
     if (!it->is_object()) return invalid("feature_overrides", "Les réglages des modules doivent être un objet.");
     const auto& catalog = capability_catalog();
     for (const auto& [key, on] : it->items()) {
-      if (std::none_of(catalog.begin(), catalog.end(), [&name = key](const KeyLabel& c) { return c.key == name; }) || !on.is_boolean())
+      if (std::none_of(catalog.begin(), catalog.end(), [&name = key](const KeyLabel& c) { return c.key == name; }) ||
+          !on.is_boolean())
         return invalid("feature_overrides", "Module inconnu ou réglage invalide : " + key + ".");
     }
     out.push_back({"feature_overrides", it->dump()});
@@ -194,10 +200,14 @@ Result<Reply> patch_profile(Request& req) {
   auto& db = req.db();
   for (const auto& c : changes.value()) {
     db::Statement q(db, std::string("UPDATE tenant SET ") + c.column + " = ? WHERE id = 1");
-    std::visit([&](const auto& v) {
-      if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::nullptr_t>) q.bind(1, std::optional<std::string>{});
-      else q.bind(1, v);
-    }, c.value);
+    std::visit(
+        [&](const auto& v) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::nullptr_t>)
+            q.bind(1, std::optional<std::string>{});
+          else
+            q.bind(1, v);
+        },
+        c.value);
     q.run();
   }
   return get_profile(req);
@@ -205,8 +215,10 @@ Result<Reply> patch_profile(Request& req) {
 
 Result<Reply> upload_image(Request& req) {
   const auto kind = req.param("kind");
-  const char* column = kind == "logo" ? "logo_file_id" : kind == "stamp" ? "stamp_file_id"
-                       : kind == "signature" ? "signature_file_id" : nullptr;
+  const char* column = kind == "logo"        ? "logo_file_id"
+                       : kind == "stamp"     ? "stamp_file_id"
+                       : kind == "signature" ? "signature_file_id"
+                                             : nullptr;
   if (!column) return Error::not_found("Image inconnue : logo, stamp ou signature.");
   auto image = files::uploaded_image(req.header("Content-Type"), req.upload);
   if (!image) return image.error();
@@ -222,7 +234,8 @@ std::vector<http::Route> routes() {
   return {
       {Method::Get, "/api/v1/tenant/profile", get_profile, Access::signed_in(), Mode::Read},
       {Method::Patch, "/api/v1/tenant/profile", patch_profile, Access::with_permission("settings.manage"), Mode::Write},
-      {Method::Post, "/api/v1/tenant/{kind}/image", upload_image, Access::with_permission("settings.manage"), Mode::Write},
+      {Method::Post, "/api/v1/tenant/{kind}/image", upload_image, Access::with_permission("settings.manage"),
+       Mode::Write},
       {Method::Get, "/api/v1/tenant/fiscal", get_fiscal, Access::signed_in(), Mode::Read},
   };
 }

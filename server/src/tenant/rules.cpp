@@ -19,23 +19,17 @@ const std::vector<KeyLabel>& business_types() {
 
 const std::vector<KeyLabel>& capability_catalog() {
   static const std::vector<KeyLabel> catalog = {
-      {"distribution", "Distribution B2B"},
-      {"home_delivery", "Livraison à domicile"},
-      {"production", "Production"},
-      {"vehicles", "Véhicules & compatibilité"},
-      {"loyalty", "Programme de fidélité"},
-      {"payroll", "Paie"},
+      {"distribution", "Distribution B2B"}, {"home_delivery", "Livraison à domicile"},
+      {"production", "Production"},         {"vehicles", "Véhicules & compatibilité"},
+      {"loyalty", "Programme de fidélité"}, {"payroll", "Paie"},
   };
   return catalog;
 }
 
 const std::vector<DocumentType>& document_types() {
   static const std::vector<DocumentType> types = {
-      {"invoice", "Facture", "A4"},
-      {"delivery_note", "Bon de livraison", "A4"},
-      {"credit_note", "Avoir", "A4"},
-      {"quote", "Devis", "A4"},
-      {"payment_voucher", "Reçu de paiement", "A5"},
+      {"invoice", "Facture", "A4"}, {"delivery_note", "Bon de livraison", "A4"},   {"credit_note", "Avoir", "A4"},
+      {"quote", "Devis", "A4"},     {"payment_voucher", "Reçu de paiement", "A5"},
   };
   return types;
 }
@@ -62,9 +56,12 @@ bool valid_website(std::string_view text) {
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   std::size_t host_at = 0;
-  if (lower.starts_with("https://")) host_at = 8;
-  else if (lower.starts_with("http://")) host_at = 7;
-  else return false;
+  if (lower.starts_with("https://"))
+    host_at = 8;
+  else if (lower.starts_with("http://"))
+    host_at = 7;
+  else
+    return false;
   if (text.size() > 300) return false;
   for (unsigned char c : text)
     if (c <= ' ' || c == '"' || c == '<' || c == '>' || c == '\\' || c == 0x7F) return false;

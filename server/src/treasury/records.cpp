@@ -15,11 +15,16 @@ constexpr std::array kKinds{AccountKind::Cash, AccountKind::MobileMoney, Account
 
 std::string_view code(AccountKind kind) {
   switch (kind) {
-    case AccountKind::Cash: return "cash";
-    case AccountKind::MobileMoney: return "mobile_money";
-    case AccountKind::Bank: return "bank";
-    case AccountKind::FxVault: return "fx_vault";
-    case AccountKind::Other: return "other";
+    case AccountKind::Cash:
+      return "cash";
+    case AccountKind::MobileMoney:
+      return "mobile_money";
+    case AccountKind::Bank:
+      return "bank";
+    case AccountKind::FxVault:
+      return "fx_vault";
+    case AccountKind::Other:
+      return "other";
   }
   return {};
 }
@@ -32,10 +37,14 @@ std::optional<AccountKind> account_kind_of(std::string_view text) {
 
 std::string_view code(LedgerSource source) {
   switch (source) {
-    case LedgerSource::SalePayment: return "sale_payment";
-    case LedgerSource::SaleExpense: return "sale_expense";
-    case LedgerSource::SaleRefund: return "sale_refund";
-    case LedgerSource::SaleReturn: return "sale_return";
+    case LedgerSource::SalePayment:
+      return "sale_payment";
+    case LedgerSource::SaleExpense:
+      return "sale_expense";
+    case LedgerSource::SaleRefund:
+      return "sale_refund";
+    case LedgerSource::SaleReturn:
+      return "sale_return";
   }
   return {};
 }
@@ -54,8 +63,8 @@ Status post_entry(db::Connection& db, const LedgerEntry& e) {
   db::Statement(db,
                 "INSERT INTO ledger_entries (account_id, amount, label, source, sale_id, payment_id, cash_session_id,"
                 " user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(e.account_id, e.amount, e.label, code(e.source), e.sale_id, e.payment_id, e.cash_session_id,
-                e.user_id, e.created_at)
+      .bind_all(e.account_id, e.amount, e.label, code(e.source), e.sale_id, e.payment_id, e.cash_session_id, e.user_id,
+                e.created_at)
       .run();
   db::Statement(db, "UPDATE treasury_accounts SET current_balance = ? WHERE id = ?")
       .bind_all(moved.value(), e.account_id)
@@ -122,8 +131,8 @@ std::int64_t insert_account(db::Connection& db, const NewAccount& a, const std::
                 "INSERT INTO treasury_accounts (name, kind, currency_code, opening_balance, current_balance,"
                 " payment_method_key, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(a.name, code(a.kind), a.currency_code, a.opening_balance, a.opening_balance,
-                a.payment_method ? std::optional<std::string_view>(pos::code(*a.payment_method)) : std::nullopt,
-                a.note, now)
+                a.payment_method ? std::optional<std::string_view>(pos::code(*a.payment_method)) : std::nullopt, a.note,
+                now)
       .run();
   return db.last_insert_id();
 }

@@ -26,7 +26,8 @@ Result<NewAccount> read_account(const nlohmann::json& body) {
     in.refuse("currency_code", "Code devise de 3 lettres attendu.");
   auto opening = in.money("opening_balance", true);
   std::optional<pos::PaymentMethod> method;
-  if (body.contains("payment_method_key") && !body["payment_method_key"].is_null() && body["payment_method_key"] != "") {
+  if (body.contains("payment_method_key") && !body["payment_method_key"].is_null() &&
+      body["payment_method_key"] != "") {
     const auto& v = body["payment_method_key"];
     if (v.is_string()) method = pos::payment_method_of(v.get_ref<const std::string&>());
     // Credit and credit notes bring no money into an account.

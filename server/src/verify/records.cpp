@@ -14,8 +14,8 @@ std::string issue_verification(db::Connection& db, const VerifiableDocument& d) 
   db::Statement(db,
                 "INSERT INTO verification_tokens (token, kind_label, number, date, party, amount, currency, status,"
                 " tone, lines, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(token, d.kind_label, d.number, d.date, d.party, d.amount, d.currency, d.status, d.tone, lines.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                iso_utc(now_seconds()))
+      .bind_all(token, d.kind_label, d.number, d.date, d.party, d.amount, d.currency, d.status, d.tone,
+                lines.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), iso_utc(now_seconds()))
       .run();
   return token;
 }

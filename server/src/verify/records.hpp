@@ -25,7 +25,7 @@ struct VerifiableDocument {
   std::optional<std::string> party;
   std::optional<Money> amount;
   std::string currency = "GNF";
-  std::string status;  // in French: "Payée", "Annulée"...
+  std::string status;            // in French: "Payée", "Annulée"...
   std::string tone = "neutral";  // success, warning, danger, neutral
   std::vector<DocumentLine> lines;
 };

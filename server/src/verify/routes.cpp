@@ -30,14 +30,19 @@ Result<Reply> lookup(Request& req) {
   if (!d) return Error::not_found(unknown);
 
   nlohmann::json out = {
-      {"kind_label", d->kind_label}, {"amount", money_or_null(d->amount)}, {"currency", d->currency},
-      {"status", d->status},         {"tone", d->tone},                    {"lines", nlohmann::json::array()},
+      {"kind_label", d->kind_label},
+      {"amount", money_or_null(d->amount)},
+      {"currency", d->currency},
+      {"status", d->status},
+      {"tone", d->tone},
+      {"lines", nlohmann::json::array()},
   };
   if (d->number) out["number"] = *d->number;
   if (d->date) out["date"] = *d->date;
   if (d->party) out["party"] = mask_name(*d->party);
   for (const auto& l : d->lines)
-    out["lines"].push_back({{"label", mask_label(l.label)}, {"quantity", l.quantity}, {"amount", money_or_null(l.amount)}});
+    out["lines"].push_back(
+        {{"label", mask_label(l.label)}, {"quantity", l.quantity}, {"amount", money_or_null(l.amount)}});
   if (auto issuer = issuer_name(req.db())) out["issuer"] = *issuer;
   return Reply::json(out);
 }

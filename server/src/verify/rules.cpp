@@ -44,7 +44,6 @@ bool all_digits(const std::vector<std::string>& cps) {
   return true;
 }
 
-
 }  // namespace
 
 bool plausible_token(const std::string& token) {

@@ -44,8 +44,8 @@ Provisioned::Provisioned(std::vector<std::string> stores, std::map<std::string, 
     : extra_env_(std::move(env)) {
   admin_.phone = "+224620000001";
   admin_.password = "mot-de-passe-admin";
-  std::vector<std::string> args = {"provision", "--tenant", "Quincaillerie Témoin", "--admin-name", "Awa Admin",
-                                   "--admin-phone", admin_.phone, "--password-stdin"};
+  std::vector<std::string> args = {"provision", "--tenant",      "Quincaillerie Témoin", "--admin-name",
+                                   "Awa Admin", "--admin-phone", admin_.phone,           "--password-stdin"};
   for (const auto& s : stores) {
     args.push_back("--store");
     args.push_back(s);
@@ -135,7 +135,9 @@ Account Provisioned::user(const std::string& role, const std::string& phone, std
   a.id = created.body["id"];
   if (client) {
     seed([&](db::Connection& db) {
-      db::Statement(db, "UPDATE users SET role = 'client' WHERE id = ?").bind(1, static_cast<std::int64_t>(std::stoll(a.id))).run();
+      db::Statement(db, "UPDATE users SET role = 'client' WHERE id = ?")
+          .bind(1, static_cast<std::int64_t>(std::stoll(a.id)))
+          .run();
     });
     return a;
   }

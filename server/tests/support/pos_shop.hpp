@@ -19,22 +19,30 @@ struct PosShop {
   std::string water, soap, rice, carton;
   std::map<std::string, std::string> accounts;  // payment method → account id
 
-  explicit PosShop(std::map<std::string, std::string> env = {}) : p({"Magasin Centre", "Dépôt Matoto"}, std::move(env)) {
+  explicit PosShop(std::map<std::string, std::string> env = {})
+      : p({"Magasin Centre", "Dépôt Matoto"}, std::move(env)) {
     water = variant({{"name", "Eau minérale 1,5 L"}, {"category", "Boissons"}, {"base_unit", "bouteille"}},
                     {{"display_price", "1000"}, {"floor_price", "800"}, {"wholesale_price", "900"}});
     soap = variant({{"name", "Savon"}, {"category", "Hygiène"}}, {{"display_price", "2500"}, {"floor_price", "2000"}});
-    rice = variant({{"name", "Riz local"}, {"category", "Céréales"}, {"base_unit", "kg"}, {"sold_by_weight", true},
+    rice = variant({{"name", "Riz local"},
+                    {"category", "Céréales"},
+                    {"base_unit", "kg"},
+                    {"sold_by_weight", true},
                     {"quantity_precision", 3}},
                    {{"display_price", "12500"}, {"floor_price", "11000"}});
     auto packs = p.api().put("/api/v1/catalogue/variants/" + water + "/packagings",
-                             {{"packagings", {{{"name", "Carton"}, {"unit_label", "carton"}, {"factor", "12"},
-                                               {"is_base", false}, {"display_price", "11000"}}}}},
+                             {{"packagings",
+                               {{{"name", "Carton"},
+                                 {"unit_label", "carton"},
+                                 {"factor", "12"},
+                                 {"is_base", false},
+                                 {"display_price", "11000"}}}}},
                              token);
     must(packs.status == 200, "conditionnement", packs);
     carton = packs.body[0]["id"];
     for (const auto& [variant_id, qty] : {std::pair{water, 100}, std::pair{soap, 50}, std::pair{rice, 40}}) {
-      auto a = p.api().post("/api/v1/stock/restock", {{"store_id", store}, {"variant_id", variant_id}, {"quantity", qty}},
-                            token);
+      auto a = p.api().post("/api/v1/stock/restock",
+                            {{"store_id", store}, {"variant_id", variant_id}, {"quantity", qty}}, token);
       must(a.status == 201, "stock", a);
     }
     for (const auto& [method, kind] : {std::pair{"cash", "cash"}, std::pair{"orange_money", "mobile_money"},
@@ -58,14 +66,18 @@ struct PosShop {
     return a.body["variants"][0]["id"];
   }
 
-  Answer get(const std::string& path, const std::string& who = {}) { return p.api().get(path, who.empty() ? token : who); }
+  Answer get(const std::string& path, const std::string& who = {}) {
+    return p.api().get(path, who.empty() ? token : who);
+  }
   Answer post(const std::string& path, const nlohmann::json& body, const std::string& who = {}) {
     return p.api().post(path, body, who.empty() ? token : who);
   }
   Answer patch(const std::string& path, const nlohmann::json& body, const std::string& who = {}) {
     return p.api().patch(path, body, who.empty() ? token : who);
   }
-  Answer del(const std::string& path, const std::string& who = {}) { return p.api().del(path, who.empty() ? token : who); }
+  Answer del(const std::string& path, const std::string& who = {}) {
+    return p.api().del(path, who.empty() ? token : who);
+  }
 
   // The register takes money only into the caller's open session: a sale begins with one.
   void ensure_session(const std::string& who = {}) {
@@ -95,7 +107,8 @@ struct PosShop {
   std::string stock_of(const std::string& variant_id) {
     auto a = get("/api/v1/stock/?store_id=" + store);
     for (const auto& row : a.body)
-      if (row.value("variant_id", "") == variant_id) return row["quantity"].is_string() ? row["quantity"].get<std::string>() : row["quantity"].dump();
+      if (row.value("variant_id", "") == variant_id)
+        return row["quantity"].is_string() ? row["quantity"].get<std::string>() : row["quantity"].dump();
     return "absent";
   }
   std::string balance_of(const std::string& method) {

@@ -43,8 +43,8 @@ std::vector<std::string> build_env(const std::map<std::string, std::string>& ove
   return out;
 }
 
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const std::filesystem::path& log, int stdin_fd) {
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::filesystem::path& log,
+            int stdin_fd) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(ZELKO_SERVER_EXE));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -59,7 +59,8 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     ::dup2(out, 1);
     ::dup2(out, 2);
-    if (stdin_fd >= 0) ::dup2(stdin_fd, 0);
+    if (stdin_fd >= 0)
+      ::dup2(stdin_fd, 0);
     else {
       const int devnull = ::open("/dev/null", O_RDONLY);
       ::dup2(devnull, 0);

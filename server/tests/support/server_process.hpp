@@ -3,12 +3,12 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <netinet/in.h>
+#include <sys/types.h>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <netinet/in.h>
-#include <sys/types.h>
 
 namespace zelko::test {
 

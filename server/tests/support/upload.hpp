@@ -11,8 +11,9 @@ namespace zelko::test {
 inline Answer upload(Provisioned& p, const std::string& path, const std::string& filename, const std::string& bytes,
                      const std::string& token) {
   const std::string boundary = "----zelko-test";
-  const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + filename +
-                           "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n--" + boundary + "--\r\n";
+  const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+                           filename + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n--" +
+                           boundary + "--\r\n";
   auto res = p.server().client()->Post(path, httplib::Headers{{"Authorization", "Bearer " + token}}, body,
                                        "multipart/form-data; boundary=" + boundary);
   if (!res) throw std::runtime_error("pas de réponse du serveur pour " + path);

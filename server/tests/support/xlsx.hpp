@@ -29,7 +29,8 @@ inline std::string zip_archive(const std::vector<ZipPart>& parts) {
     std::string packed = part.bytes;
     if (part.deflate) {
       z_stream z{};
-      if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
+      if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflate");
       packed.assign(deflateBound(&z, part.bytes.size()), '\0');
       z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.bytes.data()));
       z.avail_in = static_cast<uInt>(part.bytes.size());
@@ -82,13 +83,18 @@ inline std::string xlsx_workbook(const std::string& sheet_data, const std::vecto
                               "<sheet name=\"Autre\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
       {"xl/_rels/workbook.xml.rels",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-       "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-       "<Relationship Id=\"rId7\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/data.xml\"/></Relationships>"},
+       "<Relationship Id=\"rId1\" Type=\"" +
+           rel +
+           "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+           "<Relationship Id=\"rId7\" Type=\"" +
+           rel + "/worksheet\" Target=\"worksheets/data.xml\"/></Relationships>"},
       {"xl/sharedStrings.xml", strings},
-      {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + ns + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
-                                   "<is><t>mauvaise feuille</t></is></c></row></sheetData></worksheet>"},
+      {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + ns +
+                                       "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
+                                       "<is><t>mauvaise feuille</t></is></c></row></sheetData></worksheet>"},
       {"xl/worksheets/data.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + ns +
-                                     "\"><dimension ref=\"A1:F9\"/><sheetData>" + sheet_data + "</sheetData></worksheet>"},
+                                     "\"><dimension ref=\"A1:F9\"/><sheetData>" + sheet_data +
+                                     "</sheetData></worksheet>"},
   });
 }
 

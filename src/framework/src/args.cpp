@@ -43,8 +43,6 @@ std::optional<double> CommandArgs::optional_number(const std::string& key) const
   return v->get<double>();
 }
 
-std::string unknown_command_text(const std::string& command) {
-  return "Commande inconnue : « " + command + " ».";
-}
+std::string unknown_command_text(const std::string& command) { return "Commande inconnue : « " + command + " »."; }
 
 }  // namespace zelko::framework

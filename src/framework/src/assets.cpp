@@ -10,8 +10,8 @@
 namespace zelko::framework {
 
 const Asset* find_asset(AssetTable table, std::string_view key) {
-  const auto it = std::lower_bound(table.begin(), table.end(), key,
-                                   [](const Asset& a, std::string_view k) { return a.key < k; });
+  const auto it =
+      std::lower_bound(table.begin(), table.end(), key, [](const Asset& a, std::string_view k) { return a.key < k; });
   if (it == table.end() || it->key != key) return nullptr;
   return &*it;
 }

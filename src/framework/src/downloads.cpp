@@ -23,8 +23,8 @@ std::string env(const char* name) {
 
 bool reserved_char(unsigned char c) {
   // Folder separators on either platform, and what Windows refuses in a name.
-  return c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
-         c == '<' || c == '>' || c == '|';
+  return c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+         c == '>' || c == '|';
 }
 
 // Cuts at most `limit` bytes without splitting a UTF-8 sequence.

@@ -3,16 +3,16 @@
 // post_window_op and post_exit.
 
 #include <glib-unix.h>
-#include <unistd.h>
 #include <gtk/gtk.h>
 #include <sys/random.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
-#include <future>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -112,7 +112,8 @@ std::string make_bridge_script(const std::string& token) {
   if (window.top !== window || location.origin !== "zelko://app") return;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zelkoBridge;
   if (!handler) return;
-  const token = ")JS" + token + R"JS(";
+  const token = ")JS" +
+         token + R"JS(";
   const invoke = (command, args) =>
     Promise.resolve()
       .then(() => handler.postMessage({ token, command: String(command), args: args === undefined ? {} : args }))
@@ -230,8 +231,7 @@ void send_reply(PendingReply* pending, bool ok, const std::string& payload) {
   delete pending;
 }
 
-gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer data) {
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* closure = static_cast<BridgeClosure*>(data);
   auto core = closure->core.lock();
   // The page's origin before anything else.
@@ -249,8 +249,8 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     return TRUE;
   }
 
-  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
-                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+  auto* pending =
+      new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
   Responder responder([pending](bool ok, const std::string& payload) {
     // Replies may come from any thread; WebKit is answered on the main thread.
     post_to_main([pending, ok, payload] { send_reply(pending, ok, payload); });
@@ -348,8 +348,9 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
   // The closure goes with the download's last handler.
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_download_decide_destination), closure);
   g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), closure);
-  g_signal_connect_data(download, "finished", G_CALLBACK(on_download_finished), closure,
-                        [](gpointer d, GClosure*) { delete static_cast<DownloadClosure*>(d); }, GConnectFlags(0));
+  g_signal_connect_data(
+      download, "finished", G_CALLBACK(on_download_finished), closure,
+      [](gpointer d, GClosure*) { delete static_cast<DownloadClosure*>(d); }, GConnectFlags(0));
 }
 
 // --- windows --------------------------------------------------------------------------------------
@@ -525,17 +526,17 @@ std::optional<std::string> create_window(const std::shared_ptr<AppCore>& core, c
     webkit_web_context_set_cache_model(gui->isolated_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   }
   WebKitWebContext* web_context = config.isolated ? gui->isolated_context.get() : gui->web_context.get();
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                            "user-content-manager", content, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr));
   g_object_unref(content);  // the view holds it
   compat::configure_settings(view);
   if (!config.page_scripts) compat::forbid_page_scripts(view);
 
   if (config.bridge) {
     auto* bridge = new BridgeClosure{core, config.label, view};
-    g_signal_connect_data(content, "script-message-with-reply-received::zelkoBridge", G_CALLBACK(on_bridge_message),
-                          bridge, [](gpointer d, GClosure*) { delete static_cast<BridgeClosure*>(d); },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        content, "script-message-with-reply-received::zelkoBridge", G_CALLBACK(on_bridge_message), bridge,
+        [](gpointer d, GClosure*) { delete static_cast<BridgeClosure*>(d); }, GConnectFlags(0));
   }
 
   // An off-screen window is drawn into memory only: no window manager ever sees it.
@@ -575,12 +576,13 @@ std::optional<std::string> create_window(const std::shared_ptr<AppCore>& core, c
   }
   if (config.position) gtk_window_move(window, config.position->x, config.position->y);
 
-  g_signal_connect_data(window, "destroy", G_CALLBACK(on_window_destroy), new WindowClosure{core, config.label},
-                        [](gpointer d, GClosure*) { delete static_cast<WindowClosure*>(d); }, GConnectFlags(0));
+  g_signal_connect_data(
+      window, "destroy", G_CALLBACK(on_window_destroy), new WindowClosure{core, config.label},
+      [](gpointer d, GClosure*) { delete static_cast<WindowClosure*>(d); }, GConnectFlags(0));
   if (!config.isolated) g_signal_connect(view, "print", G_CALLBACK(on_print_requested), nullptr);
-  g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed),
-                        new ViewClosure{core, config.label, config.on_page_load},
-                        [](gpointer d, GClosure*) { delete static_cast<ViewClosure*>(d); }, GConnectFlags(0));
+  g_signal_connect_data(
+      view, "load-changed", G_CALLBACK(on_load_changed), new ViewClosure{core, config.label, config.on_page_load},
+      [](gpointer d, GClosure*) { delete static_cast<ViewClosure*>(d); }, GConnectFlags(0));
 
   gui->windows[config.label] = GuiWindow{config.label, window, view, config.offscreen};
   {
@@ -826,9 +828,8 @@ int App::run(RunEventCallback on_event) {
   // A closed standard output (a terminal gone, a reader that stopped) must not end the application.
   std::signal(SIGPIPE, SIG_IGN);
   Gui* gui = core_->gui;
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT, on_ready, new std::weak_ptr<AppCore>(core_),
-      [](gpointer d) { delete static_cast<std::weak_ptr<AppCore>*>(d); });
+  g_idle_add_full(G_PRIORITY_DEFAULT, on_ready, new std::weak_ptr<AppCore>(core_),
+                  [](gpointer d) { delete static_cast<std::weak_ptr<AppCore>*>(d); });
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
     g_unix_signal_add_full(G_PRIORITY_DEFAULT, signo, on_signal, new SignalClosure{core_, signo},
                            [](gpointer d) { delete static_cast<SignalClosure*>(d); });

@@ -38,25 +38,42 @@ namespace {
 // The reasons a user meets, in the user's language; the C library gives them in English only.
 const char* french_reason(int errnum) {
   switch (errnum) {
-    case ENOENT: return "Fichier ou dossier introuvable";
-    case ENOTDIR: return "Un élément du chemin n'est pas un dossier";
-    case EISDIR: return "C'est un dossier, pas un fichier";
+    case ENOENT:
+      return "Fichier ou dossier introuvable";
+    case ENOTDIR:
+      return "Un élément du chemin n'est pas un dossier";
+    case EISDIR:
+      return "C'est un dossier, pas un fichier";
     case EACCES:
-    case EPERM: return "Permission refusée";
-    case EROFS: return "Support en lecture seule";
-    case EBUSY: return "Ressource occupée";
-    case ETXTBSY: return "Fichier occupé par un programme en cours";
-    case EAGAIN: return "Ressource momentanément indisponible, réessayez";
-    case ENOSPC: return "Plus d'espace libre sur le disque";
-    case EDQUOT: return "Quota d'espace disque dépassé";
-    case ENOEXEC: return "Ce fichier n'est pas un programme exécutable";
-    case ENOMEM: return "Mémoire insuffisante";
-    case EEXIST: return "Le fichier existe déjà";
-    case ENAMETOOLONG: return "Nom de fichier trop long";
+    case EPERM:
+      return "Permission refusée";
+    case EROFS:
+      return "Support en lecture seule";
+    case EBUSY:
+      return "Ressource occupée";
+    case ETXTBSY:
+      return "Fichier occupé par un programme en cours";
+    case EAGAIN:
+      return "Ressource momentanément indisponible, réessayez";
+    case ENOSPC:
+      return "Plus d'espace libre sur le disque";
+    case EDQUOT:
+      return "Quota d'espace disque dépassé";
+    case ENOEXEC:
+      return "Ce fichier n'est pas un programme exécutable";
+    case ENOMEM:
+      return "Mémoire insuffisante";
+    case EEXIST:
+      return "Le fichier existe déjà";
+    case ENAMETOOLONG:
+      return "Nom de fichier trop long";
     case EMFILE:
-    case ENFILE: return "Trop de fichiers ouverts";
-    case EIO: return "Erreur d'entrée-sortie sur le disque";
-    default: return nullptr;
+    case ENFILE:
+      return "Trop de fichiers ouverts";
+    case EIO:
+      return "Erreur d'entrée-sortie sur le disque";
+    default:
+      return nullptr;
   }
 }
 
@@ -431,7 +448,8 @@ std::unique_ptr<RunningProcess> RunningProcess::inspect(pid_t pid) {
     while (const dirent* fd = ::readdir(fds)) {
       if (!all_digits(fd->d_name)) continue;
       struct stat st {};
-      if (::stat((fd_dir + "/" + fd->d_name).c_str(), &st) == 0) process->open_files_.emplace_back(st.st_dev, st.st_ino);
+      if (::stat((fd_dir + "/" + fd->d_name).c_str(), &st) == 0)
+        process->open_files_.emplace_back(st.st_dev, st.st_ino);
     }
     ::closedir(fds);
   }
@@ -456,7 +474,8 @@ bool RunningProcess::wait_end(std::chrono::milliseconds timeout) const {
   // A pidfd reads as ready once its process has ended.
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{pidfd_, POLLIN, 0};
     const int r = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
     if (r > 0) return true;

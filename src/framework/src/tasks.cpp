@@ -1,12 +1,12 @@
 #include "zelko/framework/tasks.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <algorithm>
 
 namespace zelko::framework {
 
@@ -65,8 +65,7 @@ void ThreadPool::post(std::function<void()> job) {
   }
 }
 
-TaskRuntime::TaskRuntime()
-    : workers_(std::max(2u, std::min(4u, std::thread::hardware_concurrency()))), blocking_(64) {}
+TaskRuntime::TaskRuntime() : workers_(std::max(2u, std::min(4u, std::thread::hardware_concurrency()))), blocking_(64) {}
 
 void TaskRuntime::spawn(std::function<void()> task) { workers_.post(std::move(task)); }
 

@@ -73,8 +73,8 @@ bool window_manager_runs() {
 std::pair<int, int> granted_size(GdkWindow* gdk, int width, int height) {
   XSizeHints hints{};
   long supplied = 0;
-  if (GDK_IS_X11_WINDOW(gdk) &&
-      XGetWMNormalHints(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), &hints, &supplied) && (hints.flags & PMinSize))
+  if (GDK_IS_X11_WINDOW(gdk) && XGetWMNormalHints(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), &hints, &supplied) &&
+      (hints.flags & PMinSize))
     return {std::max(width, hints.min_width), std::max(height, hints.min_height)};
   return {width, height};
 }
@@ -102,8 +102,7 @@ class ShellTestHooks final : public TestHooks {
  public:
   ShellTestHooks() { test_hooks() = this; }
 
-  void window_created(const std::string& label, GtkWindow* window, WebKitWebView* view,
-                      WindowWishes wishes) override {
+  void window_created(const std::string& label, GtkWindow* window, WebKitWebView* view, WindowWishes wishes) override {
     windows_[label] = Tracked{window, view, wishes};
     int x = 0, y = 0;
     gtk_window_get_position(window, &x, &y);
@@ -116,8 +115,9 @@ class ShellTestHooks final : public TestHooks {
     if (label.rfind("ticket-", 0) == 0 && env("ZELKO_TEST_STALL_TICKETS") == "1") {
       // The *_matched helpers need a closure, function or data to match; find the handlers one by one.
       const guint signal = g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW);
-      while (const gulong id = g_signal_handler_find(view, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED),
-                                                     signal, 0, nullptr, nullptr, nullptr)) {
+      while (const gulong id =
+                 g_signal_handler_find(view, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED), signal, 0,
+                                       nullptr, nullptr, nullptr)) {
         g_signal_handler_block(view, id);
       }
     }
@@ -158,7 +158,8 @@ class ShellTestHooks final : public TestHooks {
         +[](GObject* source, GAsyncResult* result, gpointer d) {
           std::unique_ptr<LabelData> p(static_cast<LabelData*>(d));
           GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
           if (!value) {
             // The page was left before its load event: the next load reports.
             if (error) g_error_free(error);
@@ -231,16 +232,18 @@ class ShellTestHooks final : public TestHooks {
       gint64 start;
     };
     auto* wait = new Wait{this, label, what, awaited, g_get_monotonic_time()};
-    g_timeout_add_full(G_PRIORITY_DEFAULT, 20, +[](gpointer d) -> gboolean {
-                         auto* w = static_cast<Wait*>(d);
-                         auto found = w->hooks->windows_.find(w->label);
-                         if (found == w->hooks->windows_.end()) return G_SOURCE_REMOVE;
-                         const bool late = (g_get_monotonic_time() - w->start) / 1000 >= kSettleDeadlineMs;
-                         if (!late && !w->hooks->settled(found->second, w->awaited)) return G_SOURCE_CONTINUE;
-                         w->hooks->reported(w->label, w->what);
-                         return G_SOURCE_REMOVE;
-                       },
-                       wait, [](gpointer d) { delete static_cast<Wait*>(d); });
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 20,
+        +[](gpointer d) -> gboolean {
+          auto* w = static_cast<Wait*>(d);
+          auto found = w->hooks->windows_.find(w->label);
+          if (found == w->hooks->windows_.end()) return G_SOURCE_REMOVE;
+          const bool late = (g_get_monotonic_time() - w->start) / 1000 >= kSettleDeadlineMs;
+          if (!late && !w->hooks->settled(found->second, w->awaited)) return G_SOURCE_CONTINUE;
+          w->hooks->reported(w->label, w->what);
+          return G_SOURCE_REMOVE;
+        },
+        wait, [](gpointer d) { delete static_cast<Wait*>(d); });
   }
 
   void reported(const std::string& label, const std::string& what) {
@@ -266,11 +269,10 @@ class ShellTestHooks final : public TestHooks {
     gtk_window_get_position(w, &x, &y);
     say(what + " " + label + " visible=" + std::to_string(gtk_widget_get_visible(GTK_WIDGET(w))) +
         " maximized=" + std::to_string((state & GDK_WINDOW_STATE_MAXIMIZED) != 0) +
-        " above=" + std::to_string((state & GDK_WINDOW_STATE_ABOVE) != 0) +
-        " decorated=" + std::to_string(gtk_window_get_decorated(w)) +
-        " resizable=" + std::to_string(gtk_window_get_resizable(w)) + " width=" + std::to_string(width) +
-        " height=" + std::to_string(height) + " x=" + std::to_string(x) + " y=" + std::to_string(y) +
-        " screen=" + std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+        " above=" + std::to_string((state & GDK_WINDOW_STATE_ABOVE) != 0) + " decorated=" +
+        std::to_string(gtk_window_get_decorated(w)) + " resizable=" + std::to_string(gtk_window_get_resizable(w)) +
+        " width=" + std::to_string(width) + " height=" + std::to_string(height) + " x=" + std::to_string(x) +
+        " y=" + std::to_string(y) + " screen=" + std::to_string(screen.width) + "x" + std::to_string(screen.height) +
         " t=" + std::to_string(elapsed_ms()));
     if (what == "state") {
       it->second.reported = true;
@@ -301,7 +303,8 @@ class ShellTestHooks final : public TestHooks {
         +[](GObject* source, GAsyncResult* result, gpointer d) {
           auto* self = static_cast<ShellTestHooks*>(d);
           GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
           if (!value) {
             say(std::string("eval-error ") + (error ? error->message : "?"));
             if (error) g_error_free(error);
@@ -339,9 +342,9 @@ gboolean on_print_dialog(WebKitWebView*, WebKitPrintOperation* operation, gpoint
   GtkPageSetup* setup = webkit_print_operation_get_page_setup(operation);
   const auto mm = [](double v) { return std::to_string(static_cast<long>(std::lround(v * 10))); };
   say("print-dialog " + p->second + " width=" + mm(gtk_page_setup_get_paper_width(setup, GTK_UNIT_MM)) +
-      " height=" + mm(gtk_page_setup_get_paper_height(setup, GTK_UNIT_MM)) +
-      " margins=" + mm(gtk_page_setup_get_top_margin(setup, GTK_UNIT_MM) + gtk_page_setup_get_bottom_margin(setup, GTK_UNIT_MM) +
-                       gtk_page_setup_get_left_margin(setup, GTK_UNIT_MM) + gtk_page_setup_get_right_margin(setup, GTK_UNIT_MM)));
+      " height=" + mm(gtk_page_setup_get_paper_height(setup, GTK_UNIT_MM)) + " margins=" +
+      mm(gtk_page_setup_get_top_margin(setup, GTK_UNIT_MM) + gtk_page_setup_get_bottom_margin(setup, GTK_UNIT_MM) +
+         gtk_page_setup_get_left_margin(setup, GTK_UNIT_MM) + gtk_page_setup_get_right_margin(setup, GTK_UNIT_MM)));
   return TRUE;
 }
 

@@ -26,8 +26,8 @@ namespace {
 // framework exposes none to pages: every group is known and grants nothing, so the only commands a
 // page can reach are the application's own.
 const std::map<std::string, std::vector<std::string>> kBuiltInDefaults = {
-    {"path", {}}, {"event", {}}, {"window", {}}, {"webview", {}}, {"app", {}},
-    {"image", {}}, {"resources", {}}, {"menu", {}}, {"tray", {}},
+    {"path", {}},  {"event", {}},     {"window", {}}, {"webview", {}}, {"app", {}},
+    {"image", {}}, {"resources", {}}, {"menu", {}},   {"tray", {}},
 };
 
 std::string read_file(const fs::path& path) {
@@ -104,9 +104,11 @@ std::vector<std::string> resolve_grants(const fs::path& config_dir, const nlohma
       const std::string prefix = "core:", suffix = ":default";
       const bool shaped = name.size() > prefix.size() + suffix.size() && name.rfind(prefix, 0) == 0 &&
                           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-      const auto it = shaped ? kBuiltInDefaults.find(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()))
-                             : kBuiltInDefaults.end();
-      if (it == kBuiltInDefaults.end()) throw std::runtime_error(file.string() + " : permission inconnue « " + name + " »");
+      const auto it =
+          shaped ? kBuiltInDefaults.find(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()))
+                 : kBuiltInDefaults.end();
+      if (it == kBuiltInDefaults.end())
+        throw std::runtime_error(file.string() + " : permission inconnue « " + name + " »");
       commands.insert(it->second.begin(), it->second.end());
     }
   }

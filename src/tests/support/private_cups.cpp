@@ -41,8 +41,8 @@ std::string roll_ppd(const std::string& name, int width_mm, int left_mm) {
     << "*cupsFilter2: \"application/vnd.cups-pdf application/pdf 0 -\"\n"
     << "*OpenUI *Resolution/Resolution: PickOne\n*DefaultResolution: 203dpi\n"
     << "*Resolution 203dpi: \"<</HWResolution[203 203]>>setpagedevice\"\n*CloseUI: *Resolution\n"
-    << "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: Roll\n*PageSize Roll/Roll: \"<</PageSize[" << w
-    << " " << h << "]>>setpagedevice\"\n*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n*DefaultPageRegion: Roll\n"
+    << "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: Roll\n*PageSize Roll/Roll: \"<</PageSize[" << w << " "
+    << h << "]>>setpagedevice\"\n*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n*DefaultPageRegion: Roll\n"
     << "*PageRegion Roll/Roll: \"<</PageSize[" << w << " " << h << "]>>setpagedevice\"\n*CloseUI: *PageRegion\n"
     << "*DefaultImageableArea: Roll\n*ImageableArea Roll/Roll: \"" << l << " 0 " << r << " " << h << "\"\n"
     << "*DefaultPaperDimension: Roll\n*PaperDimension Roll/Roll: \"" << w << " " << h << "\"\n"
@@ -107,8 +107,8 @@ PrivateCups::PrivateCups() {
                                        << (d / "cache").string() << "\nStateDir " << (d / "state").string()
                                        << "\nAccessLog " << (d / "log/access_log").string() << "\nErrorLog "
                                        << (d / "log/error_log").string() << "\nPageLog "
-                                       << (d / "log/page_log").string() << "\nUser " << user << "\nGroup "
-                                       << group_name << "\n";
+                                       << (d / "log/page_log").string() << "\nUser " << user << "\nGroup " << group_name
+                                       << "\n";
   if (root) {
     open_to_lp(d, lp->gr_gid);
     for (const auto& e : fs::recursive_directory_iterator(d)) open_to_lp(e.path(), lp->gr_gid);

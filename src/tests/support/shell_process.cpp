@@ -160,7 +160,8 @@ bool within(std::chrono::milliseconds timeout, const std::function<bool()>& done
   }
 }
 
-ShellProcess::ShellProcess(std::shared_ptr<TempDir> shared) : folders(std::move(shared)), root(*folders), exe_(ZELKO_TESTABLE_SHELL) {
+ShellProcess::ShellProcess(std::shared_ptr<TempDir> shared)
+    : folders(std::move(shared)), root(*folders), exe_(ZELKO_TESTABLE_SHELL) {
   for (const char* d : {"home", "data", "config", "cache", "run"}) fs::create_directories(root.path / d);
   fs::permissions(root.path / "run", fs::perms::owner_all);
 }
@@ -239,7 +240,8 @@ std::optional<std::string> ShellProcess::line(const std::string& prefix, std::ch
     for (; seen < lines_.size(); ++seen) {
       if (lines_[seen].rfind(prefix, 0) == 0) return lines_[seen];
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= 0ms) return std::nullopt;
     if (!read_some(std::min(left, 200ms)) && out_ < 0) {
       // Output closed: only what was already read.

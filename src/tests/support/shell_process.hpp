@@ -89,7 +89,7 @@ class OwnDisplay {
   OwnDisplay();
   ~OwnDisplay();
   const std::string& name() const { return name_; }  // ":N", empty when it did not start
-  void stop();                                        // SIGTERM, as a session's end does; waits for it
+  void stop();                                       // SIGTERM, as a session's end does; waits for it
 
  private:
   pid_t pid_ = -1;

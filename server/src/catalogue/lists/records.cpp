@@ -9,8 +9,10 @@ namespace {
 
 constexpr RefList kRefLists[] = {
     // A unit is printed after every quantity: it stays short.
-    {"categories", "category", "Cette catégorie", 80}, {"families", "family", "Cette famille", 80},
-    {"brands", "brand", "Cette marque", 80},            {"units", "unit", "Cette unité", 30},
+    {"categories", "category", "Cette catégorie", 80},
+    {"families", "family", "Cette famille", 80},
+    {"brands", "brand", "Cette marque", 80},
+    {"units", "unit", "Cette unité", 30},
     {"collections", "collection", "Cette collection", 80},
 };
 
@@ -26,9 +28,10 @@ nlohmann::json entries_json(db::Connection& db, const RefList& l) {
   db::Statement q(db, "SELECT id, name, description FROM catalogue_refs WHERE list = ? ORDER BY name COLLATE NOCASE");
   q.bind(1, l.list);
   nlohmann::json out = nlohmann::json::array();
-  while (q.step()) out.push_back({{"id", id_text(q.get_int("id"))},
-                                  {"name", q.get_text("name")},
-                                  {"description", text_or_null(q.get_optional_text("description"))}});
+  while (q.step())
+    out.push_back({{"id", id_text(q.get_int("id"))},
+                   {"name", q.get_text("name")},
+                   {"description", text_or_null(q.get_optional_text("description"))}});
   return out;
 }
 

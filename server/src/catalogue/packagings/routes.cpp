@@ -51,8 +51,10 @@ Result<Reply> put_packagings(Request& req) {
     if (!in.has("name")) in.refuse("name", "Le nom du conditionnement est obligatoire.");
     auto label = in.text("unit_label", 40);
     auto factor = in.quantity("factor");
-    if (!in.has("factor")) in.refuse("factor", "Le facteur est obligatoire.");
-    else if (factor && factor->milli() <= 0) in.refuse("factor", "Le facteur doit être supérieur à 0.");
+    if (!in.has("factor"))
+      in.refuse("factor", "Le facteur est obligatoire.");
+    else if (factor && factor->milli() <= 0)
+      in.refuse("factor", "Le facteur doit être supérieur à 0.");
     auto base = in.boolean("is_base");
     auto barcode = in.text("barcode", 64);
     auto display = in.money("display_price");
@@ -102,9 +104,12 @@ Result<Reply> put_tiers(Request& req) {
     }
     BodyReader in(item);
     auto min = in.quantity("min_quantity");
-    if (!in.has("min_quantity")) in.refuse("min_quantity", "La quantité minimale est obligatoire.");
-    else if (min && min->milli() <= 0) in.refuse("min_quantity", "La quantité minimale doit être supérieure à 0.");
-    else if (min && !minima.insert(min->milli()).second) in.refuse("min_quantity", "Deux paliers ont la même quantité minimale.");
+    if (!in.has("min_quantity"))
+      in.refuse("min_quantity", "La quantité minimale est obligatoire.");
+    else if (min && min->milli() <= 0)
+      in.refuse("min_quantity", "La quantité minimale doit être supérieure à 0.");
+    else if (min && !minima.insert(min->milli()).second)
+      in.refuse("min_quantity", "Deux paliers ont la même quantité minimale.");
     auto price = in.money("unit_price");
     if (!in.has("unit_price") || (price && !*price)) in.refuse("unit_price", "Le prix du palier est obligatoire.");
     if (!in.ok()) {

@@ -16,7 +16,8 @@ std::optional<Error> list_refusal(const std::vector<NewPackaging>& rows) {
     const auto& r = rows[i];
     if (!names.insert(name_key(r.name)).second)
       return refuse(i, "name", "Deux conditionnements portent le nom « " + r.name + " ».");
-    if (r.is_base && base) return refuse(i, "is_base", "Un seul conditionnement peut être la référence (unité de base).");
+    if (r.is_base && base)
+      return refuse(i, "is_base", "Un seul conditionnement peut être la référence (unité de base).");
     base = base || r.is_base;
     if (r.display && r.floor && *r.floor > *r.display)
       return refuse(i, "floor_price", "Le prix plancher ne peut pas dépasser le prix affiché.");

@@ -26,8 +26,10 @@ Status set_packagings(db::Connection& db, std::int64_t variant_id, const std::ve
   }
   for (std::size_t j = 0; j < saved.size(); ++j) {
     if (kept[j] || saved[j].removed) continue;
-    if (packaging_sold(db, saved[j].id)) hide_packaging(db, saved[j].id);
-    else delete_packaging_row(db, saved[j].id);
+    if (packaging_sold(db, saved[j].id))
+      hide_packaging(db, saved[j].id);
+    else
+      delete_packaging_row(db, saved[j].id);
   }
   return ok_status();
 }

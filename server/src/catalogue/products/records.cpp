@@ -97,7 +97,8 @@ void update_product_row(db::Connection& db, std::int64_t id, const ProductChange
 }
 
 bool has_priced_variant(db::Connection& db, std::int64_t product_id) {
-  db::Statement q(db, "SELECT 1 FROM variants WHERE product_id = ? AND (display_price <> 0 OR floor_price <> 0) LIMIT 1");
+  db::Statement q(db,
+                  "SELECT 1 FROM variants WHERE product_id = ? AND (display_price <> 0 OR floor_price <> 0) LIMIT 1");
   q.bind(1, product_id);
   return q.step();
 }

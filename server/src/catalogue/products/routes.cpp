@@ -12,7 +12,6 @@ namespace zelko::catalogue::products {
 
 namespace {
 
-
 std::optional<std::int64_t> path_id(const Request& req) { return http::parse_id(req.param("id")); }
 
 // The product fields of POST and PATCH, checked; each nullopt when absent.
@@ -26,7 +25,8 @@ ProductChanges read_product(BodyReader& in, const nlohmann::json& body) {
   if (auto p = in.integer("quantity_precision")) {
     if (!*p || (**p != 0 && **p != 2 && **p != 3))
       in.refuse("quantity_precision", "La précision des quantités vaut 0, 2 ou 3.");
-    else f.precision = static_cast<int>(**p);
+    else
+      f.precision = static_cast<int>(**p);
   }
   f.dimension_mode = read_enum(in, body, "dimension_mode", dimension_mode_from);
   f.product_type = read_enum(in, body, "product_type", product_type_from);

@@ -48,10 +48,11 @@ void update_variant_row(db::Connection& db, std::int64_t id, const VariantChange
 }
 
 std::optional<VariantState> variant_state(db::Connection& db, std::int64_t variant_id) {
-  db::Statement q(db,
-                  "SELECT p.product_type AS product_type, p.is_active AS product_active, v.display_price AS display_price,"
-                  " v.floor_price AS floor_price FROM variants v"
-                  " JOIN products p ON p.id = v.product_id WHERE v.id = ?");
+  db::Statement q(
+      db,
+      "SELECT p.product_type AS product_type, p.is_active AS product_active, v.display_price AS display_price,"
+      " v.floor_price AS floor_price FROM variants v"
+      " JOIN products p ON p.id = v.product_id WHERE v.id = ?");
   q.bind(1, variant_id);
   if (!q.step()) return std::nullopt;
   return VariantState{q.get_text("product_type"), q.get_bool("product_active"), q.get_money("display_price"),
@@ -109,11 +110,12 @@ bool has_active_variant(db::Connection& db, std::int64_t product_id) {
 }
 
 nlohmann::json bundle_items_json(db::Connection& db, std::int64_t bundle_id) {
-  db::Statement q(db,
-                  "SELECT b.id AS id, b.component_variant_id AS component_variant_id, p.name || ' — ' || v.name AS component_name,"
-                  " v.sku AS sku, b.quantity AS quantity, v.display_price AS display_price"
-                  " FROM bundle_items b JOIN variants v ON v.id = b.component_variant_id"
-                  " JOIN products p ON p.id = v.product_id WHERE b.bundle_variant_id = ? ORDER BY b.id");
+  db::Statement q(
+      db,
+      "SELECT b.id AS id, b.component_variant_id AS component_variant_id, p.name || ' — ' || v.name AS component_name,"
+      " v.sku AS sku, b.quantity AS quantity, v.display_price AS display_price"
+      " FROM bundle_items b JOIN variants v ON v.id = b.component_variant_id"
+      " JOIN products p ON p.id = v.product_id WHERE b.bundle_variant_id = ? ORDER BY b.id");
   q.bind(1, bundle_id);
   nlohmann::json out = nlohmann::json::array();
   while (q.step())

@@ -73,7 +73,8 @@ Result<Reply> grid(Request& req) {
   const auto sizes = string_list(in, req.body, "sizes");
   const auto colors = string_list(in, req.body, "colors");
   if (in.ok() && sizes.empty() && colors.empty()) in.refuse("sizes", "Donnez au moins une taille ou une couleur.");
-  if (sizes.size() * std::max<std::size_t>(colors.size(), 1) > 500) in.refuse("sizes", "Trop de combinaisons (500 au plus).");
+  if (sizes.size() * std::max<std::size_t>(colors.size(), 1) > 500)
+    in.refuse("sizes", "Trop de combinaisons (500 au plus).");
   const auto prefix = in.text("sku_prefix", 30);
   // The prices are those of the variant body; the grid sends them for every new variant.
   nlohmann::json base = nlohmann::json::object();
@@ -180,7 +181,8 @@ Result<Reply> add_bundle_item(Request& req) {
   const auto component = http::id_field(req.body, "component_variant_id");
   if (!component) in.refuse("component_variant_id", "Choisissez l'article à mettre dans le pack.");
   auto qty = in.integer("quantity");
-  if (!in.has("quantity") || (qty && (!*qty || **qty < 1))) in.refuse("quantity", "La quantité est un entier d'au moins 1.");
+  if (!in.has("quantity") || (qty && (!*qty || **qty < 1)))
+    in.refuse("quantity", "La quantité est un entier d'au moins 1.");
   if (!in.ok()) return in.error();
   auto item = add_to_pack(req.db(), *id, *component, **qty);
   if (!item) return item.error();
@@ -239,7 +241,8 @@ std::vector<http::Route> routes() {
       {Method::Post, "/api/v1/catalogue/variants/{id}/move", move, kManager, Mode::Write},
       {Method::Get, "/api/v1/catalogue/variants/{id}/bundle-items", bundle_items, kStaff, Mode::Read},
       {Method::Post, "/api/v1/catalogue/variants/{id}/bundle-items", add_bundle_item, kManager, Mode::Write},
-      {Method::Delete, "/api/v1/catalogue/variants/{id}/bundle-items/{itemId}", delete_bundle_item, kManager, Mode::Write},
+      {Method::Delete, "/api/v1/catalogue/variants/{id}/bundle-items/{itemId}", delete_bundle_item, kManager,
+       Mode::Write},
       {Method::Get, "/api/v1/catalogue/variants/{id}/fitments", fitments, kStaff, Mode::Read},
       {Method::Post, "/api/v1/catalogue/variants/{id}/fitments", add_fitment, kManager, Mode::Write},
       {Method::Delete, "/api/v1/catalogue/variants/{id}/fitments/{fitmentId}", delete_fitment, kManager, Mode::Write},

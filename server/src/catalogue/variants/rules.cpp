@@ -18,8 +18,8 @@ Refusals price_refusals(std::string_view product_type, Money display, Money floo
 
 Refusals change_refusals(const VariantState& state, std::optional<Money> display, std::optional<Money> floor,
                          std::optional<bool> is_active) {
-  auto out = price_refusals(state.product_type, display.value_or(state.display_price),
-                                       floor.value_or(state.floor_price));
+  auto out =
+      price_refusals(state.product_type, display.value_or(state.display_price), floor.value_or(state.floor_price));
   if (is_active && *is_active && !state.product_active)
     out.emplace_back("is_active", "Le produit est inactif : réactivez d'abord le produit.");
   return out;

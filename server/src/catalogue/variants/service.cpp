@@ -42,8 +42,7 @@ std::optional<std::string> inner(const std::optional<std::optional<std::string>>
 Result<std::int64_t> create_variant(db::Connection& db, std::int64_t product_id, const NewVariant& v) {
   const auto kind = product_kind(db, product_id);
   if (!kind) return Error::not_found("Produit introuvable.");
-  if (auto r = price_refusals(kind->product_type, v.display_price, v.floor_price); !r.empty())
-    return refusal_error(r);
+  if (auto r = price_refusals(kind->product_type, v.display_price, v.floor_price); !r.empty()) return refusal_error(r);
   if (auto free = codes_free(db, v.sku, v.barcode, std::nullopt); !free) return free.error();
   return insert_variant(db, product_id, v);
 }
@@ -84,7 +83,8 @@ Status move_variant(db::Connection& db, std::int64_t variant_id, std::int64_t ta
   const auto name = new_name ? *new_name : from->name;
   for (const auto& other : variant_namings(db, target))
     if (same_name(other.name, name)) {
-      const auto text = "Le produit de destination a déjà une variante « " + other.name + " » : donnez-lui un autre nom.";
+      const auto text =
+          "Le produit de destination a déjà une variante « " + other.name + " » : donnez-lui un autre nom.";
       return Error::conflict(text).field("new_name", text);
     }
   set_variant_product(db, variant_id, target);
@@ -117,7 +117,8 @@ Result<std::int64_t> add_to_pack(db::Connection& db, std::int64_t bundle_id, std
   if (!variant_exists(db, bundle_id)) return Error::not_found("Variante introuvable.");
   if (!active_variant_exists(db, component_id)) return Error::not_found("Article du pack introuvable.");
   if (makes_cycle(bundle_id, component_id, [&](std::int64_t v) { return component_ids(db, v); }))
-    return field_error("component_variant_id", "Un pack ne peut pas se contenir lui-même, même à travers un autre pack.");
+    return field_error("component_variant_id",
+                       "Un pack ne peut pas se contenir lui-même, même à travers un autre pack.");
   if (bundle_item_exists(db, bundle_id, component_id)) return Error::conflict("Cet article est déjà dans le pack.");
   return insert_bundle_item(db, bundle_id, component_id, quantity);
 }

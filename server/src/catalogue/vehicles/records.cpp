@@ -36,9 +36,12 @@ std::optional<std::int64_t> find_vehicle(db::Connection& db, const VehicleFields
 std::string vehicle_label(const std::string& make, const std::string& model, std::optional<std::int64_t> from,
                           std::optional<std::int64_t> to, const std::optional<std::string>& trim) {
   std::string label = make + " " + model;
-  if (from && to) label += " (" + std::to_string(*from) + "-" + std::to_string(*to) + ")";
-  else if (from) label += " (" + std::to_string(*from) + "+)";
-  else if (to) label += " (-" + std::to_string(*to) + ")";
+  if (from && to)
+    label += " (" + std::to_string(*from) + "-" + std::to_string(*to) + ")";
+  else if (from)
+    label += " (" + std::to_string(*from) + "+)";
+  else if (to)
+    label += " (-" + std::to_string(*to) + ")";
   if (trim && !trim->empty()) label += " " + *trim;
   return label;
 }
@@ -56,7 +59,6 @@ std::int64_t insert_fitment(db::Connection& db, std::int64_t variant_id, std::in
       .run();
   return db.last_insert_id();
 }
-
 
 bool vehicle_exists(db::Connection& db, std::int64_t vehicle_id) {
   db::Statement q(db, "SELECT 1 FROM vehicles WHERE id = ?");
@@ -76,19 +78,21 @@ void delete_vehicle_row(db::Connection& db, std::int64_t vehicle_id) {
 }
 
 nlohmann::json vehicles_json(db::Connection& db) {
-  db::Statement q(db, std::string("SELECT id, ") + kVehicleLabel +
-                          " FROM vehicles WHERE is_active = 1 ORDER BY make COLLATE NOCASE, model COLLATE NOCASE, year_from, id");
+  db::Statement q(
+      db, std::string("SELECT id, ") + kVehicleLabel +
+              " FROM vehicles WHERE is_active = 1 ORDER BY make COLLATE NOCASE, model COLLATE NOCASE, year_from, id");
   nlohmann::json out = nlohmann::json::array();
   while (q.step()) out.push_back({{"id", id_text(q.get_int("id"))}, {"label", label_of(q)}});
   return out;
 }
 
 nlohmann::json vehicle_parts_json(db::Connection& db, std::int64_t vehicle_id) {
-  db::Statement q(db,
-                  "SELECT v.id AS variant_id, p.name AS product_name, v.name AS name, v.sku AS sku,"
-                  " v.display_price AS display_price FROM fitments f JOIN variants v ON v.id = f.variant_id"
-                  " JOIN products p ON p.id = v.product_id WHERE f.vehicle_id = ? AND v.is_active = 1 AND p.is_active = 1"
-                  " ORDER BY p.name COLLATE NOCASE, v.id");
+  db::Statement q(
+      db,
+      "SELECT v.id AS variant_id, p.name AS product_name, v.name AS name, v.sku AS sku,"
+      " v.display_price AS display_price FROM fitments f JOIN variants v ON v.id = f.variant_id"
+      " JOIN products p ON p.id = v.product_id WHERE f.vehicle_id = ? AND v.is_active = 1 AND p.is_active = 1"
+      " ORDER BY p.name COLLATE NOCASE, v.id");
   q.bind(1, vehicle_id);
   nlohmann::json out = nlohmann::json::array();
   while (q.step())
@@ -101,8 +105,9 @@ nlohmann::json vehicle_parts_json(db::Connection& db, std::int64_t vehicle_id) {
 }
 
 nlohmann::json fitments_json(db::Connection& db, std::int64_t variant_id) {
-  db::Statement q(db, std::string("SELECT f.id AS id, f.vehicle_id AS vehicle_id, f.note AS note, ") + kVehicleLabel +
-                          " FROM fitments f JOIN vehicles ON vehicles.id = f.vehicle_id WHERE f.variant_id = ? ORDER BY f.id");
+  db::Statement q(
+      db, std::string("SELECT f.id AS id, f.vehicle_id AS vehicle_id, f.note AS note, ") + kVehicleLabel +
+              " FROM fitments f JOIN vehicles ON vehicles.id = f.vehicle_id WHERE f.variant_id = ? ORDER BY f.id");
   q.bind(1, variant_id);
   nlohmann::json out = nlohmann::json::array();
   while (q.step())

@@ -17,7 +17,8 @@ Result<Reply> create(Request& req) {
   auto v = read_vehicle(in);
   if (!v) return in.error();
   const auto id = insert_vehicle(req.db(), *v);
-  return Reply::json({{"id", id_text(id)}, {"label", vehicle_label(v->make, v->model, v->year_from, v->year_to, v->trim)}}, 201);
+  return Reply::json(
+      {{"id", id_text(id)}, {"label", vehicle_label(v->make, v->model, v->year_from, v->year_to, v->trim)}}, 201);
 }
 
 Result<Reply> remove(Request& req) {

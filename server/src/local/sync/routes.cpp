@@ -76,7 +76,8 @@ Result<Reply> activate(Request& req) {
   if (auto activation = http::text_field(req.body, "activation")) {
     auto& db = req.db();
     const auto user_id = pending_activation_user(db, crypto::token_hash(*activation), now_seconds());
-    if (!user_id) return Error::bad_input("Activation expirée : recommencez avec votre téléphone et votre mot de passe.");
+    if (!user_id)
+      return Error::bad_input("Activation expirée : recommencez avec votre téléphone et votre mot de passe.");
     const auto store_id = http::id_field(req.body, "store_id");
     if (!store_id || !is_activation_store(db, *store_id))
       return Error::bad_input("Magasin introuvable ou désactivé : choisissez un magasin de la liste.");
@@ -85,7 +86,8 @@ Result<Reply> activate(Request& req) {
 
   const auto phone_text = http::trimmed_field(req.body, "phone").value_or("");
   const auto password = http::text_field(req.body, "password").value_or("");
-  if (phone_text.empty() || password.empty()) return Error::bad_input("Le téléphone et le mot de passe sont obligatoires.");
+  if (phone_text.empty() || password.empty())
+    return Error::bad_input("Le téléphone et le mot de passe sont obligatoires.");
   const auto phone = auth::normalize_phone(phone_text).value_or(phone_text);
   const std::string key = auth::Throttle::key("activation:", phone);
   const std::string address = auth::Throttle::key("addr:", req.client_address());

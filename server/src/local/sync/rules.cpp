@@ -11,9 +11,12 @@ std::optional<std::string> clean_central_url(const std::string& text) {
   std::string url = http::trim(text);
   while (!url.empty() && url.back() == '/') url.pop_back();
   std::string_view rest = url;
-  if (rest.starts_with("https://")) rest.remove_prefix(8);
-  else if (rest.starts_with("http://")) rest.remove_prefix(7);
-  else return std::nullopt;
+  if (rest.starts_with("https://"))
+    rest.remove_prefix(8);
+  else if (rest.starts_with("http://"))
+    rest.remove_prefix(7);
+  else
+    return std::nullopt;
   if (rest.empty() || rest.front() == '/' || url.size() > 300) return std::nullopt;
   for (char c : url)
     if (static_cast<unsigned char>(c) <= ' ') return std::nullopt;

@@ -219,8 +219,10 @@ void fetch_installer(const std::string& source, const Manifest m) {
   crypto_hash_sha256_final(&hash, digest);
 
   std::string error;
-  if (!fetched && !too_big && write_ok) error = "la mise à jour n'a pas pu être lue à sa source.";
-  else if (!write_ok || !closed) error = "le fichier n'a pas pu être écrit sur ce poste.";
+  if (!fetched && !too_big && write_ok)
+    error = "la mise à jour n'a pas pu être lue à sa source.";
+  else if (!write_ok || !closed)
+    error = "le fichier n'a pas pu être écrit sur ce poste.";
   else if (too_big || received != m.size || hex(digest, sizeof digest) != m.sha256)
     error = "le fichier reçu ne correspond pas à la mise à jour annoncée.";
   if (!error.empty()) {
@@ -267,7 +269,8 @@ Result<Reply> start_download(Request&) {
 Result<Reply> download_state(Request&) {
   std::lock_guard lock(g_mutex);
   if (!g_download) return Error::not_found("Aucun téléchargement en cours.");
-  nlohmann::json reply = {{"state", g_download->state}, {"downloaded", g_download->downloaded}, {"total", g_download->total}};
+  nlohmann::json reply = {
+      {"state", g_download->state}, {"downloaded", g_download->downloaded}, {"total", g_download->total}};
   if (!g_download->path.empty()) reply["path"] = g_download->path;
   if (!g_download->error.empty()) reply["error"] = g_download->error;
   return Reply::json(reply);

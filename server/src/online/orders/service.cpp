@@ -1,8 +1,8 @@
 #include "online/orders/service.hpp"
 
-#include "pos/service.hpp"
 #include "pos/items/service.hpp"
 #include "pos/payments/service.hpp"
+#include "pos/service.hpp"
 
 namespace zelko::online {
 

@@ -9,9 +9,14 @@ constexpr const char* kSessionColumns =
     "SELECT id, store_id, opened_at, opening_float, user_id, closed_at, counted_cash, final_report FROM cash_sessions";
 
 SessionRow read_session(const db::Statement& q) {
-  return {q.get_int("id"),       q.get_int("store_id"),          q.get_int("user_id"),
-          q.get_text("opened_at"), q.get_money("opening_float"), !q.is_null("closed_at"),
-          q.get_optional_text("final_report"), q.get_optional_money("counted_cash")};
+  return {q.get_int("id"),
+          q.get_int("store_id"),
+          q.get_int("user_id"),
+          q.get_text("opened_at"),
+          q.get_money("opening_float"),
+          !q.is_null("closed_at"),
+          q.get_optional_text("final_report"),
+          q.get_optional_money("counted_cash")};
 }
 
 }  // namespace
@@ -40,7 +45,8 @@ std::int64_t insert_session(db::Connection& db, std::int64_t store_id, std::int6
 
 void close_session_row(db::Connection& db, std::int64_t id, Money counted_cash, const std::optional<std::string>& notes,
                        const std::string& final_report, const std::string& now) {
-  db::Statement(db, "UPDATE cash_sessions SET closed_at = ?, counted_cash = ?, notes = ?, final_report = ? WHERE id = ?")
+  db::Statement(db,
+                "UPDATE cash_sessions SET closed_at = ?, counted_cash = ?, notes = ?, final_report = ? WHERE id = ?")
       .bind_all(now, counted_cash, notes, final_report, id)
       .run();
 }
@@ -79,8 +85,9 @@ std::vector<ZPayment> session_payments(db::Connection& db, std::int64_t session_
                   " AND s.booked_after_close = ?");
   q.bind_all(session_id, code(SaleStatus::Paid), code(SaleStatus::Refunded), after_close);
   std::vector<ZPayment> out;
-  while (q.step()) out.push_back({payment_method_of(q.get_text("method")).value_or(PaymentMethod::Cash), q.get_money("amount"),
-                    q.get_money("change_given")});
+  while (q.step())
+    out.push_back({payment_method_of(q.get_text("method")).value_or(PaymentMethod::Cash), q.get_money("amount"),
+                   q.get_money("change_given")});
   return out;
 }
 
@@ -90,8 +97,9 @@ std::vector<ZPayment> session_open_sale_payments(db::Connection& db, std::int64_
                   " WHERE p.cash_session_id = ? AND s.status IN (?, ?)");
   q.bind_all(session_id, code(SaleStatus::Draft), code(SaleStatus::AwaitingPayment));
   std::vector<ZPayment> out;
-  while (q.step()) out.push_back({payment_method_of(q.get_text("method")).value_or(PaymentMethod::Cash), q.get_money("amount"),
-                    q.get_money("change_given")});
+  while (q.step())
+    out.push_back({payment_method_of(q.get_text("method")).value_or(PaymentMethod::Cash), q.get_money("amount"),
+                   q.get_money("change_given")});
   return out;
 }
 

@@ -1,8 +1,8 @@
 #include "pos/cash_sessions/service.hpp"
 
 #include "core/json.hpp"
-#include "pos/service.hpp"
 #include "pos/records.hpp"
+#include "pos/service.hpp"
 #include "stores/records.hpp"
 
 #include <map>
@@ -25,25 +25,26 @@ json total_or_null(const std::optional<MoneyTotal>& v) { return v ? json(v->to_s
 json z_json(const ZFigures& z) {
   // The quantity a JSON number as elsewhere; one beyond 64 bits only as near as a double can hold it.
   const auto items = z.items_sold.quantity();
-  return {{"sales_count", z.sales_count},
-          {"items_sold", items ? quantity_json(items.value()) : json(static_cast<double>(z.items_sold.milli()) / 1000.0)},
-          {"average_basket", z.average_basket.to_string()},
-          {"by_method", money_map(z.by_method)},
-          {"by_channel", money_map(z.by_channel)},
-          {"total_sales", z.total_sales.to_string()},
-          {"total_discount", z.total_discount.to_string()},
-          {"refunds", z.refunds.to_string()},
-          {"returns", z.returns.to_string()},
-          {"open_sales_by_method", money_map(z.open_sales_by_method)},
-          {"opening_float", money_json(z.opening_float)},
-          {"cash_sales", z.cash_sales.to_string()},
-          {"cash_open_sales", z.open_sales_cash.to_string()},
-          {"cash_refunds", z.cash_refunds.to_string()},
-          {"cash_returns", z.cash_returns.to_string()},
-          {"cash_other_out", z.cash_other_out.to_string()},
-          {"expected_cash", z.expected_cash.to_string()},
-          {"counted_cash", money_or_null(z.counted_cash)},
-          {"cash_variance", total_or_null(z.cash_variance)}};
+  return {
+      {"sales_count", z.sales_count},
+      {"items_sold", items ? quantity_json(items.value()) : json(static_cast<double>(z.items_sold.milli()) / 1000.0)},
+      {"average_basket", z.average_basket.to_string()},
+      {"by_method", money_map(z.by_method)},
+      {"by_channel", money_map(z.by_channel)},
+      {"total_sales", z.total_sales.to_string()},
+      {"total_discount", z.total_discount.to_string()},
+      {"refunds", z.refunds.to_string()},
+      {"returns", z.returns.to_string()},
+      {"open_sales_by_method", money_map(z.open_sales_by_method)},
+      {"opening_float", money_json(z.opening_float)},
+      {"cash_sales", z.cash_sales.to_string()},
+      {"cash_open_sales", z.open_sales_cash.to_string()},
+      {"cash_refunds", z.cash_refunds.to_string()},
+      {"cash_returns", z.cash_returns.to_string()},
+      {"cash_other_out", z.cash_other_out.to_string()},
+      {"expected_cash", z.expected_cash.to_string()},
+      {"counted_cash", money_or_null(z.counted_cash)},
+      {"cash_variance", total_or_null(z.cash_variance)}};
 }
 
 ZFigures session_figures(db::Connection& db, const SessionRow& session, std::optional<Money> counted) {
@@ -73,8 +74,7 @@ json after_close_json(db::Connection& db, const SessionRow& session) {
 }  // namespace
 
 Result<SessionRow> open_session(db::Connection& db, std::int64_t store_id, std::int64_t user_id, Money opening_float) {
-  if (opening_float.is_negative())
-    return field_error("opening_float", "Le fond de caisse ne peut pas être négatif.");
+  if (opening_float.is_negative()) return field_error("opening_float", "Le fond de caisse ne peut pas être négatif.");
   if (!stores::is_active_store(db, store_id)) return Error::not_found("Magasin introuvable.");
   if (open_session_of(db, user_id)) return Error::conflict("Vous avez déjà une session de caisse ouverte.");
   return *load_session(db, insert_session(db, store_id, user_id, opening_float, now_text()));

@@ -30,8 +30,8 @@ void insert_misc_line(db::Connection& db, const NewMiscLine& l) {
                 "INSERT INTO sale_items (sale_id, label, quantity, unit_price, unit_display_price, line_total, is_misc,"
                 " expense_category_id, expense_amount, expense_account_id, expense_note)"
                 " VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)")
-      .bind_all(l.sale_id, l.label, l.quantity, l.unit_price, l.unit_price, l.line_total,
-                l.expense_category_id, l.expense_amount, l.expense_account_id, l.expense_note)
+      .bind_all(l.sale_id, l.label, l.quantity, l.unit_price, l.unit_price, l.line_total, l.expense_category_id,
+                l.expense_amount, l.expense_account_id, l.expense_note)
       .run();
 }
 
@@ -53,8 +53,9 @@ void reprice_line(db::Connection& db, std::int64_t item_id, const catalogue::Lin
 
 void set_line_quantity(db::Connection& db, std::int64_t item_id, Quantity quantity, Money unit_price,
                        Money display_price, Money line_total) {
-  db::Statement(db, "UPDATE sale_items SET quantity = ?, unit_price = ?, unit_display_price = ?, line_total = ?"
-                    " WHERE id = ?")
+  db::Statement(db,
+                "UPDATE sale_items SET quantity = ?, unit_price = ?, unit_display_price = ?, line_total = ?"
+                " WHERE id = ?")
       .bind_all(quantity, unit_price, display_price, line_total, item_id)
       .run();
 }
@@ -64,7 +65,9 @@ void delete_line(db::Connection& db, std::int64_t item_id) {
 }
 
 std::string line_label(db::Connection& db, std::int64_t variant_id, std::optional<std::int64_t> packaging_id) {
-  db::Statement q(db, "SELECT p.name AS product, v.name AS variant FROM variants v JOIN products p ON p.id = v.product_id WHERE v.id = ?");
+  db::Statement q(
+      db,
+      "SELECT p.name AS product, v.name AS variant FROM variants v JOIN products p ON p.id = v.product_id WHERE v.id = ?");
   q.bind(1, variant_id);
   std::string label;
   if (q.step()) {

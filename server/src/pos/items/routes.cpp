@@ -137,7 +137,8 @@ Result<Reply> add_misc_item(Request& req) {
   auto account = optional_id(req.body, "expense_account_id", "Compte invalide.");
   if (!account) return account.error();
   line.expense_account_id = account.value();
-  if (req.body.contains("expense_amount") && !req.body["expense_amount"].is_null() && req.body["expense_amount"] != "") {
+  if (req.body.contains("expense_amount") && !req.body["expense_amount"].is_null() &&
+      req.body["expense_amount"] != "") {
     auto m = http::money_value(req.body["expense_amount"], "Montant de la dépense invalide.");
     if (!m) return field_error("expense_amount", m.error().message);
     if (m->is_negative()) return field_error("expense_amount", "Montant de la dépense invalide.");

@@ -2,8 +2,8 @@
 
 #include "expenses/records.hpp"
 #include "http/body.hpp"
-#include "pos/service.hpp"
 #include "pos/items/records.hpp"
+#include "pos/service.hpp"
 #include "treasury/records.hpp"
 
 namespace zelko::pos {
@@ -122,8 +122,8 @@ Result<SaleRow> add_misc_line(db::Connection& db, SaleId sale_id, const MiscLine
   auto expense = line.expense_amount;
   // The expense defaults to what the customer is billed.
   if (line.expense_category_id && !expense) expense = total.value();
-  insert_misc_line(db, {sale->id, line.label, line.quantity, line.unit_price, total.value(), line.expense_category_id, expense,
-                        line.expense_account_id, line.expense_note});
+  insert_misc_line(db, {sale->id, line.label, line.quantity, line.unit_price, total.value(), line.expense_category_id,
+                        expense, line.expense_account_id, line.expense_note});
   if (auto s = update_totals(db, sale->id); !s) return s.error();
   return load_sale(db, sale->id);
 }

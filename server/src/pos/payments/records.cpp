@@ -35,8 +35,8 @@ std::vector<CreditNoteRow> open_credit_notes(db::Connection& db, std::int64_t cu
   q.bind(1, customer_id);
   std::vector<CreditNoteRow> out;
   while (q.step())
-    out.push_back({q.get_int("id"), q.get_text("credit_note_number"), q.get_optional_int("customer_id"),
-                   q.get_money("balance")});
+    out.push_back(
+        {q.get_int("id"), q.get_text("credit_note_number"), q.get_optional_int("customer_id"), q.get_money("balance")});
   return out;
 }
 

@@ -40,9 +40,8 @@ Result<Reply> credit_notes(Request& req) {
   if (!customer || !customer_exists(req.db(), *customer)) return Error::not_found("Client introuvable.");
   json out = json::array();
   for (const auto& note : open_credit_notes(req.db(), *customer))
-    out.push_back({{"id", std::to_string(note.id)},
-                   {"credit_note_number", note.number},
-                   {"balance", note.balance.to_string()}});
+    out.push_back(
+        {{"id", std::to_string(note.id)}, {"credit_note_number", note.number}, {"balance", note.balance.to_string()}});
   return Reply::json(out);
 }
 

@@ -2,11 +2,11 @@
 
 #include "customers/service.hpp"
 #include "http/body.hpp"
-#include "pos/service.hpp"
 #include "pos/cash_sessions/records.hpp"
 #include "pos/payments/records.hpp"
 #include "pos/popularity.hpp"
 #include "pos/rules.hpp"
+#include "pos/service.hpp"
 #include "stock/records.hpp"
 #include "treasury/records.hpp"
 
@@ -60,8 +60,7 @@ Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInp
   }
   if (!is_open(sale->status)) return Error::conflict("Cette vente est clôturée : elle ne reçoit plus de paiement.");
 
-  PaymentAsk ask{method, amount, sale->balance_due(), sale->customer_id.has_value(), std::nullopt,
-                 false};
+  PaymentAsk ask{method, amount, sale->balance_due(), sale->customer_id.has_value(), std::nullopt, false};
   std::optional<std::int64_t> note_id;
   if (method == PaymentMethod::CreditNote) {
     if (!payment.credit_note_id) return field_error("external_reference", "Choisissez l'avoir à utiliser.");
@@ -83,8 +82,9 @@ Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInp
                           payment.idempotency_key, account, user, now, booking.session});
   const auto session = booking.session;
   if (account)
-    if (auto s = treasury::post_entry(db, {*account, outcome->collected, "Encaissement vente " + std::to_string(sale->id),
-                                           treasury::LedgerSource::SalePayment, sale->id, payment_id, session, user, now});
+    if (auto s =
+            treasury::post_entry(db, {*account, outcome->collected, "Encaissement vente " + std::to_string(sale->id),
+                                      treasury::LedgerSource::SalePayment, sale->id, payment_id, session, user, now});
         !s)
       return s.error();
   if (method == PaymentMethod::Credit)
@@ -115,7 +115,7 @@ Status stock_out(db::Connection& db, const SaleRow& sale, const ItemRow& item, Q
   auto out = Quantity().minus(units.value());
   if (!out) return out.error();
   return move_sale_goods(db, {sale.store_id, *item.variant_id, stock::MovementKind::Sale, out.value(), std::nullopt,
-                          std::to_string(sale.id), std::nullopt, user, now});
+                              std::to_string(sale.id), std::nullopt, user, now});
 }
 
 Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, std::optional<std::int64_t> user) {
@@ -150,8 +150,9 @@ Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery,
     if (!item.is_misc || !item.expense_account_id || !item.expense_amount) continue;
     auto out = item.expense_amount->negated();
     if (!out) return out.error();
-    if (auto s = treasury::post_entry(db, {*item.expense_account_id, out.value(), "Dépense : " + item.label,
-                                           treasury::LedgerSource::SaleExpense, sale->id, std::nullopt, session, user, now});
+    if (auto s =
+            treasury::post_entry(db, {*item.expense_account_id, out.value(), "Dépense : " + item.label,
+                                      treasury::LedgerSource::SaleExpense, sale->id, std::nullopt, session, user, now});
         !s)
       return s.error();
   }
@@ -164,7 +165,8 @@ Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery,
     points = loyalty_points(earning, loyalty_step(db));
     if (points > 0) add_loyalty_points(db, *sale->customer_id, sale->id, points, now);
   }
-  mark_paid(db, sale->id, number, delivery == Delivery::Now ? StockMode::AtCheckout : StockMode::OnDelivery, points, session, now);
+  mark_paid(db, sale->id, number, delivery == Delivery::Now ? StockMode::AtCheckout : StockMode::OnDelivery, points,
+            session, now);
   // A sale booked into a session already closed is not in its frozen report: the report counts it apart.
   if (session)
     if (const auto row = load_session(db, *session); row && row->closed) mark_booked_after_close(db, sale->id);

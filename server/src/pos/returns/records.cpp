@@ -62,9 +62,10 @@ std::optional<ReturnDoc> load_return(db::Connection& db, std::int64_t return_id)
   doc.credit_note_number = q.get_text("credit_note_number");
   doc.total = q.get_money("total_amount");
   doc.created_at = q.get_text("created_at");
-  db::Statement l(db,
-                  "SELECT i.label, l.quantity, i.unit_price FROM sale_return_lines l JOIN sale_items i ON i.id = l.sale_item_id"
-                  " WHERE l.return_id = ? ORDER BY l.id");
+  db::Statement l(
+      db,
+      "SELECT i.label, l.quantity, i.unit_price FROM sale_return_lines l JOIN sale_items i ON i.id = l.sale_item_id"
+      " WHERE l.return_id = ? ORDER BY l.id");
   l.bind(1, return_id);
   while (l.step()) doc.lines.push_back({l.get_text("label"), l.get_quantity("quantity"), l.get_money("unit_price")});
   return doc;

@@ -26,7 +26,8 @@ Result<ReturnAsk> read_return_lines(const json& lines, const char* field) {
     const auto id = http::id_field(line, "sale_item_id");
     if (!id) return field_error(field, "Ligne de retour invalide.");
     if (!line.contains("quantity")) return field_error(field, "Quantité retournée manquante.");
-    auto q = http::quantity_value(line["quantity"], "Quantité retournée invalide : un nombre avec au plus 3 décimales.");
+    auto q =
+        http::quantity_value(line["quantity"], "Quantité retournée invalide : un nombre avec au plus 3 décimales.");
     if (!q) return field_error(field, q.error().message);
     if (q->milli() <= 0) return field_error(field, "La quantité retournée doit être supérieure à 0.");
     auto sum = asked[*id].plus(q.value());
@@ -49,7 +50,8 @@ Result<SaleRow> path_paid_sale(Request& req) {
 }
 
 Result<Reply> refund(Request& req) {
-  if (!req.body.is_null() && !req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
+  if (!req.body.is_null() && !req.body.is_object())
+    return Error::bad_input("Le corps de la requête doit être un objet JSON.");
   auto sale = path_paid_sale(req);
   if (!sale) return sale.error();
   const auto reason = reason_of(req.body.is_object() ? req.body : json::object());
@@ -62,10 +64,14 @@ Result<Reply> add_return(Request& req) {
   if (!sale) return sale.error();
   ReturnInput input;
   const auto mode = http::text_field(req.body, "refund_mode").value_or("none");
-  if (mode == "none") input.mode = RefundMode::None;
-  else if (mode == "cash") input.mode = RefundMode::Cash;
-  else if (mode == "account_credit") input.mode = RefundMode::AccountCredit;
-  else return field_error("refund_mode", "Traitement du retour inconnu.");
+  if (mode == "none")
+    input.mode = RefundMode::None;
+  else if (mode == "cash")
+    input.mode = RefundMode::Cash;
+  else if (mode == "account_credit")
+    input.mode = RefundMode::AccountCredit;
+  else
+    return field_error("refund_mode", "Traitement du retour inconnu.");
   if (input.mode == RefundMode::Cash) input.account_id = http::id_field(req.body, "account_id");
   auto lines = read_return_lines(req.body.value("lines", json()), "lines");
   if (!lines) return lines.error();
@@ -120,9 +126,10 @@ Result<Reply> exchange(Request& req) {
   input.reason = reason_of(req.body);
   auto done = pos::exchange(req.db(), sale->id, input, caller(req));
   if (!done) return done.error();
-  return Reply::json({{"credit_note", {{"id", std::to_string(done->credit.credit_note_id)},
-                                       {"credit_note_number", done->credit.credit_note_number},
-                                       {"total_amount", done->credit.value.to_string()}}},
+  return Reply::json({{"credit_note",
+                       {{"id", std::to_string(done->credit.credit_note_id)},
+                        {"credit_note_number", done->credit.credit_note_number},
+                        {"total_amount", done->credit.value.to_string()}}},
                       {"net_due", done->net_due.to_string()},
                       {"return_id", std::to_string(done->credit.return_id)},
                       {"sale", {{"id", std::to_string(done->sale.id)}}}},

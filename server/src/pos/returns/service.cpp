@@ -1,13 +1,13 @@
 #include "pos/returns/service.hpp"
 
-#include "pos/service.hpp"
+#include "core/json.hpp"
+#include "customers/service.hpp"
 #include "pos/items/service.hpp"
 #include "pos/payments/records.hpp"
 #include "pos/popularity.hpp"
 #include "pos/returns/records.hpp"
 #include "pos/rules.hpp"
-#include "core/json.hpp"
-#include "customers/service.hpp"
+#include "pos/service.hpp"
 #include "stock/records.hpp"
 #include "treasury/records.hpp"
 
@@ -22,9 +22,12 @@ std::string sale_name(const SaleRow& s) { return s.receipt_number.value_or(std::
 
 std::string_view code(RefundMode mode) {
   switch (mode) {
-    case RefundMode::None: return "none";
-    case RefundMode::Cash: return "cash";
-    case RefundMode::AccountCredit: return "account_credit";
+    case RefundMode::None:
+      return "none";
+    case RefundMode::Cash:
+      return "cash";
+    case RefundMode::AccountCredit:
+      return "account_credit";
   }
   return {};
 }
@@ -37,7 +40,7 @@ Status stock_back(db::Connection& db, const SaleRow& sale, const ItemRow& item, 
   if (!units) return units.error();
   if (units->milli() <= 0) return ok_status();
   return move_sale_goods(db, {sale.store_id, *item.variant_id, stock::MovementKind::Return, units.value(), std::nullopt,
-                          std::to_string(sale.id), std::nullopt, user, now});
+                              std::to_string(sale.id), std::nullopt, user, now});
 }
 
 // The sale's discount spread over what comes back: the value of everything returned so far, at the share
@@ -191,16 +194,15 @@ Result<SaleRow> refund_sale(db::Connection& db, SaleId sale_id, const std::optio
     auto back = part.negated();
     if (!back) return back.error();
     if (p.method == PaymentMethod::Credit && sale->customer_id) {
-      if (auto s = customers::record_entry(
-              db, customers::sale_entry(*sale->customer_id, customers::EntryType::Refund, back.value(), sale->id,
-                                        std::nullopt, user, now));
+      if (auto s = customers::record_entry(db, customers::sale_entry(*sale->customer_id, customers::EntryType::Refund,
+                                                                     back.value(), sale->id, std::nullopt, user, now));
           !s)
         return s.error();
     } else if (p.method == PaymentMethod::CreditNote && p.credit_note_id) {
       restore_credit_note(db, *p.credit_note_id, part);
     } else if (p.treasury_account_id) {
-      if (auto s = treasury::post_entry(
-              db, {*p.treasury_account_id, back.value(), label, treasury::LedgerSource::SaleRefund, sale->id, p.id, session, user, now});
+      if (auto s = treasury::post_entry(db, {*p.treasury_account_id, back.value(), label,
+                                             treasury::LedgerSource::SaleRefund, sale->id, p.id, session, user, now});
           !s)
         return s.error();
     }

@@ -1,11 +1,11 @@
 #include "pos/sales/service.hpp"
 
 #include "catalogue/pricing.hpp"
-#include "pos/service.hpp"
 #include "pos/items/records.hpp"
 #include "pos/items/service.hpp"
 #include "pos/payments/service.hpp"
 #include "pos/rules.hpp"
+#include "pos/service.hpp"
 #include "stores/records.hpp"
 
 #include <algorithm>

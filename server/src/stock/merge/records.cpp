@@ -3,8 +3,8 @@
 namespace zelko::stock::merge {
 
 std::vector<StoreLevel> nonzero_levels(db::Connection& db, std::int64_t variant_id) {
-  db::Statement q(db,
-                  "SELECT store_id, quantity FROM stock_levels WHERE variant_id = ? AND quantity <> 0 ORDER BY store_id");
+  db::Statement q(
+      db, "SELECT store_id, quantity FROM stock_levels WHERE variant_id = ? AND quantity <> 0 ORDER BY store_id");
   q.bind(1, variant_id);
   std::vector<StoreLevel> out;
   while (q.step()) out.push_back({q.get_int("store_id"), q.get_quantity("quantity")});
@@ -18,9 +18,10 @@ void clear_level(db::Connection& db, std::int64_t variant_id, std::int64_t store
 }
 
 void insert_movement(db::Connection& db, const MergeMovement& m) {
-  db::Statement(db,
-                "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, reference, note, user_id, created_at)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+  db::Statement(
+      db,
+      "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, reference, note, user_id, created_at)"
+      " VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(m.store_id, m.variant_id, m.incoming ? "merge_in" : "merge_out", m.quantity, m.reference, m.note,
                 m.user_id, m.created_at)
       .run();

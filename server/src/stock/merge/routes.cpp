@@ -19,10 +19,13 @@ Result<Reply> merge(Request& req) {
   if (!source) in.refuse("source_variant_id", "Choisissez la variante à fusionner.");
   if (!target) in.refuse("target_variant_id", "Choisissez la variante à garder.");
   auto factor = in.quantity("factor");
-  if (!in.has("factor")) in.refuse("factor", "Le facteur est obligatoire.");
-  else if (factor && factor->milli() <= 0) in.refuse("factor", "Le facteur doit être supérieur à 0.");
+  if (!in.has("factor"))
+    in.refuse("factor", "Le facteur est obligatoire.");
+  else if (factor && factor->milli() <= 0)
+    in.refuse("factor", "Le facteur doit être supérieur à 0.");
   auto note = in.text("note", 150);
-  if (source && target && *source == *target) in.refuse("target_variant_id", "Une variante ne fusionne pas avec elle-même.");
+  if (source && target && *source == *target)
+    in.refuse("target_variant_id", "Une variante ne fusionne pas avec elle-même.");
   if (!in.ok()) return in.error();
   auto moved = merge_variants(req.db(), {*source, *target, *factor, note.value_or(std::nullopt), req.user_id()});
   if (!moved) return moved.error();

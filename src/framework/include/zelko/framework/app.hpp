@@ -58,15 +58,15 @@ struct WindowConfig {
   // Windows built at run time (AppHandle::build_window) may also ask for these.
   std::optional<Position> position;  // logical pixels
   bool skip_taskbar = false;
-  bool bridge = true;       // false: the page gets no bridge and its messages are not heard
-  std::string init_script;  // run in the main frame before the page's own scripts
+  bool bridge = true;                               // false: the page gets no bridge and its messages are not heard
+  std::string init_script;                          // run in the main frame before the page's own scripts
   std::function<void(PageLoadEvent)> on_page_load;  // on the main thread; released with the web view
   // For pages rendered and never shown (tickets):
-  bool offscreen = false;       // drawn in a window of no screen: nothing is ever mapped on a monitor
-  bool isolated = false;        // a web context of its own: ephemeral website data, none of the app's,
-                                // no zelko:// assets, no downloads
-  bool page_scripts = true;     // false: the page's own scripts and handlers never run (init_script does)
-  std::string document;         // when set, this markup is shown (on about:blank) in place of `page`
+  bool offscreen = false;    // drawn in a window of no screen: nothing is ever mapped on a monitor
+  bool isolated = false;     // a web context of its own: ephemeral website data, none of the app's,
+                             // no zelko:// assets, no downloads
+  bool page_scripts = true;  // false: the page's own scripts and handlers never run (init_script does)
+  std::string document;      // when set, this markup is shown (on about:blank) in place of `page`
 };
 
 struct PackageInfo {
@@ -210,7 +210,7 @@ void dispatch_invocation(const InvokeHandler& handler, Invocation& invocation);
 
 // A file a page downloaded, once WebKit is done with it.
 struct DownloadOutcome {
-  std::string window_label;    // the window whose page started it; empty when unknown
+  std::string window_label;  // the window whose page started it; empty when unknown
   bool saved = false;
   std::string file_name;       // the name it was given in its folder
   std::filesystem::path file;  // where it was saved, or was to be

@@ -45,9 +45,9 @@ class Process {
   ~Process();
 
   pid_t pid() const { return pid_; }
-  void kill();          // SIGKILL; one that has already ended is not an error
-  bool wait();          // blocks until it has ended; false when waiting failed
-  State poll();         // without waiting; reaps it when it has ended
+  void kill();   // SIGKILL; one that has already ended is not an error
+  bool wait();   // blocks until it has ended; false when waiting failed
+  State poll();  // without waiting; reaps it when it has ended
   std::optional<int> exit_status() const { return status_; }
 
  private:
@@ -77,7 +77,7 @@ class RunningProcess {
 
   pid_t pid() const { return pid_; }
   const std::filesystem::path& executable() const { return executable_; }  // as it was started
-  bool holds_open(const std::filesystem::path& file) const;              // one of its descriptors is it
+  bool holds_open(const std::filesystem::path& file) const;                // one of its descriptors is it
   // SIGTERM, then SIGKILL once `grace` has passed; true when it has ended within twice `grace`.
   bool stop(std::chrono::milliseconds grace);
 
