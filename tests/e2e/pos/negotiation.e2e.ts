@@ -303,10 +303,10 @@ describe('negotiation, free lines, discount and customer at the till', () => {
     await search.pressSequentially('Mar');
     const results = page.getByTestId('customer-results');
     await expect.poll(() => results.innerText()).toContain('Mariama Bah');
-    // The 12 points given, and those the sales behind the credit notes earned.
+    // The 12 points given: the whole returns behind the credit notes took back what their sales earned.
     const found = await apiCall<CustomerRecord[]>(srv, 'GET', '/customers/?search=Mariama', undefined, admin.accessToken);
     const points = found.body[0].loyalty_points;
-    expect(points).toBeGreaterThan(12);
+    expect(points).toBe(12);
     expect(spaced(await results.innerText())).toContain(points + ' pts');
     // No request for one character, one per pause.
     expect(searches.every((s) => s.length >= 2)).toBe(true);
