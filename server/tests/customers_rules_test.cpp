@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zelko;
 using namespace zelko::customers;
 
@@ -53,4 +55,63 @@ TEST(CustomersRules, EachKindOfEntryMovesTheBalanceOneWayAndIsStatedPositive) {
   EXPECT_EQ(stated_amount(EntryType::Refund, down), up);
   EXPECT_EQ(stated_amount(EntryType::Adjustment, down), down);
   EXPECT_FALSE(entry_type_of("earn"));
+}
+
+namespace {
+
+OpenDocument doc(std::int64_t id, const char* at, std::optional<std::string> number, std::int64_t due_units,
+                 DocumentKind kind = DocumentKind::Sale) {
+  return {kind, id, std::move(number), at, Money::from_units(due_units)};
+}
+
+}  // namespace
+
+TEST(CustomersRules, ARepaymentWithoutAllocationsSettlesTheOldestDocumentsFirst) {
+  // Given in any order: sorted by issue time, then number at the same second.
+  std::vector<OpenDocument> docs = {
+      doc(3, "2026-03-01T10:00:00Z", "V-0003", 50000),
+      doc(2, "2026-02-01T09:00:00Z", "V-0010", 30000),
+      doc(1, "2026-02-01T09:00:00Z", "V-0002", 20000),
+      doc(9, "2026-01-01T00:00:00Z", "Solde d'ouverture", 99000, DocumentKind::Other),
+      doc(4, "2026-01-15T00:00:00Z", "V-0001", 0),
+  };
+  std::sort(docs.begin(), docs.end(), issued_before);
+  ASSERT_EQ(docs[0].kind, DocumentKind::Other);
+  ASSERT_EQ(docs[2].number, "V-0002");
+
+  struct Case {
+    std::int64_t amount;
+    std::vector<std::pair<std::int64_t, std::int64_t>> want;  // document id → amount
+  } cases[] = {
+      {50000, {{1, 20000}, {2, 30000}}},               // settles two exactly
+      {35000, {{1, 20000}, {2, 15000}}},               // stops inside the second
+      {250000, {{1, 20000}, {2, 30000}, {3, 50000}}},  // above the debt: the rest is the pool
+      {1, {{1, 1}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> got;
+    for (const auto& a : spread(docs, Money::from_units(c.amount))) got.emplace_back(a.id, a.amount.cents() / 100);
+    EXPECT_EQ(got, c.want) << c.amount;
+  }
+  // A missing number comes after the numbered ones of the same second.
+  EXPECT_TRUE(issued_before(doc(5, "2026-02-01T09:00:00Z", "Z", 1), doc(1, "2026-02-01T09:00:00Z", std::nullopt, 1)));
+}
+
+TEST(CustomersRules, ADocumentOwesWhatItChargedLessAllocationsAndCreditsNeverBelowZero) {
+  struct Case {
+    std::int64_t charged, allocated, credited, want;
+  } cases[] = {
+      {100000, 0, 0, 100000},
+      {100000, 30000, 0, 70000},      // a repayment allocated to it
+      {100000, 30000, 25000, 45000},  // and a return credited to the account
+      {100000, 60000, 100000, 0},     // a refund of the whole sale after a repayment
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(
+        outstanding_of(Money::from_units(c.charged), Money::from_units(c.allocated), Money::from_units(c.credited)),
+        Money::from_units(c.want))
+        << c.charged << " " << c.allocated << " " << c.credited;
+  EXPECT_EQ(add_days("2026-12-16T16:41:40Z", 30), "2027-01-15");
+  EXPECT_EQ(add_days("2028-02-28", 1), "2028-02-29");
+  EXPECT_EQ(add_days("n/a", 1), "");
 }

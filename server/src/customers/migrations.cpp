@@ -88,6 +88,26 @@ std::vector<db::Migration> migrations() {
       CREATE INDEX customer_credit_entries_customer ON customer_credit_entries(customer_id, created_at);
       CREATE INDEX customer_credit_entries_project ON customer_credit_entries(project_id) WHERE project_id IS NOT NULL;
     )sql"},
+      {60, "repayment allocations; opening balances marked in the ledger", R"sql(
+      -- What a repayment settled, document by document; the rest of it is the account's pool.
+      CREATE TABLE customer_repayment_allocations (
+        id                      INTEGER PRIMARY KEY AUTOINCREMENT,
+        entry_id                INTEGER NOT NULL REFERENCES customer_credit_entries(id),
+        customer_id             INTEGER NOT NULL REFERENCES customers(id),
+        sale_id                 INTEGER REFERENCES sales(id),
+        sales_order_id          INTEGER REFERENCES sales_orders(id),
+        sales_order_invoice_id  INTEGER REFERENCES sales_order_invoices(id),
+        amount                  INTEGER NOT NULL CHECK (amount > 0),
+        CHECK ((sale_id IS NOT NULL) + (sales_order_id IS NOT NULL) + (sales_order_invoice_id IS NOT NULL) = 1)
+      ) STRICT;
+      CREATE INDEX customer_repayment_allocations_customer ON customer_repayment_allocations(customer_id);
+      ALTER TABLE customer_credit_entries ADD COLUMN is_opening INTEGER NOT NULL DEFAULT 0;
+      -- Until now only opening balances wrote adjustments.
+      UPDATE customer_credit_entries SET is_opening = 1 WHERE entry_type = 'adjustment' AND amount <> 0;
+    )sql"},
+      {61, "treasury entries name the customer whose money they moved", R"sql(
+      ALTER TABLE ledger_entries ADD COLUMN customer_id INTEGER REFERENCES customers(id);
+    )sql"},
   };
 }
 

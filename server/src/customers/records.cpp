@@ -220,39 +220,117 @@ nlohmann::json entry_json(const EntryRow& e) {
 std::int64_t insert_entry(db::Connection& db, const EntryRow& e) {
   db::Statement(db,
                 "INSERT INTO customer_credit_entries (customer_id, entry_type, amount, balance_after, note, project_id,"
-                " sale_id, payment_id, sales_order_id, sales_order_invoice_id, user_id, created_at)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                " sale_id, payment_id, sales_order_id, sales_order_invoice_id, user_id, created_at, is_opening)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(e.customer_id, code(e.type), e.change, e.balance_after, e.note, e.project_id, e.sale_id, e.payment_id,
-                e.sales_order_id, e.sales_order_invoice_id, e.user_id, e.created_at)
+                e.sales_order_id, e.sales_order_invoice_id, e.user_id, e.created_at, e.is_opening)
       .run();
   return db.last_insert_id();
 }
 
+namespace {
+
+constexpr const char* kEntryColumns =
+    "SELECT id, customer_id, entry_type, amount, balance_after, note, project_id, sale_id, payment_id,"
+    " sales_order_id, sales_order_invoice_id, user_id, created_at, is_opening FROM customer_credit_entries";
+
+EntryRow read_entry(db::Statement& q) {
+  EntryRow e;
+  e.id = q.get_int("id");
+  e.customer_id = q.get_int("customer_id");
+  e.type = entry_type_of(q.get_text("entry_type")).value_or(EntryType::Adjustment);
+  e.change = q.get_money("amount");
+  e.balance_after = q.get_money("balance_after");
+  e.note = q.get_optional_text("note");
+  e.project_id = q.get_optional_int("project_id");
+  e.sale_id = q.get_optional_int("sale_id");
+  e.payment_id = q.get_optional_int("payment_id");
+  e.sales_order_id = q.get_optional_int("sales_order_id");
+  e.sales_order_invoice_id = q.get_optional_int("sales_order_invoice_id");
+  e.user_id = q.get_optional_int("user_id");
+  e.created_at = q.get_text("created_at");
+  e.is_opening = q.get_int("is_opening") != 0;
+  return e;
+}
+
+// The document an entry or an allocation concerns: its order invoice, else its order, else its sale.
+constexpr const char* kDocumentKindSql =
+    "CASE WHEN sales_order_invoice_id IS NOT NULL THEN ?2 WHEN sales_order_id IS NOT NULL THEN ?3 ELSE ?4 END";
+constexpr const char* kDocumentIdSql = "COALESCE(sales_order_invoice_id, sales_order_id, sale_id)";
+
+}  // namespace
+
 std::vector<EntryRow> list_entries(db::Connection& db, std::int64_t customer_id) {
-  db::Statement q(db,
-                  "SELECT id, customer_id, entry_type, amount, balance_after, note, project_id, sale_id, payment_id,"
-                  " sales_order_id, sales_order_invoice_id, user_id, created_at FROM customer_credit_entries"
-                  " WHERE customer_id = ? ORDER BY created_at DESC, id DESC");
+  db::Statement q(db, std::string(kEntryColumns) + " WHERE customer_id = ? ORDER BY created_at DESC, id DESC");
   q.bind(1, customer_id);
   std::vector<EntryRow> out;
+  while (q.step()) out.push_back(read_entry(q));
+  return out;
+}
+
+std::vector<EntryRow> opening_entries(db::Connection& db, std::int64_t customer_id) {
+  db::Statement q(db, std::string(kEntryColumns) +
+                          " WHERE customer_id = ? AND is_opening = 1 AND amount > 0 ORDER BY created_at, id");
+  q.bind(1, customer_id);
+  std::vector<EntryRow> out;
+  while (q.step()) out.push_back(read_entry(q));
+  return out;
+}
+
+std::vector<ChargedDocument> charged_documents(db::Connection& db, std::int64_t customer_id) {
+  db::Statement q(db, std::string("WITH docs AS (SELECT ") + kDocumentKindSql + " AS kind, " + kDocumentIdSql +
+                          " AS doc_id,"
+                          " SUM(CASE WHEN entry_type = ?5 THEN amount ELSE 0 END) AS charged,"
+                          " -SUM(CASE WHEN entry_type = ?6 THEN amount ELSE 0 END) AS credited,"
+                          " MIN(created_at) AS first_at"
+                          " FROM customer_credit_entries WHERE customer_id = ?1 AND entry_type IN (?5, ?6) AND " +
+                          kDocumentIdSql +
+                          " IS NOT NULL GROUP BY kind, doc_id)"
+                          " SELECT d.kind, d.doc_id, d.charged, d.credited, oi.order_id,"
+                          " COALESCE(s.invoice_number, s.receipt_number, oi.number, so.reference) AS number,"
+                          " COALESCE(s.created_at, oi.issued_at, so.created_at, d.first_at) AS issued_at"
+                          " FROM docs d"
+                          " LEFT JOIN sales s ON d.kind = ?4 AND s.id = d.doc_id"
+                          " LEFT JOIN sales_order_invoices oi ON d.kind = ?2 AND oi.id = d.doc_id"
+                          " LEFT JOIN sales_orders so ON d.kind = ?3 AND so.id = d.doc_id"
+                          " WHERE d.charged > 0");
+  q.bind_all(customer_id, code(DocumentKind::OrderInvoice), code(DocumentKind::Order), code(DocumentKind::Sale),
+             code(EntryType::Charge), code(EntryType::Refund));
+  std::vector<ChargedDocument> out;
   while (q.step()) {
-    EntryRow e;
-    e.id = q.get_int("id");
-    e.customer_id = q.get_int("customer_id");
-    e.type = entry_type_of(q.get_text("entry_type")).value_or(EntryType::Adjustment);
-    e.change = q.get_money("amount");
-    e.balance_after = q.get_money("balance_after");
-    e.note = q.get_optional_text("note");
-    e.project_id = q.get_optional_int("project_id");
-    e.sale_id = q.get_optional_int("sale_id");
-    e.payment_id = q.get_optional_int("payment_id");
-    e.sales_order_id = q.get_optional_int("sales_order_id");
-    e.sales_order_invoice_id = q.get_optional_int("sales_order_invoice_id");
-    e.user_id = q.get_optional_int("user_id");
-    e.created_at = q.get_text("created_at");
-    out.push_back(std::move(e));
+    ChargedDocument d;
+    d.kind = document_kind_of(q.get_text("kind")).value_or(DocumentKind::Sale);
+    d.id = q.get_int("doc_id");
+    d.charged = q.get_money("charged");
+    d.credited = q.get_money("credited");
+    d.order_id = q.get_optional_int("order_id");
+    d.number = q.get_optional_text("number");
+    d.issued_at = q.get_text("issued_at");
+    out.push_back(std::move(d));
   }
   return out;
+}
+
+std::vector<Allocation> allocated_totals(db::Connection& db, std::int64_t customer_id) {
+  db::Statement q(db, std::string("SELECT ") + kDocumentKindSql + " AS kind, " + kDocumentIdSql +
+                          " AS doc_id, SUM(amount) AS total FROM customer_repayment_allocations"
+                          " WHERE customer_id = ?1 GROUP BY kind, doc_id");
+  q.bind_all(customer_id, code(DocumentKind::OrderInvoice), code(DocumentKind::Order), code(DocumentKind::Sale));
+  std::vector<Allocation> out;
+  while (q.step())
+    out.push_back(
+        {document_kind_of(q.get_text("kind")).value_or(DocumentKind::Sale), q.get_int("doc_id"), q.get_money("total")});
+  return out;
+}
+
+void insert_allocation(db::Connection& db, std::int64_t entry_id, std::int64_t customer_id, const Allocation& a) {
+  auto id_of = [&](DocumentKind k) { return a.kind == k ? std::optional<std::int64_t>(a.id) : std::nullopt; };
+  db::Statement(db,
+                "INSERT INTO customer_repayment_allocations (entry_id, customer_id, sale_id, sales_order_id,"
+                " sales_order_invoice_id, amount) VALUES (?, ?, ?, ?, ?, ?)")
+      .bind_all(entry_id, customer_id, id_of(DocumentKind::Sale), id_of(DocumentKind::Order),
+                id_of(DocumentKind::OrderInvoice), a.amount)
+      .run();
 }
 
 }  // namespace zelko::customers

@@ -87,10 +87,28 @@ struct EntryRow {
   std::optional<std::int64_t> sales_order_invoice_id;
   std::optional<std::int64_t> user_id;
   std::string created_at;
+  bool is_opening = false;  // an opening balance: shown among the documents, never allocated
 };
 nlohmann::json entry_json(const EntryRow& e);
 std::int64_t insert_entry(db::Connection& db, const EntryRow& e);
 // Newest first: time, then entry order.
 std::vector<EntryRow> list_entries(db::Connection& db, std::int64_t customer_id);
+
+// A document that charged the customer's account, with what returns and refunds credited for it.
+struct ChargedDocument {
+  DocumentKind kind = DocumentKind::Sale;
+  std::int64_t id = 0;
+  Money charged;
+  Money credited;  // 0 or more
+  std::optional<std::string> number;
+  std::string issued_at;                 // as its family stores it
+  std::optional<std::int64_t> order_id;  // an order invoice's order
+};
+std::vector<ChargedDocument> charged_documents(db::Connection& db, std::int64_t customer_id);
+// What repayments allocated so far, per document.
+std::vector<Allocation> allocated_totals(db::Connection& db, std::int64_t customer_id);
+void insert_allocation(db::Connection& db, std::int64_t entry_id, std::int64_t customer_id, const Allocation& a);
+// The opening balances still standing as documents (amount above 0), oldest first.
+std::vector<EntryRow> opening_entries(db::Connection& db, std::int64_t customer_id);
 
 }  // namespace zelko::customers

@@ -4,6 +4,7 @@
 #include "core/money.hpp"
 #include "customers/records.hpp"
 #include "customers/service.hpp"
+#include "customers/statement.hpp"
 #include "http/body.hpp"
 
 namespace zelko::customers {
@@ -128,6 +129,55 @@ Result<Reply> opening_balance(Request& req) {
   return Reply::json(customer_json(after.value()));
 }
 
+Result<Reply> settlement_list(Request& req) {
+  auto c = find_customer(req.db(), req.param("id"));
+  if (!c) return c.error();
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& d : settlement(req.db(), c.value())) out.push_back(settlement_json(d));
+  return Reply::json(std::move(out));
+}
+
+Result<Reply> repayment(Request& req) {
+  auto c = find_customer(req.db(), req.param("id"));
+  if (!c) return c.error();
+  auto input = read_repayment(req.body);
+  if (!input) return input.error();
+  if (auto s = repay(req.db(), c.value(), input.value(), caller(req), iso_utc(now_seconds())); !s) return s.error();
+  return Reply::json(customer_json(find_customer(req.db(), req.param("id")).value()), 201);
+}
+
+// A deposit or a withdrawal: the same body, but a withdrawal has no sub-account.
+template <Status (*Operation)(db::Connection&, const CustomerRow&, const MoneyMove&, std::optional<std::int64_t>,
+                              const std::string&),
+          bool WithProject>
+Result<Reply> money_move(Request& req) {
+  auto c = find_customer(req.db(), req.param("id"));
+  if (!c) return c.error();
+  auto input = read_money_move(req.body, WithProject);
+  if (!input) return input.error();
+  if (auto s = Operation(req.db(), c.value(), input.value(), caller(req), iso_utc(now_seconds())); !s) return s.error();
+  return Reply::json(customer_json(find_customer(req.db(), req.param("id")).value()), 201);
+}
+
+Result<Reply> adjustment(Request& req) {
+  if (!may_change_credit(req)) return credit_right_refusal();
+  auto c = find_customer(req.db(), req.param("id"));
+  if (!c) return c.error();
+  auto input = read_adjustment(req.body);
+  if (!input) return input.error();
+  if (auto s = adjust(req.db(), c.value(), input.value(), caller(req), iso_utc(now_seconds())); !s) return s.error();
+  return Reply::json(customer_json(find_customer(req.db(), req.param("id")).value()), 201);
+}
+
+Result<Reply> statement(Request& req) {
+  auto c = find_customer(req.db(), req.param("id"));
+  if (!c) return c.error();
+  auto reply = Reply::file(statement_pdf(req.db(), c.value(), iso_utc(now_seconds())), "application/pdf");
+  const auto name = c->code.value_or(std::to_string(c->id));
+  reply.headers.emplace_back("Content-Disposition", "inline; filename=\"releve-" + name + ".pdf\"");
+  return reply;
+}
+
 Error test_field_error(const char* field, const std::string& message) {
   return Error::bad_input(message).field(field, message);
 }
@@ -183,6 +233,12 @@ std::vector<http::Route> routes() {
       {Method::Post, "/api/v1/customers/{id}/projects", add_project, staff, Mode::Write},
       {Method::Patch, "/api/v1/customers/{id}/projects/{projectId}", project_limit, staff, Mode::Write},
       {Method::Post, "/api/v1/customers/{id}/opening-balance", opening_balance, staff, Mode::Write},
+      {Method::Get, "/api/v1/customers/{id}/settlement", settlement_list, staff, Mode::Read},
+      {Method::Post, "/api/v1/customers/{id}/repayments", repayment, staff, Mode::Write},
+      {Method::Post, "/api/v1/customers/{id}/deposits", money_move<deposit, true>, staff, Mode::Write},
+      {Method::Post, "/api/v1/customers/{id}/withdrawals", money_move<withdraw, false>, staff, Mode::Write},
+      {Method::Post, "/api/v1/customers/{id}/adjustments", adjustment, staff, Mode::Write},
+      {Method::Get, "/api/v1/customers/{id}/statement.pdf", statement, staff, Mode::Read},
   };
 }
 

@@ -121,4 +121,86 @@ Money stated_amount(EntryType type, Money change) {
   return positive ? positive.value() : change;
 }
 
+namespace {
+
+constexpr std::array<std::pair<DocumentKind, std::string_view>, 4> kDocumentKinds = {{
+    {DocumentKind::Sale, "sale"},
+    {DocumentKind::Order, "order"},
+    {DocumentKind::OrderInvoice, "oinv"},
+    {DocumentKind::Other, "other"},
+}};
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+std::string civil_from_days(std::int64_t z) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+  char out[48];
+  std::snprintf(out, sizeof out, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
+  return out;
+}
+
+}  // namespace
+
+std::string_view code(DocumentKind kind) {
+  for (const auto& [k, text] : kDocumentKinds)
+    if (k == kind) return text;
+  return {};
+}
+
+std::optional<DocumentKind> document_kind_of(std::string_view text) {
+  for (const auto& [k, name] : kDocumentKinds)
+    if (name == text) return k;
+  return std::nullopt;
+}
+
+Money outstanding_of(Money charged, Money allocated, Money credited) {
+  const WideInt left = static_cast<WideInt>(charged.cents()) - allocated.cents() - credited.cents();
+  if (left <= 0) return Money();
+  return Money::from_wide(left).value_or(charged);
+}
+
+bool issued_before(const OpenDocument& a, const OpenDocument& b) {
+  if (a.issued_at != b.issued_at) return a.issued_at < b.issued_at;
+  if (a.number.has_value() != b.number.has_value()) return a.number.has_value();
+  if (a.number && *a.number != *b.number) return *a.number < *b.number;
+  return a.id < b.id;
+}
+
+std::vector<Allocation> spread(const std::vector<OpenDocument>& oldest_first, Money amount) {
+  std::vector<Allocation> out;
+  Money left = amount;
+  for (const auto& d : oldest_first) {
+    if (left.cents() <= 0) break;
+    if (d.kind == DocumentKind::Other || d.outstanding.cents() <= 0) continue;
+    const Money part = d.outstanding < left ? d.outstanding : left;
+    out.push_back({d.kind, d.id, part});
+    left = left.less_floor_zero(part);
+  }
+  return out;
+}
+
+std::string add_days(std::string_view date, int days) {
+  if (date.size() < 10 || date[4] != '-' || date[7] != '-') return "";
+  const auto y = parse_fixed_point(date.substr(0, 4), 0), m = parse_fixed_point(date.substr(5, 2), 0),
+             d = parse_fixed_point(date.substr(8, 2), 0);
+  if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > 31) return "";
+  return civil_from_days(days_from_civil(*y, static_cast<unsigned>(*m), static_cast<unsigned>(*d)) + days);
+}
+
 }  // namespace zelko::customers

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelko::customers {
 
@@ -36,5 +37,37 @@ std::optional<EntryType> entry_type_of(std::string_view text);
 bool change_fits(EntryType type, Money change);
 // The amount as the ledger states it: positive, except an adjustment's, which keeps its sign.
 Money stated_amount(EntryType type, Money change);
+
+// The kinds of receivable document a repayment may settle; "other" is shown but takes no allocation.
+enum class DocumentKind { Sale, Order, OrderInvoice, Other };
+std::string_view code(DocumentKind kind);
+std::optional<DocumentKind> document_kind_of(std::string_view text);
+
+// One receivable document of a customer as the settlement reads it.
+struct OpenDocument {
+  DocumentKind kind = DocumentKind::Sale;
+  std::int64_t id = 0;
+  std::optional<std::string> number;
+  std::string issued_at;  // YYYY-MM-DDTHH:MM:SSZ
+  Money outstanding;
+};
+// What a document still owes: what it charged less what repayments allocated to it and what returns
+// or refunds credited for it, never below 0. All three are 0 or more.
+Money outstanding_of(Money charged, Money allocated, Money credited);
+// Oldest first: issue time, then number (a missing one last), then id.
+bool issued_before(const OpenDocument& a, const OpenDocument& b);
+
+struct Allocation {
+  DocumentKind kind = DocumentKind::Sale;
+  std::int64_t id = 0;
+  Money amount;
+};
+// A repayment sent without allocations: the amount over the documents in the order given (oldest
+// first), each up to its outstanding, until it runs out; "other" documents are passed over. What is
+// left is not allocated.
+std::vector<Allocation> spread(const std::vector<OpenDocument>& oldest_first, Money amount);
+
+// "2026-01-31" moved on by `days` (the date part of an ISO date-time is read); "" when unreadable.
+std::string add_days(std::string_view date, int days);
 
 }  // namespace zelko::customers

@@ -1,7 +1,14 @@
 #include "customers/service.hpp"
 
+#include "core/json.hpp"
+#include "core/pdf.hpp"
 #include "http/body.hpp"
 #include "payroll/records.hpp"
+#include "pos/records.hpp"
+#include "treasury/records.hpp"
+
+#include <algorithm>
+#include <map>
 
 namespace zelko::customers {
 
@@ -249,13 +256,24 @@ NewEntry sale_entry(std::int64_t customer_id, EntryType type, Money change, std:
   return e;
 }
 
-Status record_entry(db::Connection& db, const NewEntry& entry) {
-  if (entry.change.is_zero()) return ok_status();
+namespace {
+
+Error ceiling_refusal(Money limit, Money balance) {
+  return Error::invalid("Plafond de crédit dépassé (disponible : " + pdf::gnf(credit_available(limit, balance)) + ").");
+}
+
+// The entry's id, 0 when the change is 0 and nothing was written.
+Result<std::int64_t> write_entry(db::Connection& db, const NewEntry& entry) {
+  if (entry.change.is_zero()) return std::int64_t{0};
   if (!change_fits(entry.type, entry.change)) return Error::internal();
   auto customer = load_customer(db, entry.customer_id);
   if (!customer) return Error::not_found("Client introuvable.");
   auto balance = customer->credit_balance.plus(entry.change);
   if (!balance) return balance.error();
+  // A ceiling of 0 is none; only a charge is held by one.
+  const bool charge = entry.type == EntryType::Charge;
+  if (charge && customer->credit_limit.cents() > 0 && balance.value() > customer->credit_limit)
+    return ceiling_refusal(customer->credit_limit, customer->credit_balance);
   if (entry.project_id) {
     auto project = load_project(db, *entry.project_id);
     if (!project || project->customer_id != entry.customer_id)
@@ -263,12 +281,21 @@ Status record_entry(db::Connection& db, const NewEntry& entry) {
           .field("project_id", "Ce chantier n'appartient pas à ce client.");
     auto project_balance = project->credit_balance.plus(entry.change);
     if (!project_balance) return project_balance.error();
+    if (charge && project->credit_limit.cents() > 0 && project_balance.value() > project->credit_limit)
+      return ceiling_refusal(project->credit_limit, project->credit_balance);
     set_project_balance(db, project->id, project_balance.value());
   }
   set_balance(db, entry.customer_id, balance.value());
-  insert_entry(
-      db, {0, entry.customer_id, entry.type, entry.change, balance.value(), entry.note, entry.project_id, entry.sale_id,
-           entry.payment_id, entry.sales_order_id, entry.sales_order_invoice_id, entry.user_id, entry.created_at});
+  return insert_entry(db, {0, entry.customer_id, entry.type, entry.change, balance.value(), entry.note,
+                           entry.project_id, entry.sale_id, entry.payment_id, entry.sales_order_id,
+                           entry.sales_order_invoice_id, entry.user_id, entry.created_at, entry.is_opening});
+}
+
+}  // namespace
+
+Status record_entry(db::Connection& db, const NewEntry& entry) {
+  auto id = write_entry(db, entry);
+  if (!id) return id.error();
   return ok_status();
 }
 
@@ -348,7 +375,326 @@ Status post_opening_balance(db::Connection& db, std::int64_t customer_id, const 
   e.project_id = input.project_id;
   e.user_id = user;
   e.created_at = now;
+  e.is_opening = true;
   return record_entry(db, e);
 }
 
+namespace {
+
+using DocKey = std::pair<DocumentKind, std::int64_t>;
+
+// "2026-12-15 08:30:05", "2026-12-15T08:30:05.123Z", "2026-12-15" → "2026-12-15T08:30:05Z" (the page
+// sorts the text).
+std::string issue_time(const std::string& stored) {
+  if (stored.size() >= 19) return stored.substr(0, 10) + "T" + stored.substr(11, 8) + "Z";
+  if (stored.size() == 10) return stored + "T00:00:00Z";
+  return stored;
+}
+
+// A decimal text or a JSON number; a French 422 when absent, malformed or not above 0.
+std::optional<Money> positive_amount(const nlohmann::json& body, const char* name, const char* missing,
+                                     Refusals& refusals) {
+  const auto* v = body.contains(name) ? &body[name] : nullptr;
+  if (!v || v->is_null() || (v->is_string() && http::trim(v->get<std::string>()).empty())) {
+    refusals.add(name, missing);
+    return std::nullopt;
+  }
+  auto m = http::money_value(v->is_string() ? nlohmann::json(http::trim(v->get<std::string>())) : *v,
+                             "Montant invalide : un nombre décimal est attendu (ex. 300000).");
+  if (!m) {
+    refusals.add(name, m.error().message);
+    return std::nullopt;
+  }
+  if (m->cents() <= 0) {
+    refusals.add(name, "Le montant doit être supérieur à 0.");
+    return std::nullopt;
+  }
+  return m.value();
+}
+
+// An optional id: absent, null or "" is none; anything else must read as an id.
+std::optional<std::int64_t> optional_id(const nlohmann::json& body, const char* name, const char* unknown,
+                                        Refusals& refusals) {
+  if (!body.contains(name) || body[name].is_null() || body[name] == "") return std::nullopt;
+  auto id = http::id_field(body, name);
+  if (!id) refusals.add(name, unknown);
+  return id;
+}
+
+constexpr const char* kUnknownAccount = "Compte de trésorerie introuvable.";
+constexpr const char* kForeignProject = "Ce chantier n'appartient pas à ce client.";
+
+void read_move_fields(const nlohmann::json& body, bool with_project, MoneyMove& m, Refusals& r) {
+  if (auto note = text_key(body, "note", kNoteMax, "La note", r)) m.note = *note;
+  m.account_id = optional_id(body, "account_id", kUnknownAccount, r);
+  if (with_project) m.project_id = optional_id(body, "project_id", kForeignProject, r);
+  if (body.contains("method") && !body["method"].is_null() && body["method"] != "cash")
+    r.add("method", "Moyen de paiement inconnu : seules les espèces passent par ce compte.");
+}
+
+// The account and the sub-account named exist, the sub-account is the customer's.
+Status check_move(db::Connection& db, std::int64_t customer_id, const MoneyMove& m) {
+  if (m.account_id && !treasury::active_account_exists(db, *m.account_id))
+    return Error::invalid(kUnknownAccount).field("account_id", kUnknownAccount);
+  if (m.project_id) {
+    auto project = load_project(db, *m.project_id);
+    if (!project || project->customer_id != customer_id)
+      return Error::invalid(kForeignProject).field("project_id", kForeignProject);
+  }
+  return ok_status();
+}
+
+// The money through the treasury account, when one is named: above 0 in, below 0 out.
+Status post_treasury(db::Connection& db, const CustomerRow& customer, const MoneyMove& m, Money signed_amount,
+                     treasury::LedgerSource source, const std::string& label, std::optional<std::int64_t> user,
+                     const std::string& now) {
+  if (!m.account_id) return ok_status();
+  treasury::LedgerEntry e;
+  e.account_id = *m.account_id;
+  e.amount = signed_amount;
+  e.label = label + " " + customer.full_name;
+  e.source = source;
+  e.cash_session_id = user ? pos::open_session_of(db, *user) : std::nullopt;
+  e.user_id = user;
+  e.created_at = now;
+  return treasury::post_entry(db, e, customer.id);
+}
+
+NewEntry move_entry(const CustomerRow& customer, EntryType type, Money change, const MoneyMove& m,
+                    std::optional<std::int64_t> user, const std::string& now) {
+  NewEntry e;
+  e.customer_id = customer.id;
+  e.type = type;
+  e.change = change;
+  e.note = m.note;
+  e.project_id = m.project_id;
+  e.user_id = user;
+  e.created_at = now;
+  return e;
+}
+
+}  // namespace
+
+std::vector<SettlementDocument> settlement(db::Connection& db, const CustomerRow& customer) {
+  std::map<DocKey, Money> allocated;
+  for (const auto& a : allocated_totals(db, customer.id)) allocated[{a.kind, a.id}] = a.amount;
+  std::vector<SettlementDocument> out;
+  auto due = [&](const std::string& issued) -> std::optional<std::string> {
+    if (customer.payment_terms_days <= 0) return std::nullopt;
+    auto date = add_days(issued, static_cast<int>(customer.payment_terms_days));
+    if (date.empty()) return std::nullopt;
+    return date;
+  };
+  for (const auto& c : charged_documents(db, customer.id)) {
+    SettlementDocument d;
+    d.doc = {c.kind, c.id, c.number, issue_time(c.issued_at), Money()};
+    const auto it = allocated.find({c.kind, c.id});
+    d.doc.outstanding = outstanding_of(c.charged, it == allocated.end() ? Money() : it->second, c.credited);
+    d.due_date = due(d.doc.issued_at);
+    if (c.kind == DocumentKind::Sale) d.sale_id = c.id;
+    if (c.kind == DocumentKind::Order) d.sales_order_id = c.id;
+    if (c.kind == DocumentKind::OrderInvoice) {
+      d.sales_order_invoice_id = c.id;
+      d.sales_order_id = c.order_id;
+    }
+    out.push_back(std::move(d));
+  }
+  for (const auto& e : opening_entries(db, customer.id)) {
+    SettlementDocument d;
+    d.doc = {DocumentKind::Other, e.id, std::string("Solde d'ouverture"), issue_time(e.created_at), e.change};
+    d.due_date = due(d.doc.issued_at);
+    out.push_back(std::move(d));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const SettlementDocument& a, const SettlementDocument& b) {
+    return issued_before(a.doc, b.doc);
+  });
+  return out;
+}
+
+nlohmann::json settlement_json(const SettlementDocument& d) {
+  return {{"key", std::string(code(d.doc.kind)) + ":" + std::to_string(d.doc.id)},
+          {"number", text_or_null(d.doc.number)},
+          {"issued_at", d.doc.issued_at},
+          {"due_date", text_or_null(d.due_date)},
+          {"outstanding", money_json(d.doc.outstanding)},
+          {"sale_id", id_or_null(d.sale_id)},
+          {"sales_order_id", id_or_null(d.sales_order_id)},
+          {"sales_order_invoice_id", id_or_null(d.sales_order_invoice_id)}};
+}
+
+Result<MoneyMove> read_money_move(const nlohmann::json& body, bool with_project) {
+  if (!body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
+  Refusals r;
+  MoneyMove m;
+  if (auto amount = positive_amount(body, "amount", "Indiquez le montant.", r)) m.amount = *amount;
+  read_move_fields(body, with_project, m, r);
+  if (r.any()) return r.error();
+  return m;
+}
+
+Result<RepaymentInput> read_repayment(const nlohmann::json& body) {
+  if (!body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
+  Refusals r;
+  RepaymentInput in;
+  const auto amount = positive_amount(body, "amount", "Indiquez le montant du remboursement.", r);
+  if (amount) in.move.amount = *amount;
+  read_move_fields(body, true, in.move, r);
+  if (body.contains("allocations") && !body["allocations"].is_null()) {
+    const auto& list = body["allocations"];
+    if (!list.is_array()) {
+      r.add("allocations", "Les affectations doivent être une liste.");
+    } else {
+      WideInt sum = 0;
+      for (const auto& a : list) {
+        if (!a.is_object()) {
+          r.add("allocations", "Chaque affectation doit être un objet.");
+          break;
+        }
+        // One of the three ids, or a page's key "kind:id".
+        std::vector<Allocation> named;
+        bool other = false;
+        for (const auto& [field, kind] :
+             {std::pair{"sale_id", DocumentKind::Sale}, std::pair{"sales_order_id", DocumentKind::Order},
+              std::pair{"sales_order_invoice_id", DocumentKind::OrderInvoice}}) {
+          if (!a.contains(field) || a[field].is_null()) continue;
+          const auto id = http::id_field(a, field);
+          named.push_back({kind, id.value_or(0), Money()});
+        }
+        if (const auto key = http::text_field(a, "key")) {
+          const auto colon = key->find(':');
+          const auto kind = colon == std::string::npos ? std::nullopt : document_kind_of(key->substr(0, colon));
+          const auto id = colon == std::string::npos ? std::nullopt : http::parse_id(key->substr(colon + 1));
+          if (kind == DocumentKind::Other) other = true;
+          named.push_back({kind.value_or(DocumentKind::Other), id.value_or(0), Money()});
+        }
+        if (other) {
+          r.add("allocations", "Un solde d'ouverture ne reçoit pas d'affectation.");
+          break;
+        }
+        if (named.size() != 1 || named[0].id <= 0) {
+          r.add("allocations", "Chaque affectation désigne un seul document.");
+          break;
+        }
+        Refusals inner;
+        const auto part = positive_amount(a, "amount", "Indiquez le montant affecté au document.", inner);
+        if (!part) {
+          r.add("allocations", "Le montant affecté à un document doit être supérieur à 0.");
+          break;
+        }
+        named[0].amount = *part;
+        const bool twice = std::any_of(in.allocations.begin(), in.allocations.end(), [&](const Allocation& x) {
+          return x.kind == named[0].kind && x.id == named[0].id;
+        });
+        if (twice) {
+          r.add("allocations", "Un document ne peut être affecté qu'une fois.");
+          break;
+        }
+        sum += part->cents();
+        in.allocations.push_back(named[0]);
+      }
+      if (!r.any() && amount && sum > amount->cents())
+        r.add("allocations", "Les affectations dépassent le montant du remboursement.");
+    }
+  }
+  if (r.any()) return r.error();
+  return in;
+}
+
+Status repay(db::Connection& db, const CustomerRow& customer, const RepaymentInput& input,
+             std::optional<std::int64_t> user, const std::string& now) {
+  if (auto s = check_move(db, customer.id, input.move); !s) return s.error();
+  std::vector<OpenDocument> open;
+  for (auto& d : settlement(db, customer)) open.push_back(std::move(d.doc));
+  std::vector<Allocation> allocations = input.allocations;
+  for (const auto& a : allocations) {
+    const auto doc =
+        std::find_if(open.begin(), open.end(), [&](const OpenDocument& d) { return d.kind == a.kind && d.id == a.id; });
+    if (doc == open.end())
+      return Error::invalid("Document introuvable parmi ceux de ce client.").field("allocations", "Document inconnu.");
+    if (a.amount > doc->outstanding) {
+      const auto message = "Le montant affecté dépasse le reste dû du document (" + pdf::gnf(doc->outstanding) + ").";
+      return Error::invalid(message).field("allocations", message);
+    }
+  }
+  if (allocations.empty()) allocations = spread(open, input.move.amount);
+
+  auto change = input.move.amount.negated();
+  if (!change) return change.error();
+  auto entry = write_entry(db, move_entry(customer, EntryType::Repayment, change.value(), input.move, user, now));
+  if (!entry) return entry.error();
+  for (const auto& a : allocations) insert_allocation(db, entry.value(), customer.id, a);
+  return post_treasury(db, customer, input.move, input.move.amount, treasury::LedgerSource::CustomerRepayment,
+                       "Remboursement client", user, now);
+}
+
+Status deposit(db::Connection& db, const CustomerRow& customer, const MoneyMove& input,
+               std::optional<std::int64_t> user, const std::string& now) {
+  if (auto s = check_move(db, customer.id, input); !s) return s.error();
+  auto change = input.amount.negated();
+  if (!change) return change.error();
+  if (auto s = record_entry(db, move_entry(customer, EntryType::Deposit, change.value(), input, user, now)); !s)
+    return s.error();
+  return post_treasury(db, customer, input, input.amount, treasury::LedgerSource::CustomerDeposit, "Acompte client",
+                       user, now);
+}
+
+Status withdraw(db::Connection& db, const CustomerRow& customer, const MoneyMove& input,
+                std::optional<std::int64_t> user, const std::string& now) {
+  MoneyMove move = input;
+  move.project_id.reset();
+  if (auto s = check_move(db, customer.id, move); !s) return s.error();
+  Money credit;  // what the customer holds: max(0, -balance)
+  if (customer.credit_balance.is_negative()) {
+    auto h = customer.credit_balance.negated();
+    if (!h) return h.error();
+    credit = h.value();
+  }
+  if (move.amount > credit)
+    return Error::invalid("Le retrait dépasse l'avoir du client.")
+        .field("amount", "Le retrait dépasse l'avoir du client.");
+  if (auto s = record_entry(db, move_entry(customer, EntryType::Withdrawal, move.amount, move, user, now)); !s)
+    return s.error();
+  auto out = move.amount.negated();
+  if (!out) return out.error();
+  return post_treasury(db, customer, move, out.value(), treasury::LedgerSource::CustomerWithdrawal,
+                       "Retrait d'avoir client", user, now);
+}
+
+Result<AdjustmentInput> read_adjustment(const nlohmann::json& body) {
+  if (!body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
+  Refusals r;
+  AdjustmentInput in;
+  const auto* v = body.contains("delta") ? &body["delta"] : nullptr;
+  if (!v || v->is_null() || (v->is_string() && http::trim(v->get<std::string>()).empty())) {
+    r.add("delta", "Indiquez le montant de l'ajustement.");
+  } else {
+    auto m = http::money_value(v->is_string() ? nlohmann::json(http::trim(v->get<std::string>())) : *v,
+                               "Montant invalide : un nombre décimal est attendu (ex. -15000).");
+    if (!m)
+      r.add("delta", m.error().message);
+    else if (m->is_zero())
+      r.add("delta", "Un ajustement de 0 ne change rien.");
+    else
+      in.delta = m.value();
+  }
+  auto note = text_key(body, "note", kNoteMax, "Le motif", r);
+  if (note && *note)
+    in.note = **note;
+  else if (note || !body.contains("note"))
+    r.add("note", "Le motif de l'ajustement est obligatoire.");
+  if (r.any()) return r.error();
+  return in;
+}
+
+Status adjust(db::Connection& db, const CustomerRow& customer, const AdjustmentInput& input,
+              std::optional<std::int64_t> user, const std::string& now) {
+  NewEntry e;
+  e.customer_id = customer.id;
+  e.type = EntryType::Adjustment;
+  e.change = input.delta;
+  e.note = input.note;
+  e.user_id = user;
+  e.created_at = now;
+  return record_entry(db, e);
+}
 }  // namespace zelko::customers

@@ -60,12 +60,14 @@ struct NewEntry {
   std::optional<std::int64_t> sales_order_invoice_id;
   std::optional<std::int64_t> user_id;
   std::string created_at;
+  bool is_opening = false;
 };
 // An entry of the register: a credit payment's charge, what a return or a refund gives back.
 NewEntry sale_entry(std::int64_t customer_id, EntryType type, Money change, std::int64_t sale_id,
                     std::optional<std::int64_t> payment_id, std::optional<std::int64_t> user, std::string now);
 // The one writer of the ledger: the entry, the customer's balance and the sub-account's, in the
-// caller's transaction. A change of 0 records nothing.
+// caller's transaction. A change of 0 records nothing. A charge beyond the customer's ceiling or
+// its sub-account's (when above 0) is refused.
 Status record_entry(db::Connection& db, const NewEntry& entry);
 
 struct ProjectInput {
@@ -88,5 +90,49 @@ Result<OpeningBalance> read_opening_balance(const nlohmann::json& body);
 // One adjustment entry per call, added to what earlier ones recorded; no stock or treasury movement.
 Status post_opening_balance(db::Connection& db, std::int64_t customer_id, const OpeningBalance& input,
                             std::optional<std::int64_t> user, const std::string& now);
+
+// One receivable document of the customer as the settlement lists it.
+struct SettlementDocument {
+  OpenDocument doc;
+  std::optional<std::string> due_date;  // YYYY-MM-DD
+  std::optional<std::int64_t> sale_id;
+  std::optional<std::int64_t> sales_order_id;
+  std::optional<std::int64_t> sales_order_invoice_id;
+};
+// Every receivable document, settled ones included (outstanding 0), oldest first.
+std::vector<SettlementDocument> settlement(db::Connection& db, const CustomerRow& customer);
+nlohmann::json settlement_json(const SettlementDocument& d);
+
+// Money that comes in or goes out of a customer's account: a repayment, a deposit, a withdrawal.
+struct MoneyMove {
+  Money amount;
+  std::optional<std::string> note;
+  std::optional<std::int64_t> account_id;  // the treasury account the money goes through
+  std::optional<std::int64_t> project_id;
+};
+struct RepaymentInput {
+  MoneyMove move;
+  std::vector<Allocation> allocations;  // as sent; none: spread over the oldest documents
+};
+// The shape of the body: amounts above 0, each allocation naming one document once, not an
+// "other" one, their sum within the amount. French 422 otherwise.
+Result<RepaymentInput> read_repayment(const nlohmann::json& body);
+// `with_project` false: a sub-account sent anyway is ignored.
+Result<MoneyMove> read_money_move(const nlohmann::json& body, bool with_project);
+Status repay(db::Connection& db, const CustomerRow& customer, const RepaymentInput& input,
+             std::optional<std::int64_t> user, const std::string& now);
+Status deposit(db::Connection& db, const CustomerRow& customer, const MoneyMove& input,
+               std::optional<std::int64_t> user, const std::string& now);
+// At most the credit the customer holds.
+Status withdraw(db::Connection& db, const CustomerRow& customer, const MoneyMove& input,
+                std::optional<std::int64_t> user, const std::string& now);
+
+struct AdjustmentInput {
+  Money delta;  // signed, never 0
+  std::string note;
+};
+Result<AdjustmentInput> read_adjustment(const nlohmann::json& body);
+Status adjust(db::Connection& db, const CustomerRow& customer, const AdjustmentInput& input,
+              std::optional<std::int64_t> user, const std::string& now);
 
 }  // namespace zelko::customers

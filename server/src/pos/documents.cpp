@@ -1,14 +1,20 @@
 #include "pos/documents.hpp"
 
+#include "core/pdf.hpp"
+
 #include <cairo-pdf.h>
-#include <cairo.h>
-#include <pango/pangocairo.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace zelko::pos {
+
+using pdf::append_bytes;
+using pdf::date_text;
+using pdf::escape_markup;
+using pdf::gnf;
+using pdf::Page;
 
 namespace {
 
@@ -30,34 +36,11 @@ const char* method_label(PaymentMethod m) {
   return "";
 }
 
-// "1 500 GNF", "12 345,50 GNF": spaces between thousands, a comma before hundredths.
-std::string gnf(const MoneyTotal& m) {
-  // Regrouped from the plain decimal text, so that no amount has a sign to flip or a size to overflow.
-  std::string text = m.to_string();
-  const bool negative = text.front() == '-';
-  if (negative) text.erase(0, 1);
-  const auto dot = text.find('.');
-  const std::string whole = text.substr(0, dot), cents = text.substr(dot + 1);
-  std::string grouped;
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ' ';
-    grouped += whole[i];
-  }
-  if (cents != "00") grouped += "," + cents;
-  return (negative ? "-" : "") + grouped + " GNF";
-}
-
 std::string qty_text(Quantity q) {
   auto s = q.to_string();
   for (auto& c : s)
     if (c == '.') c = ',';
   return s;
-}
-
-// "2026-12-15T08:30:05Z" → "15/12/2026 08:30".
-std::string date_text(const std::string& iso) {
-  if (iso.size() < 16) return iso;
-  return iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4) + " " + iso.substr(11, 5);
 }
 
 std::optional<std::string> customer_name(db::Connection& db, const SaleRow& s) {
@@ -167,55 +150,6 @@ nlohmann::json receipt_json(db::Connection& db, const SaleRow& s) {
   for (const auto& f : footer) add(centred(f.get<std::string>(), kCols));
   return {{"data", data}, {"text", text}};
 }
-
-namespace {
-
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-std::string escape_markup(const std::string& s) {
-  std::unique_ptr<char, decltype(&g_free)> e(g_markup_escape_text(s.c_str(), -1), &g_free);
-  return e.get();
-}
-
-class Page {
- public:
-  explicit Page(cairo_t* cr) : cr_(cr), layout_(pango_cairo_create_layout(cr)) {}
-  ~Page() { g_object_unref(layout_); }
-
-  // Draws markup at (x, y) in a box `w` wide; returns its height. `align` 0 left, 1 centre, 2 right.
-  double text(double x, double y, double w, const std::string& markup, double size = 10, int align = 0) {
-    auto* font = pango_font_description_from_string("Sans");
-    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-    pango_layout_set_font_description(layout_, font);
-    pango_font_description_free(font);
-    pango_layout_set_width(layout_, static_cast<int>(w * PANGO_SCALE));
-    pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_alignment(layout_, align == 1   ? PANGO_ALIGN_CENTER
-                                        : align == 2 ? PANGO_ALIGN_RIGHT
-                                                     : PANGO_ALIGN_LEFT);
-    pango_layout_set_markup(layout_, markup.c_str(), -1);
-    cairo_move_to(cr_, x, y);
-    pango_cairo_show_layout(cr_, layout_);
-    int pw = 0, ph = 0;
-    pango_layout_get_size(layout_, &pw, &ph);
-    return static_cast<double>(ph) / PANGO_SCALE;
-  }
-  void rule(double x1, double x2, double y) {
-    cairo_set_line_width(cr_, 0.6);
-    cairo_move_to(cr_, x1, y);
-    cairo_line_to(cr_, x2, y);
-    cairo_stroke(cr_);
-  }
-
- private:
-  cairo_t* cr_;
-  PangoLayout* layout_;
-};
-
-}  // namespace
 
 std::string invoice_pdf(db::Connection& db, const SaleRow& s) {
   constexpr double kWidth = 595.28, kHeight = 841.89, kMargin = 48;

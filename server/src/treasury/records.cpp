@@ -45,11 +45,17 @@ std::string_view code(LedgerSource source) {
       return "sale_refund";
     case LedgerSource::SaleReturn:
       return "sale_return";
+    case LedgerSource::CustomerRepayment:
+      return "customer_repayment";
+    case LedgerSource::CustomerDeposit:
+      return "customer_deposit";
+    case LedgerSource::CustomerWithdrawal:
+      return "customer_withdrawal";
   }
   return {};
 }
 
-Status post_entry(db::Connection& db, const LedgerEntry& e) {
+Status post_entry(db::Connection& db, const LedgerEntry& e, std::optional<std::int64_t> customer_id) {
   if (e.amount.is_zero()) return ok_status();
   // The new balance is added here, checked: SQLite would turn an overflowing sum into a REAL.
   Money balance;
@@ -62,9 +68,9 @@ Status post_entry(db::Connection& db, const LedgerEntry& e) {
   if (!moved) return Error::invalid("Le solde du compte de trésorerie dépasserait ce que la caisse peut enregistrer.");
   db::Statement(db,
                 "INSERT INTO ledger_entries (account_id, amount, label, source, sale_id, payment_id, cash_session_id,"
-                " user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                " user_id, created_at, customer_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(e.account_id, e.amount, e.label, code(e.source), e.sale_id, e.payment_id, e.cash_session_id, e.user_id,
-                e.created_at)
+                e.created_at, customer_id)
       .run();
   db::Statement(db, "UPDATE treasury_accounts SET current_balance = ? WHERE id = ?")
       .bind_all(moved.value(), e.account_id)

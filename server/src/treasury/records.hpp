@@ -23,7 +23,15 @@ std::string_view code(AccountKind kind);
 std::optional<AccountKind> account_kind_of(std::string_view code);
 
 // What moved the money of a ledger entry.
-enum class LedgerSource { SalePayment, SaleExpense, SaleRefund, SaleReturn };
+enum class LedgerSource {
+  SalePayment,
+  SaleExpense,
+  SaleRefund,
+  SaleReturn,
+  CustomerRepayment,
+  CustomerDeposit,
+  CustomerWithdrawal
+};
 std::string_view code(LedgerSource source);
 
 struct LedgerEntry {
@@ -39,8 +47,8 @@ struct LedgerEntry {
 };
 
 // Records the entry and moves the account's balance; an amount of 0 writes nothing. Refused (nothing
-// written) when the balance would not fit.
-Status post_entry(db::Connection& db, const LedgerEntry& entry);
+// written) when the balance would not fit. `customer_id`: the customer whose money it is, if any.
+Status post_entry(db::Connection& db, const LedgerEntry& entry, std::optional<std::int64_t> customer_id = std::nullopt);
 
 // The active account that collects a payment method, if one does.
 std::optional<std::int64_t> account_for_method(db::Connection& db, pos::PaymentMethod method);

@@ -1,0 +1,43 @@
+#pragma once
+
+// The A4 documents' drawing and text helpers (cairo and pango), shared by every family that prints one.
+
+#include "core/money.hpp"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <string>
+
+namespace zelko::pdf {
+
+inline constexpr double kA4Width = 595.28, kA4Height = 841.89;
+
+// "1 500 GNF", "12 345,50 GNF": spaces between thousands, a comma before hundredths.
+std::string gnf(const MoneyTotal& m);
+// "2026-12-15T08:30:05Z" → "15/12/2026 08:30".
+std::string date_text(const std::string& iso);
+std::string escape_markup(const std::string& s);
+// A cairo stream writer that appends to the std::string given as closure.
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length);
+
+class Page {
+ public:
+  explicit Page(cairo_t* cr);
+  ~Page();
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
+
+  // Draws markup at (x, y) in a box `w` wide; returns its height. `align` 0 left, 1 centre, 2 right.
+  double text(double x, double y, double w, const std::string& markup, double size = 10, int align = 0);
+  // The same on one line, cut with an ellipsis when it does not fit.
+  double line(double x, double y, double w, const std::string& markup, double size = 10, int align = 0);
+  void rule(double x1, double x2, double y);
+
+ private:
+  double draw(double x, double y, double w, const std::string& markup, double size, int align, bool one_line);
+  cairo_t* cr_;
+  PangoLayout* layout_;
+};
+
+}  // namespace zelko::pdf
