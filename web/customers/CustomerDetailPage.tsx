@@ -1,10 +1,11 @@
 // A customer's file: the profile and its edit form, the order invoices, the sub-accounts, and the
 // loyalty points while the customer has an account. The customer and its ledger must load; the
 // other lists fall back to empty without a word.
-import { useCallback, useEffect, useState } from 'react';
-import { Link, useParams } from 'react-router-dom';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Link, useParams, useSearchParams } from 'react-router-dom';
 import { errorMessage } from '../core/api';
 import { Card, Notices, PageTitle } from '../core/components';
+import { openDocumentBlob } from '../core/documents';
 import { formatGnf } from '../core/format';
 import {
   createCustomerProject,
@@ -15,12 +16,34 @@ import {
   fetchLoyaltyAccount,
   fetchRecruiterMultiplier,
   fetchSettlementDocuments,
+  fetchStatementPdf,
   fetchTreasuryAccounts,
+  postAdjustment,
+  postDeposit,
   postOpeningBalance,
+  postRepayment,
+  postWithdrawal,
   updateCustomer,
   updateProjectLimit,
 } from './api';
-import { CustomerOrderInvoicesCard } from './CustomerOrderInvoicesCard';
+import {
+  adjustmentBody,
+  amountAfterTicks,
+  depositBody,
+  EMPTY_ADJUSTMENT,
+  EMPTY_DEPOSIT,
+  EMPTY_REPAYMENT,
+  payableDocuments,
+  preTicked,
+  repaymentBody,
+  withdrawalBody,
+  type AdjustmentFields,
+  type DepositFields,
+  type RepaymentFields,
+  type Ticks,
+} from './credit';
+import { AdjustmentCard, DepositCard, LedgerCard, RepaymentCard } from './CreditCards';
+import { CustomerOrderInvoicesCard, DOCUMENT_UNAVAILABLE } from './CustomerOrderInvoicesCard';
 import { ProfileCard } from './ProfileCard';
 import { ProjectsCard } from './ProjectsCard';
 import type {
@@ -33,7 +56,7 @@ import type {
   SettlementDocument,
   TreasuryAccount,
 } from './records';
-import { newProjectBody, projectOpening, type NewProjectFields } from './rules';
+import { isAboveZero, newProjectBody, projectOpening, type NewProjectFields } from './rules';
 
 type Tab = 'profil' | 'credit' | 'fidelite';
 
@@ -78,9 +101,17 @@ export function CustomerDetailPage() {
 
 function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
   const [customer, setCustomer] = useState<Customer | null>(null);
-  // Read by the credit cards that build on this page.
-  const [, setEntries] = useState<CustomerLedgerEntry[]>([]);
-  const [, setDocuments] = useState<SettlementDocument[]>([]);
+  const [entries, setEntries] = useState<CustomerLedgerEntry[]>([]);
+  const [documents, setDocuments] = useState<SettlementDocument[]>([]);
+  // The credit forms' values live as long as the page, across tabs.
+  const [repayment, setRepayment] = useState<RepaymentFields>(EMPTY_REPAYMENT);
+  const [ticks, setTicks] = useState<Ticks>([]);
+  const [deposit, setDeposit] = useState<DepositFields>(EMPTY_DEPOSIT);
+  const [adjustment, setAdjustment] = useState<AdjustmentFields>(EMPTY_ADJUSTMENT);
+  const payable = useMemo(() => payableDocuments(documents), [documents]);
+  const [searchParams] = useSearchParams();
+  const pay = searchParams.get('pay');
+  const preTickSpent = useRef(false);
   const [projects, setProjects] = useState<CustomerProject[] | null>(null);
   const [loyalty, setLoyalty] = useState<LoyaltyAccount | null>(null);
   const [tab, setTab] = useState<Tab>('profil');
@@ -97,6 +128,35 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
       setError(errorMessage(e));
     }
   }, [id]);
+
+  // After a money operation: the customer, the ledger (kept as it was on a failure) and the open
+  // documents (empty on a failure).
+  const reloadCredit = useCallback(async () => {
+    await Promise.all([
+      reloadCustomer(),
+      fetchCustomerEntries(id).then(setEntries, (e: unknown) => setError(errorMessage(e))),
+      fetchSettlementDocuments(id).then(setDocuments, () => setDocuments([])),
+    ]);
+  }, [id, reloadCustomer]);
+
+  // Once per visit, as soon as there are payable documents: the one the address names, alone.
+  useEffect(() => {
+    if (preTickSpent.current || pay === null || payable.length === 0) return;
+    preTickSpent.current = true;
+    const found = preTicked(payable, pay);
+    if (found.length === 0) return;
+    setTicks(found);
+    setRepayment((f) => ({ ...f, amount: amountAfterTicks(found) }));
+  }, [pay, payable]);
+
+  const openStatement = useCallback(async () => {
+    try {
+      openDocumentBlob(await fetchStatementPdf(id));
+    } catch {
+      setError(DOCUMENT_UNAVAILABLE);
+    }
+  }, [id]);
+  const onStatement = useCallback(() => void openStatement(), [openStatement]);
 
   const reloadProjects = useCallback(async () => {
     setProjects(await fetchCustomerProjects(id).catch(() => []));
@@ -147,6 +207,47 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
       flag(false);
     }
   }
+
+  // A money operation: every other button waits, both messages are cleared first.
+  async function moneyOperation(action: () => Promise<void>, done: string, after: () => void) {
+    setBusy(true);
+    setError('');
+    setSuccess('');
+    try {
+      await action();
+      after();
+      setSuccess(done);
+      await reloadCredit();
+    } catch (e) {
+      setError(errorMessage(e));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  const sendRepayment = () =>
+    void moneyOperation(
+      () => postRepayment(id, repaymentBody(repayment, ticks)),
+      'Remboursement enregistré.',
+      () => {
+        setRepayment(EMPTY_REPAYMENT);
+        setTicks([]);
+      },
+    );
+
+  const sendDeposit = () =>
+    void moneyOperation(
+      () => (deposit.operation === 'deposit' ? postDeposit(id, depositBody(deposit)) : postWithdrawal(id, withdrawalBody(deposit))),
+      deposit.operation === 'deposit' ? 'Acompte enregistré.' : 'Retrait enregistré.',
+      () => setDeposit((f) => ({ ...f, amount: '', projectId: '' })),
+    );
+
+  const sendAdjustment = () =>
+    void moneyOperation(
+      () => postAdjustment(id, adjustmentBody(adjustment)),
+      'Ajustement enregistré.',
+      () => setAdjustment(EMPTY_ADJUSTMENT),
+    );
 
   const saveProfile = (body: CustomerUpdate) => run(setBusy, () => updateCustomer(id, body), 'Fiche client mise à jour.', reloadCustomer);
 
@@ -247,19 +348,50 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
                   onSave={saveProfile}
                 />
               </div>
+              {isAboveZero(customer.credit_balance) && (
+                <div className="col-lg-5">
+                  <RepaymentCard
+                    payable={payable}
+                    accounts={lists.accounts}
+                    projects={projects ?? []}
+                    fields={repayment}
+                    ticks={ticks}
+                    busy={busy}
+                    onFields={setRepayment}
+                    onTicks={(next, fields) => {
+                      setTicks(next);
+                      setRepayment(fields);
+                    }}
+                    onSubmit={sendRepayment}
+                  />
+                </div>
+              )}
             </div>
             <CustomerOrderInvoicesCard customerId={customer.id} />
+            <LedgerCard entries={entries} documents={documents} onStatement={onStatement} />
           </>
         )}
         {tab === 'credit' && (
-          <ProjectsCard
-            projects={projects}
-            busy={busy}
-            rowBusy={rowBusy}
-            onCreate={createProject}
-            onOpening={postProjectOpening}
-            onLimit={changeProjectLimit}
-          />
+          <>
+            <DepositCard
+              balance={customer.credit_balance}
+              accounts={lists.accounts}
+              projects={projects ?? []}
+              fields={deposit}
+              busy={busy}
+              onFields={setDeposit}
+              onSubmit={sendDeposit}
+            />
+            <ProjectsCard
+              projects={projects}
+              busy={busy}
+              rowBusy={rowBusy}
+              onCreate={createProject}
+              onOpening={postProjectOpening}
+              onLimit={changeProjectLimit}
+            />
+            <AdjustmentCard fields={adjustment} busy={busy} onFields={setAdjustment} onSubmit={sendAdjustment} />
+          </>
         )}
         {tab === 'fidelite' && loyalty && (
           <Card title="Fidélité">

@@ -5,7 +5,11 @@ import { api } from '../core/api';
 import type { TenantProfile } from '../core/records';
 import type {
   Customer,
+  CustomerAdjustment,
+  CustomerDeposit,
   CustomerLedgerEntry,
+  CustomerRepayment,
+  CustomerWithdrawal,
   CustomerProject,
   CustomerUpdate,
   Employee,
@@ -68,6 +72,28 @@ export async function updateProjectLimit(id: string, projectId: string, creditLi
 
 export async function postOpeningBalance(id: string, body: OpeningBalance): Promise<void> {
   await api.post(customerPath(id) + '/opening-balance', body);
+}
+
+export async function postRepayment(id: string, body: CustomerRepayment): Promise<void> {
+  await api.post(customerPath(id) + '/repayments', body);
+}
+
+export async function postDeposit(id: string, body: CustomerDeposit): Promise<void> {
+  await api.post(customerPath(id) + '/deposits', body);
+}
+
+export async function postWithdrawal(id: string, body: CustomerWithdrawal): Promise<void> {
+  await api.post(customerPath(id) + '/withdrawals', body);
+}
+
+export async function postAdjustment(id: string, body: CustomerAdjustment): Promise<void> {
+  await api.post(customerPath(id) + '/adjustments', body);
+}
+
+// The customer's statement; an error reply is an error here, never a document.
+export async function fetchStatementPdf(id: string): Promise<Blob> {
+  const reply = await api.get<Blob>(customerPath(id) + '/statement.pdf', { responseType: 'blob' });
+  return new Blob([reply.data], { type: 'application/pdf' });
 }
 
 export async function fetchLoyaltyAccount(id: string): Promise<LoyaltyAccount> {

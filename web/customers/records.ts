@@ -167,3 +167,38 @@ export const PROFILE_TYPE_LABELS: Record<CustomerType, string> = {
 };
 
 export type Segment = keyof typeof SEGMENT_FILTER_LABELS;
+
+// One document a repayment settles: exactly one of the three identifiers is set.
+export interface RepaymentAllocation {
+  sale_id: string | null;
+  sales_order_id: string | null;
+  sales_order_invoice_id: string | null;
+  amount: string;
+}
+
+export interface CustomerRepayment {
+  amount: string;
+  note?: string;
+  account_id: string | null;
+  method?: 'cash';
+  project_id: string | null;
+  allocations: RepaymentAllocation[];
+}
+
+export interface CustomerDeposit {
+  amount: string;
+  account_id: string | null;
+  method: 'cash';
+  project_id: string | null;
+}
+
+export interface CustomerWithdrawal {
+  amount: string;
+  account_id: string | null;
+  method: 'cash';
+}
+
+export interface CustomerAdjustment {
+  delta: string;
+  note: string;
+}

@@ -354,7 +354,7 @@ export interface SaleLine {
 export interface SaleOptions {
   storeId?: string; // the server's first store when left out
   lines: SaleLine[];
-  method?: 'cash' | 'orange_money' | 'mtn_momo' | 'card';
+  method?: 'cash' | 'orange_money' | 'mtn_momo' | 'card' | 'credit'; // credit: on the customer's account
   // Cash handed over above the total (change given back); cash only.
   extraCash?: string;
   delivery?: 'now' | 'later';
