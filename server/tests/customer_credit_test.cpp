@@ -18,9 +18,8 @@ namespace {
 const std::string kCustomers = "/api/v1/customers/";
 
 struct Credit : PosShop {
-  std::string customer = post(kCustomers, {{"full_name", "Quincaillerie Barry"}, {"phone", "620 55 55 55"}})
-                             .body["id"]
-                             .get<std::string>();
+  std::string customer =
+      post(kCustomers, {{"full_name", "Quincaillerie Barry"}, {"phone", "620 55 55 55"}}).body["id"].get<std::string>();
 
   // A sale of `soaps` soaps (2 500 each) paid on the customer's account; answers the sale's id.
   std::string credit_sale(int soaps, const std::string& who = {}) {
@@ -95,6 +94,11 @@ TEST(CustomerCreditHttp, RepaymentRefusalsAreFrenchAndChangeNothing) {
   }
   EXPECT_EQ(s.balance(), "16000.00");
   EXPECT_EQ(s.post(kCustomers + "999/repayments", {{"amount", "1000"}}).status, 404);
+
+  // The spread passes the opening balance over; it owes what the balance holds beyond the documents.
+  ASSERT_EQ(s.op("repayments", {{"amount", "15600"}}).status, 201);
+  EXPECT_EQ(s.open(), (std::map<std::string, std::string>{
+                          {"sale:" + a, "0.00"}, {"sale:" + b, "0.00"}, {opening_key, "400.00"}}));
 }
 
 TEST(CustomerCreditHttp, RepaymentsSettleTheDocumentsTheyNameOrTheOldestAndTheRestIsThePool) {
@@ -120,8 +124,8 @@ TEST(CustomerCreditHttp, RepaymentsSettleTheDocumentsTheyNameOrTheOldestAndTheRe
                                 {json{{"sale_id", b}, {"sales_order_id", nullptr}, {"amount", "5000"}},
                                  json{{"sale_id", c}, {"amount", 4000}}}}});
   ASSERT_EQ(r.status, 201) << r.body.dump();
-  EXPECT_EQ(s.open(), (std::map<std::string, std::string>{
-                          {key(a), "10000.00"}, {key(b), "0.00"}, {key(c), "16000.00"}}));
+  EXPECT_EQ(s.open(),
+            (std::map<std::string, std::string>{{key(a), "10000.00"}, {key(b), "0.00"}, {key(c), "16000.00"}}));
   EXPECT_EQ(s.balance(), "26000.00");
   const auto e = s.entries().at(0);
   EXPECT_EQ(e["entry_type"], "repayment");
@@ -132,8 +136,7 @@ TEST(CustomerCreditHttp, RepaymentsSettleTheDocumentsTheyNameOrTheOldestAndTheRe
 
   // Nothing allocated: the oldest first, stopping inside the second one.
   ASSERT_EQ(s.op("repayments", {{"amount", "12000"}, {"allocations", json::array()}}).status, 201);
-  EXPECT_EQ(s.open(), (std::map<std::string, std::string>{
-                          {key(a), "0.00"}, {key(b), "0.00"}, {key(c), "14000.00"}}));
+  EXPECT_EQ(s.open(), (std::map<std::string, std::string>{{key(a), "0.00"}, {key(b), "0.00"}, {key(c), "14000.00"}}));
   // A return put on the account settles its own sale first.
   const std::string item = s.get("/api/v1/pos/sales/" + c).body["items"].at(0)["id"];
   ASSERT_EQ(s.post("/api/v1/pos/sales/" + c + "/returns",
@@ -151,8 +154,7 @@ TEST(CustomerCreditHttp, RepaymentsSettleTheDocumentsTheyNameOrTheOldestAndTheRe
 TEST(CustomerCreditHttp, DepositsWithdrawalsAndAdjustmentsMoveTheBalanceTheSubAccountAndTheTill) {
   Credit s;
   const auto cashier = s.p.user("cashier", "+224620000003");
-  const auto project =
-      s.op("projects", {{"name", "Chantier Kipé"}}).body["id"].get<std::string>();
+  const auto project = s.op("projects", {{"name", "Chantier Kipé"}}).body["id"].get<std::string>();
   auto project_balance = [&]() {
     for (const auto& p : s.get(kCustomers + s.customer + "/projects").body)
       if (p["id"] == project) return p["credit_balance"].get<std::string>();
@@ -160,8 +162,8 @@ TEST(CustomerCreditHttp, DepositsWithdrawalsAndAdjustmentsMoveTheBalanceTheSubAc
   };
   const auto cash = std::stod(s.balance_of("cash"));
 
-  ASSERT_EQ(s.op("deposits", {{"amount", 30000}, {"account_id", s.accounts["cash"]}, {"method", "cash"},
-                              {"project_id", project}},
+  ASSERT_EQ(s.op("deposits",
+                 {{"amount", 30000}, {"account_id", s.accounts["cash"]}, {"method", "cash"}, {"project_id", project}},
                  cashier.access)
                 .status,
             201);
@@ -247,9 +249,9 @@ TEST(CustomerCreditHttp, TheStatementIsAPdfOfTheLedgerWithItsClosingBalance) {
     while (auto n = fread(buf, 1, sizeof buf, f)) words.append(buf, n);
     pclose(f);
   }
-  for (const char* expected : {"RELEVÉ DE COMPTE", "Quincaillerie Barry", "Achat / livraison à crédit", "Remboursement",
-                               "Acompte Alpha", "Solde final : 7 000 GNF", "Documents restant dus", "échéance",
-                               "Page 1 / 1"})
+  for (const char* expected :
+       {"RELEVÉ DE COMPTE", "Quincaillerie Barry", "Achat / livraison à crédit", "Remboursement", "Acompte Alpha",
+        "Solde final : 7 000 GNF", "Documents restant dus", "échéance", "Page 1 / 1"})
     EXPECT_NE(words.find(expected), std::string::npos) << expected << "\n" << words;
   auto unknown = s.get(kCustomers + "999/statement.pdf");
   EXPECT_EQ(unknown.status, 404);

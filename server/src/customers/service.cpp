@@ -499,9 +499,15 @@ std::vector<SettlementDocument> settlement(db::Connection& db, const CustomerRow
     }
     out.push_back(std::move(d));
   }
+  // What the balance holds beyond the documents is the opening balances', oldest first.
+  WideInt beyond = customer.credit_balance.cents();
+  for (const auto& d : out) beyond -= d.doc.outstanding.cents();
   for (const auto& e : opening_entries(db, customer.id)) {
+    const WideInt part = std::clamp<WideInt>(beyond, 0, e.change.cents());
+    beyond -= part;
     SettlementDocument d;
-    d.doc = {DocumentKind::Other, e.id, std::string("Solde d'ouverture"), issue_time(e.created_at), e.change};
+    d.doc = {DocumentKind::Other, e.id, std::string("Solde d'ouverture"), issue_time(e.created_at),
+             Money::from_cents(static_cast<std::int64_t>(part))};
     d.due_date = due(d.doc.issued_at);
     out.push_back(std::move(d));
   }

@@ -172,7 +172,8 @@ std::string statement_pdf(db::Connection& db, const CustomerRow& customer, const
   const int pages = lay_out(count, header, customer, entries, due, now);
 
   std::string out;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(pdf::append_bytes, &out, pdf::kA4Width, pdf::kA4Height);
+  cairo_surface_t* surface =
+      cairo_pdf_surface_create_for_stream(pdf::append_bytes, &out, pdf::kA4Width, pdf::kA4Height);
   const std::string title = "Relevé " + customer.code.value_or(customer.full_name);
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
   cairo_t* cr = cairo_create(surface);
