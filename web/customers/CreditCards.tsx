@@ -312,7 +312,7 @@ export function AdjustmentCard({ fields, busy, onFields, onSubmit }: AdjustmentC
             required
           />
         </Field>
-        <button type="submit" className="btn btn-soft-warning" disabled={busy || !ready}>
+        <button type="submit" className="btn btn-warning" disabled={busy || !ready}>
           <i className="ri-tools-line me-1" />
           Enregistrer l'ajustement
         </button>
