@@ -121,7 +121,8 @@ int main() {
       if (!login || login->status != 200) throw std::runtime_error("connexion impossible");
       token = json::parse(login->body)["access_token"];
     }
-    const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+    // Replies uncompressed, as the floors are: the compression is not what is measured.
+    const httplib::Headers auth = {{"Authorization", "Bearer " + token}, {"Accept-Encoding", "identity"}};
     auto call = [&](const char* method, const std::string& path, const json& body, int want) {
       auto r = std::string(method) == "POST"    ? c->Post(path, auth, body.dump(), "application/json")
                : std::string(method) == "PATCH" ? c->Patch(path, auth, body.dump(), "application/json")

@@ -1,6 +1,6 @@
 // A customer's credit account in the browser against the real server: a repayment of two ticked
 // documents with one amount changed, one opened from a ?pay= link, one with nothing ticked, a
-// deposit then a withdrawal, an adjustment, and the ledger read after each.
+// deposit then a withdrawal, an adjustment, the ledger read after each, and a refused statement.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { blockingViolations } from '../support/axe';
@@ -215,5 +215,10 @@ describe('customer credit account', () => {
       ["Retrait d'avoir", '−10 000 GNF', '-20 000 GNF'],
       ['Acompte versé', '30 000 GNF', '-30 000 GNF'],
     ]);
+
+    // A statement the server refuses is never handed to the viewer.
+    await page.route('**/statement.pdf', (route) => route.fulfill({ status: 500, contentType: 'application/json', body: '{}' }));
+    await page.getByRole('button', { name: 'Relevé PDF' }).click();
+    await expect.poll(() => page.locator('.alert-danger').textContent()).toContain("Impossible d'ouvrir le document.");
   });
 });
