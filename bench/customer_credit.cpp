@@ -141,14 +141,14 @@ int main() {
                                   201)["variants"][0]["id"];
     call("POST", "/api/v1/stock/restock", {{"store_id", store}, {"variant_id", soap}, {"quantity", docs * 2}}, 201);
     call("POST", "/api/v1/pos/cash-sessions", {{"store_id", store}, {"opening_float", "0"}}, 201);
-    const std::string big = call("POST", "/api/v1/customers/", {{"full_name", "Grossiste Kaba"}, {"phone", "620 1"}},
-                                 201)["id"];
-    const std::string small = call("POST", "/api/v1/customers/", {{"full_name", "Client léger"}, {"phone", "620 2"}},
-                                   201)["id"];
+    const std::string big =
+        call("POST", "/api/v1/customers/", {{"full_name", "Grossiste Kaba"}, {"phone", "620 1"}}, 201)["id"];
+    const std::string small =
+        call("POST", "/api/v1/customers/", {{"full_name", "Client léger"}, {"phone", "620 2"}}, 201)["id"];
     const std::string customers = "/api/v1/customers/";
     for (int i = 0; i < docs; ++i) {
-      const std::string sale = call("POST", "/api/v1/pos/sales", {{"store_id", store}, {"channel", "pos_cashier"}},
-                                    201)["id"];
+      const std::string sale =
+          call("POST", "/api/v1/pos/sales", {{"store_id", store}, {"channel", "pos_cashier"}}, 201)["id"];
       call("PATCH", "/api/v1/pos/sales/" + sale + "/customer", {{"customer_id", big}}, 200);
       call("POST", "/api/v1/pos/sales/" + sale + "/items",
            {{"variant_id", soap}, {"quantity", 1 + i % 3}, {"packaging_id", nullptr}}, 200);
@@ -158,9 +158,9 @@ int main() {
       call("POST", "/api/v1/pos/sales/" + sale + "/checkout", {{"delivery", "now"}}, 200);
     }
     for (int i = docs; i < entries; ++i)
-      call("POST", customers + big + "/adjustments", {{"delta", "1"}, {"note", "Reprise " + std::to_string(i)}},
-           201);
-    for (int i = 0; i < 5; ++i) call("POST", customers + small + "/adjustments", {{"delta", "100"}, {"note", "x"}}, 201);
+      call("POST", customers + big + "/adjustments", {{"delta", "1"}, {"note", "Reprise " + std::to_string(i)}}, 201);
+    for (int i = 0; i < 5; ++i)
+      call("POST", customers + small + "/adjustments", {{"delta", "100"}, {"note", "x"}}, 201);
     std::printf("%d documents and %d entries made through the API in %.1f s\n", docs, entries,
                 ms_since(made_start) / 1000);
 

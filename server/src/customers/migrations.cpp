@@ -108,6 +108,9 @@ std::vector<db::Migration> migrations() {
       {61, "treasury entries name the customer whose money they moved", R"sql(
       ALTER TABLE ledger_entries ADD COLUMN customer_id INTEGER REFERENCES customers(id);
     )sql"},
+      {62, "a customer's charges and refunds read without the rest of the ledger", R"sql(
+      CREATE INDEX customer_credit_entries_documents ON customer_credit_entries(customer_id, entry_type);
+    )sql"},
   };
 }
 
