@@ -215,7 +215,7 @@ describe('product sheet', () => {
     ]);
     const inactive = page.getByTestId('inactive-variants');
     await inactive.getByLabel('Afficher les variantes désactivées (1)').check();
-    expect(await inactive.getByText('Désactivée').count()).toBe(1);
+    expect(await inactive.getByText('Désactivée', { exact: true }).count()).toBe(1);
 
     // The product turned inactive blocks the reactivation until "Actif" is ticked again.
     const setActive = async (on: boolean) => {
