@@ -80,8 +80,12 @@ TEST(CatalogueSheet, ActiveVariantsOfAProductHaveDistinctNames) {
        priced({{"name", "Blanc"}}), 201, nullptr},
       {"renommage vers un nom pris", "PATCH", kBase + "/variants/" + blanc, {{"name", "standard"}}, 409, "Standard"},
       {"renommage de sa propre casse", "PATCH", kBase + "/variants/" + blanc, {{"name", "BLANC"}}, 200, nullptr},
-      {"même nom renvoyé avec les prix", "PATCH", kBase + "/variants/" + blanc,
-       {{"name", "BLANC"}, {"display_price", "1200"}}, 200, nullptr},
+      {"même nom renvoyé avec les prix",
+       "PATCH",
+       kBase + "/variants/" + blanc,
+       {{"name", "BLANC"}, {"display_price", "1200"}},
+       200,
+       nullptr},
   };
   for (const auto& c : cases) {
     const auto before = s.variants_of(pid);
@@ -109,17 +113,16 @@ TEST(CatalogueSheet, TurningAProductStockOnlyZeroesItsSalePricesTogether) {
   auto [pid, first] =
       s.product({{"name", "Ciment"}}, {{"display_price", "95000"}, {"floor_price", "90000"}, {"cost_price", "80000"}});
   const auto second = s.variant(pid, {{"name", "Sac 50 kg"}, {"display_price", "150000"}, {"floor_price", "0"}});
-  auto packs =
-      s.p.api().put(kBase + "/variants/" + first + "/packagings",
-                    {{"packagings",
-                      {{{"name", "Palette"},
-                        {"unit_label", "palette"},
-                        {"factor", "40"},
-                        {"is_base", false},
-                        {"display_price", "3600000"},
-                        {"floor_price", "3500000"},
-                        {"cost_price", "3200000"}}}}},
-                    s.token);
+  auto packs = s.p.api().put(kBase + "/variants/" + first + "/packagings",
+                             {{"packagings",
+                               {{{"name", "Palette"},
+                                 {"unit_label", "palette"},
+                                 {"factor", "40"},
+                                 {"is_base", false},
+                                 {"display_price", "3600000"},
+                                 {"floor_price", "3500000"},
+                                 {"cost_price", "3200000"}}}}},
+                             s.token);
   ASSERT_EQ(packs.status, 200) << packs.body.dump();
 
   auto turned = s.patch(kBase + "/products/" + pid, {{"product_type", "raw_material"}});
