@@ -37,9 +37,10 @@ export const catalogueManifest: AreaManifest = {
       screen: ProductCreatePage,
       quickAction: { id: 'product', label: 'Nouveau produit', icon: 'ri-add-box-line', fixed: true },
     },
+    // Before the id: the first match starts a screen's loading, and "settings" is no product.
+    later('/products/settings', 'CatalogueSettingsPage', backOffice('pc', 'Catégories & Marques')),
     { path: '/products/:id', open: BACK_OFFICE, screen: ProductDetailPage },
     later('/promotions', 'PromotionsPage', backOffice('pm', 'Promotions', { icon: 'ri-price-tag-3-line' })),
-    later('/products/settings', 'CatalogueSettingsPage', backOffice('pc', 'Catégories & Marques')),
     ...inModule('vehicles', [later('/vehicles', 'VehicleFitmentPage', backOffice('vh', 'Véhicules & compatibilité'))]),
     later('/currency', 'CurrencyPage', backOffice('tx', 'Taux & convertisseur')),
   ],
