@@ -5,8 +5,9 @@ import { Link, useNavigate } from 'react-router-dom';
 import { errorMessage } from '../core/api';
 import { DataTable, Notices, PageTitle, RowActionItem, RowActions, Select, type DataTableColumn } from '../core/components';
 import { formatGnf } from '../core/format';
-import { deleteProduct, fetchProducts } from './api';
+import { deleteProduct } from './api';
 import { ActiveBadge, TypeBadge } from './badges';
+import { takeProductList } from './early';
 import { PRODUCT_TYPES, type Product } from './records';
 import {
   DEFAULT_PRODUCT_FILTERS,
@@ -60,7 +61,7 @@ export function ProductListPage() {
   const load = useCallback(async (status: ProductListFilters['status'], type: string) => {
     const mine = ++lastLoad.current;
     try {
-      const list = await fetchProducts(status === 'active', type || undefined);
+      const list = await takeProductList(status === 'active', type);
       if (mine === lastLoad.current) setRows(list);
     } catch (e) {
       if (mine === lastLoad.current) setError(errorMessage(e));

@@ -4,8 +4,10 @@
 import { lazy } from 'react';
 import type { AreaManifest, AreaRoute, MenuPlacement, PlannedRoute } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE } from '../core/auth';
+import { loadable } from '../core/loadable';
+import { startProductList } from './early';
 
-const ProductListPage = lazy(() => import('./ProductListPage').then((m) => ({ default: m.ProductListPage })));
+const ProductListPage = loadable(() => import('./ProductListPage').then((m) => m.ProductListPage));
 const ProductCreatePage = lazy(() => import('./ProductCreatePage').then((m) => ({ default: m.ProductCreatePage })));
 const ProductDetailPage = lazy(() => import('./ProductDetailPage').then((m) => ({ default: m.ProductDetailPage })));
 
@@ -29,6 +31,11 @@ export const catalogueManifest: AreaManifest = {
       path: '/products',
       open: BACK_OFFICE,
       screen: ProductListPage,
+      // The list is the page's longest wait: it comes beside the page's code and the frame.
+      preload: () => {
+        startProductList();
+        void ProductListPage.preload();
+      },
       menu: [backOffice('pl', 'Liste des produits', { end: true })],
     },
     {
