@@ -122,7 +122,7 @@ void BM_SearchProducts(benchmark::State& state) {
   const httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
   // Common and rare prefixes, several words, an exact barcode, and a text nothing matches.
   const std::vector<std::string> queries = {
-      "ci",        "cim", "ciment",    "peinture sika", "vis 8",      "câble kaloum 5", "6111000024999",
+      "ci",        "cim", "ciment",    "peinture sika", "vis 8",      "câble kaloum 5", "6191000024999",
       "SKU-31337", "ri",  "huile dan", "zzzz",          "pneu n2499",
   };
   std::size_t i = 0;
@@ -190,7 +190,7 @@ void report(benchmark::State& state, const Load& l, const char* prefix = "") {
 const std::vector<std::string>& search_paths() {
   static const std::vector<std::string> paths = [] {
     const std::vector<std::string> queries = {
-        "ci",        "cim", "ciment",    "peinture sika", "vis 8",      "câble kaloum 5", "6111000024999",
+        "ci",        "cim", "ciment",    "peinture sika", "vis 8",      "câble kaloum 5", "6191000024999",
         "SKU-31337", "ri",  "huile dan", "zzzz",          "pneu n2499",
     };
     std::vector<std::string> out;
@@ -298,6 +298,37 @@ void BM_ProductList(benchmark::State& state) {
         return r->status;
       },
       mode == 1 ? std::function<void()>(write) : std::function<void()>());
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// What the back office's product list asks when it opens and when its status filter changes: the
+// active and the inactive products, every type. Arg 0: both kept since the last write; 1: the first
+// pair after a write to the catalogue. The time is that of the pair.
+void BM_ProductListPage(benchmark::State& state) {
+  const bool after_write = state.range(0) == 1;
+  auto c = world().server->client();
+  c->set_keep_alive(true);
+  c->set_decompress(false);
+  const httplib::Headers h = {{"Authorization", "Bearer " + world().token}, {"Accept-Encoding", "br"}};
+  const httplib::Headers write_headers = {{"Authorization", "Bearer " + world().token}};
+  const std::string variant = "/api/v1/catalogue/variants/" + Till::variant(11);
+  int price = 10000000;
+  std::size_t bytes = 0;
+  auto write = [&] {
+    const auto body = nlohmann::json{{"display_price", std::to_string(price++)}}.dump();
+    auto r = c->Patch(variant, write_headers, body, "application/json");
+    if (!r || r->status != 200) throw std::runtime_error("écriture du catalogue refusée");
+  };
+  run_timed(
+      state,
+      [&] {
+        auto active = c->Get("/api/v1/catalogue/products?is_active=true", h);
+        auto inactive = c->Get("/api/v1/catalogue/products?is_active=false", h);
+        if (!active || !inactive) return 0;
+        bytes = active->body.size() + inactive->body.size();
+        return active->status == 200 ? inactive->status : active->status;
+      },
+      after_write ? std::function<void()>(write) : std::function<void()>());
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
@@ -476,6 +507,7 @@ BENCHMARK(BM_Trivial)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AuthMe)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchProducts)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProductList)->Arg(0)->Arg(1)->Arg(2)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductListPage)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PriceLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawCommit)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);

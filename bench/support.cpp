@@ -36,8 +36,9 @@ void seed_catalogue(const std::filesystem::path& home) {
     const auto id = db->last_insert_id();
     for (int v = 0; v < kVariantsPerProduct; ++v) {
       const auto n = i * kVariantsPerProduct + v;
+      // Barcodes apart from the test shop's 611… ones: a barcode belongs to one variant.
       variant.bind_all(id, std::string(v == 0 ? "Standard" : "Grand"), "SKU-" + std::to_string(n),
-                       "611" + std::to_string(1000000000 + n));
+                       "619" + std::to_string(1000000000 + n));
       variant.run();
       variant.reset();
       if (n % 5 == 0) {

@@ -24,22 +24,6 @@ function inModule(capability: string, routes: readonly AreaRoute[]): AreaRoute[]
   return routes.map((route) => ({ ...route, capability }));
 }
 
-export const catalogueArea: AreaManifest = {
-  area: 'catalogue',
-  routes: [
-    later('/products', 'ProductListPage', backOffice('pl', 'Liste des produits', { end: true })),
-    {
-      ...later('/products/new', 'ProductCreatePage'),
-      quickAction: { id: 'product', label: 'Nouveau produit', icon: 'ri-add-box-line', fixed: true },
-    },
-    later('/products/:id', 'ProductDetailPage'),
-    later('/promotions', 'PromotionsPage', backOffice('pm', 'Promotions', { icon: 'ri-price-tag-3-line' })),
-    later('/products/settings', 'CatalogueSettingsPage', backOffice('pc', 'Catégories & Marques')),
-    ...inModule('vehicles', [later('/vehicles', 'VehicleFitmentPage', backOffice('vh', 'Véhicules & compatibilité'))]),
-    later('/currency', 'CurrencyPage', backOffice('tx', 'Taux & convertisseur')),
-  ],
-};
-
 export const distributionArea: AreaManifest = {
   area: 'distribution',
   routes: [
@@ -145,7 +129,6 @@ export const payrollArea: AreaManifest = {
 };
 
 export const PLANNED_AREAS: readonly AreaManifest[] = [
-  catalogueArea,
   distributionArea,
   productionArea,
   stockArea,

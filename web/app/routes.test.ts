@@ -75,6 +75,10 @@ describe('route table from the manifests', () => {
         ['manager', '/pos'],
         ['manager', '/'],
         ['manager', '/online'],
+        ['manager', '/products/new'],
+        ['manager', '/products/settings'],
+        ['manager', '/products/12'],
+        ['cashier', '/products/12'],
         ['agent', '/pos'],
       ].map(([role, pathname]) => [role, pathname, opened(role, pathname)]),
     ).toEqual([
@@ -85,6 +89,10 @@ describe('route table from the manifests', () => {
       ['manager', '/pos', '/pos'],
       ['manager', '/', '/'],
       ['manager', '/online', '/online'],
+      ['manager', '/products/new', '/products/new'],
+      ['manager', '/products/settings', '/products/settings'],
+      ['manager', '/products/12', '/products/:id'],
+      ['cashier', '/products/12', '/pos'],
       ['agent', '/pos', '/dispatch'],
     ]);
   });

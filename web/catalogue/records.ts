@@ -131,3 +131,83 @@ export function hasRetailPrice(variant: Pick<Variant, 'display_price'>): boolean
 export function hasAnyPrice(variant: Pick<Variant, 'display_price' | 'wholesale_price'>): boolean {
   return hasRetailPrice(variant) || amountOf(variant.wholesale_price) > 0;
 }
+
+// The reply of a deletion: a variant or product with history is only deactivated.
+export interface VariantDeleteResult {
+  mode: 'deleted' | 'deactivated' | (string & {});
+}
+
+// An entry of the catalogue's reference lists (categories, families, brands, collections, units).
+export interface CatalogueRefItem {
+  id: string;
+  name: string;
+  description?: string | null;
+}
+
+export interface ImageUploadResult {
+  image_url: string;
+}
+
+export interface NewVariantBody {
+  name: string;
+  sku?: string | null;
+  barcode?: string | null;
+  description?: string | null;
+  display_price: string;
+  floor_price: string;
+  cost_price: string;
+  wholesale_price?: string | null;
+  negotiable: boolean;
+}
+
+export interface NewProductBody {
+  name: string;
+  description?: string;
+  category?: string;
+  family?: string;
+  brand?: string;
+  unit?: string;
+  base_unit: string;
+  quantity_precision: number;
+  dimension_mode: DimensionMode;
+  product_type: ProductType;
+  sold_by_weight: boolean;
+  variants: NewVariantBody[];
+}
+
+export interface ProductUpdateBody {
+  name: string;
+  description: string | null;
+  category: string | null;
+  family: string | null;
+  brand: string | null;
+  collection: string | null;
+  unit: string | null;
+  base_unit: string;
+  quantity_precision: number;
+  dimension_mode: DimensionMode;
+  product_type: ProductType;
+  sold_by_weight: boolean;
+  is_active: boolean;
+}
+
+export interface VariantUpdateBody {
+  name?: string;
+  sku?: string | null;
+  barcode?: string | null;
+  description?: string | null;
+  display_price?: string;
+  floor_price?: string;
+  cost_price?: string;
+  wholesale_price?: string | null;
+  negotiable?: boolean;
+  is_active?: boolean;
+}
+
+export interface PackagingCopy {
+  name: string;
+  unit_label: string;
+  factor: string;
+  is_base: boolean;
+  barcode: null;
+}

@@ -83,3 +83,32 @@ export function readDeviceJson<T>(key: string, accept: (value: unknown) => value
 export function writeDeviceJson(key: string, value: unknown): boolean {
   return writeDevice(key, JSON.stringify(value));
 }
+
+// The browser tab's session storage: what a screen keeps until the tab closes. Same rule as the
+// device's: a refusing storage reads as empty and forgets on write.
+function tabStorage(): Storage | null {
+  try {
+    return typeof window === 'undefined' ? null : window.sessionStorage;
+  } catch {
+    return null;
+  }
+}
+
+export function readTab(key: string): string | null {
+  try {
+    return tabStorage()?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+export function writeTab(key: string, value: string): boolean {
+  try {
+    const store = tabStorage();
+    if (!store) return false;
+    store.setItem(key, value);
+    return true;
+  } catch {
+    return false;
+  }
+}

@@ -67,4 +67,10 @@ nlohmann::json tiers_json(db::Connection& db, std::int64_t variant_id) {
   return out;
 }
 
+void clear_sale_prices(db::Connection& db, std::int64_t variant_id) {
+  db::Statement(db, "UPDATE packagings SET display_price = NULL, floor_price = NULL WHERE variant_id = ?")
+      .bind(1, variant_id)
+      .run();
+}
+
 }  // namespace zelko::catalogue::packagings

@@ -37,6 +37,8 @@ bool packaging_sold(db::Connection& db, std::int64_t packaging_id);
 // Out of every list and refused for new lines, kept for the lines that name it.
 void hide_packaging(db::Connection& db, std::int64_t packaging_id);
 void delete_packaging_row(db::Connection& db, std::int64_t packaging_id);
+// The variant's packagings sell at the variant's price again: their own display and floor prices go.
+void clear_sale_prices(db::Connection& db, std::int64_t variant_id);
 
 struct NewTier {
   Quantity min_quantity;

@@ -96,13 +96,6 @@ void update_product_row(db::Connection& db, std::int64_t id, const ProductChange
   if (c.is_active) set_column(db, id, "is_active", *c.is_active);
 }
 
-bool has_priced_variant(db::Connection& db, std::int64_t product_id) {
-  db::Statement q(db,
-                  "SELECT 1 FROM variants WHERE product_id = ? AND (display_price <> 0 OR floor_price <> 0) LIMIT 1");
-  q.bind(1, product_id);
-  return q.step();
-}
-
 std::vector<std::int64_t> all_variant_ids(db::Connection& db, std::int64_t product_id) {
   db::Statement q(db, "SELECT id FROM variants WHERE product_id = ?");
   q.bind(1, product_id);

@@ -50,7 +50,6 @@ struct ProductChanges {
 void update_product_row(db::Connection& db, std::int64_t product_id, const ProductChanges& c);
 
 // A variant of the product with a display or floor price other than 0.
-bool has_priced_variant(db::Connection& db, std::int64_t product_id);
 std::vector<std::int64_t> all_variant_ids(db::Connection& db, std::int64_t product_id);
 void delete_product_row(db::Connection& db, std::int64_t product_id);
 

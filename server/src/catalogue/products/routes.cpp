@@ -89,12 +89,9 @@ Result<Reply> create(Request& req) {
 Result<Reply> update(Request& req) {
   if (!req.body.is_object()) return not_object();
   const auto id = path_id(req);
-  auto kind = id ? product_kind(req.db(), *id) : std::nullopt;
-  if (!kind) return Error::not_found("Produit introuvable.");
+  if (!id || !product_exists(req.db(), *id)) return Error::not_found("Produit introuvable.");
   BodyReader in(req.body);
   auto f = read_product(in, req.body);
-  if (auto refusal = stock_only_refusal(req.db(), *id, kind->product_type, f.product_type))
-    in.refuse("product_type", *refusal);
   if (!in.ok()) return in.error();
   auto done = update_product(req.db(), *id, f);
   if (!done) return done.error();

@@ -1,5 +1,6 @@
 #include "catalogue/products/service.hpp"
 
+#include "catalogue/packagings/records.hpp"
 #include "catalogue/photos.hpp"
 #include "catalogue/records.hpp"
 #include "catalogue/rules.hpp"
@@ -16,20 +17,17 @@ Result<std::int64_t> create_product(db::Connection& db, NewProduct product, cons
   return id;
 }
 
-std::optional<std::string> stock_only_refusal(db::Connection& db, std::int64_t product_id,
-                                              const std::string& current_type, std::optional<ProductType> next) {
-  if (!next || !is_stock_only_type(product_type_name(*next)) || is_stock_only_type(current_type)) return std::nullopt;
-  if (!has_priced_variant(db, product_id)) return std::nullopt;
-  return "Un article de stock n'a pas de prix de vente : mettez d'abord les prix affiché et plancher à 0.";
-}
-
 Status update_product(db::Connection& db, std::int64_t product_id, const ProductChanges& changes) {
   const auto kind = product_kind(db, product_id);
   if (!kind) return Error::not_found("Produit introuvable.");
-  // A product turned stock-only must not keep a sale price on any variant.
-  if (auto refusal = stock_only_refusal(db, product_id, kind->product_type, changes.product_type))
-    return field_error("product_type", *refusal);
   update_product_row(db, product_id, changes);
+  // A stock-only product is never sold: turned so, it loses every sale price it had, the
+  // packagings' own ones too. A change back leaves them at 0 until typed again.
+  const bool to_stock_only = changes.product_type && is_stock_only_type(product_type_name(*changes.product_type));
+  if (to_stock_only && !is_stock_only_type(kind->product_type)) {
+    variants::zero_sale_prices(db, product_id);
+    for (auto v : all_variant_ids(db, product_id)) packagings::clear_sale_prices(db, v);
+  }
   return ok_status();
 }
 

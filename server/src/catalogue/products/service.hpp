@@ -15,11 +15,9 @@ namespace zelko::catalogue::products {
 // told otherwise.
 Result<std::int64_t> create_product(db::Connection& db, NewProduct product, const variants::NewVariant& first);
 
-// 404 for an unknown product; a product turns stock-only only once no variant has a sale price.
+// 404 for an unknown product. A product turned stock-only has its variants' display and floor
+// prices set to 0 and its packagings' own ones cleared, in the same transaction.
 Status update_product(db::Connection& db, std::int64_t product_id, const ProductChanges& changes);
-// The refusal of such a change, or nullopt.
-std::optional<std::string> stock_only_refusal(db::Connection& db, std::int64_t product_id,
-                                              const std::string& current_type, std::optional<ProductType> next);
 
 // A product of which a variant has history is deactivated, otherwise deleted with its photos.
 Result<Removal> remove_product(db::Connection& db, std::int64_t product_id);

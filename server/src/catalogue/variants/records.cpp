@@ -51,12 +51,27 @@ std::optional<VariantState> variant_state(db::Connection& db, std::int64_t varia
   db::Statement q(
       db,
       "SELECT p.product_type AS product_type, p.is_active AS product_active, v.display_price AS display_price,"
-      " v.floor_price AS floor_price FROM variants v"
-      " JOIN products p ON p.id = v.product_id WHERE v.id = ?");
+      " v.floor_price AS floor_price, v.product_id AS product_id, v.name AS name, v.is_active AS active"
+      " FROM variants v JOIN products p ON p.id = v.product_id WHERE v.id = ?");
   q.bind(1, variant_id);
   if (!q.step()) return std::nullopt;
   return VariantState{q.get_text("product_type"), q.get_bool("product_active"), q.get_money("display_price"),
-                      q.get_money("floor_price")};
+                      q.get_money("floor_price"), q.get_int("product_id"),      q.get_text("name"),
+                      q.get_bool("active")};
+}
+
+ActiveNames active_names(db::Connection& db, std::int64_t product_id) {
+  db::Statement q(db, "SELECT id, name FROM variants WHERE product_id = ? AND is_active = 1 ORDER BY id");
+  q.bind(1, product_id);
+  ActiveNames out;
+  while (q.step()) out.emplace_back(q.get_int("id"), q.get_text("name"));
+  return out;
+}
+
+void zero_sale_prices(db::Connection& db, std::int64_t product_id) {
+  db::Statement(db, "UPDATE variants SET display_price = 0, floor_price = 0 WHERE product_id = ?")
+      .bind(1, product_id)
+      .run();
 }
 
 void delete_variant_row(db::Connection& db, std::int64_t variant_id) {

@@ -36,6 +36,9 @@ struct VariantChanges {
 void update_variant_row(db::Connection& db, std::int64_t variant_id, const VariantChanges& c);
 
 std::optional<VariantState> variant_state(db::Connection& db, std::int64_t variant_id);
+ActiveNames active_names(db::Connection& db, std::int64_t product_id);
+// Every variant of the product, the inactive ones too, at a display and floor price of 0.
+void zero_sale_prices(db::Connection& db, std::int64_t product_id);
 void delete_variant_row(db::Connection& db, std::int64_t variant_id);
 // The variants of a product, in creation order, the inactive ones too when asked.
 std::vector<std::int64_t> variant_ids(db::Connection& db, std::int64_t product_id, bool with_inactive);

@@ -27,6 +27,17 @@ Refusals change_refusals(const VariantState& state, std::optional<Money> display
 
 bool same_name(std::string_view a, std::string_view b) { return name_key(a) == name_key(b); }
 
+std::optional<std::string> name_taken(const ActiveNames& active, std::string_view name,
+                                      std::optional<std::int64_t> self) {
+  for (const auto& [id, other] : active)
+    if (id != self && same_name(other, name)) return other;
+  return std::nullopt;
+}
+
+std::string name_taken_text(const std::string& existing) {
+  return "Ce produit a déjà une variante « " + existing + " ».";
+}
+
 bool same_combination(const Naming& existing, const Naming& asked) {
   auto same = [](const std::optional<std::string>& a, const std::optional<std::string>& b) {
     return a.has_value() == b.has_value() && (!a || same_name(*a, *b));

@@ -4,6 +4,8 @@
 
 #include "core/money.hpp"
 
+#include <cstdint>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,9 @@ struct VariantState {
   std::string product_type;
   bool product_active = true;
   Money display_price, floor_price;
+  std::int64_t product_id = 0;
+  std::string name;
+  bool active = true;
 };
 // A change of prices or of activity: the prices it leaves (a price it does not give stays) must
 // suit the product, and a variant is reactivated only on an active product.
@@ -37,5 +42,13 @@ struct Naming {
 };
 bool same_combination(const Naming& existing, const Naming& asked);
 bool same_name(std::string_view a, std::string_view b);
+
+// The active variants of a product, by id and name.
+using ActiveNames = std::vector<std::pair<std::int64_t, std::string>>;
+// The name of another active variant (not `self`) that `name` repeats, trimmed and case aside.
+std::optional<std::string> name_taken(const ActiveNames& active, std::string_view name,
+                                      std::optional<std::int64_t> self);
+// The refusal of a second active variant of one name.
+std::string name_taken_text(const std::string& existing);
 
 }  // namespace zelko::catalogue::variants

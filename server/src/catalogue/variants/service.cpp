@@ -33,6 +33,14 @@ Status codes_free(db::Connection& db, const std::optional<std::string>& sku, con
   return ok_status();
 }
 
+Status name_free(db::Connection& db, std::int64_t product_id, std::string_view name, std::optional<std::int64_t> self) {
+  if (auto existing = name_taken(active_names(db, product_id), name, self)) {
+    const auto text = name_taken_text(*existing);
+    return Error::conflict(text).field("name", text);
+  }
+  return ok_status();
+}
+
 std::optional<std::string> inner(const std::optional<std::optional<std::string>>& change) {
   return change ? *change : std::nullopt;
 }
@@ -43,6 +51,7 @@ Result<std::int64_t> create_variant(db::Connection& db, std::int64_t product_id,
   const auto kind = product_kind(db, product_id);
   if (!kind) return Error::not_found("Produit introuvable.");
   if (auto r = price_refusals(kind->product_type, v.display_price, v.floor_price); !r.empty()) return refusal_error(r);
+  if (auto free = name_free(db, product_id, v.name, std::nullopt); !free) return free.error();
   if (auto free = codes_free(db, v.sku, v.barcode, std::nullopt); !free) return free.error();
   return insert_variant(db, product_id, v);
 }
@@ -52,6 +61,13 @@ Status update_variant(db::Connection& db, std::int64_t variant_id, const Variant
   if (!state) return Error::not_found("Variante introuvable.");
   if (auto r = change_refusals(*state, c.display_price, c.floor_price, c.is_active); !r.empty())
     return refusal_error(r);
+  // Only a rename or a reactivation can bring a second active variant of one name.
+  const bool renamed = c.name && !same_name(*c.name, state->name);
+  const bool reactivated = c.is_active && *c.is_active && !state->active;
+  const bool active_after = c.is_active.value_or(state->active);
+  if ((renamed || reactivated) && active_after)
+    if (auto free = name_free(db, state->product_id, c.name.value_or(state->name), variant_id); !free)
+      return free.error();
   if (auto free = codes_free(db, inner(c.sku), inner(c.barcode), variant_id); !free) return free.error();
   update_variant_row(db, variant_id, c);
   return ok_status();

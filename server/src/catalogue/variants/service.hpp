@@ -18,10 +18,10 @@ namespace zelko::catalogue::variants {
 Error refusal_error(const Refusals& refusals);
 
 // 404 for an unknown product; a stock-only product's variant sells at 0 only; 409 for a SKU or a
-// barcode another variant has.
+// barcode another variant has, or for the name of another active variant of the product.
 Result<std::int64_t> create_variant(db::Connection& db, std::int64_t product_id, const NewVariant& v);
 // 404 for an unknown variant; the change's refusals (prices of a stock-only product, reactivation
-// on an inactive product).
+// on an inactive product); 409 when a rename or a reactivation repeats another active variant's name.
 Status update_variant(db::Connection& db, std::int64_t variant_id, const VariantChanges& changes);
 
 inline constexpr const char* kInOpenSale =

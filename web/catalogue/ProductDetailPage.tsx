@@ -1,0 +1,168 @@
+// The product sheet: its photo and attributes with their editing, its duplication and deletion,
+// and its variants (add, inline edit, photos, delete-or-deactivate, reactivation). One busy flag
+// serves every product and variant action.
+import { useCallback, useEffect, useState } from 'react';
+import { useNavigate, useParams } from 'react-router-dom';
+import { errorMessage } from '../core/api';
+import { Alert, Card, PageTitle, PhotoUpload } from '../core/components';
+import { deleteProduct, fetchProduct, fetchRefList, updateProduct, uploadProductImage } from './api';
+import { TypeBadge } from './badges';
+import { InactiveVariantsList } from './InactiveVariantsList';
+import { ProductEditForm, ProductReadView, type RefLists } from './ProductInfo';
+import type { CatalogueRefItem, Product } from './records';
+import { deleteQuestion, deletedText, productEditValues, productUpdateBody, type ProductEditValues } from './rules';
+import { VariantsCard } from './VariantsCard';
+
+const NO_LISTS: RefLists = { categories: [], families: [], brands: [], collections: [], units: [] };
+
+export function ProductDetailPage() {
+  const { id = '' } = useParams();
+  return <ProductSheet key={id} id={id} />;
+}
+
+function ProductSheet({ id }: { id: string }) {
+  const navigate = useNavigate();
+  const [product, setProduct] = useState<Product | null>(null);
+  // A product that cannot be fetched: the page shows only this.
+  const [loadError, setLoadError] = useState('');
+  // A refused action: shown above the sheet, which stays.
+  const [pageError, setPageError] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [lists, setLists] = useState<RefLists>(NO_LISTS);
+  const [edit, setEdit] = useState<ProductEditValues | null>(null);
+  const [editError, setEditError] = useState('');
+
+  const reload = useCallback(async () => {
+    setProduct(await fetchProduct(id));
+  }, [id]);
+
+  useEffect(() => {
+    let live = true;
+    const quiet = (name: keyof RefLists) => fetchRefList(name).catch(() => [] as CatalogueRefItem[]);
+    void Promise.all([
+      fetchProduct(id).then(
+        (p) => live && setProduct(p),
+        (e) => live && setLoadError(errorMessage(e)),
+      ),
+      Promise.all([quiet('categories'), quiet('families'), quiet('brands'), quiet('collections'), quiet('units')]).then(
+        ([categories, families, brands, collections, units]) => {
+          if (live) setLists({ categories, families, brands, collections, units });
+        },
+      ),
+    ]);
+    return () => {
+      live = false;
+    };
+  }, [id]);
+
+  if (loadError) return <div className="alert alert-danger" role="alert">{loadError}</div>;
+  if (!product) {
+    return (
+      <div className="d-flex justify-content-center py-5">
+        <span className="spinner-border text-primary" role="status" aria-label="Chargement" />
+      </div>
+    );
+  }
+
+  async function onSave() {
+    if (!edit || !product) return;
+    setBusy(true);
+    setEditError('');
+    try {
+      setProduct(await updateProduct(product.id, productUpdateBody(edit)));
+      setEdit(null);
+    } catch (e) {
+      setEditError(errorMessage(e));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  async function onDelete() {
+    if (!product || !window.confirm(deleteQuestion(product.name))) return;
+    setBusy(true);
+    setPageError('');
+    try {
+      const reply = await deleteProduct(product.id);
+      if (reply.mode === 'deactivated') window.alert(deletedText(product.name, reply.mode));
+      navigate('/products');
+    } catch (e) {
+      setPageError(errorMessage(e));
+      setBusy(false);
+    }
+  }
+
+  const activeCount = product.variants.filter((v) => v.is_active !== false).length;
+
+  return (
+    <>
+      <PageTitle title={product.name} pageTitle="Produits" parentTo="/products" />
+      {pageError && (
+        <Alert tone="danger" onClose={() => setPageError('')}>
+          {pageError}
+        </Alert>
+      )}
+      <div className="row">
+        <div className="col-lg-4">
+          <Card title="Fiche produit">
+            <div className="d-flex flex-column align-items-center mb-3">
+              <PhotoUpload
+                size={100}
+                label={product.name}
+                imageUrl={product.image_url}
+                onUpload={async (file) => {
+                  const reply = await uploadProductImage(product.id, file);
+                  setProduct((p) => (p ? { ...p, image_url: reply.image_url } : p));
+                }}
+              />
+              {!edit && (
+                <>
+                  <h5 className="mt-2 mb-1 text-center">{product.name}</h5>
+                  <TypeBadge type={product.product_type} />
+                  <div className="small text-muted mt-1">Cliquer sur la photo pour la modifier</div>
+                </>
+              )}
+            </div>
+            {edit ? (
+              <ProductEditForm
+                values={edit}
+                lists={lists}
+                error={editError}
+                busy={busy}
+                onChange={setEdit}
+                onCloseError={() => setEditError('')}
+                onSave={() => void onSave()}
+                onCancel={() => {
+                  setEdit(null);
+                  setEditError('');
+                }}
+              />
+            ) : (
+              <ProductReadView
+                product={product}
+                busy={busy}
+                onEdit={() => setEdit(productEditValues(product))}
+                onDuplicate={() => navigate('/products/new', { state: { duplicateFrom: product } })}
+                onDelete={() => void onDelete()}
+              />
+            )}
+          </Card>
+          {/* The move and merge panels come here. */}
+        </div>
+        <div className="col-lg-8">
+          <VariantsCard
+            product={product}
+            busy={busy}
+            setBusy={setBusy}
+            onProduct={setProduct}
+            onReload={reload}
+            onPageError={setPageError}
+          />
+          <InactiveVariantsList product={product} activeCount={activeCount} onReactivated={reload} />
+          {/* The packagings, tiers, pack and vehicle cards come here, in that order. */}
+        </div>
+      </div>
+    </>
+  );
+}
+
