@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using nlohmann::json;
 using zelko::test::PosShop;
 
@@ -285,23 +287,62 @@ TEST(AfterSaleHttp, WebShopOrdersAreFulfilledOrCancelledOnce) {
   };
   const auto first = order(3), second = order(2);
   const auto counter = paid_sale(s, {{s.soap, 1}});
-  EXPECT_EQ(s.get("/api/v1/online/orders").body.size(), 2u);
+  // The web shop's method is recorded by a fulfilment only, never taken at the register.
+  const auto open = s.new_sale();
+  s.add(open, s.soap, 1);
+  EXPECT_EQ(s.pay(open, "web_shop", "1000", "k-web").status, 400);
+  EXPECT_TRUE(s.get(kSales + open).body["payments"].empty());
+  // Each order goes by a receipt number of its own from the start, drawn like the register's tickets.
+  std::set<std::string> numbers{s.get(kSales + counter).body["receipt_number"].get<std::string>()};
+  const auto listed = s.get("/api/v1/online/orders").body;
+  ASSERT_EQ(listed.size(), 2u);
+  for (const auto& o : listed) {
+    ASSERT_TRUE(o["receipt_number"].is_string()) << o.dump();
+    numbers.insert(o["receipt_number"].get<std::string>());
+  }
+  EXPECT_EQ(numbers.size(), 3u);
   EXPECT_EQ(s.get("/api/v1/online/orders/" + counter).status, 404);
+
+  // With no account collecting the web shop's payments, an order is paid all the same, outside the treasury.
+  const auto early = order(1);
+  auto paid = s.post("/api/v1/online/orders/" + early + "/fulfill", json());
+  ASSERT_EQ(paid.status, 200) << paid.body.dump();
+  EXPECT_EQ(paid.body["balance_due"], "0.00");
+  EXPECT_EQ(paid.body["payments"][0]["method"], "web_shop");
+  EXPECT_EQ(s.stock_of(s.water), "99");
   EXPECT_EQ(s.get("/api/v1/online/orders/" + first).body["total_amount"], "3000.00");
 
+  // Fulfilled: the balance is paid by the web shop, into the account that collects it, once.
+  auto account = s.post("/api/v1/treasury/accounts",
+                        {{"name", "Boutique en ligne"}, {"kind", "bank"}, {"payment_method_key", "web_shop"}});
+  ASSERT_EQ(account.status, 201) << account.body.dump();
+  auto web_balance = [&] {
+    for (const auto& a : s.get("/api/v1/treasury/accounts").body)
+      if (a["id"] == account.body["id"]) return a["current_balance"].get<std::string>();
+    return std::string("absent");
+  };
   auto done = s.post("/api/v1/online/orders/" + first + "/fulfill", json());
   ASSERT_EQ(done.status, 200) << done.body.dump();
   EXPECT_EQ(done.body["status"], "paid");
-  EXPECT_EQ(s.stock_of(s.water), "97");
+  EXPECT_EQ(done.body["paid_amount"], "3000.00");
+  EXPECT_EQ(done.body["balance_due"], "0.00");
+  ASSERT_EQ(done.body["payments"].size(), 1u);
+  EXPECT_EQ(done.body["payments"][0]["method"], "web_shop");
+  EXPECT_EQ(done.body["payments"][0]["amount"], "3000.00");
+  EXPECT_EQ(web_balance(), "3000.00");
+  EXPECT_EQ(s.stock_of(s.water), "96");
   EXPECT_EQ(s.post("/api/v1/online/orders/" + first + "/fulfill", json()).status, 409);
   EXPECT_EQ(s.post("/api/v1/online/orders/" + first + "/cancel", json()).status, 409);
-  EXPECT_EQ(s.stock_of(s.water), "97");
+  EXPECT_EQ(s.stock_of(s.water), "96");
+  EXPECT_EQ(web_balance(), "3000.00");
+  EXPECT_EQ(s.get("/api/v1/online/orders/" + first).body["payments"].size(), 1u);
 
   EXPECT_EQ(s.post("/api/v1/online/orders/" + second + "/cancel", json()).body["status"], "cancelled");
   EXPECT_EQ(s.post("/api/v1/online/orders/" + second + "/fulfill", json()).status, 409);
-  EXPECT_EQ(s.stock_of(s.water), "97");
-  EXPECT_EQ(s.get("/api/v1/online/orders?status=paid").body.size(), 1u);
+  EXPECT_EQ(s.stock_of(s.water), "96");
+  EXPECT_EQ(s.get("/api/v1/online/orders?status=paid").body.size(), 2u);
   EXPECT_EQ(s.get("/api/v1/online/orders?status=cancelled").body[0]["id"], second);
+  EXPECT_EQ(web_balance(), "3000.00");
 }
 
 // Every line of every reply says, as numbers, what is still to hand over and what came back: the

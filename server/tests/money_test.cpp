@@ -1,6 +1,9 @@
 #include "core/money.hpp"
+#include "core/json.hpp"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using zelko::Money;
 using zelko::Quantity;
@@ -121,4 +124,22 @@ TEST(MoneyTotal, SumsAnyRowsExactlyAndChecksOnTheWayBack) {
   EXPECT_FALSE(q.quantity());
   EXPECT_EQ(zelko::QuantityTotal().add(Quantity::from_milli(2000)).to_string(), "2");
   EXPECT_EQ(zelko::format_wide_fixed_point(-1234, 0, 0), "-1234");
+}
+
+// A quantity goes out as a JSON number whose text is the quantity's exact decimal text, up to the
+// largest a request may carry, never a float's approximation of it.
+TEST(Quantity, WrittenToJsonAsItsExactDecimalText) {
+  std::vector<std::int64_t> cases;
+  for (std::int64_t m = -2000; m <= 200000; ++m) cases.push_back(m);
+  std::uint64_t x = 88172645463325252ULL;
+  for (int i = 0; i < 200000; ++i) {  // xorshift: thousandths spread up to 10^12 (10^9 units)
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    cases.push_back(static_cast<std::int64_t>(x % 1'000'000'000'001ULL) * (i % 2 ? 1 : -1));
+  }
+  cases.push_back(1'000'000'000'000);
+  cases.push_back(999'999'999'999);
+  for (const auto milli : cases) {
+    const auto q = Quantity::from_milli(milli);
+    ASSERT_EQ(zelko::quantity_json(q).dump(), q.to_string()) << milli;
+  }
 }

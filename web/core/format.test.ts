@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { amountDecimals, formatDateTime, formatGnf, formatMm, formatMoney, formatQty, round3 } from './format';
+import { amountDecimals, formatDateTime, formatGnf, formatMm, formatMoney, formatQty } from './format';
 
 // The platform's fr-FR groups use a narrow or plain no-break space; compare with plain spaces.
 const plain = (text: string) => text.replace(/[\u00a0\u202f]/g, ' ');
@@ -47,25 +47,6 @@ describe('number formatting', () => {
 
   it('amountDecimals is 2 for every currency', () => {
     expect([amountDecimals(), amountDecimals('GNF'), amountDecimals('USD')]).toEqual([2, 2, 2]);
-  });
-});
-
-describe('round3', () => {
-  it.each([
-    [2.0004, 2],
-    [1.0005, 1.001],
-    [2.5, 2.5],
-    [-1.2345, -1.234],
-    [Number.NaN, 0],
-    [Number.POSITIVE_INFINITY, 0],
-    ['1.5', 0],
-    [null, 0],
-  ])('round3(%s) = %s', (x, out) => {
-    expect(round3(x)).toBe(out);
-  });
-
-  it('gives negative zero for -0.0005 (halves go up)', () => {
-    expect(Object.is(round3(-0.0005), -0)).toBe(true);
   });
 });
 

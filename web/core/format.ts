@@ -13,7 +13,7 @@ function numberFormat(min: number, max: number): Intl.NumberFormat {
       minimumFractionDigits: min,
       maximumFractionDigits: max,
       roundingMode: 'halfExpand',
-      // No "-0" for a value that rounds to zero (round3 gives -0 for -0.0005).
+      // No "-0" for a value that rounds to zero (-0.0005 shown with three decimals).
       signDisplay: 'negative',
     } as Intl.NumberFormatOptions);
     formatters.set(key, found);
@@ -51,12 +51,6 @@ export function formatQty(quantity: number | string | null | undefined, unit?: s
 export function formatMm(mm: number | string | null | undefined): string {
   const n = toNumber(mm);
   return (Number.isFinite(n) ? numberFormat(0, 1).format(n) : '—') + ' mm';
-}
-
-// Halves go up (towards +∞), as Math.round does; texts are not converted on purpose.
-export function round3(x: unknown): number {
-  if (typeof x !== 'number' || !Number.isFinite(x)) return 0;
-  return Math.round(x * 1000) / 1000;
 }
 
 // Money inputs keep two decimals whatever the currency.

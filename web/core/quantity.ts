@@ -26,10 +26,11 @@ export function parseScaled(text: string, decimals: number): bigint | null {
   return sign === '-' ? -value : value;
 }
 
+// A JSON number as the server wrote it: a number's shortest text is the decimal text the server sent
+// ("1.5", "0.125"), read like any other text. Ones too large to be held exactly, and those written
+// with an exponent ("1e-7"), are no amount or quantity of this client.
 export function scaledFromNumber(value: number, decimals: number): bigint | null {
-  if (!Number.isFinite(value)) return null;
-  // toFixed writes large numbers with an exponent; those are no amount or quantity of this client.
-  return Math.abs(value) < 1e15 ? parseScaled(value.toFixed(decimals + 4), decimals) : null;
+  return Number.isFinite(value) && Math.abs(value) < 1e15 ? parseScaled(String(value), decimals) : null;
 }
 
 // The wire's quantity (a number, or decimal text) in thousandths; null when it is none.

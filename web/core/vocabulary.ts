@@ -22,7 +22,7 @@ export function badgeOf<Code extends string>(table: BadgeTable<Code>, code: stri
 
 export type SaleStatus = 'draft' | 'awaiting_payment' | 'paid' | 'cancelled' | 'refunded';
 export type SaleChannel = 'pos_agent' | 'pos_cashier' | 'self_scan' | 'online';
-export type PaymentMethod = 'cash' | 'orange_money' | 'mtn_momo' | 'credit' | 'card' | 'credit_note';
+export type PaymentMethod = 'cash' | 'orange_money' | 'mtn_momo' | 'credit' | 'card' | 'credit_note' | 'web_shop';
 export type RefundMode = 'none' | 'cash' | 'account_credit';
 export type DeliveryChoice = 'now' | 'later';
 
@@ -56,6 +56,7 @@ export const PAYMENT_METHOD_LABELS: LabelTable<PaymentMethod> = {
   credit: 'Crédit',
   card: 'Carte',
   credit_note: 'Avoir',
+  web_shop: 'Boutique en ligne',
 };
 
 export const REFUND_MODE_LABELS: LabelTable<RefundMode> = {

@@ -74,6 +74,15 @@ describe('OfflineSaleBanners', () => {
     confirm.mockReturnValue(true);
     fireEvent.click(screen.getAllByRole('button', { name: 'Supprimer' })[0]);
     expect(props.onDiscard).toHaveBeenCalledWith('off-a');
+    expect(screen.queryByTestId('offline-discard-error')).toBeNull();
+  });
+
+  it('shows a refused discard on its own row', () => {
+    const sales = [refused('off-a', 1, 'Refusée.'), refused('off-b', 1, 'Refusée.')];
+    show({ rejected: sales, discardError: { reference: 'off-b', message: 'Suppression impossible : Des paiements sont enregistrés.' } });
+    const rows = screen.getAllByTestId('offline-refused-row');
+    expect(rows[0].querySelector('[role="alert"]')).toBeNull();
+    expect(rows[1].querySelector('[role="alert"]')?.textContent).toBe('Suppression impossible : Des paiements sont enregistrés.');
   });
 
   it('offers the ticket of the last queued sale with the information, and nothing else when all is sent', () => {

@@ -12,6 +12,8 @@ export interface OfflineSaleBannersProps {
   onSync: () => void;
   onRetry: (reference: string) => void;
   onDiscard: (reference: string) => void;
+  // Why the last discard was refused, shown on its row.
+  discardError?: { reference: string; message: string } | null;
 }
 
 export function OfflineSaleBanners({
@@ -24,6 +26,7 @@ export function OfflineSaleBanners({
   onSync,
   onRetry,
   onDiscard,
+  discardError = null,
 }: OfflineSaleBannersProps) {
   return (
     <>
@@ -52,7 +55,7 @@ export function OfflineSaleBanners({
         <div className="alert alert-danger rounded-0 mb-0 py-2" data-testid="offline-refused">
           <div className="fw-semibold mb-1">{refusedHeading(rejected.length)}</div>
           {rejected.map((sale) => (
-            <div key={sale.client_reference} className="d-flex align-items-center gap-2 small" data-testid="offline-refused-row">
+            <div key={sale.client_reference} className="d-flex flex-wrap align-items-center gap-2 small" data-testid="offline-refused-row">
               <span className="flex-grow-1">
                 <code>{sale.client_reference}</code>
                 {refusedRowText(sale)}
@@ -71,6 +74,11 @@ export function OfflineSaleBanners({
               >
                 <i className="ri-delete-bin-line" />
               </button>
+              {discardError?.reference === sale.client_reference && (
+                <div className="w-100 fw-semibold" role="alert" data-testid="offline-discard-error">
+                  {discardError.message}
+                </div>
+              )}
             </div>
           ))}
         </div>

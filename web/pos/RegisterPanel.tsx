@@ -527,7 +527,8 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
         }}
         onSync={() => queue.runUpload((q) => q.flushOfflineSales())}
         onRetry={(reference) => queue.runUpload((q) => q.retryOfflineSale(reference))}
-        onDiscard={queue.discard}
+        onDiscard={(reference) => void queue.discard(reference)}
+        discardError={queue.discardError}
       />
       <div className="pos-register-body">
         <div className="pos-register-catalogue">

@@ -7,6 +7,8 @@ import type { DeliveryChoice, Sale } from './records';
 // What the register reads of a queued sale; the queue's own record carries more.
 export interface QueuedSale {
   client_reference: string;
+  // The server's open sale it was made from, cancelled when the sale is discarded.
+  draft_sale_id?: string;
   invoice_number: string | null;
   sold_at: string;
   items: readonly unknown[];

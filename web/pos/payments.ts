@@ -26,6 +26,7 @@ export const PAYMENT_METHOD_ICONS: Record<PaymentMethod, string> = {
   card: 'ri-bank-card-line',
   credit: 'ri-time-line',
   credit_note: 'ri-coupon-line',
+  web_shop: 'ri-global-line',
 };
 
 export const QUICK_CASH_AMOUNTS: readonly number[] = [5000, 10000, 20000, 50000, 100000];

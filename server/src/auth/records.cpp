@@ -171,4 +171,56 @@ void delete_approval_pin(db::Connection& db, std::int64_t user_id) {
   db::Statement(db, "DELETE FROM approval_pins WHERE user_id = ?").bind(1, user_id).run();
 }
 
+std::int64_t insert_session(db::Connection& db, const NewSession& s) {
+  db::Statement(db,
+                "INSERT INTO sessions (user_id, access_hash, access_expires, refresh_hash, refresh_expires,"
+                " restricted, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
+      .bind_all(s.user_id, s.access_hash, s.access_expires, s.refresh_hash, s.refresh_expires, s.restricted,
+                s.created_at)
+      .run();
+  return db.last_insert_id();
+}
+
+void delete_expired_sessions(db::Connection& db, std::int64_t now) {
+  db::Statement(db, "DELETE FROM sessions WHERE refresh_expires <= ?").bind(1, now).run();
+}
+
+namespace {
+
+std::optional<LiveSession> live_session(db::Connection& db, const char* hash_column, const char* expires_column,
+                                        const std::string& hash, std::int64_t now) {
+  db::Statement q(db, std::string("SELECT s.id, s.user_id, s.restricted, u.role, u.is_active FROM sessions s"
+                                  " JOIN users u ON u.id = s.user_id WHERE s.") +
+                          hash_column + " = ? AND s." + expires_column + " > ?");
+  q.bind_all(hash, now);
+  if (!q.step()) return std::nullopt;
+  return LiveSession{q.get_int("id"), q.get_int("user_id"), q.get_bool("restricted"), q.get_text("role"),
+                     q.get_bool("is_active")};
+}
+
+}  // namespace
+
+std::optional<LiveSession> session_by_refresh(db::Connection& db, const std::string& refresh_hash, std::int64_t now) {
+  return live_session(db, "refresh_hash", "refresh_expires", refresh_hash, now);
+}
+
+std::optional<LiveSession> session_by_access(db::Connection& db, const std::string& access_hash, std::int64_t now) {
+  return live_session(db, "access_hash", "access_expires", access_hash, now);
+}
+
+void set_session_access(db::Connection& db, std::int64_t session_id, const std::string& access_hash,
+                        std::int64_t access_expires) {
+  db::Statement(db, "UPDATE sessions SET access_hash = ?, access_expires = ? WHERE id = ?")
+      .bind_all(access_hash, access_expires, session_id)
+      .run();
+}
+
+void delete_user_sessions(db::Connection& db, std::int64_t user_id) {
+  db::Statement(db, "DELETE FROM sessions WHERE user_id = ?").bind(1, user_id).run();
+}
+
+void delete_session(db::Connection& db, std::int64_t session_id) {
+  db::Statement(db, "DELETE FROM sessions WHERE id = ?").bind(1, session_id).run();
+}
+
 }  // namespace zelko::auth

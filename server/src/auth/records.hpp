@@ -69,4 +69,31 @@ void replace_permission_overrides(db::Connection& db, std::int64_t user_id,
 void store_approval_pin(db::Connection& db, std::int64_t user_id, const std::string& pin_hash);
 void delete_approval_pin(db::Connection& db, std::int64_t user_id);
 
+// Sessions: the tokens are kept only as hashes; times are seconds since the epoch.
+struct NewSession {
+  std::int64_t user_id = 0;
+  std::string access_hash;
+  std::int64_t access_expires = 0;
+  std::string refresh_hash;
+  std::int64_t refresh_expires = 0;
+  bool restricted = false;
+  std::string created_at;
+};
+std::int64_t insert_session(db::Connection& db, const NewSession& session);
+void delete_expired_sessions(db::Connection& db, std::int64_t now);
+// A live session found by one of its token hashes, with its user's role code and state.
+struct LiveSession {
+  std::int64_t id = 0;
+  std::int64_t user_id = 0;
+  bool restricted = false;
+  std::string role;
+  bool user_active = false;
+};
+std::optional<LiveSession> session_by_refresh(db::Connection& db, const std::string& refresh_hash, std::int64_t now);
+std::optional<LiveSession> session_by_access(db::Connection& db, const std::string& access_hash, std::int64_t now);
+void set_session_access(db::Connection& db, std::int64_t session_id, const std::string& access_hash,
+                        std::int64_t access_expires);
+void delete_user_sessions(db::Connection& db, std::int64_t user_id);
+void delete_session(db::Connection& db, std::int64_t session_id);
+
 }  // namespace zelko::auth

@@ -9,6 +9,7 @@
 #include "core/clock.hpp"
 #include "core/crypto.hpp"
 #include "http/body.hpp"
+#include "local/pin/records.hpp"
 
 #include <algorithm>
 
@@ -83,7 +84,7 @@ Result<Reply> login(Request& req) {
   auto& db = req.db();
   if (!unchanged(db, *user)) return Error::bad_input(kBadCredentials);
   // A password sign-in re-activates a PIN blocked by wrong tries.
-  db::Statement(db, "UPDATE local_pins SET failed_tries = 0, blocked = 0 WHERE user_id = ?").bind(1, user->id).run();
+  local::pin::unblock_pin(db, user->id);
   const auto tokens = issue_session(db, user->id, user->must_change_password);
   return Reply::json(login_result(db, *user, tokens, user->must_change_password));
 }
@@ -366,7 +367,7 @@ Result<Reply> make_client(Request& req) {
   if (user->id == req.user_id()) return Error::forbidden("Vous ne pouvez pas modifier votre propre rôle.");
   set_user_role(db, user->id, Role::Client);
   end_sessions(db, user->id);
-  db::Statement(db, "DELETE FROM local_pins WHERE user_id = ?").bind(1, user->id).run();
+  local::pin::delete_pin(db, user->id);
   delete_approval_pin(db, user->id);
   return Reply::json(user_json(*load_user(db, user->id)));
 }

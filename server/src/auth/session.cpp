@@ -41,14 +41,10 @@ IssuedTokens issue_session(db::Connection& db, std::int64_t user_id, bool restri
   IssuedTokens t{0, crypto::random_token(), crypto::random_token()};
   if (auto last = g_last_sweep.load();
       now - last >= kSweepEverySeconds && g_last_sweep.compare_exchange_strong(last, now))
-    db::Statement(db, "DELETE FROM sessions WHERE refresh_expires <= ?").bind(1, now).run();
-  db::Statement(db,
-                "INSERT INTO sessions (user_id, access_hash, access_expires, refresh_hash, refresh_expires,"
-                " restricted, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(user_id, crypto::token_hash(t.access_token), now + g_access_seconds.load(),
-                crypto::token_hash(t.refresh_token), now + g_refresh_seconds.load(), restricted, iso_utc(now))
-      .run();
-  t.session_id = db.last_insert_id();
+    delete_expired_sessions(db, now);
+  t.session_id = insert_session(
+      db, {user_id, crypto::token_hash(t.access_token), now + g_access_seconds.load(),
+           crypto::token_hash(t.refresh_token), now + g_refresh_seconds.load(), restricted, iso_utc(now)});
   return t;
 }
 
@@ -64,18 +60,12 @@ nlohmann::json login_result(db::Connection& db, const UserRow& user, const Issue
 Result<std::string> refresh_access(db::Connection& db, std::string_view refresh_token) {
   if (refresh_token.empty()) return Error::unauthenticated(kNoSession);
   const auto now = now_seconds();
-  db::Statement q(db,
-                  "SELECT s.id, u.is_active, u.role FROM sessions s JOIN users u ON u.id = s.user_id"
-                  " WHERE s.refresh_hash = ? AND s.refresh_expires > ?");
-  q.bind_all(crypto::token_hash(refresh_token), now);
-  if (!q.step() || !q.get_bool("is_active")) return Error::unauthenticated(kNoSession);
-  const auto role = parse_role(q.get_text("role"));
+  const auto session = session_by_refresh(db, crypto::token_hash(refresh_token), now);
+  if (!session || !session->user_active) return Error::unauthenticated(kNoSession);
+  const auto role = parse_role(session->role);
   if (!role || !is_staff(*role)) return Error::unauthenticated(kNoSession);
-  const auto session_id = q.get_int("id");
   const auto access = crypto::random_token();
-  db::Statement(db, "UPDATE sessions SET access_hash = ?, access_expires = ? WHERE id = ?")
-      .bind_all(crypto::token_hash(access), now + g_access_seconds.load(), session_id)
-      .run();
+  set_session_access(db, session->id, crypto::token_hash(access), now + g_access_seconds.load());
   return access;
 }
 
@@ -91,19 +81,16 @@ std::string bearer_token(const std::string& authorization) {
 Result<http::Principal> guard(const httplib::Request& raw, const http::Access& access, db::Connection& db) {
   const auto token = bearer_token(raw.get_header_value("Authorization"));
   if (token.empty()) return Error::unauthenticated(kNoSession);
-  db::Statement q(db,
-                  "SELECT s.id, s.user_id, s.restricted, u.role, u.is_active FROM sessions s"
-                  " JOIN users u ON u.id = s.user_id WHERE s.access_hash = ? AND s.access_expires > ?");
-  q.bind_all(crypto::token_hash(token), now_seconds());
-  if (!q.step() || !q.get_bool("is_active")) return Error::unauthenticated(kNoSession);
-  const auto role = parse_role(q.get_text("role"));
+  const auto session = session_by_access(db, crypto::token_hash(token), now_seconds());
+  if (!session || !session->user_active) return Error::unauthenticated(kNoSession);
+  const auto role = parse_role(session->role);
   if (!role || !is_staff(*role)) return Error::unauthenticated(kNoSession);
 
   http::Principal p;
-  p.session_id = q.get_int("id");
-  p.user_id = q.get_int("user_id");
+  p.session_id = session->id;
+  p.user_id = session->user_id;
   p.role = *role;
-  p.restricted = q.get_bool("restricted");
+  p.restricted = session->restricted;
   p.permissions = effective_permissions(db, p.user_id, p.role);
   if (auto allowed = allows(access, p); !allowed) return allowed.error();
   return p;
@@ -131,12 +118,8 @@ void check_route_access(const http::Route& route) {
     throw std::logic_error("route publique avec des règles de rôle : " + route.pattern);
 }
 
-void end_sessions(db::Connection& db, std::int64_t user_id) {
-  db::Statement(db, "DELETE FROM sessions WHERE user_id = ?").bind(1, user_id).run();
-}
+void end_sessions(db::Connection& db, std::int64_t user_id) { delete_user_sessions(db, user_id); }
 
-void end_session(db::Connection& db, std::int64_t session_id) {
-  db::Statement(db, "DELETE FROM sessions WHERE id = ?").bind(1, session_id).run();
-}
+void end_session(db::Connection& db, std::int64_t session_id) { delete_session(db, session_id); }
 
 }  // namespace zelko::auth

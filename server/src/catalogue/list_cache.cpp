@@ -75,11 +75,6 @@ class Snapshot {
 
 }  // namespace
 
-std::int64_t catalogue_revision(db::Connection& db) {
-  db::Statement q(db, "SELECT revision FROM catalogue_revision WHERE id = 1");
-  return q.step() ? q.get_int("revision") : 0;
-}
-
 http::Reply products_list_reply(db::Connection& db, const ProductFilter& filter, const std::string& accept_encoding) {
   const bool takes_brotli = http::accepts_brotli(accept_encoding);
   const auto key = key_of(db, filter);

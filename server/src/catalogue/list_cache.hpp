@@ -14,9 +14,6 @@
 
 namespace zelko::catalogue {
 
-// The revision of the catalogue rows the list reads, as the connection's snapshot sees it.
-std::int64_t catalogue_revision(db::Connection& db);
-
 // The list's reply for this filter: the kept one when it is of the current revision and the client
 // takes it, otherwise built (and kept for the next caller).
 http::Reply products_list_reply(db::Connection& db, const ProductFilter& filter, const std::string& accept_encoding);

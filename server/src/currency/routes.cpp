@@ -1,15 +1,13 @@
 #include "currency/routes.hpp"
 
-#include "catalogue/records.hpp"
 #include "currency/records.hpp"
 #include "currency/service.hpp"
+#include "http/body_reader.hpp"
 
 namespace zelko::currency {
 
 namespace {
 
-using catalogue::BodyReader;
-using catalogue::field_error;
 using http::Access;
 using http::Method;
 using http::Mode;

@@ -1,8 +1,8 @@
 #include "currency/service.hpp"
 
-#include "catalogue/records.hpp"
 #include "core/clock.hpp"
 #include "currency/records.hpp"
+#include "http/body_reader.hpp"
 
 namespace zelko::currency {
 
@@ -20,10 +20,10 @@ Status delete_rate(db::Connection& db, const std::string& code) {
 }
 
 Result<std::int64_t> rate_of(db::Connection& db, const std::string& code, const char* field) {
-  if (code.empty()) return catalogue::field_error(field, "Choisissez la devise.");
+  if (code.empty()) return field_error(field, "Choisissez la devise.");
   if (code == kBase) return kRateOne;
   const auto rate = reference_rate(db, code);
-  if (!rate) return catalogue::field_error(field, "Aucun taux pour la devise " + code + ".");
+  if (!rate) return field_error(field, "Aucun taux pour la devise " + code + ".");
   return *rate;
 }
 
@@ -33,7 +33,7 @@ Result<Money> convert(db::Connection& db, Money amount, const std::string& from,
   auto to_rate = rate_of(db, to, "to_currency");
   if (!to_rate) return to_rate.error();
   const auto result = convert_amount(amount, from_rate.value(), to_rate.value());
-  if (!result) return catalogue::field_error("amount", "Montant trop grand pour être converti.");
+  if (!result) return field_error("amount", "Montant trop grand pour être converti.");
   return *result;
 }
 

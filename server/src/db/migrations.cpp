@@ -28,6 +28,66 @@ std::string quoted(const std::string& name) {
   return out + "\"";
 }
 
+}  // namespace
+
+std::string table_sql(Connection& connection, const std::string& table) {
+  Statement q(connection, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?");
+  q.bind(1, table);
+  if (!q.step()) throw DatabaseError("table " + table + " introuvable");
+  return q.get_text("sql");
+}
+
+void rebuild_table(Connection& connection, const std::string& table, const std::string& sql) {
+  static const std::regex head(R"(^\s*CREATE\s+TABLE\s+("[^"]+"|\S+?)(\s*\())", std::regex::icase);
+  const std::string temporary = table + "__rebuilt";
+  const std::string made = std::regex_replace(sql, head, "CREATE TABLE " + quoted(temporary) + "$2",
+                                              std::regex_constants::format_first_only);
+  if (made.find(temporary) == std::string::npos) throw DatabaseError("table " + table + " : schéma non reconnu");
+  // The table's own indexes and triggers go with it; those of UNIQUE constraints come back with it.
+  std::vector<std::string> again;
+  {
+    Statement q(connection,
+                "SELECT sql FROM sqlite_schema WHERE tbl_name = ? AND type IN ('index', 'trigger') AND sql IS NOT NULL"
+                " ORDER BY type = 'trigger', name");
+    q.bind(1, table);
+    while (q.step()) again.push_back(q.get_text("sql"));
+  }
+  // Dropping the table forgets its AUTOINCREMENT counter, which may be above every id left.
+  std::optional<std::int64_t> sequence;
+  {
+    Statement has(connection, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'sqlite_sequence'");
+    if (has.step()) {
+      Statement q(connection, "SELECT seq FROM sqlite_sequence WHERE name = ?");
+      q.bind(1, table);
+      if (q.step()) sequence = q.get_int("seq");
+    }
+  }
+  std::string columns;
+  {
+    Statement q(connection, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    q.bind(1, table);
+    while (q.step()) columns += (columns.empty() ? "" : ", ") + quoted(q.get_text("name"));
+  }
+  connection.exec(made);
+  connection.exec("INSERT INTO " + quoted(temporary) + " (" + columns + ") SELECT " + columns + " FROM " +
+                  quoted(table));
+  connection.exec("DROP TABLE " + quoted(table));
+  connection.exec("ALTER TABLE " + quoted(temporary) + " RENAME TO " + quoted(table));
+  for (const auto& statement : again) connection.exec(statement);
+  if (sequence) {
+    Statement(connection, "UPDATE sqlite_sequence SET seq = MAX(seq, ?) WHERE name = ?")
+        .bind_all(*sequence, table)
+        .run();
+    Statement(connection,
+              "INSERT INTO sqlite_sequence (name, seq) SELECT ?, ? WHERE NOT EXISTS"
+              " (SELECT 1 FROM sqlite_sequence WHERE name = ?)")
+        .bind_all(table, *sequence, table)
+        .run();
+  }
+}
+
+namespace {
+
 // True when the table's only key column is `id INTEGER`.
 bool keyed_by_integer_id(Connection& connection, const std::string& table) {
   Statement q(connection, "SELECT name, type, pk FROM pragma_table_info(?) WHERE pk > 0");
@@ -43,28 +103,10 @@ bool keyed_by_integer_id(Connection& connection, const std::string& table) {
 
 void rebuild_with_autoincrement(Connection& connection, const std::string& table, const std::string& sql) {
   static const std::regex id_key(R"(\bid(\s+)INTEGER(\s+)PRIMARY(\s+)KEY\b)", std::regex::icase);
-  static const std::regex head(R"(^\s*CREATE\s+TABLE\s+("[^"]+"|\S+?)(\s*\())", std::regex::icase);
-  const std::string temporary = table + "__rebuilt";
   std::string made = std::regex_replace(sql, id_key, "id$1INTEGER$2PRIMARY$3KEY AUTOINCREMENT",
                                         std::regex_constants::format_first_only);
-  made = std::regex_replace(made, head, "CREATE TABLE " + quoted(temporary) + "$2",
-                            std::regex_constants::format_first_only);
-  if (made.find("AUTOINCREMENT") == std::string::npos || made.find(temporary) == std::string::npos)
-    throw DatabaseError("table " + table + " : schéma non reconnu");
-  // The table's own indexes and triggers go with it; those of UNIQUE constraints come back with it.
-  std::vector<std::string> again;
-  {
-    Statement q(connection,
-                "SELECT sql FROM sqlite_schema WHERE tbl_name = ? AND type IN ('index', 'trigger') AND sql IS NOT NULL"
-                " ORDER BY type = 'trigger', name");
-    q.bind(1, table);
-    while (q.step()) again.push_back(q.get_text("sql"));
-  }
-  connection.exec(made);
-  connection.exec("INSERT INTO " + quoted(temporary) + " SELECT * FROM " + quoted(table));
-  connection.exec("DROP TABLE " + quoted(table));
-  connection.exec("ALTER TABLE " + quoted(temporary) + " RENAME TO " + quoted(table));
-  for (const auto& statement : again) connection.exec(statement);
+  if (made.find("AUTOINCREMENT") == std::string::npos) throw DatabaseError("table " + table + " : schéma non reconnu");
+  rebuild_table(connection, table, made);
 }
 
 // Foreign keys can only be switched outside a transaction: off for a version that rebuilds tables,

@@ -2,6 +2,7 @@
 
 #include "db/database.hpp"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,14 @@ constexpr bool is_shared_version(int version) {
 
 // The tables no single family owns (the key-value settings).
 std::vector<Migration> shared_migrations();
+
+// The CREATE TABLE statement the database holds for the table.
+std::string table_sql(Connection& connection, const std::string& table);
+
+// Makes the table again from `sql` (its CREATE TABLE, same columns in the same order), keeping its rows,
+// indexes, triggers and AUTOINCREMENT counter. The tables that reference it still do. Run inside a
+// version with `rebuilds_tables`.
+void rebuild_table(Connection& connection, const std::string& table, const std::string& sql);
 
 // Makes every table with an integer `id` key hand out ids that are never given again (AUTOINCREMENT),
 // keeping its rows, ids, indexes and triggers. Tables holding one row (`CHECK (id = 1)`) stay as

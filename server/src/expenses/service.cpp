@@ -1,12 +1,12 @@
 #include "expenses/service.hpp"
 
-#include "catalogue/records.hpp"
+#include "http/body_reader.hpp"
 
 namespace zelko::expenses {
 
 Result<CategoryInput> read_category(const nlohmann::json& body) {
   if (!body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
-  catalogue::BodyReader in(body);
+  BodyReader in(body);
   auto name = in.name("name", "Le nom de la catégorie est obligatoire.", 120);
   if (!in.has("name")) in.refuse("name", "Le nom de la catégorie est obligatoire.");
   auto account = in.text("syscohada_account", 20);

@@ -1,7 +1,7 @@
 #include "import/routes.hpp"
 
-#include "catalogue/records.hpp"
 #include "http/body.hpp"
+#include "http/body_reader.hpp"
 #include "http/sheet.hpp"
 #include "import/service.hpp"
 
@@ -14,10 +14,9 @@ using http::Request;
 
 Result<Reply> fitments(Request& req) {
   auto file = http::multipart_file(req.header("Content-Type"), req.upload, "file");
-  if (!file || file->bytes.empty())
-    return catalogue::field_error("file", "Choisissez un fichier .xlsx ou .csv à importer.");
+  if (!file || file->bytes.empty()) return field_error("file", "Choisissez un fichier .xlsx ou .csv à importer.");
   auto sheet = http::read_sheet(file->bytes);
-  if (!sheet) return catalogue::field_error("file", sheet.error().message);
+  if (!sheet) return field_error("file", sheet.error().message);
   auto report = import_fitments(req.db(), sheet.value());
   if (!report) return report.error();
   nlohmann::json errors = nlohmann::json::array();

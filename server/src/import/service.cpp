@@ -33,7 +33,6 @@ Result<std::int64_t> variant_by_code(db::Connection& db, const std::string& code
 }  // namespace
 
 Result<FitmentReport> import_fitments(db::Connection& db, const std::vector<http::SheetRow>& rows) {
-  using catalogue::field_error;
   const auto header = std::find_if(rows.begin(), rows.end(), [](const http::SheetRow& r) { return !blank(r); });
   if (header == rows.end()) return field_error("file", "Le fichier est vide.");
   const auto columns = fitment_columns(header->cells);

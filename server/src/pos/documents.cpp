@@ -32,6 +32,8 @@ const char* method_label(PaymentMethod m) {
       return "Carte";
     case PaymentMethod::CreditNote:
       return "Avoir";
+    case PaymentMethod::WebShop:
+      return "Boutique en ligne";
   }
   return "";
 }

@@ -15,13 +15,14 @@ constexpr std::array<std::pair<SaleStatus, std::string_view>, 5> kStatuses{{
     {SaleStatus::Refunded, "refunded"},
 }};
 
-constexpr std::array<std::pair<PaymentMethod, std::string_view>, 6> kMethods{{
+constexpr std::array<std::pair<PaymentMethod, std::string_view>, 7> kMethods{{
     {PaymentMethod::Cash, "cash"},
     {PaymentMethod::OrangeMoney, "orange_money"},
     {PaymentMethod::MtnMomo, "mtn_momo"},
     {PaymentMethod::Credit, "credit"},
     {PaymentMethod::Card, "card"},
     {PaymentMethod::CreditNote, "credit_note"},
+    {PaymentMethod::WebShop, "web_shop"},
 }};
 
 constexpr std::array<std::pair<SaleChannel, std::string_view>, 4> kChannels{{

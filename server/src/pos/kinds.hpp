@@ -9,7 +9,9 @@
 namespace zelko::pos {
 
 enum class SaleStatus { Draft, AwaitingPayment, Paid, Cancelled, Refunded };
-enum class PaymentMethod { Cash, OrangeMoney, MtnMomo, Credit, Card, CreditNote };
+// WebShop: what the web shop collected for an order, recorded when the order is fulfilled; never taken at the
+// register.
+enum class PaymentMethod { Cash, OrangeMoney, MtnMomo, Credit, Card, CreditNote, WebShop };
 enum class SaleChannel { PosAgent, PosCashier, SelfScan, Online };
 // When a paid sale's goods leave the stock: at the checkout, or as they are handed over.
 enum class StockMode { AtCheckout, OnDelivery };

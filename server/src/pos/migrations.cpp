@@ -1,6 +1,24 @@
 #include "pos/routes.hpp"
 
+#include <regex>
+
 namespace zelko::pos {
+
+namespace {
+
+// The web shop's payments join the methods a payment may have.
+void widen_payment_methods(db::Connection& db) {
+  static const std::regex check(R"(CHECK\s*\(\s*method\s+IN\s*\([^)]*\)\s*\))", std::regex::icase);
+  const auto sql = db::table_sql(db, "sale_payments");
+  if (!std::regex_search(sql, check)) throw db::DatabaseError("sale_payments : contrôle des moyens introuvable");
+  db::rebuild_table(db, "sale_payments",
+                    std::regex_replace(sql, check,
+                                       "CHECK (method IN ('cash', 'orange_money', 'mtn_momo', 'credit', 'card',"
+                                       " 'credit_note', 'web_shop'))",
+                                       std::regex_constants::format_first_only));
+}
+
+}  // namespace
 
 // Append only: a migration that has run is never edited (see db/migrations.hpp).
 std::vector<db::Migration> migrations() {
@@ -166,6 +184,7 @@ std::vector<db::Migration> migrations() {
         CREATE INDEX sales_status_created ON sales(status, created_at);
         CREATE INDEX sales_store_status_created ON sales(store_id, status, created_at);
       )sql"},
+      {97, "payments collected by the web shop", "", widen_payment_methods, true},
   };
 }
 

@@ -253,9 +253,12 @@ SaleId insert_sale(db::Connection& db, std::int64_t store_id, SaleChannel channe
 }
 
 SaleId insert_online_order(db::Connection& db, std::int64_t store_id, std::optional<std::int64_t> customer_id,
-                           const std::string& now) {
-  db::Statement(db, "INSERT INTO sales (store_id, channel, status, customer_id, created_at) VALUES (?, ?, ?, ?, ?)")
-      .bind_all(store_id, code(SaleChannel::Online), code(SaleStatus::AwaitingPayment), customer_id, now)
+                           const std::string& receipt_number, const std::string& now) {
+  db::Statement(db,
+                "INSERT INTO sales (store_id, channel, status, customer_id, receipt_number, created_at)"
+                " VALUES (?, ?, ?, ?, ?, ?)")
+      .bind_all(store_id, code(SaleChannel::Online), code(SaleStatus::AwaitingPayment), customer_id, receipt_number,
+                now)
       .run();
   return db.last_insert_id();
 }

@@ -92,9 +92,9 @@ std::vector<SaleId> find_sales(db::Connection& db, const SaleQuery& query);
 
 SaleId insert_sale(db::Connection& db, std::int64_t store_id, SaleChannel channel, std::optional<std::int64_t> user,
                    const std::string& now);
-// A web-shop order, awaiting payment.
+// A web-shop order, awaiting payment, with the receipt number it goes by from the start.
 SaleId insert_online_order(db::Connection& db, std::int64_t store_id, std::optional<std::int64_t> customer_id,
-                           const std::string& now);
+                           const std::string& receipt_number, const std::string& now);
 // A new sale of the same store, channel and customer terms, made from `origin` (an exchange).
 SaleId insert_sale_from(db::Connection& db, SaleId origin, std::optional<std::int64_t> user, const std::string& now);
 

@@ -7,7 +7,7 @@ namespace zelko::pos {
 
 bool is_treasury_method(PaymentMethod method) {
   return method == PaymentMethod::Cash || method == PaymentMethod::OrangeMoney || method == PaymentMethod::MtnMomo ||
-         method == PaymentMethod::Card;
+         method == PaymentMethod::Card || method == PaymentMethod::WebShop;
 }
 
 Result<Money> rate_discount(Money amount, std::int64_t rate) {

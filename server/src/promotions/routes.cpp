@@ -4,13 +4,13 @@
 #include "catalogue/rules.hpp"
 #include "core/clock.hpp"
 #include "http/body.hpp"
+#include "http/body_reader.hpp"
 #include "promotions/service.hpp"
 
 namespace zelko::promotions {
 
 namespace {
 
-using catalogue::BodyReader;
 using catalogue::id_text;
 using catalogue::kManager;
 using catalogue::kStaff;

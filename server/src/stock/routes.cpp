@@ -4,6 +4,7 @@
 #include "core/clock.hpp"
 #include "core/json.hpp"
 #include "http/body.hpp"
+#include "http/body_reader.hpp"
 #include "stock/records.hpp"
 #include "stores/records.hpp"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::size_t kStreamPiece = 64 * 1024;
 
-using catalogue::BodyReader;
 using catalogue::id_text;
 using http::Access;
 using http::Method;
@@ -27,12 +27,12 @@ Result<Reply> list_levels(Request& req) {
   std::optional<std::int64_t> store;
   if (auto s = req.query("store_id"); s && !s->empty()) {
     store = http::parse_id(*s);
-    if (!store) return catalogue::field_error("store_id", "Magasin invalide.");
+    if (!store) return field_error("store_id", "Magasin invalide.");
   }
   std::optional<std::int64_t> since;
   if (auto s = req.query("since"); s && !s->empty()) {
     since = *s == "0" ? std::optional<std::int64_t>(0) : http::parse_id(*s);
-    if (!since) return catalogue::field_error("since", "Version du stock invalide.");
+    if (!since) return field_error("since", "Version du stock invalide.");
   }
   const auto version = stock_version(req.db());
   auto reply = Reply::streamed(
@@ -105,12 +105,12 @@ Result<Reply> restock(Request& req) {
   }
   // Integers all the way: a packaging's factor times the count, checked, then added to the level checked.
   const auto stock_qty = Quantity::from_wide(static_cast<WideInt>(qty->milli()) * factor / 1000);
-  if (!stock_qty) return catalogue::field_error("quantity", quantity_overflow().message);
-  if (auto s = http::check_quantity(*stock_qty); !s) return catalogue::field_error("quantity", s.error().message);
+  if (!stock_qty) return field_error("quantity", quantity_overflow().message);
+  if (auto s = http::check_quantity(*stock_qty); !s) return field_error("quantity", s.error().message);
   std::optional<std::int64_t> unit_cost;
   if (cost && *cost && factor > 0) {
     const auto per_unit = Money::from_wide(static_cast<WideInt>((*cost)->cents()) * 1000 / factor);
-    if (!per_unit) return catalogue::field_error("unit_cost", money_overflow().message);
+    if (!per_unit) return field_error("unit_cost", money_overflow().message);
     unit_cost = per_unit->cents();
   }
   if (auto s = move(req.db(),

@@ -21,77 +21,17 @@ using http::Mode;
 using http::Reply;
 using http::Request;
 
-std::optional<std::string> file_url(const std::optional<std::int64_t>& id) {
-  if (!id) return std::nullopt;
-  return "/api/v1/files/" + std::to_string(*id);
-}
-
 Result<Reply> get_profile(Request& req) {
-  db::Statement t(req.db(), "SELECT * FROM tenant WHERE id = 1");
-  if (!t.step()) return Error::not_found("Entreprise introuvable.");
-  const auto overrides = read_overrides(t.get_text("feature_overrides"));
-  nlohmann::json types = nlohmann::json::array(), catalog = nlohmann::json::array(), docs = nlohmann::json::array();
-  for (const auto& b : business_types()) types.push_back({{"code", b.key}, {"label", b.label}});
-  for (const auto& c : capability_catalog()) catalog.push_back({{"key", c.key}, {"label", c.label}});
-  for (const auto& d : document_types())
-    docs.push_back({{"key", d.key}, {"label", d.label}, {"default", d.default_format}});
-  auto formats = nlohmann::json::parse(t.get_text("document_formats"), nullptr, false);
-  const auto money = [&](const char* column) { return Money::from_cents(t.get_int(column)).to_string(); };
-  return Reply::json({
-      {"name", t.get_text("name")},
-      {"legal_name", text_or_null(t.get_optional_text("legal_name"))},
-      {"sector", text_or_null(t.get_optional_text("sector"))},
-      {"description", text_or_null(t.get_optional_text("description"))},
-      {"website", text_or_null(t.get_optional_text("website"))},
-      {"country", t.get_text("country")},
-      {"nif", text_or_null(t.get_optional_text("nif"))},
-      {"rccm", text_or_null(t.get_optional_text("rccm"))},
-      {"currency", t.get_text("currency")},
-      {"business_type", t.get_text("business_type")},
-      {"available_business_types", types},
-      {"capability_catalog", catalog},
-      {"capabilities", capabilities(t.get_text("business_type"), overrides)},
-      {"feature_overrides", overrides},
-      {"vat_enabled", t.get_bool("vat_enabled")},
-      {"vat_rate", t.get_text("vat_rate")},
-      {"invoice_footer", text_or_null(t.get_optional_text("invoice_footer"))},
-      {"debt_acknowledgment_enabled", t.get_bool("debt_acknowledgment_enabled")},
-      {"debt_acknowledgment_text", text_or_null(t.get_optional_text("debt_acknowledgment_text"))},
-      {"whatsapp_default_opt_in", t.get_bool("whatsapp_default_opt_in")},
-      {"ingredient_cost_method", t.get_text("ingredient_cost_method")},
-      {"order_invoicing", t.get_text("order_invoicing")},
-      {"invoice_deliver_default", t.get_bool("invoice_deliver_default")},
-      {"loyalty_gnf_per_point", money("loyalty_gnf_per_point")},
-      {"loyalty_point_value_gnf", money("loyalty_point_value_gnf")},
-      {"production_bonus_rate", money("production_bonus_rate")},
-      {"distribution_bonus_rate", money("distribution_bonus_rate")},
-      {"delivery_bonus_rate", money("delivery_bonus_rate")},
-      {"distribution_recruiter_multiplier",
-       multiplier_text(static_cast<int>(t.get_int("recruiter_multiplier_halves")))},
-      {"document_type_catalog", docs},
-      {"document_formats", formats.is_object() ? formats : nlohmann::json::object()},
-      {"logo_url", text_or_null(file_url(t.get_optional_int("logo_file_id")))},
-      {"stamp_url", text_or_null(file_url(t.get_optional_int("stamp_file_id")))},
-      {"signature_url", text_or_null(file_url(t.get_optional_int("signature_file_id")))},
-  });
+  auto profile = profile_json(req.db());
+  if (!profile) return Error::not_found("Entreprise introuvable.");
+  return Reply::json(*profile);
 }
 
 Result<Reply> get_fiscal(Request& req) {
-  db::Statement t(
-      req.db(),
-      "SELECT vat_enabled, vat_rate, invoice_deliver_default, debt_acknowledgment_enabled FROM tenant WHERE id = 1");
-  if (!t.step()) return Error::not_found("Entreprise introuvable.");
-  return Reply::json({{"vat_enabled", t.get_bool("vat_enabled")},
-                      {"vat_rate", t.get_text("vat_rate")},
-                      {"invoice_deliver_default", t.get_bool("invoice_deliver_default")},
-                      {"debt_acknowledgment_enabled", t.get_bool("debt_acknowledgment_enabled")}});
+  auto fiscal = fiscal_json(req.db());
+  if (!fiscal) return Error::not_found("Entreprise introuvable.");
+  return Reply::json(*fiscal);
 }
-
-// One column to set, with its checked value. The column names are ours, never the caller's.
-struct Change {
-  const char* column;
-  std::variant<std::nullptr_t, std::string, std::int64_t, bool> value;
-};
 
 Error invalid(const std::string& field, const std::string& message) {
   return Error::bad_input(message).field(field, message);
@@ -197,19 +137,7 @@ Result<Reply> patch_profile(Request& req) {
   if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
   auto changes = read_changes(req.body);
   if (!changes) return changes.error();
-  auto& db = req.db();
-  for (const auto& c : changes.value()) {
-    db::Statement q(db, std::string("UPDATE tenant SET ") + c.column + " = ? WHERE id = 1");
-    std::visit(
-        [&](const auto& v) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::nullptr_t>)
-            q.bind(1, std::optional<std::string>{});
-          else
-            q.bind(1, v);
-        },
-        c.value);
-    q.run();
-  }
+  apply_changes(req.db(), changes.value());
   return get_profile(req);
 }
 
@@ -224,7 +152,7 @@ Result<Reply> upload_image(Request& req) {
   if (!image) return image.error();
   auto& db = req.db();
   const auto id = files::store_file(db, image.value().bytes, image.value().content_type);
-  db::Statement(db, std::string("UPDATE tenant SET ") + column + " = ? WHERE id = 1").bind(1, id).run();
+  set_image(db, column, id);
   return Reply::json({{"url", "/api/v1/files/" + std::to_string(id)}});
 }
 

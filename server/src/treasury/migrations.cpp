@@ -1,6 +1,24 @@
 #include "treasury/routes.hpp"
 
+#include <regex>
+
 namespace zelko::treasury {
+
+namespace {
+
+// An account may collect what the web shop takes for its orders.
+void widen_collected_methods(db::Connection& db) {
+  static const std::regex check(R"(CHECK\s*\(\s*payment_method_key\s+IN\s*\([^)]*\)\s*\))", std::regex::icase);
+  const auto sql = db::table_sql(db, "treasury_accounts");
+  if (!std::regex_search(sql, check)) throw db::DatabaseError("treasury_accounts : contrôle des moyens introuvable");
+  db::rebuild_table(
+      db, "treasury_accounts",
+      std::regex_replace(sql, check,
+                         "CHECK (payment_method_key IN ('cash', 'orange_money', 'mtn_momo', 'card', 'web_shop'))",
+                         std::regex_constants::format_first_only));
+}
+
+}  // namespace
 
 // Append only: a migration that has run is never edited (see db/migrations.hpp).
 std::vector<db::Migration> migrations() {
@@ -22,6 +40,7 @@ std::vector<db::Migration> migrations() {
       CREATE UNIQUE INDEX treasury_accounts_method ON treasury_accounts(payment_method_key)
         WHERE payment_method_key IS NOT NULL;
     )sql"},
+      {98, "accounts collecting the web shop's payments", "", widen_collected_methods, true},
   };
 }
 

@@ -1,14 +1,14 @@
 #include "treasury/service.hpp"
 
-#include "catalogue/records.hpp"
 #include "core/clock.hpp"
+#include "http/body_reader.hpp"
 #include "pos/rules.hpp"
 
 namespace zelko::treasury {
 
 Result<NewAccount> read_account(const nlohmann::json& body) {
   if (!body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
-  catalogue::BodyReader in(body);
+  BodyReader in(body);
   auto name = in.name("name", "Le nom du compte est obligatoire.", 120);
   if (!in.has("name")) in.refuse("name", "Le nom du compte est obligatoire.");
   std::optional<AccountKind> kind;

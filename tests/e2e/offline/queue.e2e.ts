@@ -198,6 +198,44 @@ describe('offline sales at the register', () => {
     await expect.poll(() => refused.count()).toBe(0);
     expect(await queueOf(page)).toEqual([]);
     expect((await call<SaleBody>('GET', `/pos/sales/${saleA}`)).body.status).toBe('cancelled');
+
+    // Sales C and D are refused while their drafts are still open on the server. Deleting D cancels its
+    // draft; C's draft holds a payment taken meanwhile, so the server keeps it and its row says why,
+    // until that draft is settled at the register.
+    const refuseTwo = async () => {
+      await cutAll();
+      const c = await sellAndPay(page, 'Filtre à huile');
+      await checkout(page);
+      const d = await sellAndPay(page, 'Huile végétale 5 L');
+      await checkout(page);
+      expect((await call('POST', `/test/offline-terminals/${terminalId}/active`, { active: false })).status).toBe(200);
+      await Promise.all(paths.map(mend));
+      await sync();
+      await expect.poll(() => refused.innerText()).toContain('2 ventes hors-ligne refusées par le serveur');
+      expect((await call('POST', `/test/offline-terminals/${terminalId}/active`, { active: true })).status).toBe(200);
+      return [c, d];
+    };
+    const [saleC, saleD] = await refuseTwo();
+    const due = (await call<SaleBody & { balance_due: string }>('GET', `/pos/sales/${saleC}`)).body.balance_due;
+    expect((await call('POST', `/pos/sales/${saleC}/payments`, { method: 'card', amount: due, idempotency_key: 'e2e-c-card' })).status).toBe(200);
+    page.on('dialog', (d) => void d.accept());
+    const rowOf = (id: string) =>
+      refused.getByTestId('offline-refused-row').filter({ hasText: queueReference(id) });
+    const references = new Map((await queueOf(page)).map((s) => [s.draft_sale_id, s.client_reference]));
+    const queueReference = (id: string) => references.get(id)!;
+    await rowOf(saleD).getByRole('button', { name: 'Supprimer' }).click();
+    await expect.poll(async () => (await queueOf(page)).map((s) => s.draft_sale_id)).toEqual([saleC]);
+    expect((await call<SaleBody>('GET', `/pos/sales/${saleD}`)).body.status).toBe('cancelled');
+    await rowOf(saleC).getByRole('button', { name: 'Supprimer' }).click();
+    await expect
+      .poll(() => rowOf(saleC).getByRole('alert').innerText())
+      .toBe("Suppression impossible : Des paiements sont enregistrés sur cette vente : l'annuler perdrait la trace de l'argent encaissé.");
+    expect((await queueOf(page)).map((s) => s.draft_sale_id)).toEqual([saleC]);
+    expect((await call<SaleBody>('GET', `/pos/sales/${saleC}`)).body.status).toBe('awaiting_payment');
+    expect((await call('POST', `/pos/sales/${saleC}/checkout`, { delivery: 'now' })).status).toBe(200);
+    await rowOf(saleC).getByRole('button', { name: 'Supprimer' }).click();
+    await expect.poll(() => refused.count()).toBe(0);
+    expect(await queueOf(page)).toEqual([]);
     await page.context().close();
   });
   it('says plainly that a sale the device cannot store is not recorded, keeps the cart, and leaves no ghost after a reload', async () => {

@@ -26,8 +26,9 @@ describe('web-shop orders and the sale-kind chooser', () => {
     const before = await soapStock();
 
     const page = await open('/online/orders');
-    // No receipt or invoice number yet: the order goes by its number in the shop.
-    const reference = 'N° ' + order.id.slice(0, 8);
+    // The order goes by the receipt number the server gave it when it was placed.
+    const reference = order.receipt_number!;
+    expect(reference).toMatch(/^\d+-\d{6}$/);
     const orderRow = page.locator('tr', { has: page.locator('td:first-child', { hasText: new RegExp(`^${reference}$`) }) });
     await orderRow.waitFor();
     expect(await orderRow.innerText()).toMatch(/3\s.*En attente/s);
@@ -59,6 +60,11 @@ describe('web-shop orders and the sale-kind chooser', () => {
     expect(posted).toEqual([`/api/v1/online/orders/${order.id}/fulfill`]);
     expect(questions).toEqual(['Préparer la commande et déduire le stock ?']);
     expect(await summary.innerText()).toContain('Payée');
+    // Paid by the web shop: the whole total, nothing left due, and the payment listed.
+    const figures = /Total\s+(\S.*GNF)\s+Payé\s+(\S.*GNF)\s+Reste dû\s+(\S.*GNF)/.exec(await summary.innerText());
+    expect(figures?.slice(2)).toEqual([figures?.[1], '0 GNF']);
+    expect(figures?.[1]).not.toBe('0 GNF');
+    expect(await page.getByRole('row', { name: /Boutique en ligne/ }).innerText()).toMatch(new RegExp('Boutique en ligne\\s+-\\s+' + figures?.[1]));
     expect(await page.getByRole('button', { name: 'Préparer' }).count()).toBe(0);
     expect(await page.getByRole('button', { name: 'Annuler' }).count()).toBe(0);
     expect(await soapStock()).toBe(before - 3);

@@ -9,8 +9,8 @@ export const ONLINE_ORDER_STATUS_FILTERS: readonly { value: string; label: strin
   { value: 'cancelled', label: SALE_STATUS_LABELS.cancelled },
 ];
 
-// An order goes by its receipt number, else its invoice number, else its number in the shop.
-export function orderReference(order: Pick<Sale, 'receipt_number' | 'invoice_number' | 'id'>): string {
-  return order.receipt_number ?? order.invoice_number ?? 'N° ' + order.id.slice(0, 8);
+// An order goes by its receipt number; one made before orders had one, by the start of its id.
+export function orderReference(order: Pick<Sale, 'receipt_number' | 'id'>): string {
+  return order.receipt_number ?? order.id.slice(0, 8);
 }
 

@@ -1,5 +1,7 @@
 #include "catalogue/packagings/records.hpp"
 
+#include "core/json.hpp"
+
 namespace zelko::catalogue::packagings {
 
 std::vector<SavedPackaging> saved_packagings(db::Connection& db, std::int64_t variant_id) {
@@ -59,10 +61,8 @@ nlohmann::json tiers_json(db::Connection& db, std::int64_t variant_id) {
   q.bind(1, variant_id);
   nlohmann::json out = nlohmann::json::array();
   while (q.step()) {
-    const auto milli = q.get_int("min_quantity");
-    nlohmann::json min =
-        milli % 1000 == 0 ? nlohmann::json(milli / 1000) : nlohmann::json(static_cast<double>(milli) / 1000.0);
-    out.push_back({{"min_quantity", min}, {"unit_price", q.get_money("unit_price").to_string()}});
+    out.push_back({{"min_quantity", quantity_json(Quantity::from_milli(q.get_int("min_quantity")))},
+                   {"unit_price", q.get_money("unit_price").to_string()}});
   }
   return out;
 }

@@ -21,6 +21,10 @@ void delete_pin(db::Connection& db, std::int64_t user_id) {
   db::Statement(db, "DELETE FROM local_pins WHERE user_id = ?").bind(1, user_id).run();
 }
 
+void unblock_pin(db::Connection& db, std::int64_t user_id) {
+  db::Statement(db, "UPDATE local_pins SET failed_tries = 0, blocked = 0 WHERE user_id = ?").bind(1, user_id).run();
+}
+
 void store_pin(db::Connection& db, std::int64_t user_id, const std::string& pin_hash) {
   db::Statement(db,
                 "INSERT INTO local_pins (user_id, pin_hash, failed_tries, blocked, updated_at) VALUES (?, ?, 0, 0, ?)"

@@ -22,6 +22,8 @@ std::optional<PinRow> load_pin(db::Connection& db, std::int64_t user_id);
 // {has_pin, blocked}, as the profile shows it.
 nlohmann::json pin_state_json(db::Connection& db, std::int64_t user_id);
 void delete_pin(db::Connection& db, std::int64_t user_id);
+// A password sign-in lifts a block and starts the count again.
+void unblock_pin(db::Connection& db, std::int64_t user_id);
 // The quick sign-in PIN of this terminal, which only its owner sets; the count starts again.
 void store_pin(db::Connection& db, std::int64_t user_id, const std::string& pin_hash);
 // After a right PIN: the count starts again. False when the PIN changed or was blocked meanwhile.

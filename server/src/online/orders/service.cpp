@@ -1,8 +1,11 @@
 #include "online/orders/service.hpp"
 
 #include "pos/items/service.hpp"
+#include "pos/payments/records.hpp"
 #include "pos/payments/service.hpp"
+#include "pos/rules.hpp"
 #include "pos/service.hpp"
+#include "treasury/records.hpp"
 
 namespace zelko::online {
 
@@ -14,6 +17,26 @@ Result<pos::SaleRow> open_order(db::Connection& db, pos::SaleId id) {
   if (!pos::is_open(sale->status))
     return Error::conflict("Cette commande n'est plus ouverte : elle a déjà été traitée.");
   return sale;
+}
+
+// The web shop took the money: what is still due is recorded as its payment, and posted to the account that
+// collects the web shop's payments, if one does. No drawer holds it, so no cash session either.
+Status record_web_shop_payment(db::Connection& db, const pos::SaleRow& sale, std::optional<std::int64_t> user,
+                               const std::string& now) {
+  const auto due = sale.balance_due();
+  if (due <= Money()) return ok_status();
+  const auto method = pos::PaymentMethod::WebShop;
+  const auto account = treasury::account_for_method(db, method);
+  const auto payment_id =
+      pos::insert_payment(db, {sale.id, method, due, Money(), std::nullopt, std::nullopt,
+                               "web-shop-order-" + std::to_string(sale.id), account, user, now, std::nullopt});
+  if (account)
+    if (auto s = treasury::post_entry(
+            db, {*account, due, "Commande en ligne " + std::to_string(sale.id), treasury::LedgerSource::SalePayment,
+                 sale.id, payment_id, std::nullopt, user, now});
+        !s)
+      return s.error();
+  return pos::update_totals(db, sale.id);
 }
 
 }  // namespace
@@ -33,6 +56,7 @@ Result<pos::SaleRow> fulfill_order(db::Connection& db, pos::SaleId id, std::opti
   for (const auto& item : items)
     if (auto s = pos::stock_out(db, sale.value(), item, item.quantity, user, now); !s) return s.error();
   pos::deliver_all(db, sale->id);
+  if (auto s = record_web_shop_payment(db, sale.value(), user, now); !s) return s.error();
   pos::mark_fulfilled(db, sale->id, now);
   return pos::load_sale(db, sale->id);
 }
@@ -46,7 +70,9 @@ Result<pos::SaleRow> cancel_order(db::Connection& db, pos::SaleId id) {
 
 Result<pos::SaleRow> place_order(db::Connection& db, std::int64_t store_id, std::optional<std::int64_t> customer_id,
                                  const std::vector<OrderLine>& lines) {
-  const auto id = pos::insert_online_order(db, store_id, customer_id, pos::now_text());
+  // The shop and its customer name the order by its receipt number while it waits, not by its row id.
+  const auto number = pos::receipt_number(store_id, pos::next_receipt_sequence(db, store_id));
+  const auto id = pos::insert_online_order(db, store_id, customer_id, number, pos::now_text());
   auto sale = pos::load_sale(db, id);
   if (!sale) return sale.error();
   for (const auto& l : lines) {

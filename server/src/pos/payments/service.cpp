@@ -16,7 +16,7 @@ Result<PaymentInput> read_payment(const nlohmann::json& body) {
   PaymentInput in;
   const auto text = http::text_field(body, "method");
   const auto method = text ? payment_method_of(*text) : std::nullopt;
-  if (!method) return field_error("method", "Moyen de paiement inconnu.");
+  if (!method || *method == PaymentMethod::WebShop) return field_error("method", "Moyen de paiement inconnu.");
   in.method = *method;
   if (!body.contains("amount") || body["amount"].is_null() || body["amount"] == "")
     return field_error("amount", "Indiquez le montant du paiement.");

@@ -2,6 +2,7 @@
 
 #include "catalogue/records.hpp"
 #include "http/body.hpp"
+#include "http/body_reader.hpp"
 #include "stock/merge/service.hpp"
 
 namespace zelko::stock::merge {
@@ -13,7 +14,7 @@ using http::Request;
 
 Result<Reply> merge(Request& req) {
   if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
-  catalogue::BodyReader in(req.body);
+  BodyReader in(req.body);
   const auto source = http::id_field(req.body, "source_variant_id");
   const auto target = http::id_field(req.body, "target_variant_id");
   if (!source) in.refuse("source_variant_id", "Choisissez la variante à fusionner.");
