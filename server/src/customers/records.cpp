@@ -153,6 +153,17 @@ void set_balance(db::Connection& db, std::int64_t customer_id, Money balance) {
   db::Statement(db, "UPDATE customers SET credit_balance = ? WHERE id = ?").bind_all(balance, customer_id).run();
 }
 
+std::optional<std::int64_t> loyalty_points_of(db::Connection& db, std::int64_t customer_id) {
+  db::Statement q(db, "SELECT loyalty_points FROM customers WHERE id = ?");
+  q.bind(1, customer_id);
+  if (!q.step()) return std::nullopt;
+  return q.get_int("loyalty_points");
+}
+
+void set_loyalty_points(db::Connection& db, std::int64_t customer_id, std::int64_t points) {
+  db::Statement(db, "UPDATE customers SET loyalty_points = ? WHERE id = ?").bind_all(points, customer_id).run();
+}
+
 nlohmann::json project_json(const ProjectRow& p) {
   return {{"id", std::to_string(p.id)},
           {"customer_id", std::to_string(p.customer_id)},

@@ -56,6 +56,9 @@ bool code_taken(db::Connection& db, const std::string& code);
 std::vector<std::int64_t> uncoded_customers(db::Connection& db);
 void set_code(db::Connection& db, std::int64_t id, const std::string& code);
 void set_balance(db::Connection& db, std::int64_t customer_id, Money balance);
+// The points column, written only by the loyalty family's one writer of points.
+std::optional<std::int64_t> loyalty_points_of(db::Connection& db, std::int64_t customer_id);
+void set_loyalty_points(db::Connection& db, std::int64_t customer_id, std::int64_t points);
 
 struct ProjectRow {
   std::int64_t id = 0;

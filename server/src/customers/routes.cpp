@@ -5,6 +5,7 @@
 #include "customers/records.hpp"
 #include "customers/service.hpp"
 #include "http/body.hpp"
+#include "loyalty/service.hpp"
 
 namespace zelko::customers {
 
@@ -159,7 +160,10 @@ Result<Reply> make_customer(Request& req) {
       return test_field_error("loyalty_points", "Points de fidélité invalides.");
     points = req.body["loyalty_points"].get<std::int64_t>();
   }
-  const auto id = insert_customer(req.db(), c, points, iso_utc(now_seconds()));
+  const auto now = iso_utc(now_seconds());
+  const auto id = insert_customer(req.db(), c, 0, now);
+  if (auto s = loyalty::record_points(req.db(), {id, loyalty::EntryType::Adjustment, points, std::nullopt, now}); !s)
+    return s.error();
   auto made = find_customer(req.db(), std::to_string(id));
   if (!made) return made.error();
   return Reply::json(customer_json(made.value()), 201);

@@ -21,4 +21,10 @@ std::map<std::string, bool> company_capabilities(db::Connection& db) {
   return capabilities(t.get_text("business_type"), read_overrides(t.get_text("feature_overrides")));
 }
 
+LoyaltyRates loyalty_rates(db::Connection& db) {
+  db::Statement t(db, "SELECT loyalty_gnf_per_point, loyalty_point_value_gnf FROM tenant WHERE id = 1");
+  if (!t.step()) return {};
+  return {t.get_money("loyalty_gnf_per_point"), t.get_money("loyalty_point_value_gnf")};
+}
+
 }  // namespace zelko::tenant

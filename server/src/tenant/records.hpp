@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money.hpp"
 #include "db/database.hpp"
 
 #include <map>
@@ -13,5 +14,13 @@ std::map<std::string, bool> read_overrides(const std::string& stored);
 // The module states of the company now: its business type, then its overrides. The signed-in
 // session carries them so that the menus hide a module as soon as it is switched off.
 std::map<std::string, bool> company_capabilities(db::Connection& db);
+
+// The loyalty programme as the company profile sets it: GNF spent to earn one point (1 000 unless
+// changed) and the value of one point (50 GNF unless changed).
+struct LoyaltyRates {
+  Money gnf_per_point = Money::from_units(1000);
+  Money point_value = Money::from_units(50);
+};
+LoyaltyRates loyalty_rates(db::Connection& db);
 
 }  // namespace zelko::tenant
