@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { Link, useParams } from 'react-router-dom';
 import { errorMessage } from '../core/api';
-import { Card, Notices, PageTitle } from '../core/components';
+import { Notices, PageTitle } from '../core/components';
 import { formatGnf } from '../core/format';
 import {
   createCustomerProject,
@@ -17,10 +17,12 @@ import {
   fetchSettlementDocuments,
   fetchTreasuryAccounts,
   postOpeningBalance,
+  redeemLoyaltyPoints,
   updateCustomer,
   updateProjectLimit,
 } from './api';
 import { CustomerOrderInvoicesCard } from './CustomerOrderInvoicesCard';
+import { LoyaltyCard } from './LoyaltyCard';
 import { ProfileCard } from './ProfileCard';
 import { ProjectsCard } from './ProjectsCard';
 import type {
@@ -182,6 +184,24 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
       () => Promise.all([reloadProjects(), reloadCustomer()]),
     );
 
+  // The success names the discount the server granted; only the loyalty account is read again.
+  async function redeemPoints(points: number): Promise<boolean> {
+    setBusy(true);
+    setError('');
+    setSuccess('');
+    try {
+      const value = await redeemLoyaltyPoints(id, points);
+      setSuccess(formatGnf(value) + ' de remise appliquée.');
+      setLoyalty(await fetchLoyaltyAccount(id).catch(() => null));
+      return true;
+    } catch (e) {
+      setError(errorMessage(e));
+      return false;
+    } finally {
+      setBusy(false);
+    }
+  }
+
   const changeProjectLimit = (projectId: string, limit: string) =>
     run(setRowBusy, () => updateProjectLimit(id, projectId, limit), 'Plafond du chantier mis à jour.', reloadProjects);
 
@@ -261,14 +281,7 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
             onLimit={changeProjectLimit}
           />
         )}
-        {tab === 'fidelite' && loyalty && (
-          <Card title="Fidélité">
-            <div className="text-center">
-              <div className="display-6 fw-semibold">{loyalty.loyalty_points}</div>
-              <div className="small text-muted">points · {formatGnf(loyalty.value_gnf)} de remise disponible</div>
-            </div>
-          </Card>
-        )}
+        {tab === 'fidelite' && loyalty && <LoyaltyCard account={loyalty} busy={busy} onRedeem={redeemPoints} />}
       </div>
     </>
   );
