@@ -36,10 +36,11 @@ struct CustomerRow {
 // The record as every reply carries it.
 nlohmann::json customer_json(const CustomerRow& c);
 
-// Every customer by name.
-std::vector<CustomerRow> list_customers(db::Connection& db);
-// The customers who owe (balance above 0), largest balance first.
-std::vector<CustomerRow> list_debtors(db::Connection& db);
+// Every customer by name, or the customers who owe (balance above 0) largest balance first, as JSON
+// text: each record as `customer_json` writes it, made as the rows are read, with no document tree
+// for thousands of customers.
+enum class ListOrder { ByName, Debtors };
+std::string customers_json_text(db::Connection& db, ListOrder order);
 // Name, contact or code containing the text, or phone containing its digits; names starting with
 // the text first; `limit` at most.
 std::vector<CustomerRow> search_customers(db::Connection& db, const std::string& text, int limit);

@@ -39,15 +39,21 @@ Reply list_reply(const std::vector<CustomerRow>& rows) {
   return Reply::json(std::move(out));
 }
 
+// Thousands of customers: written as text straight from the rows (the shared brotli at its fast
+// quality then packs it).
+Reply list_text(Request& req, ListOrder order) {
+  return Reply::file(customers_json_text(req.db(), order), "application/json; charset=utf-8");
+}
+
 Result<Reply> list(Request& req) {
   const auto search = req.query("search");
-  if (!search) return list_reply(list_customers(req.db()));
+  if (!search) return list_text(req, ListOrder::ByName);
   const auto text = http::trim(*search);
   if (text.size() < 2) return Reply::json(nlohmann::json::array());
   return list_reply(search_customers(req.db(), text, kSearchLimit));
 }
 
-Result<Reply> debtors(Request& req) { return list_reply(list_debtors(req.db())); }
+Result<Reply> debtors(Request& req) { return list_text(req, ListOrder::Debtors); }
 
 Result<Reply> create(Request& req) {
   auto fields = read_customer_fields(req.body);
