@@ -3,6 +3,9 @@
 // (30), each in turn: the floor (the same rows read straight from the database file by a connection of
 // this program and written as JSON), GET /customers/ plain, and GET /customers/ as the browser asks for
 // it (brotli, left undecoded). Prints p50 and p99 of each and the p99's ratio to the floor's.
+// Then a customer's loyalty account after MOVES (10 000) movements against the customer alone, in
+// turns, ACCOUNT_RUNS (200) times each: the account's history is capped, so its cost must not follow
+// the customer's past.
 // Run: build/bench/zelko_customers_list        (CUSTOMERS=2000 RUNS=10 for a shorter run)
 #include "app.hpp"
 #include "core/crypto.hpp"
@@ -211,6 +214,51 @@ int main() {
                 plain.p99 / floor.p99, plain_bytes);
     std::printf("%-46s %8.1f %8.1f %10.2f %10zu\n", "GET /customers/ (as the browser: brotli)", brotli.p50, brotli.p99,
                 brotli.p99 / floor.p99, brotli_bytes);
+
+    // Movements written beside the running server, as earned and exchanged points would have left
+    // them: one point earned, then taken back, in turns, the total the sum of them.
+    const int moves = setting("MOVES", 10'000);
+    const int account_runs = setting("ACCOUNT_RUNS", 200);
+    const std::string loyal = "1";
+    {
+      db->exec("BEGIN");
+      zelko::db::Statement add(
+          *db,
+          "INSERT INTO loyalty_entries (customer_id, points, entry_type, balance_after, created_at)"
+          " VALUES (?, ?, ?, ?, '2026-01-01T00:00:00Z')");
+      std::int64_t held = 0;
+      for (int i = 0; i < moves; ++i) {
+        const std::int64_t points = i % 2 == 0 ? 2 : -1;
+        held += points;
+        add.bind_all(std::int64_t{1}, points, std::string(points > 0 ? "earn" : "redeem"), held);
+        add.run();
+        add.reset();
+      }
+      zelko::db::Statement(*db, "UPDATE customers SET loyalty_points = ? WHERE id = ?")
+          .bind_all(held, std::int64_t{1})
+          .run();
+      db->exec("COMMIT");
+    }
+    std::vector<double> one_ms, account_ms;
+    std::size_t account_bytes = 0;
+    for (int i = 0; i < account_runs + 1; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      wire_get(server.port(), "/api/v1/customers/" + loyal, token, "gzip, deflate, br, zstd");
+      const double one_took = ms_since(start);
+      start = std::chrono::steady_clock::now();
+      account_bytes = wire_get(server.port(), "/api/v1/loyalty/customers/" + loyal, token, "gzip, deflate, br, zstd");
+      const double account_took = ms_since(start);
+      if (i == 0) continue;
+      one_ms.push_back(one_took);
+      account_ms.push_back(account_took);
+    }
+    const auto one = figures(one_ms);
+    const auto account = figures(account_ms);
+    std::printf("\n%d loyalty movements of one customer, %d rounds\n", moves, account_runs);
+    std::printf("%-46s %8s %8s %10s %10s\n", "", "p50 ms", "p99 ms", "p99/one", "bytes");
+    std::printf("%-46s %8.2f %8.2f %10s\n", "GET /customers/{id}", one.p50, one.p99, "1");
+    std::printf("%-46s %8.2f %8.2f %10.2f %10zu\n", "GET /loyalty/customers/{id}", account.p50, account.p99,
+                account.p99 / one.p99, account_bytes);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -17,6 +17,7 @@
 #include "local/pin/routes.hpp"
 #include "local/sync/routes.hpp"
 #include "local/update/routes.hpp"
+#include "loyalty/routes.hpp"
 #include "notifications/routes.hpp"
 #include "offline/routes.hpp"
 #include "online/orders/routes.hpp"
@@ -58,6 +59,7 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, search::routes());
   add(router, customers::routes());
   if (test_controls) add(router, customers::test_routes());
+  add(router, loyalty::routes());
   add(router, distribution::routes());
   add(router, payroll::routes());
   add(router, notifications::routes());
@@ -87,10 +89,11 @@ void register_routes(http::Router& router, bool test_controls) {
 std::vector<db::Migration> schema_migrations() {
   std::vector<db::Migration> all = db::shared_migrations();
   for (auto family :
-       {stores::migrations, auth::migrations, local::pin::migrations, local::sync::migrations, catalogue::migrations,
-        promotions::migrations, currency::migrations, customers::migrations, verify::migrations, files::migrations,
-        stock::migrations, treasury::migrations, expenses::migrations, pos::migrations, pos::returns::migrations,
-        offline::migrations, tenant::migrations, distribution::migrations, payroll::migrations}) {
+       {stores::migrations,    auth::migrations,         local::pin::migrations,   local::sync::migrations,
+        catalogue::migrations, promotions::migrations,   currency::migrations,     customers::migrations,
+        verify::migrations,    files::migrations,        stock::migrations,        treasury::migrations,
+        expenses::migrations,  pos::migrations,          pos::returns::migrations, offline::migrations,
+        tenant::migrations,    distribution::migrations, payroll::migrations,      loyalty::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

@@ -417,3 +417,38 @@ TEST(CustomersHttp, OrderInvoicesAndEmployeesAreReadFromTheirFamilies) {
   ASSERT_EQ(s.patch(id, form, cashier_token).status, 200);
   EXPECT_EQ(s.one(id)["recruited_by_employee_id"], employee);
 }
+
+TEST(CustomersHttp, TheListsWriteEachRecordAsTheSingleReplyDoesWhateverItsTexts) {
+  Shop s;
+  // Stored before the text checks existed: a control character, bytes that are not UTF-8.
+  s.p.seed([](zelko::db::Connection& db) {
+    zelko::db::Statement(db,
+                         "INSERT INTO customers (full_name, phone, notes, credit_balance, created_at)"
+                         " VALUES (?, '620', ?, 250000, 'x')")
+        .bind_all(std::string("Ancien \xC3\x28 client"), std::string("ligne 1\nligne 2\t\x01"))
+        .run();
+  });
+  s.admin = s.p.admin().access;
+  s.create({{"full_name", "Boutique \"Le Phare\""}, {"phone", "620 00 00 01"}, {"address", "C:\\dépôt"}});
+  const auto pro = s.create({{"full_name", "Aïssatou 😀 Bah"},
+                             {"contact_name", "Fanta « la grande »"},
+                             {"phone", "+224 621"},
+                             {"email", "a@b.gn"},
+                             {"customer_type", "b2b"},
+                             {"credit_limit", "1500000"},
+                             {"discount_rate", "12.5"},
+                             {"payment_terms_days", 45}});
+  ASSERT_EQ(s.post(pro["id"].get<std::string>() + "/opening-balance", {{"amount", "400000.5"}}).status, 200);
+  s.create({{"full_name", "zoé"}, {"phone", "622"}});
+
+  const auto all = s.get("");
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(names(all), (std::vector<std::string>{"Ancien \xEF\xBF\xBD( client", "Aïssatou 😀 Bah",
+                                                  "Boutique \"Le Phare\"", "zoé"}));
+  for (const auto& row : all) EXPECT_EQ(row, s.one(row["id"])) << row.dump();
+  const auto debtors = s.get("debtors");
+  ASSERT_EQ(debtors.size(), 2u);
+  EXPECT_EQ(debtors[0]["credit_balance"], "400000.50");
+  for (const auto& row : debtors) EXPECT_EQ(row, s.one(row["id"])) << row.dump();
+  EXPECT_EQ(all[0]["notes"], "ligne 1\nligne 2\t\x01");
+}

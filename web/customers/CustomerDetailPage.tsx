@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Link, useParams, useSearchParams } from 'react-router-dom';
 import { errorMessage } from '../core/api';
-import { Card, Notices, PageTitle } from '../core/components';
+import { Notices, PageTitle } from '../core/components';
 import { openDocumentBlob } from '../core/documents';
 import { formatGnf } from '../core/format';
 import {
@@ -23,6 +23,7 @@ import {
   postOpeningBalance,
   postRepayment,
   postWithdrawal,
+  redeemLoyaltyPoints,
   updateCustomer,
   updateProjectLimit,
 } from './api';
@@ -44,6 +45,7 @@ import {
 } from './credit';
 import { AdjustmentCard, DepositCard, LedgerCard, RepaymentCard } from './CreditCards';
 import { CustomerOrderInvoicesCard, DOCUMENT_UNAVAILABLE } from './CustomerOrderInvoicesCard';
+import { LoyaltyCard } from './LoyaltyCard';
 import { ProfileCard } from './ProfileCard';
 import { ProjectsCard } from './ProjectsCard';
 import type {
@@ -283,6 +285,24 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
       () => Promise.all([reloadProjects(), reloadCustomer()]),
     );
 
+  // The success names the discount the server granted; only the loyalty account is read again.
+  async function redeemPoints(points: number): Promise<boolean> {
+    setBusy(true);
+    setError('');
+    setSuccess('');
+    try {
+      const value = await redeemLoyaltyPoints(id, points);
+      setSuccess(formatGnf(value) + ' de remise appliquée.');
+      setLoyalty(await fetchLoyaltyAccount(id).catch(() => null));
+      return true;
+    } catch (e) {
+      setError(errorMessage(e));
+      return false;
+    } finally {
+      setBusy(false);
+    }
+  }
+
   const changeProjectLimit = (projectId: string, limit: string) =>
     run(setRowBusy, () => updateProjectLimit(id, projectId, limit), 'Plafond du chantier mis à jour.', reloadProjects);
 
@@ -393,14 +413,7 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
             <AdjustmentCard fields={adjustment} busy={busy} onFields={setAdjustment} onSubmit={sendAdjustment} />
           </>
         )}
-        {tab === 'fidelite' && loyalty && (
-          <Card title="Fidélité">
-            <div className="text-center">
-              <div className="display-6 fw-semibold">{loyalty.loyalty_points}</div>
-              <div className="small text-muted">points · {formatGnf(loyalty.value_gnf)} de remise disponible</div>
-            </div>
-          </Card>
-        )}
+        {tab === 'fidelite' && loyalty && <LoyaltyCard account={loyalty} busy={busy} onRedeem={redeemPoints} />}
       </div>
     </>
   );

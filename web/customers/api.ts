@@ -14,6 +14,7 @@ import type {
   CustomerUpdate,
   Employee,
   LoyaltyAccount,
+  LoyaltySettings,
   NewCustomer,
   NewCustomerProject,
   OpeningBalance,
@@ -98,6 +99,16 @@ export async function fetchStatementPdf(id: string): Promise<Blob> {
 
 export async function fetchLoyaltyAccount(id: string): Promise<LoyaltyAccount> {
   return (await api.get<LoyaltyAccount>(`/loyalty/customers/${encodeURIComponent(id)}`)).data;
+}
+
+// Points exchanged for a discount granted at the till; answers the discount's value.
+export async function redeemLoyaltyPoints(id: string, points: number): Promise<string> {
+  const path = `/loyalty/customers/${encodeURIComponent(id)}/redeem`;
+  return (await api.post<{ value_gnf: string }>(path, { points })).data.value_gnf;
+}
+
+export async function fetchLoyaltySettings(): Promise<LoyaltySettings> {
+  return (await api.get<LoyaltySettings>('/loyalty/settings')).data;
 }
 
 export async function fetchCustomerOrderInvoices(id: string): Promise<OrderInvoice[]> {

@@ -8,6 +8,7 @@ import { startCustomersList } from './early';
 
 const CustomersListPage = loadable(() => import('./CustomersListPage').then((m) => m.CustomersListPage));
 const CustomerDetailPage = lazy(() => import('./CustomerDetailPage').then((m) => ({ default: m.CustomerDetailPage })));
+const LoyaltyPage = lazy(() => import('./LoyaltyPage').then((m) => ({ default: m.LoyaltyPage })));
 
 function backOffice(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement {
   return { menu: 'backOffice', code, label, ...more };
@@ -53,7 +54,7 @@ export const customersManifest: AreaManifest = {
     },
     { path: '/customers/:id', open: COUNTER, screen: CustomerDetailPage },
     ...inModule('loyalty', [
-      { path: '/loyalty', open: BACK_OFFICE, planned: 'LoyaltyPage', menu: [backOffice('fi', 'Fidélité', { icon: 'ri-medal-line' })] },
+      { path: '/loyalty', open: BACK_OFFICE, screen: LoyaltyPage, menu: [backOffice('fi', 'Fidélité', { icon: 'ri-medal-line' })] },
     ]),
   ],
 };

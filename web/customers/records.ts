@@ -114,6 +114,10 @@ export interface LoyaltyAccount {
   history: LoyaltyEntry[];
 }
 
+export interface LoyaltySettings {
+  point_value_gnf: string;
+}
+
 export type OrderInvoicePaymentStatus = 'unpaid' | 'partially_paid' | 'paid' | 'credit_note';
 
 // An invoice or a credit note of a customer order.

@@ -1,6 +1,7 @@
 #include "customers/records.hpp"
 
 #include "core/json.hpp"
+#include "http/body.hpp"
 
 namespace zelko::customers {
 
@@ -73,14 +74,88 @@ nlohmann::json customer_json(const CustomerRow& c) {
   };
 }
 
-std::vector<CustomerRow> list_customers(db::Connection& db) {
-  db::Statement q(db, std::string(kColumns) + "ORDER BY full_name COLLATE NOCASE, id");
-  return read_all(q);
+namespace {
+
+// A text as nlohmann-json writes it: valid UTF-8 without a character to escape as it is, anything
+// else (quotes, controls, invalid bytes) through it.
+void append_string(std::string& out, std::string_view text) {
+  bool plain = true, wide = false;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    wide = wide || c >= 0x80;
+    plain = plain && c >= 0x20 && c != '"' && c != '\\';
+  }
+  if (!plain || (wide && !http::is_utf8(text))) {
+    out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
 }
 
-std::vector<CustomerRow> list_debtors(db::Connection& db) {
-  db::Statement q(db, std::string(kColumns) + "WHERE credit_balance > 0 ORDER BY credit_balance DESC, id");
-  return read_all(q);
+void append_text_or_null(std::string& out, const std::optional<std::string>& text) {
+  if (text)
+    append_string(out, *text);
+  else
+    out += "null";
+}
+
+void append_customer(std::string& out, const CustomerRow& c) {
+  out += R"({"id":")";
+  out += std::to_string(c.id);
+  out += R"(","code":)";
+  append_text_or_null(out, c.code);
+  out += R"(,"full_name":)";
+  append_string(out, c.full_name);
+  out += R"(,"contact_name":)";
+  append_text_or_null(out, c.contact_name);
+  out += R"(,"phone":)";
+  append_string(out, c.phone);
+  out += R"(,"email":)";
+  append_text_or_null(out, c.email);
+  out += R"(,"address":)";
+  append_text_or_null(out, c.address);
+  out += R"(,"customer_type":)";
+  append_string(out, c.customer_type);
+  out += R"(,"discount_rate":")";
+  out += rate_text(c.discount_rate);
+  out += R"(","credit_limit":")";
+  out += c.credit_limit.to_string();
+  out += R"(","credit_balance":")";
+  out += c.credit_balance.to_string();
+  out += R"(","credit_available":")";
+  out += credit_available(c.credit_limit, c.credit_balance).to_string();
+  out += R"(","payment_terms_days":)";
+  out += std::to_string(c.payment_terms_days);
+  out += R"(,"whatsapp_opt_in":)";
+  out += c.whatsapp_opt_in ? "true" : "false";
+  out += R"(,"is_active":)";
+  out += c.is_active ? "true" : "false";
+  out += R"(,"recruited_by_employee_id":)";
+  append_text_or_null(out, c.recruited_by_employee_id);
+  out += R"(,"notes":)";
+  append_text_or_null(out, c.notes);
+  out += R"(,"loyalty_points":)";
+  out += std::to_string(c.loyalty_points);
+  out += '}';
+}
+
+}  // namespace
+
+std::string customers_json_text(db::Connection& db, ListOrder order) {
+  db::Statement q(db, std::string(kColumns) + (order == ListOrder::Debtors
+                                                   ? "WHERE credit_balance > 0 ORDER BY credit_balance DESC, id"
+                                                   : "ORDER BY full_name COLLATE NOCASE, id"));
+  std::string out = "[";
+  bool first = true;
+  while (q.step()) {
+    if (!first) out += ',';
+    first = false;
+    append_customer(out, read_customer(q));
+  }
+  out += ']';
+  return out;
 }
 
 std::vector<CustomerRow> search_customers(db::Connection& db, const std::string& text, int limit) {
@@ -151,6 +226,17 @@ void set_code(db::Connection& db, std::int64_t id, const std::string& code) {
 
 void set_balance(db::Connection& db, std::int64_t customer_id, Money balance) {
   db::Statement(db, "UPDATE customers SET credit_balance = ? WHERE id = ?").bind_all(balance, customer_id).run();
+}
+
+std::optional<std::int64_t> loyalty_points_of(db::Connection& db, std::int64_t customer_id) {
+  db::Statement q(db, "SELECT loyalty_points FROM customers WHERE id = ?");
+  q.bind(1, customer_id);
+  if (!q.step()) return std::nullopt;
+  return q.get_int("loyalty_points");
+}
+
+void set_loyalty_points(db::Connection& db, std::int64_t customer_id, std::int64_t points) {
+  db::Statement(db, "UPDATE customers SET loyalty_points = ? WHERE id = ?").bind_all(points, customer_id).run();
 }
 
 nlohmann::json project_json(const ProjectRow& p) {

@@ -36,10 +36,11 @@ struct CustomerRow {
 // The record as every reply carries it.
 nlohmann::json customer_json(const CustomerRow& c);
 
-// Every customer by name.
-std::vector<CustomerRow> list_customers(db::Connection& db);
-// The customers who owe (balance above 0), largest balance first.
-std::vector<CustomerRow> list_debtors(db::Connection& db);
+// Every customer by name, or the customers who owe (balance above 0) largest balance first, as JSON
+// text: each record as `customer_json` writes it, made as the rows are read, with no document tree
+// for thousands of customers.
+enum class ListOrder { ByName, Debtors };
+std::string customers_json_text(db::Connection& db, ListOrder order);
 // Name, contact or code containing the text, or phone containing its digits; names starting with
 // the text first; `limit` at most.
 std::vector<CustomerRow> search_customers(db::Connection& db, const std::string& text, int limit);
@@ -56,6 +57,9 @@ bool code_taken(db::Connection& db, const std::string& code);
 std::vector<std::int64_t> uncoded_customers(db::Connection& db);
 void set_code(db::Connection& db, std::int64_t id, const std::string& code);
 void set_balance(db::Connection& db, std::int64_t customer_id, Money balance);
+// The points column, written only by the loyalty family's one writer of points.
+std::optional<std::int64_t> loyalty_points_of(db::Connection& db, std::int64_t customer_id);
+void set_loyalty_points(db::Connection& db, std::int64_t customer_id, std::int64_t points);
 
 struct ProjectRow {
   std::int64_t id = 0;

@@ -6,6 +6,7 @@
 #include "customers/service.hpp"
 #include "customers/statement.hpp"
 #include "http/body.hpp"
+#include "loyalty/service.hpp"
 
 namespace zelko::customers {
 
@@ -39,15 +40,21 @@ Reply list_reply(const std::vector<CustomerRow>& rows) {
   return Reply::json(std::move(out));
 }
 
+// Thousands of customers: written as text straight from the rows (the shared brotli at its fast
+// quality then packs it).
+Reply list_text(Request& req, ListOrder order) {
+  return Reply::file(customers_json_text(req.db(), order), "application/json; charset=utf-8");
+}
+
 Result<Reply> list(Request& req) {
   const auto search = req.query("search");
-  if (!search) return list_reply(list_customers(req.db()));
+  if (!search) return list_text(req, ListOrder::ByName);
   const auto text = http::trim(*search);
   if (text.size() < 2) return Reply::json(nlohmann::json::array());
   return list_reply(search_customers(req.db(), text, kSearchLimit));
 }
 
-Result<Reply> debtors(Request& req) { return list_reply(list_debtors(req.db())); }
+Result<Reply> debtors(Request& req) { return list_text(req, ListOrder::Debtors); }
 
 Result<Reply> create(Request& req) {
   auto fields = read_customer_fields(req.body);
@@ -209,7 +216,10 @@ Result<Reply> make_customer(Request& req) {
       return test_field_error("loyalty_points", "Points de fidélité invalides.");
     points = req.body["loyalty_points"].get<std::int64_t>();
   }
-  const auto id = insert_customer(req.db(), c, points, iso_utc(now_seconds()));
+  const auto now = iso_utc(now_seconds());
+  const auto id = insert_customer(req.db(), c, 0, now);
+  if (auto s = loyalty::record_points(req.db(), {id, loyalty::EntryType::Adjustment, points, std::nullopt, now}); !s)
+    return s.error();
   auto made = find_customer(req.db(), std::to_string(id));
   if (!made) return made.error();
   return Reply::json(customer_json(made.value()), 201);

@@ -110,4 +110,10 @@ void set_image(db::Connection& db, const char* column, std::int64_t file_id) {
   db::Statement(db, std::string("UPDATE tenant SET ") + column + " = ? WHERE id = 1").bind(1, file_id).run();
 }
 
+LoyaltyRates loyalty_rates(db::Connection& db) {
+  db::Statement t(db, "SELECT loyalty_gnf_per_point, loyalty_point_value_gnf FROM tenant WHERE id = 1");
+  if (!t.step()) return {};
+  return {t.get_money("loyalty_gnf_per_point"), t.get_money("loyalty_point_value_gnf")};
+}
+
 }  // namespace zelko::tenant

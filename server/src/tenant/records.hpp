@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money.hpp"
 #include "db/database.hpp"
 
 #include <nlohmann/json.hpp>
@@ -34,5 +35,13 @@ struct Change {
 void apply_changes(db::Connection& db, const std::vector<Change>& changes);
 // The logo, stamp or signature column gets the stored file.
 void set_image(db::Connection& db, const char* column, std::int64_t file_id);
+
+// The loyalty programme as the company profile sets it: GNF spent to earn one point (1 000 unless
+// changed) and the value of one point (50 GNF unless changed).
+struct LoyaltyRates {
+  Money gnf_per_point = Money::from_units(1000);
+  Money point_value = Money::from_units(50);
+};
+LoyaltyRates loyalty_rates(db::Connection& db);
 
 }  // namespace zelko::tenant

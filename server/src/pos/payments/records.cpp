@@ -56,29 +56,6 @@ bool customer_exists(db::Connection& db, std::int64_t customer_id) {
   return q.step();
 }
 
-void add_loyalty_points(db::Connection& db, std::int64_t customer_id, SaleId sale_id, std::int64_t points,
-                        const std::string& now) {
-  db::Statement(db, "UPDATE customers SET loyalty_points = loyalty_points + ? WHERE id = ?")
-      .bind_all(points, customer_id)
-      .run();
-  db::Statement(db, "INSERT INTO loyalty_entries (customer_id, sale_id, points, created_at) VALUES (?, ?, ?, ?)")
-      .bind_all(customer_id, sale_id, points, now)
-      .run();
-}
-
-std::int64_t loyalty_balance(db::Connection& db, std::int64_t customer_id) {
-  db::Statement q(db, "SELECT loyalty_points FROM customers WHERE id = ?");
-  q.bind(1, customer_id);
-  return q.step() ? q.get_int("loyalty_points") : 0;
-}
-
-Money loyalty_step(db::Connection& db) {
-  db::Statement q(db, "SELECT value FROM settings WHERE key = 'loyalty_gnf_per_point'");
-  if (q.step())
-    if (auto m = Money::parse(q.get_text("value"))) return *m;
-  return Money::from_units(1000);
-}
-
 std::int64_t next_receipt_sequence(db::Connection& db, std::int64_t store_id) {
   db::Statement(db,
                 "INSERT INTO receipt_counters (store_id, last_number) VALUES (?, 1)"

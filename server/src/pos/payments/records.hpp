@@ -1,7 +1,7 @@
 #pragma once
 
 // Payments of a sale, the credit notes they draw on, and what a payment or a checkout writes on the
-// customer: credit balance and loyalty points.
+// customer: its credit balance.
 
 #include "core/money.hpp"
 #include "core/result.hpp"
@@ -52,13 +52,6 @@ void draw_credit_note(db::Connection& db, std::int64_t note_id, Money amount);
 void restore_credit_note(db::Connection& db, std::int64_t note_id, Money amount);
 
 bool customer_exists(db::Connection& db, std::int64_t customer_id);
-// Adds (or takes back, when negative) loyalty points earned by a sale.
-void add_loyalty_points(db::Connection& db, std::int64_t customer_id, SaleId sale_id, std::int64_t points,
-                        const std::string& now);
-// The points the customer holds.
-std::int64_t loyalty_balance(db::Connection& db, std::int64_t customer_id);
-// GNF spent per loyalty point (1000 unless set).
-Money loyalty_step(db::Connection& db);
 
 // The store's next receipt sequence, counted once per checkout.
 std::int64_t next_receipt_sequence(db::Connection& db, std::int64_t store_id);

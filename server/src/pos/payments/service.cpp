@@ -2,12 +2,14 @@
 
 #include "customers/service.hpp"
 #include "http/body.hpp"
+#include "loyalty/service.hpp"
 #include "pos/cash_sessions/records.hpp"
 #include "pos/payments/records.hpp"
 #include "pos/popularity.hpp"
 #include "pos/rules.hpp"
 #include "pos/service.hpp"
 #include "stock/records.hpp"
+#include "tenant/records.hpp"
 #include "treasury/records.hpp"
 
 namespace zelko::pos {
@@ -162,8 +164,11 @@ Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery,
     Money earning = sale->total;
     for (const auto& p : load_payments(db, sale->id))
       if (p.method == PaymentMethod::CreditNote) earning = earning.less_floor_zero(p.amount);
-    points = loyalty_points(earning, loyalty_step(db));
-    if (points > 0) add_loyalty_points(db, *sale->customer_id, sale->id, points, now);
+    points = loyalty_points(earning, tenant::loyalty_rates(db).gnf_per_point);
+    if (points > 0)
+      if (auto s = loyalty::record_points(db, {*sale->customer_id, loyalty::EntryType::Earn, points, sale->id, now});
+          !s)
+        return s.error();
   }
   mark_paid(db, sale->id, number, delivery == Delivery::Now ? StockMode::AtCheckout : StockMode::OnDelivery, points,
             session, now);

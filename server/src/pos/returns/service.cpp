@@ -2,6 +2,7 @@
 
 #include "core/json.hpp"
 #include "customers/service.hpp"
+#include "loyalty/service.hpp"
 #include "pos/items/service.hpp"
 #include "pos/payments/records.hpp"
 #include "pos/popularity.hpp"
@@ -61,17 +62,21 @@ Result<Money> discounted_value(Money gross_all_returned, const SaleRow& sale, Mo
 
 // The points a sale earned follow the share of its total credited back: the part of `earned` for what
 // is credited now, less the part for what was credited before. Never more than the customer holds.
-void take_back_points(db::Connection& db, const SaleRow& sale, Money credited_before, Money credited_after,
-                      const std::string& now) {
-  if (!sale.customer_id || sale.loyalty_points_earned <= 0) return;
+Status take_back_points(db::Connection& db, const SaleRow& sale, Money credited_before, Money credited_after,
+                        const std::string& now) {
+  if (!sale.customer_id || sale.loyalty_points_earned <= 0) return ok_status();
   const auto share = [&](Money credited) -> std::int64_t {
     if (sale.total.cents() <= 0 || credited >= sale.total) return sale.loyalty_points_earned;
     return static_cast<std::int64_t>(static_cast<WideInt>(sale.loyalty_points_earned) * credited.cents() /
                                      sale.total.cents());
   };
   auto points = share(credited_after) - share(credited_before);
-  points = std::min(points, loyalty_balance(db, *sale.customer_id));
-  if (points > 0) add_loyalty_points(db, *sale.customer_id, sale.id, -points, now);
+  points = std::min(points, loyalty::points_held(db, *sale.customer_id));
+  if (points <= 0) return ok_status();
+  if (auto s = loyalty::record_points(db, {*sale.customer_id, loyalty::EntryType::Adjustment, -points, sale.id, now});
+      !s)
+    return s.error();
+  return ok_status();
 }
 
 struct ReturnLine {
@@ -121,7 +126,7 @@ Result<ReturnDone> record_return(db::Connection& db, const SaleRow& sale, const 
   const Money value = credit.value();
   auto credited_after = already->plus(value);
   if (!credited_after) return credited_after.error();
-  take_back_points(db, sale, already.value(), credited_after.value(), now);
+  if (auto s = take_back_points(db, sale, already.value(), credited_after.value(), now); !s) return s.error();
   const bool keeps_balance = mode == RefundMode::None;
   const auto note_id = insert_credit_note(db, sale.customer_id, sale.id, value, keeps_balance ? value : Money(), now);
   char number[32];
@@ -182,7 +187,7 @@ Result<SaleRow> refund_sale(db::Connection& db, SaleId sale_id, const std::optio
     if (out.milli() <= 0) continue;
     if (auto s = stock_back(db, sale.value(), item, out, user, now); !s) return s.error();
   }
-  take_back_points(db, sale.value(), credited, sale->total, now);
+  if (auto s = take_back_points(db, sale.value(), credited, sale->total, now); !s) return s.error();
   // The money goes back the way it came, payment by payment, less what the returns already credited.
   Money left = sale->total.less_floor_zero(credited);
   const std::string label = "Remboursement vente " + sale_name(sale.value());
