@@ -136,19 +136,10 @@ export const financeArea: AreaManifest = {
   ],
 };
 
-export const payrollArea: AreaManifest = {
-  area: 'payroll',
-  routes: inModule('payroll', [
-    later('/payroll', 'PayrollPage', backOffice('pi', 'Paie & primes', { icon: 'ri-user-settings-line' })),
-    later('/payroll/employees/:employeeId', 'EmployeeDetailPage'),
-  ]),
-};
-
 export const PLANNED_AREAS: readonly AreaManifest[] = [
   catalogueArea,
   distributionArea,
   productionArea,
   stockArea,
   financeArea,
-  payrollArea,
 ];
