@@ -74,7 +74,7 @@ export function AdvancesTab({ data, busy, act }: TabProps) {
               header: 'Actions',
               render: (a) =>
                 a.status === 'outstanding' ? (
-                  <button type="button" className="btn btn-sm btn-soft-danger" disabled={busy} onClick={() => void act(() => cancelAdvance(a.id), 'Avance annulée.')}>
+                  <button type="button" className="btn btn-sm btn-outline-danger" disabled={busy} onClick={() => void act(() => cancelAdvance(a.id), 'Avance annulée.')}>
                     Annuler
                   </button>
                 ) : null,

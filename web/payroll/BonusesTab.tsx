@@ -96,7 +96,7 @@ export function BonusesTab({ data, busy, act }: TabProps) {
                 b.payroll_item_id ? (
                   paid('payée')
                 ) : (
-                  <button type="button" className="btn btn-sm btn-soft-danger" disabled={busy} onClick={() => void act(() => deleteBonus(b.id), 'Prime supprimée.')}>
+                  <button type="button" className="btn btn-sm btn-outline-danger" disabled={busy} onClick={() => void act(() => deleteBonus(b.id), 'Prime supprimée.')}>
                     Supprimer
                   </button>
                 ),
@@ -122,7 +122,7 @@ export function BonusesTab({ data, busy, act }: TabProps) {
                 a.payroll_item_id ? (
                   paid('payé')
                 ) : (
-                  <button type="button" className="btn btn-sm btn-soft-danger" disabled={busy} onClick={() => void act(() => deleteAttendance(a.id), 'Pointage supprimé.')}>
+                  <button type="button" className="btn btn-sm btn-outline-danger" disabled={busy} onClick={() => void act(() => deleteAttendance(a.id), 'Pointage supprimé.')}>
                     Supprimer
                   </button>
                 ),

@@ -165,7 +165,7 @@ export function EmployeeBonusesTab({ employeeId }: { employeeId: string }) {
       <div className="row">
         <div className="col-md-6">
           <Card title="Solde de primes à payer">
-            <div className="fs-3 text-warning">{formatGnf(balance.unpaid_total ?? '0')}</div>
+            <div className="fs-3 text-warning-emphasis">{formatGnf(balance.unpaid_total ?? '0')}</div>
             <div className="text-muted">{(balance.unpaid_count ?? 0) + ' prime(s) non rattachée(s) à une paie'}</div>
           </Card>
         </div>
@@ -237,7 +237,7 @@ export function EmployeeBonusesTab({ employeeId }: { employeeId: string }) {
               b.payroll_item_id ? null : (
                 <button
                   type="button"
-                  className="btn btn-sm btn-soft-danger"
+                  className="btn btn-sm btn-outline-danger"
                   disabled={tab.busy}
                   onClick={() => {
                     if (window.confirm('Supprimer cette prime ?')) void tab.run(() => deleteBonus(b.id));
@@ -335,7 +335,7 @@ export function EmployeeAdvancesTab({ employeeId }: { employeeId: string }) {
               a.status === 'outstanding' ? (
                 <button
                   type="button"
-                  className="btn btn-sm btn-soft-danger"
+                  className="btn btn-sm btn-outline-danger"
                   disabled={tab.busy}
                   onClick={() => {
                     if (window.confirm('Annuler cette avance ?')) void tab.run(() => cancelAdvance(a.id));
@@ -425,7 +425,7 @@ export function EmployeeAttendanceTab({ employeeId }: { employeeId: string }) {
               a.payroll_item_id ? null : (
                 <button
                   type="button"
-                  className="btn btn-sm btn-soft-danger"
+                  className="btn btn-sm btn-outline-danger"
                   disabled={tab.busy}
                   onClick={() => {
                     if (window.confirm('Supprimer ce pointage ?')) void tab.run(() => deleteAttendance(a.id));
@@ -506,7 +506,7 @@ export function EmployeeRubricsTab({ employeeId }: { employeeId: string }) {
             key: 'actions',
             header: 'Actions',
             render: (r) => (
-              <button type="button" className="btn btn-sm btn-soft-danger" disabled={tab.busy} onClick={() => void tab.run(() => removeEmployeeRubric(r.id))}>
+              <button type="button" className="btn btn-sm btn-outline-danger" disabled={tab.busy} onClick={() => void tab.run(() => removeEmployeeRubric(r.id))}>
                 Retirer
               </button>
             ),

@@ -193,7 +193,7 @@ export function EmployeesTab({ data, busy, act, fail }: TabProps) {
                       <td className="text-end">
                         <button
                           type="button"
-                          className="btn btn-sm btn-soft-danger"
+                          className="btn btn-sm btn-outline-danger"
                           aria-label={'Retirer ' + a.rubric_label}
                           onClick={() => void rubricCall(() => removeEmployeeRubric(a.id))}
                         >

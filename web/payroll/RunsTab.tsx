@@ -111,7 +111,7 @@ export function RunsTab({ data, busy, act, fail }: TabProps) {
                 {r.status === 'draft' && (
                   <button
                     type="button"
-                    className="btn btn-sm btn-soft-danger"
+                    className="btn btn-sm btn-outline-danger"
                     disabled={busy}
                     onClick={() => {
                       if (window.confirm('Annuler le cycle ' + r.period + ' ?')) void act(() => cancelRun(r.id), 'Cycle annulé.');

@@ -15,7 +15,7 @@ export const payrollManifest: AreaManifest = {
       open: BACK_OFFICE,
       screen: PayrollPage,
       capability: 'payroll',
-      menu: [{ menu: 'backOffice', code: 'pi', label: 'Paie & primes', icon: 'ri-user-settings-line' }],
+      menu: [{ menu: 'backOffice', code: 'pi', label: 'Paie & primes', icon: 'ri-user-settings-line', permission: 'payroll.manage' }],
     },
     { path: '/payroll/employees/:employeeId', open: BACK_OFFICE, screen: EmployeeDetailPage, capability: 'payroll' },
   ],
