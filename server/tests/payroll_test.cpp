@@ -20,7 +20,8 @@ struct Shop {
   std::string gnf, usd, monthly, daily;
 
   Shop() {
-    gnf = make("/api/v1/treasury/accounts", {{"name", "Caisse paie"}, {"kind", "cash"}, {"opening_balance", "9000000"}});
+    gnf =
+        make("/api/v1/treasury/accounts", {{"name", "Caisse paie"}, {"kind", "cash"}, {"opening_balance", "9000000"}});
     usd = make("/api/v1/treasury/accounts", {{"name", "Coffre USD"}, {"kind", "fx_vault"}, {"currency_code", "USD"}});
     monthly = make(kP + "/employees", {{"name", "  Awa Camara "},
                                        {"contract_type", "cdi"},
@@ -39,8 +40,8 @@ struct Shop {
   json get(const std::string& path) { return p.api().get(path, admin).body; }
   // Everything payroll and the treasury hold, to show a refusal changed nothing.
   json state() {
-    return {get(kP + "/employees"), get(kP + "/rubrics"),  get(kP + "/bonuses"),
-            get(kP + "/attendance"), get(kP + "/advances"), get(kP + "/runs"),
+    return {get(kP + "/employees"),          get(kP + "/rubrics"),  get(kP + "/bonuses"),
+            get(kP + "/attendance"),         get(kP + "/advances"), get(kP + "/runs"),
             get("/api/v1/treasury/accounts")};
   }
   std::string balance(const std::string& account) {
@@ -97,40 +98,99 @@ TEST(PayrollHttp, RefusalsAreFrenchAndChangeNothing) {
   };
   const std::vector<Case> cases = {
       {"blank name", "POST", kP + "/employees", {{"name", "   "}}, 422, "Le nom de l'employé est obligatoire."},
-      {"blank name on edit", "PATCH", kP + "/employees/" + s.monthly, {{"name", " "}}, 422,
+      {"blank name on edit",
+       "PATCH",
+       kP + "/employees/" + s.monthly,
+       {{"name", " "}},
+       422,
        "Le nom de l'employé est obligatoire."},
-      {"is_active as text", "PATCH", kP + "/employees/" + s.monthly, {{"is_active", "1"}}, 400,
+      {"is_active as text",
+       "PATCH",
+       kP + "/employees/" + s.monthly,
+       {{"is_active", "1"}},
+       400,
        "« is_active » doit valoir true ou false."},
-      {"a user linked twice", "PATCH", kP + "/employees/" + s.monthly, {{"user_id", cashier.id}}, 409,
+      {"a user linked twice",
+       "PATCH",
+       kP + "/employees/" + s.monthly,
+       {{"user_id", cashier.id}},
+       409,
        "Ce compte utilisateur est déjà lié à un autre employé."},
-      {"a matricule taken", "POST", kP + "/employees", {{"name", "X"}, {"matricule", "EMP-0001"}}, 409,
+      {"a matricule taken",
+       "POST",
+       kP + "/employees",
+       {{"name", "X"}, {"matricule", "EMP-0001"}},
+       409,
        "Le matricule « EMP-0001 » est déjà attribué."},
-      {"a negative salary", "POST", kP + "/employees", {{"name", "X"}, {"base_salary", "-1"}}, 422,
+      {"a negative salary",
+       "POST",
+       kP + "/employees",
+       {{"name", "X"}, {"base_salary", "-1"}},
+       422,
        "Le montant ne peut pas être négatif."},
-      {"attendance on a monthly employee", "POST", kP + "/employees/" + s.monthly + "/attendance", {{"days", "1"}}, 422,
+      {"attendance on a monthly employee",
+       "POST",
+       kP + "/employees/" + s.monthly + "/attendance",
+       {{"days", "1"}},
+       422,
        "Le pointage concerne les journaliers."},
-      {"attendance of a quarter day", "POST", kP + "/employees/" + s.daily + "/attendance", {{"days", "0.25"}}, 422,
+      {"attendance of a quarter day",
+       "POST",
+       kP + "/employees/" + s.daily + "/attendance",
+       {{"days", "0.25"}},
+       422,
        "Le nombre de jours doit être positif, par demi-journées (0,5)."},
-      {"a bonus of 0", "POST", kP + "/employees/" + s.monthly + "/bonuses", {{"amount", "0"}}, 422,
+      {"a bonus of 0",
+       "POST",
+       kP + "/employees/" + s.monthly + "/bonuses",
+       {{"amount", "0"}},
+       422,
        "Le montant de la prime doit être supérieur à 0."},
       {"a paid bonus deleted", "DELETE", kP + "/bonuses/" + paid_bonus, nullptr, 409,
        "Prime déjà rattachée à un cycle de paie."},
-      {"a percentage above 100", "POST", kP + "/rubrics",
-       {{"code", "x"}, {"label", "X"}, {"kind", "deduction"}, {"is_percent", true}, {"default_amount", "120"}}, 422,
+      {"a percentage above 100",
+       "POST",
+       kP + "/rubrics",
+       {{"code", "x"}, {"label", "X"}, {"kind", "deduction"}, {"is_percent", true}, {"default_amount", "120"}},
+       422,
        "Un taux doit être compris entre 0 et 100."},
-      {"an advance from a USD account", "POST", kP + "/employees/" + s.monthly + "/advances",
-       {{"amount", "1000"}, {"account_id", s.usd}}, 422, "Les avances se paient depuis un compte en GNF."},
-      {"a duplicate run", "POST", kP + "/runs", {{"period", "2026-03"}}, 409,
+      {"an advance from a USD account",
+       "POST",
+       kP + "/employees/" + s.monthly + "/advances",
+       {{"amount", "1000"}, {"account_id", s.usd}},
+       422,
+       "Les avances se paient depuis un compte en GNF."},
+      {"a duplicate run",
+       "POST",
+       kP + "/runs",
+       {{"period", "2026-03"}},
+       409,
        "Un cycle de paie existe déjà pour la période 2026-03."},
-      {"an all-stores run over a store's run", "POST", kP + "/runs", {{"period", "2026-03"}, {"store_id", nullptr}},
-       409, "Un cycle de paie existe déjà pour la période 2026-03."},
+      {"an all-stores run over a store's run",
+       "POST",
+       kP + "/runs",
+       {{"period", "2026-03"}, {"store_id", nullptr}},
+       409,
+       "Un cycle de paie existe déjà pour la période 2026-03."},
       {"a bad period", "POST", kP + "/runs", {{"period", "2026-13"}}, 422, "Période invalide : AAAA-MM attendu."},
-      {"a second payment", "POST", kP + "/runs/" + run_id + "/items/" + item + "/pay", {{"account_id", s.gnf}}, 409,
+      {"a second payment",
+       "POST",
+       kP + "/runs/" + run_id + "/items/" + item + "/pay",
+       {{"account_id", s.gnf}},
+       409,
        "Cette ligne est déjà réglée."},
-      {"a USD account", "POST", kP + "/runs/" + run_id + "/pay", {{"account_id", s.usd}}, 422,
+      {"a USD account",
+       "POST",
+       kP + "/runs/" + run_id + "/pay",
+       {{"account_id", s.usd}},
+       422,
        "Les salaires se paient depuis un compte en GNF."},
       {"no account", "POST", kP + "/runs/" + run_id + "/pay", json::object(), 422, "Choisir un compte de trésorerie."},
-      {"a cancelled run paid", "POST", kP + "/runs/" + cancelled_id + "/pay", {{"account_id", s.gnf}}, 409,
+      {"a cancelled run paid",
+       "POST",
+       kP + "/runs/" + cancelled_id + "/pay",
+       {{"account_id", s.gnf}},
+       409,
        "Ce cycle de paie est annulé."},
       {"a paid run cancelled", "DELETE", kP + "/runs/" + run_id, nullptr, 409,
        "Seul un cycle préparé, sans règlement, peut être annulé."},
@@ -184,22 +244,23 @@ TEST(PayrollHttp, OtherStaffSeeNoPayAndAnEditKeepsTheLinkedAccount) {
 
 TEST(PayrollHttp, ARunTakesWhatIsOwedCancellingReleasesItAndPaymentsPostOnce) {
   Shop s;
-  s.make(kP + "/rubrics", {{"code", " transport "}, {"label", "Transport"}, {"kind", "allowance"},
-                           {"default_amount", "200000"}});
+  s.make(kP + "/rubrics",
+         {{"code", " transport "}, {"label", "Transport"}, {"kind", "allowance"}, {"default_amount", "200000"}});
   ASSERT_EQ(s.p.api().post(kP + "/rubrics/seed-defaults", nullptr, s.admin).status, 200);
   ASSERT_EQ(s.p.api().post(kP + "/rubrics/seed-defaults", nullptr, s.admin).status, 200);
   const auto rubrics = s.get(kP + "/rubrics");
   EXPECT_EQ(rubrics.size(), 5u);  // the defaults, TRANSPORT among them given once
-  ASSERT_EQ(s.p.api().post(kP + "/employees/" + s.monthly + "/rubrics", {{"rubric_id", s.rubric_id("TRANSPORT")}},
-                           s.admin)
+  ASSERT_EQ(s.p.api()
+                .post(kP + "/employees/" + s.monthly + "/rubrics", {{"rubric_id", s.rubric_id("TRANSPORT")}}, s.admin)
                 .status,
             201);
-  ASSERT_EQ(s.p.api().post(kP + "/employees/" + s.monthly + "/rubrics",
-                           {{"rubric_id", s.rubric_id("CNSS_SAL")}, {"amount", "5"}}, s.admin)
+  ASSERT_EQ(s.p.api()
+                .post(kP + "/employees/" + s.monthly + "/rubrics",
+                      {{"rubric_id", s.rubric_id("CNSS_SAL")}, {"amount", "5"}}, s.admin)
                 .status,
             201);
-  EXPECT_EQ(s.p.api().post(kP + "/employees/" + s.monthly + "/rubrics", {{"rubric_id", s.rubric_id("CNSS_SAL")}},
-                           s.admin)
+  EXPECT_EQ(s.p.api()
+                .post(kP + "/employees/" + s.monthly + "/rubrics", {{"rubric_id", s.rubric_id("CNSS_SAL")}}, s.admin)
                 .status,
             409);
   s.make(kP + "/employees/" + s.monthly + "/bonuses", {{"amount", "50000"}, {"reason", "Objectif"}});
@@ -260,7 +321,8 @@ TEST(PayrollHttp, ARunTakesWhatIsOwedCancellingReleasesItAndPaymentsPostOnce) {
     }
   }
   const auto balance = s.get(kP + "/employees/" + s.monthly + "/bonus-balance");
-  EXPECT_EQ(balance, json({{"unpaid_total", "50000.00"}, {"unpaid_count", 1}, {"paid_total", "0.00"}, {"paid_count", 0}}));
+  EXPECT_EQ(balance,
+            json({{"unpaid_total", "50000.00"}, {"unpaid_count", 1}, {"paid_total", "0.00"}, {"paid_count", 0}}));
 
   auto run = generate();
   const std::string run_id = run["id"];
@@ -299,8 +361,9 @@ TEST(PayrollHttp, ARunTakesWhatIsOwedCancellingReleasesItAndPaymentsPostOnce) {
 TEST(PayrollHttp, DeductionsAboveThePayRefuseTheRunNamingTheEmployee) {
   Shop s;
   s.make(kP + "/rubrics", {{"code", "PRET"}, {"label", "Prêt"}, {"kind", "deduction"}, {"default_amount", "10"}});
-  ASSERT_EQ(s.p.api().post(kP + "/employees/" + s.monthly + "/rubrics",
-                           {{"rubric_id", s.rubric_id("PRET")}, {"amount", "2500000"}}, s.admin)
+  ASSERT_EQ(s.p.api()
+                .post(kP + "/employees/" + s.monthly + "/rubrics",
+                      {{"rubric_id", s.rubric_id("PRET")}, {"amount", "2500000"}}, s.admin)
                 .status,
             201);
   s.make(kP + "/employees/" + s.daily + "/bonuses", {{"amount", "1000"}});

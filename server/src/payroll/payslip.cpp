@@ -93,8 +93,7 @@ std::string render_payslip(db::Connection& db, const RunRow& run, const ItemRow&
     double y = kMargin;
     y += w.text(kMargin, y, inner / 2, "<b>" + esc(header.legal_name) + "</b>", 14);
     if (!header.store.empty()) y += w.text(kMargin, y, inner / 2, esc(header.store), 9);
-    w.text(kMargin + inner / 2, kMargin, inner / 2,
-           "<b>BULLETIN DE PAIE</b>\nPériode : " + esc(run.period), 14, true);
+    w.text(kMargin + inner / 2, kMargin, inner / 2, "<b>BULLETIN DE PAIE</b>\nPériode : " + esc(run.period), 14, true);
     y += 24;
     std::string who = "<b>" + esc(employee.name) + "</b>";
     who += "\nMatricule : " + esc(employee.matricule.value_or("—"));
@@ -123,9 +122,8 @@ std::string render_payslip(db::Connection& db, const RunRow& run, const ItemRow&
     y += w.text(kMargin + inner * 0.7, y, inner * 0.3, "<b>" + esc(gnf_text(item.net_paid) + " GNF") + "</b>", 11,
                 true) +
          10;
-    std::string state = item.status == ItemStatus::Paid
-                            ? "Payé le " + item.paid_at.value_or("").substr(0, 10)
-                            : std::string("À payer");
+    std::string state =
+        item.status == ItemStatus::Paid ? "Payé le " + item.paid_at.value_or("").substr(0, 10) : std::string("À payer");
     w.text(kMargin, y, inner, esc(state), 10);
     w.text(kMargin, kHeight - kMargin - 12, inner, esc(header.legal_name), 8);
   }

@@ -101,8 +101,9 @@ Result<Pay> compute_pay(const PayInput& in) {
     bonuses.add(b.amount);
     pay.lines.push_back({LineKind::Allowance, b.label, b.amount});
   }
-  for (auto [total, out] : {std::pair{&allowances, &pay.allowances_total}, std::pair{&deductions, &pay.deductions_total},
-                            std::pair{&charges, &pay.employer_charges}, std::pair{&bonuses, &pay.bonuses_total}}) {
+  for (auto [total, out] :
+       {std::pair{&allowances, &pay.allowances_total}, std::pair{&deductions, &pay.deductions_total},
+        std::pair{&charges, &pay.employer_charges}, std::pair{&bonuses, &pay.bonuses_total}}) {
     auto m = checked(*total);
     if (!m) return m.error();
     *out = m.value();

@@ -103,8 +103,7 @@ bool is_period(const std::string& t) {
 }
 
 // A date key: absent, null or "" → today.
-std::optional<std::string> date_key(const nlohmann::json& body, const char* name, const std::string& now,
-                                    Refusals& r) {
+std::optional<std::string> date_key(const nlohmann::json& body, const char* name, const std::string& now, Refusals& r) {
   auto t = text_key(body, name, 10, "La date", r);
   if (!t || !*t) return now.substr(0, 10);
   if (!is_iso_date(**t)) {
@@ -297,7 +296,8 @@ Result<RubricRow> read_rubric(const nlohmann::json& body) {
     r.add("kind", "Type de rubrique inconnu.");
   if (body.contains("is_percent")) {
     if (!body["is_percent"].is_boolean())
-      return Error::bad_input("« is_percent » doit valoir true ou false.").field("is_percent", "true ou false attendu.");
+      return Error::bad_input("« is_percent » doit valoir true ou false.")
+          .field("is_percent", "true ou false attendu.");
     rubric.is_percent = body["is_percent"].get<bool>();
   }
   auto amount = amount_key(body, "default_amount");
@@ -389,7 +389,8 @@ Result<std::int64_t> add_piece_bonus(db::Connection& db, const PieceBonus& piece
   auto amount = http::line_total(piece.rate, piece.quantity);
   if (!amount) return amount.error();
   if (auto s = http::check_amount(amount.value()); !s) return s.error();
-  if (amount->is_zero() || amount->is_negative()) return Error::invalid("Le montant de la prime doit être supérieur à 0.");
+  if (amount->is_zero() || amount->is_negative())
+    return Error::invalid("Le montant de la prime doit être supérieur à 0.");
   BonusRow b;
   b.employee_id = piece.employee_id;
   b.bonus_date = now.substr(0, 10);
@@ -488,8 +489,8 @@ Status cancel_advance(db::Connection& db, std::string_view id_text, std::optiona
   if (a->status == AdvanceStatus::Cancelled) return Error::conflict("Avance déjà annulée.");
   if (a->account_id) {
     auto e = load_employee(db, a->employee_id);
-    if (auto s = post_money(db, *a->account_id, a->amount, "Annulation avance — " + (e ? e->name : std::string()),
-                            user, now);
+    if (auto s = post_money(db, *a->account_id, a->amount, "Annulation avance — " + (e ? e->name : std::string()), user,
+                            now);
         !s)
       return s.error();
   }
@@ -531,8 +532,8 @@ Result<RunRow> generate_run(db::Connection& db, const nlohmann::json& body, std:
     for (const auto& a : attendance) in.attendance.push_back({a.days, a.rate});
     for (const auto& a : employee_rubrics(db, e.id))
       if (a.rubric.is_active)
-        in.rubrics.push_back({a.rubric.kind, a.rubric.label, a.amount.value_or(a.rubric.default_amount),
-                              a.rubric.is_percent});
+        in.rubrics.push_back(
+            {a.rubric.kind, a.rubric.label, a.amount.value_or(a.rubric.default_amount), a.rubric.is_percent});
     const auto bonuses = unpaid_bonuses(db, e.id);
     for (const auto& b : bonuses)
       in.bonuses.push_back({b.amount, b.reason ? "Prime — " + *b.reason : "Prime du " + b.bonus_date});
@@ -570,7 +571,8 @@ Result<RunRow> generate_run(db::Connection& db, const nlohmann::json& body, std:
 Status cancel_run(db::Connection& db, std::string_view id_text) {
   auto run = find_run(db, id_text);
   if (!run) return run.error();
-  if (run->status != RunStatus::Draft) return Error::conflict("Seul un cycle préparé, sans règlement, peut être annulé.");
+  if (run->status != RunStatus::Draft)
+    return Error::conflict("Seul un cycle préparé, sans règlement, peut être annulé.");
   release_run(db, run->id);
   set_run_status(db, run->id, RunStatus::Cancelled);
   return ok_status();
@@ -585,8 +587,7 @@ Result<std::int64_t> payable(db::Connection& db, const RunRow& run, const nlohma
   const auto account = http::id_field(body, "account_id");
   if (!account)
     return Error::invalid("Choisir un compte de trésorerie.").field("account_id", "Choisir un compte de trésorerie.");
-  if (auto s = check_gnf_account(db, *account, "Les salaires se paient depuis un compte en GNF."); !s)
-    return s.error();
+  if (auto s = check_gnf_account(db, *account, "Les salaires se paient depuis un compte en GNF."); !s) return s.error();
   return *account;
 }
 

@@ -53,8 +53,7 @@ struct PieceBonus {
 Result<std::int64_t> add_piece_bonus(db::Connection& db, const PieceBonus& bonus, const std::string& now);
 Status delete_bonus(db::Connection& db, std::string_view id_text);
 
-Status add_attendance(db::Connection& db, std::int64_t employee_id, const nlohmann::json& body,
-                      const std::string& now);
+Status add_attendance(db::Connection& db, std::int64_t employee_id, const nlohmann::json& body, const std::string& now);
 Status delete_attendance(db::Connection& db, std::string_view id_text);
 
 Status add_advance(db::Connection& db, std::int64_t employee_id, const nlohmann::json& body,
