@@ -120,18 +120,9 @@ export const financeArea: AreaManifest = {
   ],
 };
 
-export const payrollArea: AreaManifest = {
-  area: 'payroll',
-  routes: inModule('payroll', [
-    later('/payroll', 'PayrollPage', backOffice('pi', 'Paie & primes', { icon: 'ri-user-settings-line' })),
-    later('/payroll/employees/:employeeId', 'EmployeeDetailPage'),
-  ]),
-};
-
 export const PLANNED_AREAS: readonly AreaManifest[] = [
   distributionArea,
   productionArea,
   stockArea,
   financeArea,
-  payrollArea,
 ];

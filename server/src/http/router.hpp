@@ -37,6 +37,7 @@ struct Access {
   Kind kind = Kind::SignedIn;
   Role role = Role::Client;
   std::string permission;
+  std::string permission_refusal;
   // Roles refused although the test above lets them pass ("staff, but not the cashier").
   std::vector<Refusal> refused;
   // Open to a session of a temporary password, which may do nothing else until it changes it.
@@ -52,6 +53,12 @@ struct Access {
   static Access with_permission(std::string name) {
     auto a = make(Kind::Permission);
     a.permission = std::move(name);
+    return a;
+  }
+  // The family's own words for a caller without the permission.
+  static Access with_permission(std::string name, std::string refusal) {
+    auto a = with_permission(std::move(name));
+    a.permission_refusal = std::move(refusal);
     return a;
   }
   Access except(Role role, std::string message) && {

@@ -51,6 +51,8 @@ std::string_view code(LedgerSource source) {
       return "customer_deposit";
     case LedgerSource::CustomerWithdrawal:
       return "customer_withdrawal";
+    case LedgerSource::Payroll:
+      return "payroll";
   }
   return {};
 }

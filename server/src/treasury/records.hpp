@@ -30,7 +30,8 @@ enum class LedgerSource {
   SaleReturn,
   CustomerRepayment,
   CustomerDeposit,
-  CustomerWithdrawal
+  CustomerWithdrawal,
+  Payroll
 };
 std::string_view code(LedgerSource source);
 

@@ -1,0 +1,2 @@
+// What the payroll area offers the others.
+export { payrollManifest } from './manifest';
