@@ -39,9 +39,10 @@ TEST(WebShopPaymentsMigration, KeepsRowsIndexesReferencesAndCounters) {
   db::Connection db;
   db::migrate(db, up_to(kWebShopPayments - 1));
   const auto store = insert(db, "INSERT INTO stores (name, created_at) VALUES ('Centre', 'x')");
-  const auto account = insert(db,
-                              "INSERT INTO treasury_accounts (name, kind, payment_method_key, current_balance, created_at)"
-                              " VALUES ('Caisse', 'cash', 'cash', 300000, 'x')");
+  const auto account =
+      insert(db,
+             "INSERT INTO treasury_accounts (name, kind, payment_method_key, current_balance, created_at)"
+             " VALUES ('Caisse', 'cash', 'cash', 300000, 'x')");
   const auto customer = insert(db, "INSERT INTO customers (full_name, phone, created_at) VALUES ('Awa', '620', 'x')");
   const auto sale = insert(db, "INSERT INTO sales (store_id, channel, status, total_amount, created_at) VALUES (" +
                                    std::to_string(store) + ", 'pos_cashier', 'paid', 500000, 'x')");
@@ -59,23 +60,27 @@ TEST(WebShopPaymentsMigration, KeepsRowsIndexesReferencesAndCounters) {
   db.exec("INSERT INTO ledger_entries (account_id, amount, label, source, sale_id, payment_id, created_at) VALUES (" +
           std::to_string(account) + ", 300000, 'Encaissement', 'sale_payment', " + std::to_string(sale) + ", " +
           std::to_string(cash) + ", 'x')");
-  db.exec("INSERT INTO customer_credit_entries (customer_id, amount, sale_id, payment_id, created_at, entry_type,"
-          " balance_after) VALUES (" +
-          std::to_string(customer) + ", 300000, " + std::to_string(sale) + ", " + std::to_string(credit) +
-          ", 'x', 'charge', 300000)");
-  db.exec("CREATE TRIGGER payments_seen AFTER INSERT ON sale_payments BEGIN UPDATE settings SET value = 'vu'"
-          " WHERE key = 'probe'; END");
+  db.exec(
+      "INSERT INTO customer_credit_entries (customer_id, amount, sale_id, payment_id, created_at, entry_type,"
+      " balance_after) VALUES (" +
+      std::to_string(customer) + ", 300000, " + std::to_string(sale) + ", " + std::to_string(credit) +
+      ", 'x', 'charge', 300000)");
+  db.exec(
+      "CREATE TRIGGER payments_seen AFTER INSERT ON sale_payments BEGIN UPDATE settings SET value = 'vu'"
+      " WHERE key = 'probe'; END");
   db.exec("INSERT INTO settings (key, value) VALUES ('probe', 'rien')");
   EXPECT_THROW(pay("web_shop", "k4"), db::DatabaseError);
 
   db::migrate(db, schema_migrations());
 
   EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM sale_payments"), 2);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM ledger_entries l JOIN sale_payments p ON p.id = l.payment_id"
-                      " WHERE p.method = 'cash'"),
+  EXPECT_EQ(count(db,
+                  "SELECT COUNT(*) AS n FROM ledger_entries l JOIN sale_payments p ON p.id = l.payment_id"
+                  " WHERE p.method = 'cash'"),
             1);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM customer_credit_entries e JOIN sale_payments p ON p.id = e.payment_id"
-                      " WHERE p.method = 'credit'"),
+  EXPECT_EQ(count(db,
+                  "SELECT COUNT(*) AS n FROM customer_credit_entries e JOIN sale_payments p ON p.id = e.payment_id"
+                  " WHERE p.method = 'credit'"),
             1);
   for (const char* index : {"sale_payments_sale", "sale_payments_session", "treasury_accounts_method"})
     EXPECT_FALSE(schema_of(db, index).empty()) << index;
