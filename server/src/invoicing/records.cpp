@@ -43,9 +43,8 @@ void write_document(db::Connection& db, const DocumentRow& d) {
                 " discount_value = ?, settlement = ?, converted_to_order_id = ?, proforma_token = ?,"
                 " invoice_token = ? WHERE id = ?")
       .bind_all(d.proforma_number, d.vat_applicable, d.vat_rate, d.vat_amount, d.payer_customer_id, d.project_id,
-                d.introducer_employee_id, d.introducer_third_party_id, d.commission_rate_pct, d.commission_fixed,
-                type, d.discount_value, d.settlement, d.converted_to_order_id, d.proforma_token, d.invoice_token,
-                d.id)
+                d.introducer_employee_id, d.introducer_third_party_id, d.commission_rate_pct, d.commission_fixed, type,
+                d.discount_value, d.settlement, d.converted_to_order_id, d.proforma_token, d.invoice_token, d.id)
       .run();
 }
 
@@ -97,7 +96,8 @@ bool third_party_exists(db::Connection&, std::int64_t) { return false; }
 void insert_delivery_note(db::Connection& db, const std::string& number, pos::SaleId sale_id, std::int64_t store_id,
                           std::optional<std::int64_t> user, const std::string& now,
                           const std::vector<NoteLine>& lines) {
-  db::Statement(db, "INSERT INTO delivery_notes (number, sale_id, store_id, user_id, created_at) VALUES (?, ?, ?, ?, ?)")
+  db::Statement(db,
+                "INSERT INTO delivery_notes (number, sale_id, store_id, user_id, created_at) VALUES (?, ?, ?, ?, ?)")
       .bind_all(number, sale_id, store_id, user, now)
       .run();
   const auto note = db.last_insert_id();

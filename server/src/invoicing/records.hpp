@@ -62,8 +62,7 @@ struct NoteLine {
   Quantity quantity;
 };
 void insert_delivery_note(db::Connection& db, const std::string& number, pos::SaleId sale_id, std::int64_t store_id,
-                          std::optional<std::int64_t> user, const std::string& now,
-                          const std::vector<NoteLine>& lines);
+                          std::optional<std::int64_t> user, const std::string& now, const std::vector<NoteLine>& lines);
 std::vector<std::string> delivery_note_numbers(db::Connection& db, pos::SaleId sale_id);
 
 }  // namespace zelko::invoicing

@@ -105,9 +105,9 @@ Result<Reply> pdf(Request& req, bool invoice) {
   auto bytes = document_pdf(req.db(), doc->id, invoice, verification_base(req.db(), own_origin(req)));
   if (!bytes) return bytes.error();
   auto reply = Reply::file(std::move(bytes.value()), "application/pdf");
-  reply.headers.emplace_back("Content-Disposition", std::string("inline; filename=\"") +
-                                                        (invoice ? "facture-" : "proforma-") +
-                                                        std::to_string(doc->id) + ".pdf\"");
+  reply.headers.emplace_back(
+      "Content-Disposition",
+      std::string("inline; filename=\"") + (invoice ? "facture-" : "proforma-") + std::to_string(doc->id) + ".pdf\"");
   return reply;
 }
 Result<Reply> proforma_pdf(Request& req) { return pdf(req, false); }

@@ -153,8 +153,9 @@ Status check_lines(db::Connection& db, const std::vector<LineInput>& lines, bool
 Status write_lines(db::Connection& db, const pos::SaleRow& sale, const std::vector<LineInput>& lines, bool wholesale) {
   for (const auto& l : lines) {
     if (!l.variant_id) {
-      pos::MiscLineInput misc{l.label,         l.quantity, *l.unit_price, l.expense_category_id, l.expense_account_id,
-                              l.expense_amount, l.expense_note};
+      pos::MiscLineInput misc{
+          l.label,          l.quantity,    *l.unit_price, l.expense_category_id, l.expense_account_id,
+          l.expense_amount, l.expense_note};
       if (auto s = pos::add_misc_line(db, sale.id, misc); !s) return s.error();
       continue;
     }
@@ -194,8 +195,7 @@ Status check_parties(db::Connection& db, std::optional<std::int64_t> customer, s
 }
 
 Status check_introducer(db::Connection& db, const IntroducerInput& in) {
-  if (in.third_party_id && in.employee_id)
-    return refused("introducer", "Un seul apporteur : un employé ou un tiers.");
+  if (in.third_party_id && in.employee_id) return refused("introducer", "Un seul apporteur : un employé ou un tiers.");
   if (in.rate_pct && in.fixed_amount)
     return refused("introducer", "Une seule commission : un taux ou un montant fixe.");
   if (in.employee_id && !employee_exists(db, *in.employee_id)) return Error::not_found("Employé introuvable.");
@@ -268,11 +268,11 @@ Status issue(db::Connection& db, SaleId id, DocumentRow& doc, const IssueInput& 
     const auto after = payer->credit_balance.plus(credit);
     if (!after) return after.error();
     if (payer->credit_limit > Money() && after.value() > payer->credit_limit)
-      return refused("on_credit", "Plafond de crédit dépassé : " + payer->full_name + " ne peut plus acheter que " +
-                                      customers::credit_available(payer->credit_limit, payer->credit_balance)
-                                          .to_string() +
-                                      " GNF à crédit.");
-    if (doc.project_id) {
+      return refused("on_credit",
+                     "Plafond de crédit dépassé : " + payer->full_name + " ne peut plus acheter que " +
+                         customers::credit_available(payer->credit_limit, payer->credit_balance).to_string() +
+                         " GNF à crédit.");
+    if (doc.project_id && payer_id == *sale->customer_id) {
       const auto project = customers::load_project(db, *doc.project_id);
       if (project && project->credit_limit > Money()) {
         const auto p_after = project->credit_balance.plus(credit);
@@ -292,8 +292,8 @@ Status issue(db::Connection& db, SaleId id, DocumentRow& doc, const IssueInput& 
     if (auto s = pos::add_payment(db, id, pay, booking); !s) return s.error();
   }
   if (credit > Money()) {
-    pos::PaymentInput pay{pos::PaymentMethod::Credit, credit,
-                          "invoicing:" + std::to_string(id) + ":" + std::to_string(++n), {}};
+    pos::PaymentInput pay{
+        pos::PaymentMethod::Credit, credit, "invoicing:" + std::to_string(id) + ":" + std::to_string(++n), {}};
     if (auto s = pos::add_payment(db, id, pay, booking); !s) return s.error();
   }
   auto done = pos::check_out(db, id, in.delivered ? pos::Delivery::Now : pos::Delivery::Later, booking);
@@ -441,7 +441,8 @@ Result<DocumentRow> find_document(db::Connection& db, const std::string& id_text
 bool discount_needs_pin(db::Connection& db, std::optional<SaleId> edited, const DiscountInput& d) {
   if (d.value <= 0) return false;
   if (edited)
-    if (const auto doc = load_document(db, *edited); doc && doc->discount_type == d.type && doc->discount_value == d.value)
+    if (const auto doc = load_document(db, *edited);
+        doc && doc->discount_type == d.type && doc->discount_value == d.value)
       return false;
   return true;
 }
@@ -533,7 +534,8 @@ Result<std::string> convert(db::Connection& db, SaleId id, const IssueInput& in,
   if (pos::load_items(db, id).empty())
     return refused("lines", "Ajoutez au moins un article depuis le catalogue ou une ligne libre.");
   if (auto s = issue(db, id, doc, in, user); !s) return s.error();
-  if (doc.proforma_token) verify::update_verification_status(db, *doc.proforma_token, "Convertie en facture", "success");
+  if (doc.proforma_token)
+    verify::update_verification_status(db, *doc.proforma_token, "Convertie en facture", "success");
   auto sale = pos::load_sale(db, id);
   if (!sale) return sale.error();
   return sale->invoice_number.value_or("");
@@ -575,8 +577,8 @@ nlohmann::json documents_json(db::Connection& db, const std::string& base) {
     j["project_id"] = id_or_null(doc->project_id);
     j["introducer_employee_id"] = id_or_null(doc->introducer_employee_id);
     j["introducer_third_party_id"] = id_or_null(doc->introducer_third_party_id);
-    j["commission_rate_pct"] = doc->commission_rate_pct ? nlohmann::json(rate_text(*doc->commission_rate_pct))
-                                                        : nlohmann::json(nullptr);
+    j["commission_rate_pct"] =
+        doc->commission_rate_pct ? nlohmann::json(rate_text(*doc->commission_rate_pct)) : nlohmann::json(nullptr);
     j["commission_fixed"] = money_or_null(doc->commission_fixed);
     j["settlement"] = invoice ? doc->settlement.value_or("unpaid") : "unpaid";
     j["payment_state"] = invoice ? std::string(code(state)) : "unpaid";
@@ -595,7 +597,8 @@ Result<std::string> document_pdf(db::Connection& db, SaleId id, bool invoice, co
   if (!sale || !doc) return Error::not_found("Document introuvable.");
   const auto number = invoice ? sale->invoice_number : doc->proforma_number;
   if (!number)
-    return Error::not_found(invoice ? "Cette proforma n'a pas encore été facturée." : "Ce document n'a pas de proforma.");
+    return Error::not_found(invoice ? "Cette proforma n'a pas encore été facturée."
+                                    : "Ce document n'a pas de proforma.");
   pos::InvoiceLayout layout;
   layout.title = invoice ? "FACTURE" : "PROFORMA";
   layout.number = number;

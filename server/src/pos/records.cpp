@@ -346,7 +346,10 @@ void add_delivered(db::Connection& db, std::int64_t item_id, Quantity quantity) 
 }
 
 CreditParty credit_party(db::Connection& db, SaleId id) {
-  db::Statement q(db, "SELECT COALESCE(payer_customer_id, customer_id) AS party, project_id FROM sales WHERE id = ?");
+  // A sub-account is the billed customer's: another payer's account has none of it.
+  db::Statement q(db,
+                  "SELECT COALESCE(payer_customer_id, customer_id) AS party, CASE WHEN payer_customer_id IS NULL OR"
+                  " payer_customer_id = customer_id THEN project_id END AS project_id FROM sales WHERE id = ?");
   q.bind(1, id);
   if (!q.step()) return {};
   return {q.get_optional_int("party"), q.get_optional_int("project_id")};

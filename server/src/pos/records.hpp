@@ -129,7 +129,7 @@ DocumentHeader document_header(db::Connection& db, std::int64_t store_id);
 std::optional<std::string> customer_full_name(db::Connection& db, std::int64_t customer_id);
 
 // Whose account a credit payment of the sale charges: the payer when another customer pays, and the
-// sub-account it goes to.
+// billed customer's sub-account when that customer pays.
 struct CreditParty {
   std::optional<std::int64_t> customer_id;
   std::optional<std::int64_t> project_id;
