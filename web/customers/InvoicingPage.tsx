@@ -439,6 +439,10 @@ export function InvoicingPage() {
       setError(NO_LINE);
       return;
     }
+    if (lines.some(isOrphanLine)) {
+      setError(ORPHAN_LINE);
+      return;
+    }
     setError('');
     setDelivered(deliverDefault);
     setIssueOpen(true);
@@ -568,7 +572,7 @@ export function InvoicingPage() {
       render: (d) => (
         <>
           {d.converted_to_order_id ? (
-            <Link to={'/distribution/orders/' + d.converted_to_order_id} className="badge bg-info" title="Proforma transformée en commande client">
+            <Link to={'/distribution/orders/' + d.converted_to_order_id} className="badge bg-info-subtle text-info" title="Proforma transformée en commande client">
               <i className="ri-arrow-right-line" /> Commande
             </Link>
           ) : d.status === 'cancelled' ? (
@@ -882,7 +886,7 @@ export function InvoicingPage() {
                   <tr key={i}>
                     <td>
                       {l.label}
-                      {l.is_misc && <span className="badge bg-info ms-1">libre</span>}
+                      {l.is_misc && <span className="badge bg-info-subtle text-info ms-1">libre</span>}
                       {isOrphanLine(l) && <span className="text-danger ms-1" title="Re-sélectionner">*</span>}
                     </td>
                     <td>
