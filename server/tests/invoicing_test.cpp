@@ -66,13 +66,13 @@ TEST(InvoicingHttp, RefusalsChangeNothing) {
   const std::string foreign_project = project.body["id"];
   auto no_discount = s.p.user("manager", "620200010");
   ASSERT_EQ(s.p.api()
-                .put("/api/v1/auth/users/" + no_discount.id + "/permissions", {{"overrides", {{"pos.discount", false}}}},
-                     s.token)
+                .put("/api/v1/auth/users/" + no_discount.id + "/permissions",
+                     {{"overrides", {{"pos.discount", false}}}}, s.token)
                 .status,
             200);
-  auto stock_only = s.post("/api/v1/catalogue/products", {{"name", "Ciment vrac"},
-                                                          {"product_type", "raw_material"},
-                                                          {"variants", {{{"display_price", "0"}}}}});
+  auto stock_only =
+      s.post("/api/v1/catalogue/products",
+             {{"name", "Ciment vrac"}, {"product_type", "raw_material"}, {"variants", {{{"display_price", "0"}}}}});
   ASSERT_EQ(stock_only.status, 201) << stock_only.body.dump();
   const std::string raw = stock_only.body["variants"][0]["id"];
   const json water = {{"variant_id", s.water}, {"quantity", "2"}, {"unit_price", "1000"}};
@@ -86,32 +86,57 @@ TEST(InvoicingHttp, RefusalsChangeNothing) {
     std::string who;
   };
   const std::vector<Case> cases = {
-      {"no line", s.body(json::array()), 422, "Ajoutez au moins un article depuis le catalogue ou une ligne libre.", {}},
+      {"no line",
+       s.body(json::array()),
+       422,
+       "Ajoutez au moins un article depuis le catalogue ou une ligne libre.",
+       {}},
       {"a stock-only article", s.body({{{"variant_id", raw}, {"quantity", "1"}}}), 0, "", {}},
-      {"quantity 0", s.body({{{"variant_id", s.water}, {"quantity", "0"}}}), 422,
-       "La quantité doit être supérieure à 0.", {}},
-      {"a free line without label", s.body({{{"label", " "}, {"quantity", "1"}, {"unit_price", "10"}}}), 422,
-       "Indiquez le libellé de la ligne libre.", {}},
-      {"another customer's sub-account", s.body({water}, {{"customer_id", ana}, {"project_id", foreign_project}}),
-       422, "Ce chantier n'appartient pas au client facturé.", {}},
-      {"credit without customer", s.body({water}, {{"mode", "invoice"}, {"on_credit", true}}), 422,
-       "Facture à crédit : client requis.", {}},
+      {"quantity 0",
+       s.body({{{"variant_id", s.water}, {"quantity", "0"}}}),
+       422,
+       "La quantité doit être supérieure à 0.",
+       {}},
+      {"a free line without label",
+       s.body({{{"label", " "}, {"quantity", "1"}, {"unit_price", "10"}}}),
+       422,
+       "Indiquez le libellé de la ligne libre.",
+       {}},
+      {"another customer's sub-account",
+       s.body({water}, {{"customer_id", ana}, {"project_id", foreign_project}}),
+       422,
+       "Ce chantier n'appartient pas au client facturé.",
+       {}},
+      {"credit without customer",
+       s.body({water}, {{"mode", "invoice"}, {"on_credit", true}}),
+       422,
+       "Facture à crédit : client requis.",
+       {}},
       {"a part unpaid without customer",
-       s.body({water}, {{"mode", "invoice"}, {"payments", {{{"method", "cash"}, {"amount", "500"}}}}}), 422,
-       "Facture à crédit : client requis.", {}},
+       s.body({water}, {{"mode", "invoice"}, {"payments", {{{"method", "cash"}, {"amount", "500"}}}}}),
+       422,
+       "Facture à crédit : client requis.",
+       {}},
       {"payments above the total",
-       s.body({water}, {{"mode", "invoice"}, {"payments", {{{"method", "card"}, {"amount", 2500}}}}}), 422,
-       "Les paiements dépassent le total de la facture.", {}},
-      {"a ceiling", s.body({{{"variant_id", s.soap}, {"quantity", "3"}}}, {{"mode", "invoice"}, {"customer_id", ana}, {"on_credit", true}}), 422,
-       "", {}},
+       s.body({water}, {{"mode", "invoice"}, {"payments", {{{"method", "card"}, {"amount", 2500}}}}}),
+       422,
+       "Les paiements dépassent le total de la facture.",
+       {}},
+      {"a ceiling",
+       s.body({{{"variant_id", s.soap}, {"quantity", "3"}}},
+              {{"mode", "invoice"}, {"customer_id", ana}, {"on_credit", true}}),
+       422,
+       "",
+       {}},
       {"an introducer of two persons",
-       s.body({water}, {{"introducer", {{"employee_id", "1"}, {"third_party_id", "1"}}}}), 422,
-       "Un seul apporteur : un employé ou un tiers.", {}},
+       s.body({water}, {{"introducer", {{"employee_id", "1"}, {"third_party_id", "1"}}}}),
+       422,
+       "Un seul apporteur : un employé ou un tiers.",
+       {}},
       {"a discount without PIN", s.body({water}, {{"discount", {{"type", "percent"}, {"value", "10"}}}}), 403,
        "PIN gérant requis pour cette remise.", no_discount.access},
-      {"a wrong PIN",
-       s.body({water}, {{"discount", {{"type", "amount"}, {"value", "100"}, {"manager_pin", "0000"}}}}), 403,
-       "PIN gérant invalide.", no_discount.access},
+      {"a wrong PIN", s.body({water}, {{"discount", {{"type", "amount"}, {"value", "100"}, {"manager_pin", "0000"}}}}),
+       403, "PIN gérant invalide.", no_discount.access},
   };
   const auto water_before = s.stock_of(s.water);
   for (const auto& c : cases) {
@@ -142,7 +167,9 @@ TEST(InvoicingHttp, RefusalsChangeNothing) {
   EXPECT_EQ(s.document(ok.body["id"])["proforma_number"], "PF-" + year_now() + "-0001");
 
   // An invoice is not edited, nor is its customer changed; the proforma is.
-  auto direct = s.post(kDocs, s.body({water}, {{"mode", "invoice"}, {"payments", {{{"method", "cash"}, {"amount", "2000"}}}}, {"delivered", true}}));
+  auto direct = s.post(kDocs, s.body({water}, {{"mode", "invoice"},
+                                               {"payments", {{{"method", "cash"}, {"amount", "2000"}}}},
+                                               {"delivered", true}}));
   ASSERT_EQ(direct.status, 201) << direct.body.dump();
   const std::string inv = direct.body["id"];
   for (const auto& a : {s.patch(kDocs + "/" + inv, {{"lines", {water}}}),
@@ -158,7 +185,8 @@ TEST(InvoicingHttp, ProformaEditedThenConvertedWithADeposit) {
   Shop s;
   const auto billed = s.customer("Entreprise Kaba", "620300001");
   const auto payer = s.customer("Groupe Kaba", "620300002", "100000");
-  auto project = s.post("/api/v1/customers/" + billed + "/projects", {{"name", "Chantier Kipé"}, {"credit_limit", "0"}});
+  auto project =
+      s.post("/api/v1/customers/" + billed + "/projects", {{"name", "Chantier Kipé"}, {"credit_limit", "0"}});
   ASSERT_EQ(project.status, 201);
   auto employees = s.get("/api/v1/payroll/employees").body;
 
@@ -194,8 +222,9 @@ TEST(InvoicingHttp, ProformaEditedThenConvertedWithADeposit) {
 
   const auto water_before = s.stock_of(s.water);
   const auto cash_before = s.balance_of("cash");
-  auto conv = s.post(kDocs + "/" + id + "/convert",
-                     {{"on_credit", true}, {"payments", {{{"method", "cash"}, {"amount", "2700"}}}}, {"delivered", false}});
+  auto conv =
+      s.post(kDocs + "/" + id + "/convert",
+             {{"on_credit", true}, {"payments", {{{"method", "cash"}, {"amount", "2700"}}}}, {"delivered", false}});
   ASSERT_EQ(conv.status, 200) << conv.body.dump();
   EXPECT_EQ(conv.body["id"], id);
   EXPECT_EQ(conv.body["invoice_number"], "FA-" + year_now() + "-0001");
@@ -229,8 +258,7 @@ TEST(InvoicingHttp, ProformaEditedThenConvertedWithADeposit) {
 
 TEST(InvoicingHttp, DirectInvoicePaidAtOnceWithVatAndItsPdfs) {
   Shop s;
-  auto fiscal = s.p.api().patch(
-      "/api/v1/tenant/profile", {{"vat_enabled", true}, {"vat_rate", "18"}}, s.token);
+  auto fiscal = s.p.api().patch("/api/v1/tenant/profile", {{"vat_enabled", true}, {"vat_rate", "18"}}, s.token);
   ASSERT_EQ(fiscal.status, 200) << fiscal.body.dump();
   const auto client = s.customer("Mariam Camara", "620400001");
   auto employee = s.post("/api/v1/payroll/employees", {{"name", "Alpha Bah"}});
@@ -240,8 +268,11 @@ TEST(InvoicingHttp, DirectInvoicePaidAtOnceWithVatAndItsPdfs) {
   const auto cash_before = s.balance_of("cash");
   json intro = nullptr;
   if (employee.status == 201) intro = {{"employee_id", employee.body["id"]}, {"rate_pct", "5"}};
-  const json bought = {{"label", "Veste achetée pour le client"}, {"quantity", "1"}, {"unit_price", "0"},
-                       {"expense_category_id", category.body["id"]}, {"expense_amount", "300"},
+  const json bought = {{"label", "Veste achetée pour le client"},
+                       {"quantity", "1"},
+                       {"unit_price", "0"},
+                       {"expense_category_id", category.body["id"]},
+                       {"expense_amount", "300"},
                        {"expense_account_id", s.accounts["cash"]}};
   auto made = s.post(kDocs, s.body({{{"variant_id", s.water}, {"quantity", "2"}, {"unit_price", "1000"}}, bought},
                                    {{"mode", "invoice"},

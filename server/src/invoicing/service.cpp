@@ -71,6 +71,8 @@ Result<LineInput> read_line(const nlohmann::json& l, std::size_t index) {
     in.expense_account_id = account.value();
     auto expense = money_of(l, "expense_amount");
     if (!expense) return expense.error();
+    if (expense.value() && expense.value()->is_negative())
+      return refused(where + ".expense_amount", "Montant de la dépense invalide.");
     in.expense_amount = expense.value();
     if (auto note = http::trimmed_field(l, "expense_note"); note && !note->empty()) in.expense_note = *note;
   }
@@ -86,15 +88,8 @@ Result<DiscountInput> read_discount(const nlohmann::json& d) {
   in.type = *known;
   if (given(d, "value")) {
     auto v = http::money_value(d["value"], "Remise invalide : chiffres et au plus 2 décimales.");
-    if (!v) {
-      // A negative value counts as no discount, as the editor shows it.
-      auto negative = http::money_value(d["value"], "");
-      if (negative || d["value"].is_string()) {
-        const auto text = d["value"].is_string() ? d["value"].get<std::string>() : std::string();
-        if (!text.empty() && text.front() == '-' && Money::parse(text.substr(1))) return in;
-      }
-      return Error::bad_input(v.error().message).field("discount.value", v.error().message);
-    }
+    if (!v) return Error::bad_input(v.error().message).field("discount.value", v.error().message);
+    // A negative value counts as no discount, as the editor shows it.
     in.value = v->is_negative() ? 0 : v->cents();
   }
   if (auto pin = http::text_field(d, "manager_pin"); pin && !pin->empty()) in.manager_pin = *pin;
