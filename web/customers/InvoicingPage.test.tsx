@@ -63,7 +63,8 @@ const invoice: InvoicingDocument = {
   state_label: 'Non payée · À livrer',
 };
 
-let quoteDelay: Record<string, number> = {};
+// Quotes of these quantities wait until the test releases them.
+let held: Record<string, (() => void) | true> = {};
 
 function answer(path: string, config?: { params?: Record<string, string> }) {
   const data: Record<string, unknown> = {
@@ -82,7 +83,9 @@ function answer(path: string, config?: { params?: Record<string, string> }) {
   if (path === '/pos/price-quote') {
     const p = config!.params!;
     const price = p.pricing_mode === 'wholesale' ? String(900 - Number(p.quantity)) + '.00' : '1000.00';
-    return new Promise((resolve) => setTimeout(() => resolve({ data: { unit_price: price } }), quoteDelay[p.quantity] ?? 0));
+    const reply = { data: { unit_price: price } };
+    if (!held[p.quantity]) return Promise.resolve(reply);
+    return new Promise((resolve) => (held[p.quantity] = () => resolve(reply)));
   }
   if (!(path in data)) return Promise.reject(new Error(path));
   return Promise.resolve({ data: data[path] });
@@ -103,10 +106,12 @@ function page(at = '/invoicing') {
   );
 }
 
+// Generous deadlines: a loaded machine answers late, never wrongly.
+const slow = { timeout: 10_000 };
 const nbsp = (s: string | null) => (s ?? '').replace(/[\u202f\u00a0]/g, ' ');
 
 beforeEach(() => {
-  quoteDelay = {};
+  held = {};
   calls.get.mockImplementation(answer);
   calls.post.mockResolvedValue({ data: { id: '43', invoice_number: 'FA-2026-0002' } });
   calls.patch.mockResolvedValue({ data: {} });
@@ -122,47 +127,54 @@ async function chooseArticle() {
   const input = screen.getByLabelText('Ajouter un article');
   fireEvent.focus(input);
   fireEvent.change(input, { target: { value: 'eau' } });
-  fireEvent.click(await screen.findByText('EAU · Eau — 1,5 L'));
+  fireEvent.click(await screen.findByText('EAU · Eau — 1,5 L', {}, slow));
 }
 
 describe('invoicing page', () => {
   it('opens the deep link once the data is there, with the customer and wholesale prices, then drops it', async () => {
     page('/invoicing?new=1&customer=c1');
-    await screen.findByText('Nouvelle facturation', { selector: 'h2' });
-    await waitFor(() => expect(screen.getByTestId('where').textContent).toBe('/invoicing'));
+    await screen.findByText('Nouvelle facturation', { selector: 'h2' }, slow);
+    await waitFor(() => expect(screen.getByTestId('where').textContent).toBe('/invoicing'), slow);
     // The b2b customer's rate fills the discount; a variant without a price is not offered.
     expect((screen.getByLabelText('Valeur de la remise') as HTMLInputElement).value).toBe('5');
     await chooseArticle();
     expect(screen.queryByText(/Gratuit/)).toBeNull();
     fireEvent.change(screen.getByLabelText('Qté'), { target: { value: '10' } });
     fireEvent.keyDown(screen.getByLabelText('Qté'), { key: 'Enter' });
-    await screen.findByText('Eau — 1,5 L', { exact: false, selector: 'td' });
-    await waitFor(() => expect(nbsp(screen.getByTestId('invoice-totals').textContent)).toContain('Total HT : 8 455 GNF'));
+    await screen.findByText('Eau — 1,5 L', { exact: false, selector: 'td' }, slow);
+    await waitFor(() => expect(nbsp(screen.getByTestId('invoice-totals').textContent)).toContain('Total HT : 8 455 GNF'), slow);
     // 890 × 10 = 8 900, 5 % off = 445, VAT 18 % of 8 455 = 1 521.90, shown to the franc.
     expect(nbsp(screen.getByTestId('invoice-totals').textContent)).toContain('TVA 18 % : 1 522 GNF · TTC : 9 977 GNF');
-  });
+  }, 30_000);
 
   it('keeps only the quote of the last quantity typed in wholesale', async () => {
     page('/invoicing?new=1&customer=c1');
-    await screen.findByText('Nouvelle facturation', { selector: 'h2' });
+    await screen.findByText('Nouvelle facturation', { selector: 'h2' }, slow);
     await chooseArticle();
     fireEvent.click(screen.getByRole('button', { name: 'Ajouter' }));
-    const qty = await screen.findByLabelText('Quantité EAU · Eau — 1,5 L');
-    quoteDelay = { '2': 50, '3': 0 };
+    const qty = await screen.findByLabelText('Quantité EAU · Eau — 1,5 L', {}, slow);
+    held = { '2': true };
     fireEvent.change(qty, { target: { value: '2' } });
     fireEvent.change(qty, { target: { value: '3' } });
-    await act(() => new Promise((r) => setTimeout(r, 80)));
-    expect((screen.getByLabelText('Prix unitaire EAU · Eau — 1,5 L') as HTMLInputElement).value).toContain('897');
-  });
+    const price = () => (screen.getByLabelText('Prix unitaire EAU · Eau — 1,5 L') as HTMLInputElement).value;
+    await waitFor(() => expect(price()).toContain('897'), slow);
+    // The quote of 2 answers last: it is dropped.
+    await act(async () => {
+      (held['2'] as () => void)();
+      // Every microtask of the late reply runs before the next task.
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(price()).toContain('897');
+  }, 30_000);
 
   it('saves an edited proforma with its discount and converts one with a deposit, then opens its PDF', async () => {
     page();
-    const row = (await screen.findByText('PF-2026-0001')).closest('tr')!;
+    const row = (await screen.findByText('PF-2026-0001', {}, slow)).closest('tr')!;
     fireEvent.click(within(row).getByRole('button'));
-    fireEvent.click(await screen.findByText('Modifier la proforma', { selector: '.dropdown-item *, .dropdown-item' }));
-    await screen.findByText('Modifier la proforma', { selector: 'h2' });
+    fireEvent.click(await screen.findByText('Modifier la proforma', { selector: '.dropdown-item *, .dropdown-item' }, slow));
+    await screen.findByText('Modifier la proforma', { selector: 'h2' }, slow);
     fireEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
-    await waitFor(() => expect(calls.patch).toHaveBeenCalled());
+    await waitFor(() => expect(calls.patch).toHaveBeenCalled(), slow);
     expect(calls.patch.mock.calls[0]).toEqual([
       '/invoicing/documents/41',
       {
@@ -174,54 +186,54 @@ describe('invoicing page', () => {
       },
     ]);
     expect(calls.post).toHaveBeenCalledWith('/invoicing/documents/41/customer', { customer_id: 'c2', payer_customer_id: null, project_id: null });
-    await screen.findByText('Proforma enregistrée.');
+    await screen.findByText('Proforma enregistrée.', {}, slow);
 
     fireEvent.click(within(screen.getByText('PF-2026-0001').closest('tr')!).getByRole('button'));
-    fireEvent.click(await screen.findByText('Convertir en facture (encaissée ou à crédit)'));
-    const dialog = await screen.findByRole('dialog');
+    fireEvent.click(await screen.findByText('Convertir en facture (encaissée ou à crédit)', {}, slow));
+    const dialog = await screen.findByRole('dialog', {}, slow);
     fireEvent.click(within(dialog).getByLabelText('Acompte maintenant, reste à crédit'));
     fireEvent.click(within(dialog).getByRole('button', { name: 'Émettre la facture' }));
-    await screen.findByText("Indiquez le montant de l'acompte encaissé.");
+    await screen.findByText("Indiquez le montant de l'acompte encaissé.", {}, slow);
     fireEvent.change(within(dialog).getByLabelText('Acompte encaissé'), { target: { value: '1000' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Émettre la facture' }));
-    await screen.findByText('Facture FA-2026-0002 émise et livrée (BL émis).');
+    await screen.findByText('Facture FA-2026-0002 émise et livrée (BL émis).', {}, slow);
     expect(calls.post).toHaveBeenLastCalledWith('/invoicing/documents/41/convert', {
       on_credit: true,
       payments: [{ method: 'cash', amount: '1000' }],
       delivered: true,
     });
-    await waitFor(() => expect(calls.open).toHaveBeenCalled());
+    await waitFor(() => expect(calls.open).toHaveBeenCalled(), slow);
     expect(vi.mocked(fetch).mock.calls[0]).toEqual([
       '/api/v1/invoicing/documents/43/invoice.pdf',
       { headers: { Authorization: 'Bearer jeton' } },
     ]);
-  });
+  }, 30_000);
 
   it("points the invoice's repayment at its payer", async () => {
     page();
-    const row = (await screen.findByText('FA-2026-0001')).closest('tr')!;
+    const row = (await screen.findByText('FA-2026-0001', {}, slow)).closest('tr')!;
     fireEvent.click(within(row).getByRole('button'));
-    const link = await screen.findByText('Régler cette facture');
+    const link = await screen.findByText('Régler cette facture', {}, slow);
     expect(link.closest('a')!.getAttribute('href')).toBe('/customers/c1?pay=sale:42');
     expect(screen.queryByText('Proforma (PDF)')).toBeNull();
-  });
+  }, 30_000);
 
   it('pays a direct invoice at once by the amount its dialog shows, VAT included', async () => {
     page('/invoicing?new=1');
-    await screen.findByText('Nouvelle facturation', { selector: 'h2' });
+    await screen.findByText('Nouvelle facturation', { selector: 'h2' }, slow);
     fireEvent.click(screen.getByRole('button', { name: /Facture directe/ }));
     await chooseArticle();
     fireEvent.click(screen.getByRole('button', { name: 'Ajouter' }));
-    await screen.findByLabelText('Quantité EAU · Eau — 1,5 L');
+    await screen.findByLabelText('Quantité EAU · Eau — 1,5 L', {}, slow);
     fireEvent.click(screen.getByRole('button', { name: 'Émettre la facture…' }));
-    const dialog = await screen.findByRole('dialog');
+    const dialog = await screen.findByRole('dialog', {}, slow);
     expect(nbsp(within(dialog).getByText(/Montant :/).textContent)).toBe('Montant : 1 180 GNF');
     fireEvent.change(within(dialog).getByLabelText('Mode de paiement'), { target: { value: 'orange_money' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Émettre la facture' }));
-    await screen.findByText('Facture émise et livrée (BL émis).');
+    await screen.findByText('Facture émise et livrée (BL émis).', {}, slow);
     const body = calls.post.mock.calls.find((c) => c[0] === '/invoicing/documents')![1];
     expect(body.payments).toEqual([{ method: 'orange_money', amount: '1180.00' }]);
     expect(body.mode).toBe('invoice');
     expect(body.discount).toBeUndefined();
-  });
+  }, 30_000);
 });

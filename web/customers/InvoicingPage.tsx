@@ -18,7 +18,7 @@ import {
 import { formatGnf } from '../core/format';
 import { formatMoneyGnf, lineTotal, moneyText, parseMoney, ZERO } from '../core/money';
 import { parseQuantity } from '../core/quantity';
-import { hasRetailPrice, isStockOnlyType, type Product } from '../catalogue/records';
+import { hasRetailPrice, isStockOnlyType, type Product } from '../catalogue';
 import {
   CREDIT_NEEDS_CUSTOMER,
   DEPOSIT_NEEDED,
