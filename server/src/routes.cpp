@@ -14,6 +14,7 @@
 #include "expenses/routes.hpp"
 #include "files/routes.hpp"
 #include "import/routes.hpp"
+#include "invoicing/routes.hpp"
 #include "local/pin/routes.hpp"
 #include "local/sync/routes.hpp"
 #include "local/update/routes.hpp"
@@ -78,6 +79,7 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, treasury::routes());
   add(router, expenses::routes());
   add(router, pos::routes());
+  add(router, invoicing::routes());
   add(router, online::routes());
   if (test_controls) add(router, online::test_routes());
   add(router, offline::routes());
@@ -93,7 +95,7 @@ std::vector<db::Migration> schema_migrations() {
         catalogue::migrations, promotions::migrations,   currency::migrations,     customers::migrations,
         verify::migrations,    files::migrations,        stock::migrations,        treasury::migrations,
         expenses::migrations,  pos::migrations,          pos::returns::migrations, offline::migrations,
-        tenant::migrations,    distribution::migrations, payroll::migrations,      loyalty::migrations}) {
+        tenant::migrations,    distribution::migrations, payroll::migrations,      loyalty::migrations, invoicing::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

@@ -1,5 +1,5 @@
 // Customers: the list and the customer's file, open at the counter and in the back office; the
-// dashboard, the reports, the invoicing and the loyalty list are still reserved paths.
+// invoicing page; the dashboard, the reports and the loyalty list are still reserved paths.
 import { lazy } from 'react';
 import type { AreaManifest, AreaRoute, MenuPlacement } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE, COUNTER_ROLES as COUNTER } from '../core/auth';
@@ -7,6 +7,7 @@ import { loadable } from '../core/loadable';
 import { startCustomersList } from './early';
 
 const CustomersListPage = loadable(() => import('./CustomersListPage').then((m) => m.CustomersListPage));
+const InvoicingPage = lazy(() => import('./InvoicingPage').then((m) => ({ default: m.InvoicingPage })));
 const CustomerDetailPage = lazy(() => import('./CustomerDetailPage').then((m) => ({ default: m.CustomerDetailPage })));
 const LoyaltyPage = lazy(() => import('./LoyaltyPage').then((m) => ({ default: m.LoyaltyPage })));
 
@@ -39,7 +40,7 @@ export const customersManifest: AreaManifest = {
       planned: 'ReportsPage',
       menu: [backOffice('rp', 'Rapports', { icon: 'ri-bar-chart-box-line' })],
     },
-    { path: '/invoicing', open: BACK_OFFICE, planned: 'InvoicingPage', menu: [backOffice('fa', 'Devis & factures')] },
+    { path: '/invoicing', open: BACK_OFFICE, screen: InvoicingPage, menu: [backOffice('fa', 'Devis & factures')] },
     {
       path: '/customers',
       open: COUNTER,

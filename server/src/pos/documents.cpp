@@ -3,7 +3,9 @@
 #include "core/pdf.hpp"
 
 #include <cairo-pdf.h>
+#include <qrencode.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,17 +155,51 @@ nlohmann::json receipt_json(db::Connection& db, const SaleRow& s) {
   return {{"data", data}, {"text", text}};
 }
 
-std::string invoice_pdf(db::Connection& db, const SaleRow& s) {
+namespace {
+
+// The QR code of a text drawn as black squares, `size` wide, its top left corner at (x, y).
+void draw_qr(cairo_t* cr, double x, double y, double size, const std::string& text) {
+  QRcode* qr = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+  if (!qr) return;
+  const double cell = size / qr->width;
+  for (int r = 0; r < qr->width; ++r)
+    for (int c = 0; c < qr->width; ++c)
+      if (qr->data[r * qr->width + c] & 1) cairo_rectangle(cr, x + c * cell, y + r * cell, cell, cell);
+  cairo_fill(cr);
+  QRcode_free(qr);
+}
+
+struct CompanyIds {
+  std::string nif, rccm, footer;
+};
+CompanyIds company_ids(db::Connection& db) {
+  db::Statement q(db,
+                  "SELECT COALESCE(nif, '') AS nif, COALESCE(rccm, '') AS rccm,"
+                  " COALESCE(invoice_footer, '') AS footer FROM tenant WHERE id = 1");
+  if (!q.step()) return {};
+  return {q.get_text("nif"), q.get_text("rccm"), q.get_text("footer")};
+}
+
+}  // namespace
+
+std::string invoice_pdf(db::Connection& db, const SaleRow& s) { return invoice_pdf(db, s, InvoiceLayout{}); }
+
+std::string invoice_pdf(db::Connection& db, const SaleRow& s, const InvoiceLayout& layout) {
   constexpr double kWidth = 595.28, kHeight = 841.89, kMargin = 48;
   const auto h = document_header(db, s.store_id);
+  const auto ids = company_ids(db);
   const auto items = load_items(db, s.id);
-  const auto payments = load_payments(db, s.id);
+  const auto payments = layout.payments ? load_payments(db, s.id) : std::vector<PaymentRow>{};
   const auto customer = customer_name(db, s);
-  const std::string number = s.invoice_number.value_or(s.receipt_number.value_or(std::to_string(s.id)));
+  const std::string number =
+      layout.number.value_or(s.invoice_number.value_or(s.receipt_number.value_or(std::to_string(s.id))));
+  std::string title_case = layout.title;
+  for (std::size_t i = 1; i < title_case.size(); ++i)
+    if (title_case[i] >= 'A' && title_case[i] <= 'Z') title_case[i] = static_cast<char>(title_case[i] - 'A' + 'a');
 
   std::string out;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &out, kWidth, kHeight);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, ("Facture " + number).c_str());
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, (title_case + " " + number).c_str());
   cairo_t* cr = cairo_create(surface);
   {
     Page page(cr);
@@ -174,16 +210,19 @@ std::string invoice_pdf(db::Connection& db, const SaleRow& s) {
     std::string lines = escape_markup(h.store);
     if (!h.address.empty()) lines += "\n" + escape_markup(h.address);
     if (!h.phone.empty()) lines += "\nTél. " + escape_markup(h.phone);
+    if (!ids.nif.empty()) lines += "\nNIF : " + escape_markup(ids.nif);
+    if (!ids.rccm.empty()) lines += "\nRCCM : " + escape_markup(ids.rccm);
     y += page.text(kMargin, y, inner / 2, lines, 9);
     double ry = kMargin;
-    ry += page.text(kMargin + inner / 2, ry, inner / 2, "<b>FACTURE</b>", 18, 2);
+    ry += page.text(kMargin + inner / 2, ry, inner / 2, "<b>" + escape_markup(layout.title) + "</b>", 18, 2);
     ry += page.text(
         kMargin + inner / 2, ry, inner / 2,
         "N° " + escape_markup(number) + "\nDate : " + escape_markup(date_text(s.paid_at.value_or(s.created_at))), 10,
         2);
     y = std::max(y, ry) + 18;
-    y +=
-        page.text(kMargin, y, inner, "<b>Client :</b> " + escape_markup(customer.value_or("Client comptant")), 10) + 14;
+    y += page.text(kMargin, y, inner, "<b>Client :</b> " + escape_markup(customer.value_or("Client comptant")), 10);
+    for (const auto& line : layout.party_lines) y += page.text(kMargin, y, inner, escape_markup(line), 10);
+    y += 14;
 
     const double cQty = kMargin + inner * 0.55, cUnit = kMargin + inner * 0.68, cTotal = kMargin + inner * 0.84;
     page.rule(kMargin, kWidth - kMargin, y);
@@ -207,17 +246,41 @@ std::string invoice_pdf(db::Connection& db, const SaleRow& s) {
     }
     page.rule(kMargin, kWidth - kMargin, y);
     y += 8;
-    for (const auto& t : totals_of(s, payments)) {
+    auto totals = totals_of(s, payments);
+    if (layout.vat) {
+      // Before the total: the net before tax and the tax.
+      auto net = s.total.minus(*layout.vat);
+      auto at = std::find_if(totals.begin(), totals.end(), [](const Total& t) { return t.strong; });
+      at = totals.insert(at, {"TVA " + layout.vat_rate + " %", *layout.vat});
+      totals.insert(at, {"Total HT", net ? MoneyTotal(net.value()) : MoneyTotal()});
+      for (auto& t : totals)
+        if (t.label == "Total") t.label = "Total TTC";
+    }
+    for (const auto& t : totals) {
       const std::string label = t.strong ? "<b>" + escape_markup(t.label) + "</b>" : escape_markup(t.label);
       const std::string amount =
           t.strong ? "<b>" + escape_markup(gnf(t.amount)) + "</b>" : escape_markup(gnf(t.amount));
       page.text(cUnit - inner * 0.2, y, inner * 0.36, label, 10);
       y += page.text(cTotal - inner * 0.04, y, inner * 0.2, amount, 10, 2) + 2;
     }
+    if (layout.vat_exempt) y += page.text(kMargin, y, inner, "Exonérée TVA", 9, 2) + 2;
     y += 24;
-    page.text(kMargin, y, inner, "Arrêtée la présente facture à la somme de " + escape_markup(gnf(s.total)) + ".", 9);
-    page.text(kMargin, kHeight - kMargin - 12, inner, escape_markup(h.legal_name) + " — merci de votre confiance.", 8,
-              1);
+    const std::string what = layout.title == "FACTURE" ? "facture" : "proforma";
+    y += page.text(kMargin, y, inner,
+                   "Arrêtée la présente " + what + " à la somme de " + escape_markup(gnf(s.total)) + ".", 9) +
+         12;
+    if (layout.verification_url) {
+      constexpr double kQr = 72;
+      if (y > kHeight - kMargin - kQr - 30) {
+        cairo_show_page(cr);
+        y = kMargin;
+      }
+      draw_qr(cr, kMargin, y, kQr, *layout.verification_url);
+      page.text(kMargin + kQr + 12, y + 20, inner - kQr - 12,
+                "Vérifier ce document :\n" + escape_markup(*layout.verification_url), 8);
+    }
+    const std::string footer = ids.footer.empty() ? h.legal_name + " — merci de votre confiance." : ids.footer;
+    page.text(kMargin, kHeight - kMargin - 12, inner, escape_markup(footer), 8, 1);
   }
   cairo_destroy(cr);
   cairo_surface_finish(surface);

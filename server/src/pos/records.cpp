@@ -110,19 +110,24 @@ Status update_totals(db::Connection& db, SaleId sale_id) {
   }
   std::optional<Money> manual;
   std::int64_t rate = 0;
+  Money vat;
   {
-    db::Statement q(db, "SELECT manual_discount, customer_rate FROM sales WHERE id = ?");
+    db::Statement q(db, "SELECT manual_discount, customer_rate, vat_amount FROM sales WHERE id = ?");
     q.bind(1, sale_id);
     if (q.step()) {
       manual = q.get_optional_money("manual_discount");
       rate = q.get_int("customer_rate");
+      vat = q.get_money("vat_amount");
     }
   }
   const auto t = compute_totals(lines, manual, rate, payments);
   if (!t) return t.error();
+  // An invoice's VAT, fixed when it was written, is owed on top of the net.
+  auto total = t->total.plus(vat);
+  if (!total) return total.error();
   db::Statement(db,
                 "UPDATE sales SET subtotal = ?, discount_amount = ?, total_amount = ?, paid_amount = ? WHERE id = ?")
-      .bind_all(t->subtotal, t->discount, t->total, t->paid, sale_id)
+      .bind_all(t->subtotal, t->discount, total.value(), t->paid, sale_id)
       .run();
   return ok_status();
 }
@@ -219,6 +224,8 @@ nlohmann::json sale_json(db::Connection& db, SaleId sale_id) {
 std::vector<SaleId> find_sales(db::Connection& db, const SaleQuery& query) {
   std::vector<std::string> texts{std::string(code(SaleChannel::Online))};
   std::string sql = query.online ? "SELECT id FROM sales WHERE channel = ?" : "SELECT id FROM sales WHERE channel <> ?";
+  // A proforma is a quote of the back office, not a sale of the register.
+  sql += " AND (proforma_number IS NULL OR invoice_number IS NOT NULL)";
   if (query.store_id) sql += " AND store_id = ?";
   if (query.status) {
     sql += " AND status = ?";
@@ -339,6 +346,16 @@ void add_delivered(db::Connection& db, std::int64_t item_id, Quantity quantity) 
   db::Statement(db, "UPDATE sale_items SET delivered_qty = delivered_qty + ? WHERE id = ?")
       .bind_all(quantity, item_id)
       .run();
+}
+
+CreditParty credit_party(db::Connection& db, SaleId id) {
+  // A sub-account is the billed customer's: another payer's account has none of it.
+  db::Statement q(db,
+                  "SELECT COALESCE(payer_customer_id, customer_id) AS party, CASE WHEN payer_customer_id IS NULL OR"
+                  " payer_customer_id = customer_id THEN project_id END AS project_id FROM sales WHERE id = ?");
+  q.bind(1, id);
+  if (!q.step()) return {};
+  return {q.get_optional_int("party"), q.get_optional_int("project_id")};
 }
 
 std::optional<std::int64_t> open_session_of(db::Connection& db, std::int64_t user_id) {

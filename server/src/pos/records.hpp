@@ -128,6 +128,14 @@ struct DocumentHeader {
 DocumentHeader document_header(db::Connection& db, std::int64_t store_id);
 std::optional<std::string> customer_full_name(db::Connection& db, std::int64_t customer_id);
 
+// Whose account a credit payment of the sale charges: the payer when another customer pays, and the
+// billed customer's sub-account when that customer pays.
+struct CreditParty {
+  std::optional<std::int64_t> customer_id;
+  std::optional<std::int64_t> project_id;
+};
+CreditParty credit_party(db::Connection& db, SaleId id);
+
 // The caller's open cash session, if any.
 std::optional<std::int64_t> open_session_of(db::Connection& db, std::int64_t user_id);
 

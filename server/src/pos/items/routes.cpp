@@ -4,6 +4,7 @@
 #include "auth/throttle.hpp"
 #include "http/body.hpp"
 #include "pos/handlers.hpp"
+#include "pos/items/approval.hpp"
 #include "pos/items/records.hpp"
 #include "pos/items/service.hpp"
 
@@ -16,6 +17,8 @@ using http::Method;
 using http::Mode;
 using http::Reply;
 using http::Request;
+
+}  // namespace
 
 // A manager's or an administrator's PIN among those set on this terminal. The hashes are read
 // first and checked with no connection held: a check costs a hash per candidate.
@@ -36,7 +39,7 @@ auth::Throttle& manager_pin_throttle() {
   return t;
 }
 
-constexpr const char* kTooManyPins = "Trop de PIN gérant erronés : réessayez dans quelques minutes.";
+namespace {
 
 bool has_negotiated_price(const Request& req) {
   return req.body.contains("negotiated_price") && !req.body["negotiated_price"].is_null();

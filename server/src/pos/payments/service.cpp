@@ -89,11 +89,13 @@ Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInp
                                       treasury::LedgerSource::SalePayment, sale->id, payment_id, session, user, now});
         !s)
       return s.error();
-  if (method == PaymentMethod::Credit)
-    if (auto s = customers::record_entry(db, customers::sale_entry(*sale->customer_id, customers::EntryType::Charge,
-                                                                   amount, sale->id, payment_id, user, now));
-        !s)
-      return s.error();
+  if (method == PaymentMethod::Credit) {
+    const auto party = credit_party(db, sale->id);
+    auto entry = customers::sale_entry(party.customer_id.value_or(*sale->customer_id), customers::EntryType::Charge,
+                                       amount, sale->id, payment_id, user, now);
+    entry.project_id = party.project_id;
+    if (auto s = customers::record_entry(db, entry); !s) return s.error();
+  }
   if (note_id) draw_credit_note(db, *note_id, amount);
   if (sale->status == SaleStatus::Draft) set_status(db, sale->id, SaleStatus::AwaitingPayment);
   if (auto s = update_totals(db, sale->id); !s) return s.error();

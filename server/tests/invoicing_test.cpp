@@ -1,0 +1,334 @@
+// Proformas and invoices on the real server: refusals that change nothing, issuing directly and by
+// conversion through the register's payments and checkout, numbers, verification and the PDFs.
+
+#include "support/pos_shop.hpp"
+
+#include <httplib.h>
+
+#include <ctime>
+#include <fstream>
+
+namespace zelko::test {
+namespace {
+
+using json = nlohmann::json;
+const std::string kDocs = "/api/v1/invoicing/documents";
+
+std::string year_now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return std::to_string(tm.tm_year + 1900);
+}
+
+struct Shop : PosShop {
+  Shop() : PosShop(std::map<std::string, std::string>{{"ZELKO_TEST_CONTROLS", "1"}}) {}
+  std::string customer(const std::string& name, const std::string& phone, const std::string& limit = "0") {
+    auto a = post("/api/v1/customers", {{"full_name", name}, {"phone", phone}, {"credit_limit", limit}});
+    must(a.status == 201, "client", a);
+    return a.body["id"];
+  }
+  std::string balance(const std::string& customer_id) {
+    return get("/api/v1/customers/" + customer_id).body["credit_balance"];
+  }
+  json document(const std::string& id) {
+    for (const auto& d : get(kDocs).body)
+      if (d["id"] == id) return d;
+    return nullptr;
+  }
+  std::string pdf_text(const std::string& path) {
+    httplib::Client raw("127.0.0.1", p.server().port());
+    auto r = raw.Get(path.c_str(), {{"Authorization", "Bearer " + token}});
+    if (!r || r->status != 200) return "status " + std::to_string(r ? r->status : 0);
+    const auto file = p.home() / "doc.pdf";
+    std::ofstream(file, std::ios::binary) << r->body;
+    std::string words;
+    if (FILE* f = popen(("pdftotext -layout " + file.string() + " -").c_str(), "r")) {
+      char buf[4096];
+      while (auto n = fread(buf, 1, sizeof buf, f)) words.append(buf, n);
+      pclose(f);
+    }
+    return words;
+  }
+  json body(json lines, json extra = json::object()) {
+    json b = {{"store_id", store}, {"mode", "proforma"}, {"lines", lines}, {"pricing_mode", "retail"}};
+    b.update(extra);
+    return b;
+  }
+};
+
+TEST(InvoicingHttp, RefusalsChangeNothing) {
+  Shop s;
+  const auto ana = s.customer("Ana Diallo", "620200001", "5000");
+  const auto other = s.customer("Ibrahima Sow", "620200002");
+  auto project = s.post("/api/v1/customers/" + other + "/projects", {{"name", "Villa"}, {"credit_limit", "0"}});
+  ASSERT_EQ(project.status, 201) << project.body.dump();
+  const std::string foreign_project = project.body["id"];
+  auto no_discount = s.p.user("manager", "620200010");
+  ASSERT_EQ(s.p.api()
+                .put("/api/v1/auth/users/" + no_discount.id + "/permissions",
+                     {{"overrides", {{"pos.discount", false}}}}, s.token)
+                .status,
+            200);
+  auto stock_only =
+      s.post("/api/v1/catalogue/products",
+             {{"name", "Ciment vrac"}, {"product_type", "raw_material"}, {"variants", {{{"display_price", "0"}}}}});
+  ASSERT_EQ(stock_only.status, 201) << stock_only.body.dump();
+  const std::string raw = stock_only.body["variants"][0]["id"];
+  const json water = {{"variant_id", s.water}, {"quantity", "2"}, {"unit_price", "1000"}};
+  const json invoice = {{"mode", "invoice"}, {"delivered", true}};
+
+  struct Case {
+    const char* name;
+    json body;
+    int status;
+    std::string message;
+    std::string who;
+  };
+  const std::vector<Case> cases = {
+      {"no line",
+       s.body(json::array()),
+       422,
+       "Ajoutez au moins un article depuis le catalogue ou une ligne libre.",
+       {}},
+      {"a stock-only article", s.body({{{"variant_id", raw}, {"quantity", "1"}}}), 0, "", {}},
+      {"quantity 0",
+       s.body({{{"variant_id", s.water}, {"quantity", "0"}}}),
+       422,
+       "La quantité doit être supérieure à 0.",
+       {}},
+      {"a free line without label",
+       s.body({{{"label", " "}, {"quantity", "1"}, {"unit_price", "10"}}}),
+       422,
+       "Indiquez le libellé de la ligne libre.",
+       {}},
+      {"another customer's sub-account",
+       s.body({water}, {{"customer_id", ana}, {"project_id", foreign_project}}),
+       422,
+       "Ce chantier n'appartient pas au client facturé.",
+       {}},
+      {"credit without customer",
+       s.body({water}, {{"mode", "invoice"}, {"on_credit", true}}),
+       422,
+       "Facture à crédit : client requis.",
+       {}},
+      {"a part unpaid without customer",
+       s.body({water}, {{"mode", "invoice"}, {"payments", {{{"method", "cash"}, {"amount", "500"}}}}}),
+       422,
+       "Facture à crédit : client requis.",
+       {}},
+      {"payments above the total",
+       s.body({water}, {{"mode", "invoice"}, {"payments", {{{"method", "card"}, {"amount", 2500}}}}}),
+       422,
+       "Les paiements dépassent le total de la facture.",
+       {}},
+      {"a ceiling",
+       s.body({{{"variant_id", s.soap}, {"quantity", "3"}}},
+              {{"mode", "invoice"}, {"customer_id", ana}, {"on_credit", true}}),
+       422,
+       "",
+       {}},
+      {"an introducer of two persons",
+       s.body({water}, {{"introducer", {{"employee_id", "1"}, {"third_party_id", "1"}}}}),
+       422,
+       "Un seul apporteur : un employé ou un tiers.",
+       {}},
+      {"a discount without PIN", s.body({water}, {{"discount", {{"type", "percent"}, {"value", "10"}}}}), 403,
+       "PIN gérant requis pour cette remise.", no_discount.access},
+      {"a wrong PIN", s.body({water}, {{"discount", {{"type", "amount"}, {"value", "100"}, {"manager_pin", "0000"}}}}),
+       403, "PIN gérant invalide.", no_discount.access},
+  };
+  const auto water_before = s.stock_of(s.water);
+  for (const auto& c : cases) {
+    auto body = c.body;
+    if (std::string(c.name) != "a stock-only article" && !body.contains("delivered") && body["mode"] == "invoice")
+      body.update(invoice);
+    auto a = s.post(kDocs, body, c.who);
+    if (c.status == 0) {
+      EXPECT_GE(a.status, 400) << c.name;
+      EXPECT_LT(a.status, 500) << c.name;
+    } else {
+      EXPECT_EQ(a.status, c.status) << c.name << " " << a.body.dump();
+    }
+    if (!c.message.empty()) {
+      EXPECT_EQ(a.message(), c.message) << c.name;
+    }
+    if (std::string(c.name) == "a ceiling") {
+      EXPECT_NE(a.message().find("Plafond de crédit dépassé"), std::string::npos) << a.body.dump();
+    }
+  }
+  EXPECT_EQ(s.get(kDocs).body, json::array());
+  EXPECT_EQ(s.stock_of(s.water), water_before);
+  EXPECT_EQ(s.balance(ana), "0.00");
+
+  // Refusals took no number: the first document is number 1.
+  auto ok = s.post(kDocs, s.body({water}));
+  ASSERT_EQ(ok.status, 201) << ok.body.dump();
+  EXPECT_EQ(s.document(ok.body["id"])["proforma_number"], "PF-" + year_now() + "-0001");
+
+  // An invoice is not edited, nor is its customer changed; the proforma is.
+  auto direct = s.post(kDocs, s.body({water}, {{"mode", "invoice"},
+                                               {"payments", {{{"method", "cash"}, {"amount", "2000"}}}},
+                                               {"delivered", true}}));
+  ASSERT_EQ(direct.status, 201) << direct.body.dump();
+  const std::string inv = direct.body["id"];
+  for (const auto& a : {s.patch(kDocs + "/" + inv, {{"lines", {water}}}),
+                        s.post(kDocs + "/" + inv + "/customer", {{"customer_id", ana}}),
+                        s.post(kDocs + "/" + inv + "/convert", {{"on_credit", true}})}) {
+    EXPECT_EQ(a.status, 422);
+    EXPECT_EQ(a.message(), "Seule une proforma ouverte peut être modifiée.");
+  }
+  EXPECT_EQ(s.patch(kDocs + "/999999", {{"lines", {water}}}).status, 404);
+}
+
+TEST(InvoicingHttp, ProformaEditedThenConvertedWithADeposit) {
+  Shop s;
+  const auto billed = s.customer("Entreprise Kaba", "620300001");
+  const auto payer = s.customer("Groupe Kaba", "620300002", "100000");
+  auto project =
+      s.post("/api/v1/customers/" + billed + "/projects", {{"name", "Chantier Kipé"}, {"credit_limit", "0"}});
+  ASSERT_EQ(project.status, 201);
+  auto employees = s.get("/api/v1/payroll/employees").body;
+
+  auto made = s.post(kDocs, s.body({{{"variant_id", s.water}, {"quantity", "3"}},
+                                    {{"label", "Transport"}, {"quantity", "1"}, {"unit_price", "5000"}}},
+                                   {{"customer_id", billed}}));
+  ASSERT_EQ(made.status, 201) << made.body.dump();
+  const std::string id = made.body["id"];
+  auto doc = s.document(id);
+  EXPECT_EQ(doc["total_amount"], "8000.00");  // 3 × 1 000 at retail, then the free line
+  EXPECT_EQ(doc["status"], "draft");
+  EXPECT_EQ(doc["state_label"], nullptr);
+  EXPECT_EQ(doc["settlement"], "unpaid");
+  // A proforma is not a sale of the register's history.
+  for (const auto& sale : s.get("/api/v1/pos/sales").body) EXPECT_NE(sale["id"], id);
+
+  // Wholesale, a hand-typed price on the free line, 10 % off: the manager needs no PIN.
+  auto edit = s.patch(kDocs + "/" + id, {{"lines",
+                                          {{{"variant_id", s.water}, {"quantity", "10"}, {"unit_price", nullptr}},
+                                           {{"label", "Transport"}, {"quantity", "1"}, {"unit_price", "4000"}}}},
+                                         {"customer_id", billed},
+                                         {"pricing_mode", "wholesale"},
+                                         {"vat_applicable", true},
+                                         {"discount", {{"type", "percent"}, {"value", "10"}}}});
+  ASSERT_EQ(edit.status, 200) << edit.body.dump();
+  doc = s.document(id);
+  EXPECT_EQ(doc["items"][0]["unit_price"], "900.00");
+  EXPECT_EQ(doc["discount_amount"], "1300.00");
+  EXPECT_EQ(doc["total_amount"], "11700.00");
+  auto parties = s.post(kDocs + "/" + id + "/customer",
+                        {{"customer_id", billed}, {"payer_customer_id", payer}, {"project_id", project.body["id"]}});
+  ASSERT_EQ(parties.status, 200) << parties.body.dump();
+
+  const auto water_before = s.stock_of(s.water);
+  const auto cash_before = s.balance_of("cash");
+  auto conv =
+      s.post(kDocs + "/" + id + "/convert",
+             {{"on_credit", true}, {"payments", {{{"method", "cash"}, {"amount", "2700"}}}}, {"delivered", false}});
+  ASSERT_EQ(conv.status, 200) << conv.body.dump();
+  EXPECT_EQ(conv.body["id"], id);
+  EXPECT_EQ(conv.body["invoice_number"], "FA-" + year_now() + "-0001");
+  doc = s.document(id);
+  EXPECT_EQ(doc["status"], "paid");
+  EXPECT_EQ(doc["proforma_number"], "PF-" + year_now() + "-0001");
+  EXPECT_EQ(doc["settlement"], "mixed");
+  EXPECT_EQ(doc["payment_state"], "partial");
+  EXPECT_EQ(doc["stock_mode"], "on_delivery");
+  EXPECT_EQ(doc["state_label"], "Partiellement payée · Livraison partielle");
+  EXPECT_EQ(doc["payer_customer_id"], payer);
+  // The credit part is the payer's; the stock waits for the hand-over.
+  EXPECT_EQ(s.balance(payer), "9000.00");
+  EXPECT_EQ(s.balance(billed), "0.00");
+  EXPECT_EQ(s.stock_of(s.water), water_before);
+  EXPECT_EQ(std::stod(s.balance_of("cash")) - std::stod(cash_before), 2700);
+
+  // The verification page knows the invoice and its state.
+  const std::string url = doc["verification_url"];
+  const auto token = url.substr(url.rfind('/') + 1);
+  auto page = s.get("/api/v1/public/verify/" + token);
+  ASSERT_EQ(page.status, 200) << page.body.dump();
+  EXPECT_EQ(page.body.dump().find("Partiellement payée") != std::string::npos, true) << page.body.dump();
+
+  const auto invoice = s.pdf_text(kDocs + "/" + id + "/invoice.pdf");
+  for (const char* expected : {"FACTURE", "FA-", "Groupe Kaba", "Chantier Kipé", "11 700 GNF", "/v/"})
+    EXPECT_NE(invoice.find(expected), std::string::npos) << expected << "\n" << invoice;
+  const auto proforma = s.pdf_text(kDocs + "/" + id + "/proforma.pdf");
+  EXPECT_NE(proforma.find("PROFORMA"), std::string::npos) << proforma;
+}
+
+TEST(InvoicingHttp, DirectInvoicePaidAtOnceWithVatAndItsPdfs) {
+  Shop s;
+  auto fiscal = s.p.api().patch("/api/v1/tenant/profile", {{"vat_enabled", true}, {"vat_rate", "18"}}, s.token);
+  ASSERT_EQ(fiscal.status, 200) << fiscal.body.dump();
+  const auto client = s.customer("Mariam Camara", "620400001");
+  auto employee = s.post("/api/v1/payroll/employees", {{"name", "Alpha Bah"}});
+  const auto water_before = s.stock_of(s.water);
+  auto category = s.post("/api/v1/expenses/categories", {{"name", "Achats pour clients"}});
+  ASSERT_EQ(category.status, 201) << category.body.dump();
+  const auto cash_before = s.balance_of("cash");
+  json intro = nullptr;
+  if (employee.status == 201) intro = {{"employee_id", employee.body["id"]}, {"rate_pct", "5"}};
+  const json bought = {{"label", "Veste achetée pour le client"},
+                       {"quantity", "1"},
+                       {"unit_price", "0"},
+                       {"expense_category_id", category.body["id"]},
+                       {"expense_amount", "300"},
+                       {"expense_account_id", s.accounts["cash"]}};
+  auto made = s.post(kDocs, s.body({{{"variant_id", s.water}, {"quantity", "2"}, {"unit_price", "1000"}}, bought},
+                                   {{"mode", "invoice"},
+                                    {"customer_id", client},
+                                    {"introducer", intro},
+                                    {"payments", {{{"method", "orange_money"}, {"amount", "2360"}}}},
+                                    {"delivered", true}}));
+  ASSERT_EQ(made.status, 201) << made.body.dump();
+  const std::string id = made.body["id"];
+  auto doc = s.document(id);
+  EXPECT_EQ(doc["total_amount"], "2360.00");  // 2 000 + 18 %
+  EXPECT_EQ(doc["settlement"], "cash");
+  EXPECT_EQ(doc["state_label"], "Payée · Livrée");
+  EXPECT_EQ(doc["proforma_number"], nullptr);
+  EXPECT_EQ(std::stod(water_before) - std::stod(s.stock_of(s.water)), 2);
+  // The register's checkout: a point per 1 000 GNF of the total, the free line's expense out of its account.
+  EXPECT_EQ(s.get("/api/v1/customers/" + client).body["loyalty_points"], 2);
+  EXPECT_EQ(std::stod(cash_before) - std::stod(s.balance_of("cash")), 300);
+
+  const auto text = s.pdf_text(kDocs + "/" + id + "/invoice.pdf");
+  for (const char* expected : {"FACTURE", "TVA 18 %", "360 GNF", "2 360 GNF", "Orange Money", "Mariam Camara"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  EXPECT_EQ(text.find("Alpha Bah"), std::string::npos) << text;
+  EXPECT_EQ(text.find("PROFORMA"), std::string::npos);
+  // No proforma number, no proforma PDF: a JSON 404.
+  auto none = s.get(kDocs + "/" + id + "/proforma.pdf");
+  EXPECT_EQ(none.status, 404);
+  EXPECT_FALSE(none.message().empty());
+  EXPECT_EQ(s.get(kDocs + "/424242/invoice.pdf").status, 404);
+}
+
+TEST(InvoicingHttp, NumbersStartAgainEachUtcYear) {
+  Shop s;
+  const json line = {{"variant_id", s.soap}, {"quantity", "1"}};
+  ASSERT_EQ(s.post(kDocs, s.body({line})).status, 201);
+  ASSERT_EQ(s.post(kDocs, s.body({line})).status, 201);
+  s.p.advance_clock(366LL * 24 * 3600);
+  auto again = s.p.sign_in(s.p.admin().phone, s.p.admin().password);
+  ASSERT_EQ(again.status, 200) << again.body.dump();
+  s.token = again.body["access_token"];
+  auto next = s.post(kDocs, s.body({line}));
+  ASSERT_EQ(next.status, 201);
+  const auto number = s.document(next.body["id"])["proforma_number"].get<std::string>();
+  EXPECT_EQ(number, "PF-" + std::to_string(std::stoi(year_now()) + 1) + "-0001");
+}
+
+TEST(InvoicingHttp, PriceQuote) {
+  Shop s;
+  const std::string q = "/api/v1/pos/price-quote?variant_id=" + s.water + "&quantity=";
+  EXPECT_EQ(s.get(q + "2&pricing_mode=retail").body["unit_price"], "1000.00");
+  EXPECT_EQ(s.get(q + "2&pricing_mode=wholesale").body["unit_price"], "900.00");
+  EXPECT_EQ(s.get(q + "0&pricing_mode=retail").status, 400);
+  EXPECT_EQ(s.get(q + "2&pricing_mode=gros").status, 400);
+  EXPECT_EQ(s.get("/api/v1/pos/price-quote?variant_id=999999&quantity=1&pricing_mode=retail").status, 404);
+  EXPECT_EQ(s.get("/api/v1/treasury/third-parties?kind=introducer").body, json::array());
+}
+
+}  // namespace
+}  // namespace zelko::test
