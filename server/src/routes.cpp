@@ -28,6 +28,7 @@
 #include "stock/merge/routes.hpp"
 #include "stock/routes.hpp"
 #include "stores/routes.hpp"
+#include "suppliers/routes.hpp"
 #include "tenant/routes.hpp"
 #include "testing/routes.hpp"
 #include "treasury/routes.hpp"
@@ -73,6 +74,7 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, imports::routes());
   add(router, stock::routes());
   add(router, stock::merge::routes());
+  add(router, suppliers::routes());
   add(router, treasury::routes());
   add(router, expenses::routes());
   add(router, pos::routes());
@@ -86,11 +88,11 @@ void register_routes(http::Router& router, bool test_controls) {
 
 std::vector<db::Migration> schema_migrations() {
   std::vector<db::Migration> all = db::shared_migrations();
-  for (auto family :
-       {stores::migrations, auth::migrations, local::pin::migrations, local::sync::migrations, catalogue::migrations,
-        promotions::migrations, currency::migrations, customers::migrations, verify::migrations, files::migrations,
-        stock::migrations, treasury::migrations, expenses::migrations, pos::migrations, pos::returns::migrations,
-        offline::migrations, tenant::migrations, distribution::migrations, payroll::migrations}) {
+  for (auto family : {stores::migrations,    auth::migrations,       local::pin::migrations,   local::sync::migrations,
+                      catalogue::migrations, promotions::migrations, currency::migrations,     customers::migrations,
+                      verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
+                      treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
+                      offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }
