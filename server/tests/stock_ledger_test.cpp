@@ -66,9 +66,10 @@ TEST(StockLedger, EveryWriterLeavesLevelsThatAreTheSumsOfTheirMovements) {
       EXPECT_EQ(r["quantity"], "50");
       EXPECT_EQ(r["reserved"], "3");
     }
-  ASSERT_EQ(s.post(kSales + later + "/handover", {{"lines", {{{"sale_item_id", item_of(s, later)}, {"quantity", "2"}}}}})
-                .status,
-            200);
+  ASSERT_EQ(
+      s.post(kSales + later + "/handover", {{"lines", {{{"sale_item_id", item_of(s, later)}, {"quantity", "2"}}}}})
+          .status,
+      200);
   const auto returned = sell(s, s.water, 4, "now");
   ASSERT_EQ(s.post(kSales + returned + "/returns",
                    {{"lines", json::array({json{{"sale_item_id", item_of(s, returned)}, {"quantity", "1"}}})},
@@ -86,10 +87,11 @@ TEST(StockLedger, EveryWriterLeavesLevelsThatAreTheSumsOfTheirMovements) {
   ASSERT_EQ(s.post("/api/v1/stock/inventory", {{"store_id", s.store}, {"variant_id", s.soap}, {"counted_quantity", 45}})
                 .status,
             200);
-  ASSERT_EQ(s.post("/api/v1/stock/transfer",
-                   {{"source_store_id", s.store}, {"target_store_id", other}, {"variant_id", s.water}, {"quantity", 10}})
-                .status,
-            200);
+  ASSERT_EQ(
+      s.post("/api/v1/stock/transfer",
+             {{"source_store_id", s.store}, {"target_store_id", other}, {"variant_id", s.water}, {"quantity", 10}})
+          .status,
+      200);
   ASSERT_EQ(s.post("/api/v1/stock/loss",
                    {{"store_id", other}, {"variant_id", s.water}, {"quantity", "1.5"}, {"reason", "casse"}})
                 .status,
@@ -132,8 +134,8 @@ TEST(StockLedger, EveryWriterLeavesLevelsThatAreTheSumsOfTheirMovements) {
 
   s.p.seed([&](db::Connection& c) {
     const auto kinds = check_ledger(c);
-    for (const char* kind : {"sale", "return", "restock", "adjustment", "loss", "transfer_in", "transfer_out",
-                             "merge_in", "merge_out"})
+    for (const char* kind :
+         {"sale", "return", "restock", "adjustment", "loss", "transfer_in", "transfer_out", "merge_in", "merge_out"})
       EXPECT_GT(kinds.count(kind), 0u) << kind;
   });
 }

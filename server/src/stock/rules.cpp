@@ -38,8 +38,7 @@ Result<Money> cost_per_stock_unit(Money per_packaging, Quantity factor) {
 }
 
 bool is_loss_reason(std::string_view reason) {
-  static constexpr std::array<std::string_view, 6> kReasons{"casse", "perte", "démarque", "péremption", "vol",
-                                                            "autre"};
+  static constexpr std::array<std::string_view, 6> kReasons{"casse", "perte", "démarque", "péremption", "vol", "autre"};
   return std::find(kReasons.begin(), kReasons.end(), reason) != kReasons.end();
 }
 

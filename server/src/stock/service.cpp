@@ -43,9 +43,7 @@ std::optional<std::int64_t> optional_id(const nlohmann::json& body, BodyReader& 
   return id;
 }
 
-std::optional<std::string> inner(const std::optional<std::optional<std::string>>& t) {
-  return t ? *t : std::nullopt;
-}
+std::optional<std::string> inner(const std::optional<std::optional<std::string>>& t) { return t ? *t : std::nullopt; }
 
 Status known_store_and_variant(db::Connection& db, std::int64_t store, std::int64_t variant) {
   if (!stores::is_active_store(db, store)) return Error::not_found("Magasin introuvable.");
@@ -81,8 +79,8 @@ Result<RestockInput> read_restock(const nlohmann::json& body) {
 
 Status receive_goods(db::Connection& db, const Entry& e, std::optional<std::int64_t> user) {
   if (e.unit_cost) {
-    const auto cost = weighted_cost(total_on_hand(db, e.variant_id), cost_price_of(db, e.variant_id), e.quantity,
-                                    *e.unit_cost);
+    const auto cost =
+        weighted_cost(total_on_hand(db, e.variant_id), cost_price_of(db, e.variant_id), e.quantity, *e.unit_cost);
     if (!cost) return cost.error();
     set_cost_price(db, e.variant_id, cost.value());
   }
@@ -119,8 +117,9 @@ Status restock(db::Connection& db, const RestockInput& r, std::optional<std::int
     if (!per_unit) return refusal("unit_cost", per_unit.error().message);
     unit_cost = per_unit.value();
   }
-  return receive_goods(db, {r.store_id, r.variant_id, units.value(), unit_cost, r.note, r.reference, std::nullopt,
-                            std::nullopt, r.supplier_id},
+  return receive_goods(db,
+                       {r.store_id, r.variant_id, units.value(), unit_cost, r.note, r.reference, std::nullopt,
+                        std::nullopt, r.supplier_id},
                        user);
 }
 
@@ -208,9 +207,8 @@ Result<TransferInput> read_transfer(const nlohmann::json& body) {
     if (!body["charges"].is_array()) return Error::bad_input("Les frais doivent être une liste.");
     for (const auto& c : body["charges"]) {
       if (!c.is_object()) return Error::bad_input("Chaque frais doit être un objet JSON.");
-      const auto kind = c.contains("kind") && c["kind"].is_string()
-                            ? charge_kind_of(c["kind"].get<std::string>())
-                            : std::nullopt;
+      const auto kind =
+          c.contains("kind") && c["kind"].is_string() ? charge_kind_of(c["kind"].get<std::string>()) : std::nullopt;
       if (!kind) return refusal("charges", "Type de frais inconnu.");
       Charge charge;
       charge.kind = *kind;

@@ -136,9 +136,8 @@ std::int64_t insert_supplier(db::Connection& db, const SupplierFields& f, const 
   db::Statement(db,
                 "INSERT INTO suppliers (name, phone, email, notes, currency_code, payment_terms_days, created_at)"
                 " VALUES (?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(*f.name, f.phone.value_or(std::nullopt), f.email.value_or(std::nullopt),
-                f.notes.value_or(std::nullopt), f.currency_code.value_or("GNF"),
-                static_cast<std::int64_t>(f.payment_terms_days.value_or(0)), now)
+      .bind_all(*f.name, f.phone.value_or(std::nullopt), f.email.value_or(std::nullopt), f.notes.value_or(std::nullopt),
+                f.currency_code.value_or("GNF"), static_cast<std::int64_t>(f.payment_terms_days.value_or(0)), now)
       .run();
   return db.last_insert_id();
 }
@@ -210,22 +209,23 @@ nlohmann::json order_json(const OrderRow& o) {
                      {"line_total", money_json(i.line_total)},
                      {"line_note", text_or_null(i.line_note)}});
   }
-  return {{"id", id_text(o.id)},
-          {"reference", o.reference},
-          {"supplier_id", id_text(o.supplier_id)},
-          {"store_id", id_text(o.store_id)},
-          {"expected_date", text_or_null(o.expected_date)},
-          {"supplier_reference", text_or_null(o.supplier_reference)},
-          {"payment_terms_days", o.payment_terms_days ? nlohmann::json(*o.payment_terms_days) : nlohmann::json(nullptr)},
-          {"currency_code", o.currency_code},
-          {"fx_rate", rate_or_null(o.fx_rate)},
-          {"total_amount", money_json(o.total_amount)},
-          {"status", code(o.status)},
-          {"sent_at", text_or_null(o.sent_at)},
-          {"received_at", text_or_null(o.received_at)},
-          {"created_at", o.created_at},
-          {"delivery_note_ref", text_or_null(o.delivery_note_ref)},
-          {"items", items}};
+  return {
+      {"id", id_text(o.id)},
+      {"reference", o.reference},
+      {"supplier_id", id_text(o.supplier_id)},
+      {"store_id", id_text(o.store_id)},
+      {"expected_date", text_or_null(o.expected_date)},
+      {"supplier_reference", text_or_null(o.supplier_reference)},
+      {"payment_terms_days", o.payment_terms_days ? nlohmann::json(*o.payment_terms_days) : nlohmann::json(nullptr)},
+      {"currency_code", o.currency_code},
+      {"fx_rate", rate_or_null(o.fx_rate)},
+      {"total_amount", money_json(o.total_amount)},
+      {"status", code(o.status)},
+      {"sent_at", text_or_null(o.sent_at)},
+      {"received_at", text_or_null(o.received_at)},
+      {"created_at", o.created_at},
+      {"delivery_note_ref", text_or_null(o.delivery_note_ref)},
+      {"items", items}};
 }
 
 std::int64_t insert_order(db::Connection& db, const std::string& reference, const OrderHeader& h,
@@ -308,9 +308,10 @@ bool invoice_number_used(db::Connection& db, std::int64_t supplier_id, const std
 }
 
 std::int64_t insert_invoice(db::Connection& db, const NewInvoice& i, const std::string& now) {
-  db::Statement(db,
-                "INSERT INTO supplier_invoices (supplier_id, number, invoice_date, due_date, amount, status,"
-                " currency_code, fx_amount, fx_rate, order_id, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+  db::Statement(
+      db,
+      "INSERT INTO supplier_invoices (supplier_id, number, invoice_date, due_date, amount, status,"
+      " currency_code, fx_amount, fx_rate, order_id, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(i.supplier_id, i.number, i.invoice_date, i.due_date, i.amount, code(InvoiceStatus::Open),
                 i.currency_code, i.fx_amount, micro(i.fx_rate), i.order_id, i.note, now)
       .run();
@@ -325,8 +326,8 @@ std::optional<InvoiceRow> load_invoice(db::Connection& db, std::int64_t id) {
 }
 
 std::vector<InvoiceRow> invoices(db::Connection& db, std::optional<std::int64_t> supplier_id) {
-  db::Statement q(db,
-                  std::string(kInvoiceColumns) + " WHERE (?1 IS NULL OR supplier_id = ?1) ORDER BY invoice_date DESC, id DESC");
+  db::Statement q(
+      db, std::string(kInvoiceColumns) + " WHERE (?1 IS NULL OR supplier_id = ?1) ORDER BY invoice_date DESC, id DESC");
   q.bind(1, supplier_id);
   std::vector<InvoiceRow> out;
   while (q.step()) out.push_back(read_invoice(q));

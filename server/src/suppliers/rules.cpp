@@ -199,7 +199,8 @@ Result<StoredLine> stored_line(const TypedLine& t) {
   const WideInt total = static_cast<WideInt>(t.unit_cost.cents()) * t.quantity.milli();
   const auto line_total = Money::from_wide(divide_half_up(total, 1000));
   if (!line_total) return money_overflow();
-  const auto per_base = Money::from_wide(divide_half_up(static_cast<WideInt>(t.unit_cost.cents()) * 1000, t.factor.milli()));
+  const auto per_base =
+      Money::from_wide(divide_half_up(static_cast<WideInt>(t.unit_cost.cents()) * 1000, t.factor.milli()));
   if (!per_base) return money_overflow();
   return StoredLine{t.variant_id, t.label, *quantity, *per_base, *line_total, t.note};
 }
@@ -231,8 +232,7 @@ Result<std::vector<StoredLine>> merged_lines(std::vector<StoredLine> lines) {
 
 Result<Money> share(Money total, Quantity part, Quantity whole) {
   if (whole.milli() <= 0 || part == whole) return total;
-  const auto m =
-      Money::from_wide(divide_half_up(static_cast<WideInt>(total.cents()) * part.milli(), whole.milli()));
+  const auto m = Money::from_wide(divide_half_up(static_cast<WideInt>(total.cents()) * part.milli(), whole.milli()));
   if (!m) return money_overflow();
   return *m;
 }
@@ -242,8 +242,7 @@ Status check_received(const std::string& label, Quantity ordered, Quantity befor
     return Error::invalid(label + " : la quantité reçue ne peut pas descendre sous ce qui est déjà reçu (" +
                           before.to_string() + ").");
   if (after > ordered)
-    return Error::invalid(label + " : la quantité reçue dépasse la quantité commandée (" + ordered.to_string() +
-                          ").");
+    return Error::invalid(label + " : la quantité reçue dépasse la quantité commandée (" + ordered.to_string() + ").");
   return ok_status();
 }
 

@@ -63,9 +63,9 @@ struct TypedLine {
 struct StoredLine {
   std::optional<std::int64_t> variant_id;
   std::string label;
-  Quantity quantity;          // base units
-  Money unit_cost;            // per base unit in the order's currency
-  Money line_total;           // in the order's currency
+  Quantity quantity;  // base units
+  Money unit_cost;    // per base unit in the order's currency
+  Money line_total;   // in the order's currency
   std::optional<std::string> note;
 };
 // Converts a typed line to base units (a packaging's count × its factor, the cost ÷ the factor).

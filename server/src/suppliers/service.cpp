@@ -73,8 +73,8 @@ Result<std::optional<int>> terms_of(const nlohmann::json& body, const char* name
 
 Status bill(db::Connection& db, const NewInvoice& invoice, const std::optional<std::string>& entry_note) {
   const auto id = insert_invoice(db, invoice, now_text());
-  return append_entry(db, invoice.supplier_id, EntryType::Invoice, invoice.amount, invoice.invoice_date, entry_note,
-                      id, now_text());
+  return append_entry(db, invoice.supplier_id, EntryType::Invoice, invoice.amount, invoice.invoice_date, entry_note, id,
+                      now_text());
 }
 
 // The GNF value of an amount in a currency (GNF itself when there is no rate).
@@ -261,7 +261,8 @@ Status opening_balance(db::Connection& db, std::int64_t supplier_id, const nlohm
   const auto amount = in.money("amount", true);
   const auto note = inner(in.text("note", 500));
   if (!in.ok()) return in.error();
-  if (!amount || !*amount || (*amount)->is_zero()) return refusal("amount", "Le solde d'ouverture ne peut pas être nul.");
+  if (!amount || !*amount || (*amount)->is_zero())
+    return refusal("amount", "Le solde d'ouverture ne peut pas être nul.");
   const Money a = **amount;
   if (!a.is_negative()) {
     NewInvoice invoice;
@@ -414,8 +415,8 @@ Status receive_order(db::Connection& db, std::int64_t order_id, const nlohmann::
     if (!added) return added.error();
     if (added->milli() > 0) increases.push_back({item, *after, added.value()});
   }
-  const bool stock_lines = std::any_of(order->items.begin(), order->items.end(),
-                                       [](const ItemRow& i) { return i.variant_id.has_value(); });
+  const bool stock_lines =
+      std::any_of(order->items.begin(), order->items.end(), [](const ItemRow& i) { return i.variant_id.has_value(); });
   if (increases.empty() && (stock_lines || !lines.empty()))
     return refusal("lines", "Indiquez au moins une quantité reçue en plus de ce qui est déjà reçu.");
 
