@@ -19,8 +19,8 @@ TEST(SuppliersRules, RatesParseToTheMillionthAndGnfValuesRoundHalfUpToTheHundred
     const char *rate, *amount, *gnf;
   } cases[] = {
       {"8600", "100", "860000.00"},
-      {"8600.5", "0.01", "86.01"},        // 86.005 half up
-      {"0.000001", "0.01", "0.00"},       // 0.00000001
+      {"8600.5", "0.01", "86.01"},            // 86.005 half up
+      {"0.000001", "0.01", "0.00"},           // 0.00000001
       {"9500.123456", "12.34", "117231.52"},  // 117231.5234...
   };
   for (const auto& c : cases) {
@@ -29,7 +29,8 @@ TEST(SuppliersRules, RatesParseToTheMillionthAndGnfValuesRoundHalfUpToTheHundred
     ASSERT_TRUE(r);
     EXPECT_EQ(to_gnf(m(c.amount), *r)->to_string(), c.gnf);
   }
-  for (const char* bad : {"", "0", "0.0", "-1", "1.2345678", "abc", "1,5", "1.2.3"}) EXPECT_FALSE(parse_rate(bad)) << bad;
+  for (const char* bad : {"", "0", "0.0", "-1", "1.2345678", "abc", "1,5", "1.2.3"})
+    EXPECT_FALSE(parse_rate(bad)) << bad;
   EXPECT_EQ(rate_text(*parse_rate("8600.500")), "8600.5");
 }
 
@@ -68,8 +69,8 @@ TEST(SuppliersRules, TheUsualPriceBandIsAThirdToThreeTimes) {
     const char *cost, *usual;
     bool far;
   } cases[] = {
-      {"3000", "1000", false}, {"3000.01", "1000", true}, {"333.34", "1000", false},
-      {"333.33", "1000", true}, {"1", "0", false},        {"0", "1000", true},
+      {"3000", "1000", false},  {"3000.01", "1000", true}, {"333.34", "1000", false},
+      {"333.33", "1000", true}, {"1", "0", false},         {"0", "1000", true},
   };
   for (const auto& c : cases) EXPECT_EQ(far_from_usual(m(c.cost), m(c.usual)), c.far) << c.cost << " / " << c.usual;
   EXPECT_EQ(amount_text(m("1234567.5")), "1 234 567,50");

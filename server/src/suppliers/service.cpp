@@ -355,7 +355,8 @@ Status send_order(db::Connection& db, std::int64_t order_id, const nlohmann::jso
   auto order = order_in(db, order_id);
   if (!order) return order.error();
   if (order->status != OrderStatus::Draft) return Error::conflict("Seul un brouillon de commande peut être envoyé.");
-  BodyReader in(body.is_object() ? body : nlohmann::json::object());
+  const auto fields = body.is_object() ? body : nlohmann::json::object();
+  BodyReader in(fields);
   const auto reference = inner(in.text("supplier_reference", 80));
   const auto note = inner(in.text("note", 500));
   if (!in.ok()) return in.error();

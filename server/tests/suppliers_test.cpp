@@ -1,0 +1,343 @@
+// Suppliers, their invoices and ledger, purchase orders and cumulative receptions over HTTP.
+#include "support/pos_shop.hpp"
+
+#include <gtest/gtest.h>
+
+using nlohmann::json;
+using zelko::test::PosShop;
+
+namespace {
+
+std::string supplier(PosShop& s, json body) {
+  auto a = s.post("/api/v1/suppliers", body);
+  PosShop::must(a.status == 201, "fournisseur", a);
+  return a.body["id"];
+}
+
+json supplier_row(PosShop& s, const std::string& id) { return s.get("/api/v1/suppliers/" + id).body; }
+
+json invoices_of(PosShop& s, const std::string& id) { return s.get("/api/v1/suppliers/invoices?supplier_id=" + id).body; }
+
+json ledger_of(PosShop& s, const std::string& id) { return s.get("/api/v1/suppliers/" + id + "/ledger").body; }
+
+json order_row(PosShop& s, const std::string& id) {
+  for (const auto& o : s.get("/api/v1/suppliers/orders").body)
+    if (o["id"] == id) return o;
+  return json();
+}
+
+}  // namespace
+
+TEST(Suppliers, NamesCurrenciesTermsPatchesAndCodes) {
+  PosShop s;
+  struct Case {
+    json body;
+    int status;
+    const char* message;
+  } refused[] = {
+      {{{"name", "   "}}, 422, "Le nom du fournisseur est obligatoire."},
+      {json::object(), 422, "Le nom du fournisseur est obligatoire."},
+      {{{"name", "Sodiprix"}, {"currency_code", "eur"}}, 422, nullptr},
+      {{{"name", "Sodiprix"}, {"currency_code", "EURO"}}, 422, nullptr},
+      {{{"name", "Sodiprix"}, {"payment_terms_days", 366}}, 422, "Le délai de paiement va de 0 à 365 jours."},
+  };
+  for (const auto& c : refused) {
+    auto a = s.post("/api/v1/suppliers", c.body);
+    EXPECT_EQ(a.status, c.status) << c.body.dump();
+    if (c.message) {
+      EXPECT_EQ(a.message(), c.message);
+    }
+  }
+  EXPECT_TRUE(s.get("/api/v1/suppliers").body.empty());
+
+  const auto a = supplier(s, {{"name", "  Sodiprix  "}, {"phone", "620000000"}});
+  const auto b = supplier(s, {{"name", "Batimat"}, {"currency_code", "EUR"}});
+  const auto c = supplier(s, {{"name", "Carrefour Kaloum"}});
+  auto row = supplier_row(s, a);
+  EXPECT_EQ(row["name"], "Sodiprix");
+  EXPECT_EQ(row["currency_code"], "GNF");
+  EXPECT_EQ(row["balance"], "0.00");
+  EXPECT_EQ(supplier_row(s, b)["currency_code"], "EUR");
+
+  // A patch changes what it carries only.
+  ASSERT_EQ(s.patch("/api/v1/suppliers/" + a, {{"payment_terms_days", 30}}).status, 200);
+  ASSERT_EQ(s.patch("/api/v1/suppliers/" + a, {{"email", "achats@sodiprix.gn"}, {"is_active", false}}).status, 200);
+  row = supplier_row(s, a);
+  EXPECT_EQ(row["payment_terms_days"], 30);
+  EXPECT_EQ(row["phone"], "620000000");
+  EXPECT_EQ(row["email"], "achats@sodiprix.gn");
+  EXPECT_EQ(row["is_active"], false);
+  EXPECT_EQ(s.patch("/api/v1/suppliers/" + a, {{"name", ""}}).status, 422);
+  EXPECT_EQ(supplier_row(s, a)["name"], "Sodiprix");
+  EXPECT_EQ(s.patch("/api/v1/suppliers/999999", {{"name", "X"}}).status, 404);
+
+  // Codes in creation order, a taken one skipped; a second run gives none.
+  s.p.seed([&](zelko::db::Connection& db) {
+    zelko::db::Statement(db, "UPDATE suppliers SET code = 'FRS-0002' WHERE id = ?").bind(1, static_cast<std::int64_t>(std::stoll(c))).run();
+  });
+  s.token = s.p.admin().access;
+  auto codes = s.post("/api/v1/suppliers/assign-codes", json());
+  ASSERT_EQ(codes.status, 200) << codes.body.dump();
+  EXPECT_EQ(codes.body["assigned"], 2);
+  EXPECT_EQ(supplier_row(s, a)["code"], "FRS-0001");
+  EXPECT_EQ(supplier_row(s, b)["code"], "FRS-0003");
+  EXPECT_EQ(s.post("/api/v1/suppliers/assign-codes", json()).body["assigned"], 0);
+}
+
+TEST(Suppliers, InvoicesBillTheBalanceInGnfAndCancelOnlyWhileOpen) {
+  PosShop s;
+  const auto id = supplier(s, {{"name", "Batimat"}, {"payment_terms_days", 0}});
+  ASSERT_EQ(s.patch("/api/v1/suppliers/" + id, {{"payment_terms_days", 45}}).status, 200);
+  const std::string path = "/api/v1/suppliers/" + id + "/invoices";
+  ASSERT_EQ(s.post(path, {{"amount", "150000"}, {"number", "F-1"}, {"invoice_date", "2026-11-20"}, {"due_date", nullptr}})
+                .status,
+            201);
+  ASSERT_EQ(s.post(path, {{"amount", "1000.50"},
+                          {"number", "F-2"},
+                          {"invoice_date", "2026-12-01"},
+                          {"due_date", "2026-12-10"},
+                          {"currency_code", "EUR"},
+                          {"fx_rate", "9500.5"}})
+                .status,
+            201);
+  struct Case {
+    const char* what;
+    json body;
+    int status;
+  } refused[] = {
+      {"zero", {{"amount", "0"}, {"invoice_date", "2026-12-01"}}, 422},
+      {"negative", {{"amount", "-5"}, {"invoice_date", "2026-12-01"}}, 400},
+      {"foreign without rate", {{"amount", "10"}, {"invoice_date", "2026-12-01"}, {"currency_code", "USD"}}, 422},
+      {"foreign at 0", {{"amount", "10"}, {"invoice_date", "2026-12-01"}, {"currency_code", "USD"}, {"fx_rate", "0"}}, 422},
+      {"no date", {{"amount", "10"}}, 422},
+      {"no such date", {{"amount", "10"}, {"invoice_date", "2026-02-30"}}, 422},
+      {"number used", {{"amount", "10"}, {"number", "F-1"}, {"invoice_date", "2026-12-01"}}, 409},
+  };
+  for (const auto& c : refused) {
+    auto a = s.post(path, c.body);
+    EXPECT_EQ(a.status, c.status) << c.what << " " << a.body.dump();
+    EXPECT_FALSE(a.message().empty()) << c.what;
+  }
+  auto invoices = invoices_of(s, id);
+  ASSERT_EQ(invoices.size(), 2u);
+  EXPECT_EQ(invoices[0]["number"], "F-2");
+  EXPECT_EQ(invoices[0]["amount"], "9505250.25");  // 1 000,50 × 9 500,5
+  EXPECT_EQ(invoices[0]["fx_amount"], "1000.50");
+  EXPECT_EQ(invoices[0]["outstanding_fx"], "1000.50");
+  EXPECT_EQ(invoices[0]["due_date"], "2026-12-10");
+  EXPECT_EQ(invoices[1]["due_date"], "2027-01-04");  // 45 days of terms
+  EXPECT_EQ(invoices[1]["status"], "open");
+  EXPECT_EQ(supplier_row(s, id)["balance"], "9655250.25");
+
+  const std::string first = invoices[1]["id"];
+  ASSERT_EQ(s.post("/api/v1/suppliers/invoices/" + first + "/cancel", json::object()).status, 200);
+  EXPECT_EQ(s.post("/api/v1/suppliers/invoices/" + first + "/cancel", json::object()).status, 409);
+  EXPECT_EQ(supplier_row(s, id)["balance"], "9505250.25");
+
+  // Opening balances: a debt is an open invoice, a negative one an advance.
+  ASSERT_EQ(s.post("/api/v1/suppliers/" + id + "/opening-balance", {{"amount", "5000"}, {"note", "Reprise"}}).status, 200);
+  ASSERT_EQ(s.post("/api/v1/suppliers/" + id + "/opening-balance", {{"amount", "-2000"}, {"note", nullptr}}).status,
+            200);
+  EXPECT_EQ(s.post("/api/v1/suppliers/" + id + "/opening-balance", {{"amount", "0"}}).status, 422);
+
+  const auto ledger = ledger_of(s, id);
+  ASSERT_EQ(ledger.size(), 5u);
+  const char* types[] = {"invoice", "invoice", "adjustment", "invoice", "adjustment"};
+  const char* after[] = {"150000.00", "9655250.25", "9505250.25", "9510250.25", "9508250.25"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(ledger[i]["entry_type"], types[i]) << i;
+    EXPECT_EQ(ledger[i]["balance_after"], after[i]) << i;
+  }
+  EXPECT_EQ(ledger[2]["amount"], "150000.00");
+  EXPECT_EQ(supplier_row(s, id)["balance"], "9508250.25");
+}
+
+TEST(PurchaseOrders, LinesTheUsualPriceAndTheDraftOnlyEdits) {
+  PosShop s;
+  const auto id = supplier(s, {{"name", "Sodiprix"}});
+  // The soap usually costs 1 000.
+  s.p.seed([&](zelko::db::Connection& db) {
+    zelko::db::Statement(db, "UPDATE variants SET cost_price = 100000 WHERE id = ?")
+        .bind(1, static_cast<std::int64_t>(std::stoll(s.soap)))
+        .run();
+  });
+  s.token = s.p.admin().access;
+  const auto levels_before = s.get("/api/v1/stock/movements?limit=1").body[0]["id"];
+  auto body = [&](json lines) {
+    return json{{"supplier_id", id}, {"store_id", s.store}, {"currency_code", "GNF"}, {"lines", lines}};
+  };
+  struct Case {
+    const char* what;
+    json lines;
+    int status;
+  } refused[] = {
+      {"far above", {{{"variant_id", s.soap}, {"quantity", 1}, {"unit_cost", "3000.01"}}}, 422},
+      {"far below", {{{"variant_id", s.soap}, {"quantity", 1}, {"unit_cost", "333.33"}}}, 422},
+      {"no quantity", {{{"variant_id", s.soap}, {"quantity", 0}, {"unit_cost", "1000"}}}, 422},
+      {"blank free label", {{{"label", "  "}, {"quantity", 1}, {"unit_cost", "1000"}}}, 422},
+      {"free label too long", {{{"label", std::string(201, 'a')}, {"quantity", 1}, {"unit_cost", "1"}}}, 422},
+      {"negative cost", {{{"label", "Transport"}, {"quantity", 1}, {"unit_cost", "-1"}}}, 400},
+      {"other variant's packaging",
+       {{{"variant_id", s.soap}, {"quantity", 1}, {"unit_cost", "1000"}, {"packaging_id", s.carton}}}, 422},
+      {"no lines", json::array(), 422},
+  };
+  for (const auto& c : refused) {
+    auto a = s.post("/api/v1/suppliers/orders", body(c.lines));
+    EXPECT_EQ(a.status, c.status) << c.what << " " << a.body.dump();
+  }
+  auto far = s.post("/api/v1/suppliers/orders", body({{{"variant_id", s.soap}, {"quantity", 1}, {"unit_cost", "5000"}}}));
+  EXPECT_EQ(far.message(), "Savon : coût 5 000 GNF éloigné du prix habituel de cette variante (1 000 GNF).");
+  EXPECT_TRUE(s.get("/api/v1/suppliers/orders").body.empty());
+
+  // Confirmed, the far price goes; two lines of one variant become one; a carton is stored per bottle.
+  auto made = s.post("/api/v1/suppliers/orders",
+                     body({{{"variant_id", s.soap}, {"quantity", 1}, {"unit_cost", "5000"}, {"price_confirmed", true}},
+                           {{"variant_id", s.water}, {"quantity", 3}, {"unit_cost", "1000"}, {"packaging_id", s.carton}},
+                           {{"variant_id", s.soap}, {"quantity", 2}, {"unit_cost", "1000"}},
+                           {{"label", " Transport "}, {"quantity", 1}, {"unit_cost", "25000"}}}));
+  ASSERT_EQ(made.status, 201) << made.body.dump();
+  const std::string po = made.body["id"];
+  auto order = order_row(s, po);
+  EXPECT_TRUE(std::string(order["reference"]).rfind("BC-", 0) == 0) << order["reference"];
+  EXPECT_EQ(order["status"], "draft");
+  EXPECT_EQ(order["total_amount"], "35000.00");  // 5 000 + 3 000 + 2 000 + 25 000
+  ASSERT_EQ(order["items"].size(), 3u);
+  EXPECT_EQ(order["items"][0]["quantity"], "3");
+  EXPECT_EQ(order["items"][0]["unit_cost"], "2333.33");
+  EXPECT_EQ(order["items"][1]["quantity"], "36");
+  EXPECT_EQ(order["items"][1]["unit_cost"], "83.33");
+  EXPECT_EQ(order["items"][2]["label"], "Transport");
+  EXPECT_EQ(order["items"][2]["variant_id"], nullptr);
+
+  // Saved again as the reply gave its lines, the draft keeps its totals.
+  json lines = json::array();
+  for (const auto& i : order["items"]) {
+    json l = {{"quantity", i["quantity"]}, {"unit_cost", i["unit_cost"]}, {"price_confirmed", true}};
+    if (i["variant_id"].is_null())
+      l["label"] = i["label"];
+    else
+      l["variant_id"] = i["variant_id"];
+    lines.push_back(l);
+  }
+  auto again = s.patch("/api/v1/suppliers/orders/" + po,
+                       {{"expected_date", "2026-12-30"},
+                        {"supplier_reference", nullptr},
+                        {"payment_terms_days", 15},
+                        {"currency_code", "GNF"},
+                        {"fx_rate", nullptr},
+                        {"lines", lines}});
+  ASSERT_EQ(again.status, 200) << again.body.dump();
+  order = order_row(s, po);
+  EXPECT_EQ(order["total_amount"], "35000.00");
+  EXPECT_EQ(order["expected_date"], "2026-12-30");
+  EXPECT_EQ(order["payment_terms_days"], 15);
+
+  ASSERT_EQ(s.post("/api/v1/suppliers/orders/" + po + "/send", {{"supplier_reference", "DEV-12"}}).status, 200);
+  auto edit = s.patch("/api/v1/suppliers/orders/" + po, {{"currency_code", "GNF"}, {"lines", lines}});
+  EXPECT_EQ(edit.status, 409);
+  EXPECT_FALSE(edit.message().empty());
+  EXPECT_EQ(s.post("/api/v1/suppliers/orders/" + po + "/send", json::object()).status, 409);
+  order = order_row(s, po);
+  EXPECT_EQ(order["status"], "sent");
+  EXPECT_EQ(order["supplier_reference"], "DEV-12");
+  EXPECT_EQ(s.get("/api/v1/stock/movements?limit=1").body[0]["id"], levels_before);
+
+  // A foreign order needs its rate and counts its total in GNF.
+  auto foreign = body({{{"label", "Fret maritime"}, {"quantity", 1}, {"unit_cost", "100"}}});
+  foreign["currency_code"] = "EUR";
+  EXPECT_EQ(s.post("/api/v1/suppliers/orders", foreign).status, 422);
+  foreign["fx_rate"] = "9500";
+  auto eur = s.post("/api/v1/suppliers/orders", foreign);
+  ASSERT_EQ(eur.status, 201) << eur.body.dump();
+  EXPECT_EQ(eur.body["total_amount"], "950000.00");
+  EXPECT_EQ(eur.body["items"][0]["unit_cost_fx"], "100.00");
+  EXPECT_EQ(eur.body["items"][0]["unit_cost"], "950000.00");
+  const std::string eur_id = eur.body["id"];
+  ASSERT_EQ(s.post("/api/v1/suppliers/orders/" + eur_id + "/cancel", json::object()).status, 200);
+  EXPECT_EQ(s.post("/api/v1/suppliers/orders/" + eur_id + "/cancel", json::object()).status, 409);
+}
+
+TEST(PurchaseOrders, ReceptionsAreCumulativeAndEachBillsWhatCame) {
+  PosShop s;
+  const auto id = supplier(s, {{"name", "Sodiprix"}, {"payment_terms_days", 30}});
+  auto made = s.post("/api/v1/suppliers/orders",
+                     {{"supplier_id", id},
+                      {"store_id", s.store},
+                      {"currency_code", "GNF"},
+                      {"payment_terms_days", 10},
+                      {"lines",
+                       {{{"variant_id", s.soap}, {"quantity", 10}, {"unit_cost", "1000"}},
+                        {{"variant_id", s.rice}, {"quantity", "2.5"}, {"unit_cost", "10000"}},
+                        {{"label", "Transport"}, {"quantity", 1}, {"unit_cost", "5000"}}}}});
+  ASSERT_EQ(made.status, 201) << made.body.dump();
+  const std::string po = made.body["id"], receive = "/api/v1/suppliers/orders/" + made.body["id"].get<std::string>() + "/receive";
+  EXPECT_EQ(s.post(receive, {{"lines", {{{"variant_id", s.soap}, {"received_qty", "4"}}}}}).status, 409);  // a draft
+  ASSERT_EQ(s.post("/api/v1/suppliers/orders/" + po + "/send", json::object()).status, 200);
+
+  ASSERT_EQ(s.post(receive, {{"received_at", "2026-12-01T09:00:00Z"},
+                             {"delivery_note_ref", "BL-1"},
+                             {"lines", {{{"variant_id", s.soap}, {"received_qty", "4"}}}}})
+                .status,
+            200);
+  EXPECT_EQ(s.stock_of(s.soap), "54");
+  EXPECT_EQ(order_row(s, po)["status"], "partially_received");
+  EXPECT_EQ(order_row(s, po)["delivery_note_ref"], "BL-1");
+
+  const auto last_movement = s.get("/api/v1/stock/movements?limit=1").body[0]["id"];
+  struct Case {
+    const char* what;
+    json lines;
+    int status;
+  } refused[] = {
+      {"below what came", {{{"variant_id", s.soap}, {"received_qty", "3"}}}, 422},
+      {"above the order", {{{"variant_id", s.soap}, {"received_qty", "10.001"}}}, 422},
+      {"no increase", {{{"variant_id", s.soap}, {"received_qty", "4"}}}, 422},
+      {"nothing at all", json::array(), 422},
+      {"not on the order", {{{"variant_id", s.water}, {"received_qty", "1"}}}, 422},
+  };
+  for (const auto& c : refused) {
+    auto a = s.post(receive, {{"lines", c.lines}});
+    EXPECT_EQ(a.status, c.status) << c.what << " " << a.body.dump();
+  }
+  auto above = s.post(receive, {{"lines", {{{"variant_id", s.soap}, {"received_qty", "11"}}}}});
+  EXPECT_EQ(above.message().rfind("Savon : ", 0), 0u) << above.message();
+  EXPECT_EQ(s.get("/api/v1/stock/movements?limit=1").body[0]["id"], last_movement);
+  EXPECT_EQ(s.stock_of(s.soap), "54");
+
+  ASSERT_EQ(s.post(receive, {{"received_at", "2026-12-05T09:00:00Z"},
+                             {"lines",
+                              {{{"variant_id", s.soap}, {"received_qty", "10"}},
+                               {{"variant_id", s.rice}, {"received_qty", "2.5"}}}}})
+                .status,
+            200);
+  EXPECT_EQ(s.stock_of(s.soap), "60");
+  EXPECT_EQ(s.stock_of(s.rice), "42.5");
+  auto order = order_row(s, po);
+  EXPECT_EQ(order["status"], "received");
+  EXPECT_EQ(order["items"][0]["received_qty"], "10");
+  EXPECT_EQ(s.post(receive, {{"lines", {{{"variant_id", s.soap}, {"received_qty", "10"}}}}}).status, 409);
+  EXPECT_EQ(s.post("/api/v1/suppliers/orders/" + po + "/cancel", json::object()).status, 409);
+
+  // One invoice per reception: the transport with the first; due by the order's terms.
+  auto invoices = invoices_of(s, id);
+  ASSERT_EQ(invoices.size(), 2u);
+  EXPECT_EQ(invoices[1]["amount"], "9000.00");  // 4 soaps and the transport
+  EXPECT_EQ(invoices[1]["due_date"], "2026-12-11");
+  EXPECT_EQ(invoices[0]["amount"], "31000.00");  // 6 soaps and 2,5 kg of rice
+  EXPECT_EQ(supplier_row(s, id)["balance"], "40000.00");
+  const auto journal = s.get("/api/v1/stock/movements?variant_id=" + s.rice + "&limit=1").body;
+  EXPECT_EQ(journal[0]["movement_type"], "restock");
+  EXPECT_EQ(journal[0]["quantity"], "2.5");
+
+  // An order of free lines only is received with no lines and billed.
+  auto services = s.post("/api/v1/suppliers/orders", {{"supplier_id", id},
+                                                      {"store_id", s.store},
+                                                      {"currency_code", "GNF"},
+                                                      {"lines", {{{"label", "Manutention"}, {"quantity", 2}, {"unit_cost", "1500"}}}}});
+  ASSERT_EQ(services.status, 201);
+  const std::string sv = services.body["id"];
+  ASSERT_EQ(s.post("/api/v1/suppliers/orders/" + sv + "/send", json::object()).status, 200);
+  ASSERT_EQ(s.post("/api/v1/suppliers/orders/" + sv + "/receive", {{"lines", json::array()}}).status, 200);
+  EXPECT_EQ(order_row(s, sv)["status"], "received");
+  EXPECT_EQ(supplier_row(s, id)["balance"], "43000.00");
+}
