@@ -16,7 +16,9 @@ std::string supplier(PosShop& s, json body) {
 
 json supplier_row(PosShop& s, const std::string& id) { return s.get("/api/v1/suppliers/" + id).body; }
 
-json invoices_of(PosShop& s, const std::string& id) { return s.get("/api/v1/suppliers/invoices?supplier_id=" + id).body; }
+json invoices_of(PosShop& s, const std::string& id) {
+  return s.get("/api/v1/suppliers/invoices?supplier_id=" + id).body;
+}
 
 json ledger_of(PosShop& s, const std::string& id) { return s.get("/api/v1/suppliers/" + id + "/ledger").body; }
 
@@ -73,7 +75,9 @@ TEST(Suppliers, NamesCurrenciesTermsPatchesAndCodes) {
 
   // Codes in creation order, a taken one skipped; a second run gives none.
   s.p.seed([&](zelko::db::Connection& db) {
-    zelko::db::Statement(db, "UPDATE suppliers SET code = 'FRS-0002' WHERE id = ?").bind(1, static_cast<std::int64_t>(std::stoll(c))).run();
+    zelko::db::Statement(db, "UPDATE suppliers SET code = 'FRS-0002' WHERE id = ?")
+        .bind(1, static_cast<std::int64_t>(std::stoll(c)))
+        .run();
   });
   s.token = s.p.admin().access;
   auto codes = s.post("/api/v1/suppliers/assign-codes", json());
@@ -89,9 +93,10 @@ TEST(Suppliers, InvoicesBillTheBalanceInGnfAndCancelOnlyWhileOpen) {
   const auto id = supplier(s, {{"name", "Batimat"}, {"payment_terms_days", 0}});
   ASSERT_EQ(s.patch("/api/v1/suppliers/" + id, {{"payment_terms_days", 45}}).status, 200);
   const std::string path = "/api/v1/suppliers/" + id + "/invoices";
-  ASSERT_EQ(s.post(path, {{"amount", "150000"}, {"number", "F-1"}, {"invoice_date", "2026-11-20"}, {"due_date", nullptr}})
-                .status,
-            201);
+  ASSERT_EQ(
+      s.post(path, {{"amount", "150000"}, {"number", "F-1"}, {"invoice_date", "2026-11-20"}, {"due_date", nullptr}})
+          .status,
+      201);
   ASSERT_EQ(s.post(path, {{"amount", "1000.50"},
                           {"number", "F-2"},
                           {"invoice_date", "2026-12-01"},
@@ -108,7 +113,9 @@ TEST(Suppliers, InvoicesBillTheBalanceInGnfAndCancelOnlyWhileOpen) {
       {"zero", {{"amount", "0"}, {"invoice_date", "2026-12-01"}}, 422},
       {"negative", {{"amount", "-5"}, {"invoice_date", "2026-12-01"}}, 400},
       {"foreign without rate", {{"amount", "10"}, {"invoice_date", "2026-12-01"}, {"currency_code", "USD"}}, 422},
-      {"foreign at 0", {{"amount", "10"}, {"invoice_date", "2026-12-01"}, {"currency_code", "USD"}, {"fx_rate", "0"}}, 422},
+      {"foreign at 0",
+       {{"amount", "10"}, {"invoice_date", "2026-12-01"}, {"currency_code", "USD"}, {"fx_rate", "0"}},
+       422},
       {"no date", {{"amount", "10"}}, 422},
       {"no such date", {{"amount", "10"}, {"invoice_date", "2026-02-30"}}, 422},
       {"number used", {{"amount", "10"}, {"number", "F-1"}, {"invoice_date", "2026-12-01"}}, 409},
@@ -135,7 +142,8 @@ TEST(Suppliers, InvoicesBillTheBalanceInGnfAndCancelOnlyWhileOpen) {
   EXPECT_EQ(supplier_row(s, id)["balance"], "9505250.25");
 
   // Opening balances: a debt is an open invoice, a negative one an advance.
-  ASSERT_EQ(s.post("/api/v1/suppliers/" + id + "/opening-balance", {{"amount", "5000"}, {"note", "Reprise"}}).status, 200);
+  ASSERT_EQ(s.post("/api/v1/suppliers/" + id + "/opening-balance", {{"amount", "5000"}, {"note", "Reprise"}}).status,
+            200);
   ASSERT_EQ(s.post("/api/v1/suppliers/" + id + "/opening-balance", {{"amount", "-2000"}, {"note", nullptr}}).status,
             200);
   EXPECT_EQ(s.post("/api/v1/suppliers/" + id + "/opening-balance", {{"amount", "0"}}).status, 422);
@@ -178,23 +186,26 @@ TEST(PurchaseOrders, LinesTheUsualPriceAndTheDraftOnlyEdits) {
       {"free label too long", {{{"label", std::string(201, 'a')}, {"quantity", 1}, {"unit_cost", "1"}}}, 422},
       {"negative cost", {{{"label", "Transport"}, {"quantity", 1}, {"unit_cost", "-1"}}}, 400},
       {"other variant's packaging",
-       {{{"variant_id", s.soap}, {"quantity", 1}, {"unit_cost", "1000"}, {"packaging_id", s.carton}}}, 422},
+       {{{"variant_id", s.soap}, {"quantity", 1}, {"unit_cost", "1000"}, {"packaging_id", s.carton}}},
+       422},
       {"no lines", json::array(), 422},
   };
   for (const auto& c : refused) {
     auto a = s.post("/api/v1/suppliers/orders", body(c.lines));
     EXPECT_EQ(a.status, c.status) << c.what << " " << a.body.dump();
   }
-  auto far = s.post("/api/v1/suppliers/orders", body({{{"variant_id", s.soap}, {"quantity", 1}, {"unit_cost", "5000"}}}));
+  auto far =
+      s.post("/api/v1/suppliers/orders", body({{{"variant_id", s.soap}, {"quantity", 1}, {"unit_cost", "5000"}}}));
   EXPECT_EQ(far.message(), "Savon : coût 5 000 GNF éloigné du prix habituel de cette variante (1 000 GNF).");
   EXPECT_TRUE(s.get("/api/v1/suppliers/orders").body.empty());
 
   // Confirmed, the far price goes; two lines of one variant become one; a carton is stored per bottle.
-  auto made = s.post("/api/v1/suppliers/orders",
-                     body({{{"variant_id", s.soap}, {"quantity", 1}, {"unit_cost", "5000"}, {"price_confirmed", true}},
-                           {{"variant_id", s.water}, {"quantity", 3}, {"unit_cost", "1000"}, {"packaging_id", s.carton}},
-                           {{"variant_id", s.soap}, {"quantity", 2}, {"unit_cost", "1000"}},
-                           {{"label", " Transport "}, {"quantity", 1}, {"unit_cost", "25000"}}}));
+  auto made =
+      s.post("/api/v1/suppliers/orders",
+             body({{{"variant_id", s.soap}, {"quantity", 1}, {"unit_cost", "5000"}, {"price_confirmed", true}},
+                   {{"variant_id", s.water}, {"quantity", 3}, {"unit_cost", "1000"}, {"packaging_id", s.carton}},
+                   {{"variant_id", s.soap}, {"quantity", 2}, {"unit_cost", "1000"}},
+                   {{"label", " Transport "}, {"quantity", 1}, {"unit_cost", "25000"}}}));
   ASSERT_EQ(made.status, 201) << made.body.dump();
   const std::string po = made.body["id"];
   auto order = order_row(s, po);
@@ -219,13 +230,12 @@ TEST(PurchaseOrders, LinesTheUsualPriceAndTheDraftOnlyEdits) {
       l["variant_id"] = i["variant_id"];
     lines.push_back(l);
   }
-  auto again = s.patch("/api/v1/suppliers/orders/" + po,
-                       {{"expected_date", "2026-12-30"},
-                        {"supplier_reference", nullptr},
-                        {"payment_terms_days", 15},
-                        {"currency_code", "GNF"},
-                        {"fx_rate", nullptr},
-                        {"lines", lines}});
+  auto again = s.patch("/api/v1/suppliers/orders/" + po, {{"expected_date", "2026-12-30"},
+                                                          {"supplier_reference", nullptr},
+                                                          {"payment_terms_days", 15},
+                                                          {"currency_code", "GNF"},
+                                                          {"fx_rate", nullptr},
+                                                          {"lines", lines}});
   ASSERT_EQ(again.status, 200) << again.body.dump();
   order = order_row(s, po);
   EXPECT_EQ(order["total_amount"], "35000.00");
@@ -260,17 +270,18 @@ TEST(PurchaseOrders, LinesTheUsualPriceAndTheDraftOnlyEdits) {
 TEST(PurchaseOrders, ReceptionsAreCumulativeAndEachBillsWhatCame) {
   PosShop s;
   const auto id = supplier(s, {{"name", "Sodiprix"}, {"payment_terms_days", 30}});
-  auto made = s.post("/api/v1/suppliers/orders",
-                     {{"supplier_id", id},
-                      {"store_id", s.store},
-                      {"currency_code", "GNF"},
-                      {"payment_terms_days", 10},
-                      {"lines",
-                       {{{"variant_id", s.soap}, {"quantity", 10}, {"unit_cost", "1000"}},
-                        {{"variant_id", s.rice}, {"quantity", "2.5"}, {"unit_cost", "10000"}},
-                        {{"label", "Transport"}, {"quantity", 1}, {"unit_cost", "5000"}}}}});
+  auto made =
+      s.post("/api/v1/suppliers/orders", {{"supplier_id", id},
+                                          {"store_id", s.store},
+                                          {"currency_code", "GNF"},
+                                          {"payment_terms_days", 10},
+                                          {"lines",
+                                           {{{"variant_id", s.soap}, {"quantity", 10}, {"unit_cost", "1000"}},
+                                            {{"variant_id", s.rice}, {"quantity", "2.5"}, {"unit_cost", "10000"}},
+                                            {{"label", "Transport"}, {"quantity", 1}, {"unit_cost", "5000"}}}}});
   ASSERT_EQ(made.status, 201) << made.body.dump();
-  const std::string po = made.body["id"], receive = "/api/v1/suppliers/orders/" + made.body["id"].get<std::string>() + "/receive";
+  const std::string po = made.body["id"],
+                    receive = "/api/v1/suppliers/orders/" + made.body["id"].get<std::string>() + "/receive";
   EXPECT_EQ(s.post(receive, {{"lines", {{{"variant_id", s.soap}, {"received_qty", "4"}}}}}).status, 409);  // a draft
   ASSERT_EQ(s.post("/api/v1/suppliers/orders/" + po + "/send", json::object()).status, 200);
 
@@ -304,12 +315,13 @@ TEST(PurchaseOrders, ReceptionsAreCumulativeAndEachBillsWhatCame) {
   EXPECT_EQ(s.get("/api/v1/stock/movements?limit=1").body[0]["id"], last_movement);
   EXPECT_EQ(s.stock_of(s.soap), "54");
 
-  ASSERT_EQ(s.post(receive, {{"received_at", "2026-12-05T09:00:00Z"},
-                             {"lines",
-                              {{{"variant_id", s.soap}, {"received_qty", "10"}},
-                               {{"variant_id", s.rice}, {"received_qty", "2.5"}}}}})
-                .status,
-            200);
+  ASSERT_EQ(
+      s.post(receive,
+             {{"received_at", "2026-12-05T09:00:00Z"},
+              {"lines",
+               {{{"variant_id", s.soap}, {"received_qty", "10"}}, {{"variant_id", s.rice}, {"received_qty", "2.5"}}}}})
+          .status,
+      200);
   EXPECT_EQ(s.stock_of(s.soap), "60");
   EXPECT_EQ(s.stock_of(s.rice), "42.5");
   auto order = order_row(s, po);
@@ -330,14 +342,99 @@ TEST(PurchaseOrders, ReceptionsAreCumulativeAndEachBillsWhatCame) {
   EXPECT_EQ(journal[0]["quantity"], "2.5");
 
   // An order of free lines only is received with no lines and billed.
-  auto services = s.post("/api/v1/suppliers/orders", {{"supplier_id", id},
-                                                      {"store_id", s.store},
-                                                      {"currency_code", "GNF"},
-                                                      {"lines", {{{"label", "Manutention"}, {"quantity", 2}, {"unit_cost", "1500"}}}}});
+  auto services = s.post("/api/v1/suppliers/orders",
+                         {{"supplier_id", id},
+                          {"store_id", s.store},
+                          {"currency_code", "GNF"},
+                          {"lines", {{{"label", "Manutention"}, {"quantity", 2}, {"unit_cost", "1500"}}}}});
   ASSERT_EQ(services.status, 201);
   const std::string sv = services.body["id"];
   ASSERT_EQ(s.post("/api/v1/suppliers/orders/" + sv + "/send", json::object()).status, 200);
   ASSERT_EQ(s.post("/api/v1/suppliers/orders/" + sv + "/receive", {{"lines", json::array()}}).status, 200);
   EXPECT_EQ(order_row(s, sv)["status"], "received");
   EXPECT_EQ(supplier_row(s, id)["balance"], "43000.00");
+}
+
+TEST(SupplierPayments, OldestFirstAdvancesForeignRatesAndReplays) {
+  PosShop s;
+  const auto id = supplier(s, {{"name", "Batimat"}});
+  const std::string invoices = "/api/v1/suppliers/" + id + "/invoices", pay = "/api/v1/suppliers/" + id + "/payments";
+  for (const auto& [amount, date] : {std::pair{"30000", "2026-11-02"}, std::pair{"20000", "2026-11-01"}})
+    ASSERT_EQ(s.post(invoices, {{"amount", amount}, {"invoice_date", date}}).status, 201);
+  // 100 EUR at 9 000 and 50 EUR at 9 200: 900 000 and 460 000 GNF of book value.
+  ASSERT_EQ(s.post(invoices,
+                   {{"amount", "100"}, {"invoice_date", "2026-10-01"}, {"currency_code", "EUR"}, {"fx_rate", "9000"}})
+                .status,
+            201);
+  ASSERT_EQ(s.post(invoices,
+                   {{"amount", "50"}, {"invoice_date", "2026-10-05"}, {"currency_code", "EUR"}, {"fx_rate", "9200"}})
+                .status,
+            201);
+  auto account =
+      s.post("/api/v1/treasury/accounts", {{"name", "Banque"}, {"kind", "bank"}, {"opening_balance", "5000000"}});
+  ASSERT_EQ(account.status, 201) << account.body.dump();
+  const std::string bank = account.body["id"];
+  const auto gnf = [&](const char* amount, const char* key) {
+    return json{{"amount", amount}, {"method", "bank"},      {"account_id", bank}, {"payment_date", "2026-12-01"},
+                {"note", nullptr},  {"idempotency_key", key}};
+  };
+  const auto eur = [&](const char* fx, const char* rate, const char* amount, const char* key) {
+    return json{{"amount", amount}, {"method", "cash"},       {"account_id", nullptr}, {"payment_date", "2026-12-02"},
+                {"note", nullptr},  {"currency_code", "GNF"}, {"fx_currency", "EUR"},  {"fx_amount", fx},
+                {"fx_rate", rate},  {"idempotency_key", key}};
+  };
+
+  // 25 000 GNF: the invoice of 1 November whole, 5 000 on the next.
+  auto first = s.post(pay, gnf("25000", "k1"));
+  ASSERT_EQ(first.status, 200) << first.body.dump();
+  EXPECT_TRUE(std::string(first.body["reference"]).rfind("REG-", 0) == 0);
+  auto list = invoices_of(s, id);  // newest first
+  EXPECT_EQ(list[0]["status"], "partially_paid");
+  EXPECT_EQ(list[0]["outstanding"], "25000.00");
+  EXPECT_EQ(list[1]["status"], "paid");
+  // The same key and body: the same payment, nothing more; another body: a conflict.
+  auto replay = s.post(pay, gnf("25000", "k1"));
+  EXPECT_EQ(replay.status, 200);
+  EXPECT_EQ(replay.body["id"], first.body["id"]);
+  EXPECT_EQ(s.post(pay, gnf("26000", "k1")).status, 409);
+  EXPECT_EQ(s.post(pay, gnf("1000", "")).status, 422);
+  EXPECT_EQ(s.get("/api/v1/suppliers/payments?supplier_id=" + id).body.size(), 1u);
+
+  // 30 000 GNF: the 25 000 left, 5 000 in advance.
+  ASSERT_EQ(s.post(pay, gnf("30000", "k2")).status, 200);
+  EXPECT_EQ(invoices_of(s, id)[0]["status"], "paid");
+  EXPECT_EQ(supplier_row(s, id)["balance"], "1355000.00");  // 1 360 000 of euros less the advance
+
+  // 60 EUR at 9 500 settle 60 of the oldest 100 at 9 000: a loss of 30 000 kept as an exchange adjustment.
+  ASSERT_EQ(s.post(pay, eur("60", "9500", "570000", "k3")).status, 200);
+  // 90 EUR at 8 800: the 40 left of the first (book 360 000) and all 50 of the second (book 460 000),
+  // paid 792 000: a gain of 28 000.
+  ASSERT_EQ(s.post(pay, eur("90", "8800", "792000.5", "k4")).status, 200);
+  EXPECT_EQ(s.post(pay, eur("1", "8800", "8802", "k5")).status, 422);  // more than 1 GNF away
+  list = invoices_of(s, id);
+  for (const auto& i : list) EXPECT_EQ(i["status"], "paid") << i.dump();
+  const auto ledger = ledger_of(s, id);
+  std::vector<std::pair<std::string, std::string>> tail;
+  for (std::size_t i = ledger.size() - 4; i < ledger.size(); ++i)
+    tail.emplace_back(ledger[i]["entry_type"], ledger[i]["amount"]);
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"payment", "570000.00"}, {"adjustment", "30000.00"}, {"payment", "792000.00"}, {"adjustment", "28000.00"}};
+  EXPECT_EQ(tail, expected);
+  EXPECT_EQ(ledger[ledger.size() - 4]["note"].get<std::string>().rfind("Règlement REG-", 0), 0u);
+  EXPECT_EQ(ledger[ledger.size() - 3]["note"], "Écart de change");
+  // Every invoice settled at its book value: what is left is the advance.
+  EXPECT_EQ(supplier_row(s, id)["balance"], "-5000.00");
+
+  // One outflow per payment from the bank account.
+  for (const auto& a : s.get("/api/v1/treasury/accounts").body)
+    if (a["id"] == bank) {
+      EXPECT_EQ(a["current_balance"], "4945000.00");
+    }
+  // A euro payment from a GNF account is fine; from an account in a third currency it is refused.
+  auto usd =
+      s.post("/api/v1/treasury/accounts", {{"name", "Coffre USD"}, {"kind", "fx_vault"}, {"currency_code", "USD"}});
+  ASSERT_EQ(usd.status, 201) << usd.body.dump();
+  auto third = eur("1", "9000", "9000", "k6");
+  third["account_id"] = usd.body["id"];
+  EXPECT_EQ(s.post(pay, third).status, 422);
 }

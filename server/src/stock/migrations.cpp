@@ -91,6 +91,10 @@ std::vector<db::Migration> migrations() {
         UNIQUE (series, year)
       ) STRICT;
     )sql"},
+      // The goods still owed to customers, read with every stock list: only the lines not all handed over.
+      {76, "sale lines not all handed over", R"sql(
+      CREATE INDEX sale_items_undelivered ON sale_items(sale_id, variant_id) WHERE delivered_qty < quantity;
+    )sql"},
   };
 }
 

@@ -20,9 +20,9 @@ std::map<std::pair<std::int64_t, std::int64_t>, Quantity> reserved_levels(db::Co
                                                                           std::optional<std::int64_t> store_id) {
   db::Statement q(db,
                   "SELECT s.store_id, i.variant_id, SUM((i.quantity - i.delivered_qty) * i.packaging_factor / 1000)"
-                  " AS reserved FROM sales s JOIN sale_items i ON i.sale_id = s.id"
+                  " AS reserved FROM sale_items i CROSS JOIN sales s ON s.id = i.sale_id"
                   " WHERE s.status = ?2 AND s.stock_mode = ?3 AND (?1 IS NULL OR s.store_id = ?1)"
-                  " AND i.variant_id IS NOT NULL AND i.is_misc = 0 AND i.delivered_qty < i.quantity"
+                  " AND i.delivered_qty < i.quantity AND i.variant_id IS NOT NULL AND i.is_misc = 0"
                   " GROUP BY s.store_id, i.variant_id");
   q.bind_all(store_id, pos::code(pos::SaleStatus::Paid), pos::code(pos::StockMode::OnDelivery));
   std::map<std::pair<std::int64_t, std::int64_t>, Quantity> out;

@@ -88,6 +88,29 @@ std::vector<db::Migration> migrations() {
       ) STRICT;
       CREATE INDEX supplier_ledger_supplier ON supplier_ledger(supplier_id, id);
     )sql"},
+      // A payment settles open invoices oldest first; its key makes a replay answer the same payment.
+      {77, "supplier payments", R"sql(
+      CREATE TABLE supplier_payments (
+        id               INTEGER PRIMARY KEY AUTOINCREMENT,
+        supplier_id      INTEGER NOT NULL REFERENCES suppliers(id),
+        reference        TEXT NOT NULL UNIQUE,
+        idempotency_key  TEXT NOT NULL UNIQUE,
+        request          TEXT NOT NULL,  -- the body as received, to tell a replay from another payment
+        amount           INTEGER NOT NULL CHECK (amount > 0),  -- GNF
+        method           TEXT CHECK (method IN ('bank', 'cash', 'emoney', 'cheque', 'other')),
+        account_id       INTEGER REFERENCES treasury_accounts(id),
+        payment_date     TEXT NOT NULL,
+        note             TEXT,
+        fx_currency      TEXT,
+        fx_amount        INTEGER,
+        fx_rate          INTEGER,
+        exchange_result  INTEGER NOT NULL DEFAULT 0,  -- GNF paid above the book value settled: a loss
+        created_by       INTEGER REFERENCES users(id),
+        created_at       TEXT NOT NULL
+      ) STRICT;
+      CREATE INDEX supplier_payments_supplier ON supplier_payments(supplier_id);
+      ALTER TABLE supplier_ledger ADD COLUMN payment_id INTEGER REFERENCES supplier_payments(id);
+    )sql"},
   };
 }
 

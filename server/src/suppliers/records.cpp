@@ -408,3 +408,89 @@ std::optional<VariantInfo> variant_info(db::Connection& db, std::int64_t variant
 }
 
 }  // namespace zelko::suppliers
+
+namespace zelko::suppliers {
+
+namespace {
+
+constexpr const char* kPaymentColumns =
+    "SELECT id, supplier_id, reference, request, amount, method, account_id, payment_date, note, fx_currency,"
+    " fx_amount, fx_rate, exchange_result FROM supplier_payments";
+
+PaymentRow read_payment(const db::Statement& q) {
+  PaymentRow p;
+  p.id = q.get_int("id");
+  p.supplier_id = q.get_int("supplier_id");
+  p.reference = q.get_text("reference");
+  p.request = q.get_text("request");
+  p.amount = q.get_money("amount");
+  p.method = q.get_optional_text("method");
+  p.account_id = q.get_optional_int("account_id");
+  p.payment_date = q.get_text("payment_date");
+  p.note = q.get_optional_text("note");
+  p.fx_currency = q.get_optional_text("fx_currency");
+  p.fx_amount = q.get_optional_money("fx_amount");
+  p.fx_rate = rate_of(q, "fx_rate");
+  p.exchange_result = q.get_money("exchange_result");
+  return p;
+}
+
+}  // namespace
+
+std::optional<PaymentRow> payment_by_key(db::Connection& db, const std::string& key) {
+  db::Statement q(db, std::string(kPaymentColumns) + " WHERE idempotency_key = ?");
+  q.bind(1, key);
+  if (!q.step()) return std::nullopt;
+  return read_payment(q);
+}
+
+std::optional<PaymentRow> load_payment(db::Connection& db, std::int64_t id) {
+  db::Statement q(db, std::string(kPaymentColumns) + " WHERE id = ?");
+  q.bind(1, id);
+  if (!q.step()) return std::nullopt;
+  return read_payment(q);
+}
+
+std::vector<PaymentRow> payments(db::Connection& db, std::optional<std::int64_t> supplier_id) {
+  db::Statement q(db, std::string(kPaymentColumns) + " WHERE (?1 IS NULL OR supplier_id = ?1) ORDER BY id DESC");
+  q.bind(1, supplier_id);
+  std::vector<PaymentRow> out;
+  while (q.step()) out.push_back(read_payment(q));
+  return out;
+}
+
+std::int64_t insert_payment(db::Connection& db, const PaymentRow& p, const std::string& key,
+                            std::optional<std::int64_t> user, const std::string& now) {
+  db::Statement(db,
+                "INSERT INTO supplier_payments (supplier_id, reference, idempotency_key, request, amount, method,"
+                " account_id, payment_date, note, fx_currency, fx_amount, fx_rate, exchange_result, created_by,"
+                " created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      .bind_all(p.supplier_id, p.reference, key, p.request, p.amount, p.method, p.account_id, p.payment_date, p.note,
+                p.fx_currency, p.fx_amount, micro(p.fx_rate), p.exchange_result, user, now)
+      .run();
+  return db.last_insert_id();
+}
+
+std::vector<InvoiceRow> open_invoices(db::Connection& db, std::int64_t supplier_id, const std::string& currency) {
+  db::Statement q(db, std::string(kInvoiceColumns) +
+                          " WHERE supplier_id = ?1 AND currency_code = ?2 AND status IN (?3, ?4)"
+                          " ORDER BY invoice_date, id");
+  q.bind_all(supplier_id, currency, code(InvoiceStatus::Open), code(InvoiceStatus::PartiallyPaid));
+  std::vector<InvoiceRow> out;
+  while (q.step()) out.push_back(read_invoice(q));
+  return out;
+}
+
+void settle_invoice(db::Connection& db, std::int64_t invoice_id, Money paid, Money paid_fx, InvoiceStatus status) {
+  db::Statement(db, "UPDATE supplier_invoices SET paid_amount = ?, paid_fx = ?, status = ? WHERE id = ?")
+      .bind_all(paid, paid_fx, code(status), invoice_id)
+      .run();
+}
+
+void link_entry_to_payment(db::Connection& db, std::int64_t payment_id) {
+  db::Statement(db, "UPDATE supplier_ledger SET payment_id = ? WHERE id = (SELECT MAX(id) FROM supplier_ledger)")
+      .bind(1, payment_id)
+      .run();
+}
+
+}  // namespace zelko::suppliers

@@ -153,3 +153,29 @@ struct VariantInfo {
 std::optional<VariantInfo> variant_info(db::Connection& db, std::int64_t variant_id);
 
 }  // namespace zelko::suppliers
+
+namespace zelko::suppliers {
+
+struct PaymentRow {
+  std::int64_t id = 0, supplier_id = 0;
+  std::string reference, request;
+  Money amount;
+  std::optional<std::string> method;
+  std::optional<std::int64_t> account_id;
+  std::string payment_date;
+  std::optional<std::string> note, fx_currency;
+  std::optional<Money> fx_amount;
+  std::optional<Rate> fx_rate;
+  Money exchange_result;
+};
+std::optional<PaymentRow> payment_by_key(db::Connection& db, const std::string& key);
+std::optional<PaymentRow> load_payment(db::Connection& db, std::int64_t id);
+std::vector<PaymentRow> payments(db::Connection& db, std::optional<std::int64_t> supplier_id);
+std::int64_t insert_payment(db::Connection& db, const PaymentRow& p, const std::string& key,
+                            std::optional<std::int64_t> user, const std::string& now);
+// Open or partly paid invoices of the supplier in a currency, oldest first (date, then id).
+std::vector<InvoiceRow> open_invoices(db::Connection& db, std::int64_t supplier_id, const std::string& currency);
+void settle_invoice(db::Connection& db, std::int64_t invoice_id, Money paid, Money paid_fx, InvoiceStatus status);
+void link_entry_to_payment(db::Connection& db, std::int64_t payment_id);
+
+}  // namespace zelko::suppliers

@@ -146,6 +146,33 @@ Result<Reply> receive(Request& req) {
   return done(receive_order(req.db(), id.value(), req.body, req.user_id()));
 }
 
+Result<Reply> pay(Request& req) {
+  auto id = path_id(req, "Fournisseur introuvable.");
+  if (!id) return id.error();
+  auto paid = pay_supplier(req.db(), id.value(), req.body, req.user_id());
+  if (!paid) return paid.error();
+  const auto p = load_payment(req.db(), paid.value());
+  return Reply::json({{"id", std::to_string(p->id)}, {"reference", p->reference}});
+}
+
+Result<Reply> list_payments(Request& req) {
+  auto filter = supplier_filter(req);
+  if (!filter) return filter.error();
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& p : payments(req.db(), filter.value()))
+    out.push_back({{"id", std::to_string(p.id)},
+                   {"reference", p.reference},
+                   {"supplier_id", std::to_string(p.supplier_id)},
+                   {"amount", money_json(p.amount)},
+                   {"method", text_or_null(p.method)},
+                   {"payment_date", p.payment_date},
+                   {"note", text_or_null(p.note)},
+                   {"fx_currency", text_or_null(p.fx_currency)},
+                   {"fx_amount", p.fx_amount ? money_json(*p.fx_amount) : nlohmann::json(nullptr)},
+                   {"exchange_result", money_json(p.exchange_result)}});
+  return Reply::json(out);
+}
+
 }  // namespace
 
 std::vector<http::Route> routes() {
@@ -157,6 +184,8 @@ std::vector<http::Route> routes() {
       {Method::Get, "/api/v1/suppliers/invoices", list_invoices, manager, Mode::Read},
       {Method::Post, "/api/v1/suppliers/invoices/{id}/cancel", cancel_invoice_route, manager, Mode::Write},
       {Method::Get, "/api/v1/suppliers/orders", list_orders, manager, Mode::Read},
+      {Method::Get, "/api/v1/suppliers/payments", list_payments, manager, Mode::Read},
+      {Method::Post, "/api/v1/suppliers/{id}/payments", pay, manager, Mode::Write},
       {Method::Post, "/api/v1/suppliers/orders", new_order, manager, Mode::Write},
       {Method::Patch, "/api/v1/suppliers/orders/{id}", patch_order, manager, Mode::Write},
       {Method::Post, "/api/v1/suppliers/orders/{id}/send", send, manager, Mode::Write},

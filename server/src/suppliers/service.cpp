@@ -6,6 +6,10 @@
 #include "stock/records.hpp"
 #include "stock/service.hpp"
 #include "stores/records.hpp"
+#include "treasury/records.hpp"
+
+#include <algorithm>
+#include <array>
 
 namespace zelko::suppliers {
 
@@ -477,6 +481,163 @@ Status receive_order(db::Connection& db, std::int64_t order_id, const nlohmann::
   }
   if (invoice.amount.cents() <= 0) return ok_status();
   return bill(db, invoice, "Réception " + order->reference);
+}
+
+Result<std::int64_t> pay_supplier(db::Connection& db, std::int64_t supplier_id, const nlohmann::json& body, User user) {
+  if (!body.is_object()) return Error::bad_input(kNotObject);
+  const auto supplier = load_supplier(db, supplier_id);
+  if (!supplier) return Error::not_found("Fournisseur introuvable.");
+  const auto key = text_of(body, "idempotency_key");
+  if (!key) return refusal("idempotency_key", "La clé d'idempotence du règlement est obligatoire.");
+  if (auto p = http::text_problem(*key, 100, "La clé d'idempotence")) return refusal("idempotency_key", *p);
+  auto request = body;
+  request.erase("idempotency_key");
+  request["supplier_id"] = std::to_string(supplier_id);
+  const auto request_text = request.dump();
+  if (const auto done = payment_by_key(db, *key)) {
+    if (done->request != request_text) return Error::conflict("Cette clé a déjà servi à un autre règlement.");
+    return done->id;
+  }
+
+  BodyReader in(body);
+  const auto amount = in.money("amount");
+  const auto note = inner(in.text("note", 500));
+  if (!in.ok()) return in.error();
+  if (!amount || !*amount || (*amount)->cents() <= 0)
+    return refusal("amount", "Le montant du règlement doit être supérieur à 0.");
+  PaymentRow p;
+  p.supplier_id = supplier_id;
+  p.request = request_text;
+  p.amount = **amount;
+  p.note = note;
+  if (present(body, "method")) {
+    const auto method = text_of(body, "method");
+    static constexpr std::array<std::string_view, 5> kMethods{"bank", "cash", "emoney", "cheque", "other"};
+    if (!method || std::find(kMethods.begin(), kMethods.end(), *method) == kMethods.end())
+      return refusal("method", "Moyen de règlement inconnu.");
+    p.method = method;
+  }
+  auto date = date_of(body, "payment_date", "La date du règlement est invalide.");
+  if (!date) return date.error();
+  p.payment_date = date.value().value_or(today());
+
+  const bool foreign = present(body, "fx_currency") && text_of(body, "fx_currency") != "GNF";
+  if (foreign) {
+    auto currency = currency_of(body, "fx_currency", "GNF");
+    if (!currency) return currency.error();
+    const auto fx_amount = in.money("fx_amount");
+    if (!in.ok()) return in.error();
+    if (!fx_amount || !*fx_amount || (*fx_amount)->cents() <= 0)
+      return refusal("fx_amount", "Le montant en devise doit être supérieur à 0.");
+    auto rate = rate_of(body, "fx_rate");
+    if (!rate) return rate.error();
+    if (!rate.value()) return refusal("fx_rate", "Indiquez le taux de change du règlement.");
+    const auto gnf = to_gnf(**fx_amount, *rate.value());
+    if (!gnf) return refusal("fx_amount", gnf.error().message);
+    const auto gap = gnf->minus(p.amount);
+    if (!gap) return gap.error();
+    if (gap->cents() > 100 || gap->cents() < -100)
+      return refusal("amount", "Le montant en GNF ne correspond pas au montant en devise × taux (" +
+                                   amount_text(gnf.value()) + " GNF).");
+    p.fx_currency = currency.value();
+    p.fx_amount = **fx_amount;
+    p.fx_rate = rate.value();
+    p.amount = gnf.value();
+  }
+
+  std::optional<treasury::LedgerEntry> outflow;
+  if (present(body, "account_id")) {
+    const auto account = http::id_field(body, "account_id");
+    if (!account) return refusal("account_id", "Compte de trésorerie invalide.");
+    std::optional<treasury::AccountRow> row;
+    for (const auto& a : treasury::all_accounts(db))
+      if (a.id == *account && a.is_active) row = a;
+    if (!row) return Error::not_found("Compte de trésorerie introuvable ou inactif.");
+    const bool in_gnf_account = row->currency_code == "GNF";
+    if (!in_gnf_account && (!foreign || row->currency_code != *p.fx_currency))
+      return refusal("account_id", "Le compte est dans une autre devise que le règlement.");
+    const auto out = (in_gnf_account ? p.amount : *p.fx_amount).negated();
+    if (!out) return out.error();
+    p.account_id = *account;
+    outflow = treasury::LedgerEntry{*account,
+                                    out.value(),
+                                    "Règlement fournisseur " + supplier->name,
+                                    treasury::LedgerSource::SupplierPayment,
+                                    std::nullopt,
+                                    std::nullopt,
+                                    std::nullopt,
+                                    user,
+                                    now_text()};
+  }
+
+  // Settled oldest first; in a currency, each invoice's book value leaves the balance, the GNF paid
+  // beyond it is an exchange loss (below it a gain).
+  Money book_settled, gnf_for_settled;
+  if (!foreign) {
+    Money left = p.amount;
+    for (const auto& i : open_invoices(db, supplier_id, "GNF")) {
+      if (left.is_zero()) break;
+      const Money outstanding = i.amount.less_floor_zero(i.paid_amount);
+      const Money part = std::min(left, outstanding);
+      left = left.less_floor_zero(part);
+      const auto paid = i.paid_amount.plus(part);
+      if (!paid) return paid.error();
+      settle_invoice(db, i.id, paid.value(), i.paid_fx,
+                     paid.value() >= i.amount ? InvoiceStatus::Paid : InvoiceStatus::PartiallyPaid);
+    }
+  } else {
+    Money left = *p.fx_amount;
+    for (const auto& i : open_invoices(db, supplier_id, *p.fx_currency)) {
+      if (left.is_zero()) break;
+      if (!i.fx_amount) continue;
+      const Money outstanding_fx = i.fx_amount->less_floor_zero(i.paid_fx);
+      const Money part_fx = std::min(left, outstanding_fx);
+      left = left.less_floor_zero(part_fx);
+      const Money outstanding = i.amount.less_floor_zero(i.paid_amount);
+      const bool whole = part_fx == outstanding_fx;
+      auto book = whole ? Result<Money>(outstanding)
+                        : share(outstanding, Quantity::from_milli(part_fx.cents()),
+                                Quantity::from_milli(outstanding_fx.cents()));
+      if (!book) return book.error();
+      const auto paid_gnf = to_gnf(part_fx, *p.fx_rate);
+      if (!paid_gnf) return paid_gnf.error();
+      auto b = book_settled.plus(book.value());
+      auto g = gnf_for_settled.plus(paid_gnf.value());
+      if (!b || !g) return money_overflow();
+      book_settled = b.value();
+      gnf_for_settled = g.value();
+      const auto paid = i.paid_amount.plus(book.value());
+      const auto paid_fx = i.paid_fx.plus(part_fx);
+      if (!paid || !paid_fx) return money_overflow();
+      settle_invoice(db, i.id, paid.value(), paid_fx.value(),
+                     whole ? InvoiceStatus::Paid : InvoiceStatus::PartiallyPaid);
+    }
+    const auto result = gnf_for_settled.minus(book_settled);
+    if (!result) return result.error();
+    p.exchange_result = result.value();
+  }
+
+  p.reference = stock::next_number(db, "REG");
+  const auto id = insert_payment(db, p, *key, user, now_text());
+  const auto lowered = p.amount.negated();
+  if (!lowered) return lowered.error();
+  if (auto s = append_entry(db, supplier_id, EntryType::Payment, lowered.value(), p.payment_date,
+                            "Règlement " + p.reference, std::nullopt, now_text());
+      !s)
+    return s.error();
+  link_entry_to_payment(db, id);
+  if (!p.exchange_result.is_zero()) {
+    if (auto s = append_entry(db, supplier_id, EntryType::Adjustment, p.exchange_result, p.payment_date,
+                              "Écart de change", std::nullopt, now_text());
+        !s)
+      return s.error();
+    link_entry_to_payment(db, id);
+  }
+  if (outflow) {
+    outflow->label += " " + p.reference;
+    if (auto s = treasury::post_entry(db, *outflow); !s) return s.error();
+  }
+  return id;
 }
 
 }  // namespace zelko::suppliers

@@ -36,4 +36,9 @@ Status cancel_order(db::Connection& db, std::int64_t order_id);
 // Cumulative quantities received; the goods enter the order's store and the value received is billed.
 Status receive_order(db::Connection& db, std::int64_t order_id, const nlohmann::json& body, User user);
 
+// A payment, named by its idempotency key: the same key and body answer the payment made, another
+// body is a conflict. It settles open invoices of its currency oldest first, the rest an advance; with
+// an account, one outflow from it.
+Result<std::int64_t> pay_supplier(db::Connection& db, std::int64_t supplier_id, const nlohmann::json& body, User user);
+
 }  // namespace zelko::suppliers

@@ -45,6 +45,8 @@ std::string_view code(LedgerSource source) {
       return "sale_refund";
     case LedgerSource::SaleReturn:
       return "sale_return";
+    case LedgerSource::SupplierPayment:
+      return "supplier_payment";
   }
   return {};
 }

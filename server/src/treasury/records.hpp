@@ -23,7 +23,7 @@ std::string_view code(AccountKind kind);
 std::optional<AccountKind> account_kind_of(std::string_view code);
 
 // What moved the money of a ledger entry.
-enum class LedgerSource { SalePayment, SaleExpense, SaleRefund, SaleReturn };
+enum class LedgerSource { SalePayment, SaleExpense, SaleRefund, SaleReturn, SupplierPayment };
 std::string_view code(LedgerSource source);
 
 struct LedgerEntry {
