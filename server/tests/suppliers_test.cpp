@@ -438,3 +438,96 @@ TEST(SupplierPayments, OldestFirstAdvancesForeignRatesAndReplays) {
   third["account_id"] = usd.body["id"];
   EXPECT_EQ(s.post(pay, third).status, 422);
 }
+
+TEST(Forecast, ThirtyDaysOfSalesTheThresholdAndOpenOrdersGiveTheSuggestionAndOneDraftPerSupplier) {
+  PosShop s;
+  const auto a = supplier(s, {{"name", "Sodiprix"}}), b = supplier(s, {{"name", "Batimat"}});
+  const auto sell = [&](const std::string& variant, const json& qty) {
+    const auto sale = s.new_sale();
+    s.add(sale, variant, qty);
+    const std::string due = s.get("/api/v1/pos/sales/" + sale).body["balance_due"];
+    PosShop::must(s.pay(sale, "cash", due, "k-" + sale).status == 200, "paiement", {});
+    PosShop::must(s.post("/api/v1/pos/sales/" + sale + "/checkout", {{"delivery", "now"}}).status == 200, "vente", {});
+    return sale;
+  };
+  const auto order = [&](const std::string& sup, const std::string& variant, int qty) {
+    auto o = s.post("/api/v1/suppliers/orders",
+                    {{"supplier_id", sup},
+                     {"store_id", s.store},
+                     {"currency_code", "GNF"},
+                     {"lines", {{{"variant_id", variant}, {"quantity", qty}, {"unit_cost", "0"}}}}});
+    PosShop::must(o.status == 201, "commande", o);
+    const std::string id = o.body["id"];
+    PosShop::must(s.post("/api/v1/suppliers/orders/" + id + "/send", json::object()).status == 200, "envoi", {});
+    return id;
+  };
+  ASSERT_EQ(s.post("/api/v1/stock/restock",
+                   {{"store_id", s.store}, {"variant_id", s.soap}, {"quantity", 1}, {"supplier_id", a}})
+                .status,
+            201);
+  const auto received = order(b, s.water, 10);
+  ASSERT_EQ(s.post("/api/v1/suppliers/orders/" + received + "/receive",
+                   {{"lines", {{{"variant_id", s.water}, {"received_qty", "10"}}}}})
+                .status,
+            200);
+  // A later restock naming another supplier: the reception still says who delivers it.
+  ASSERT_EQ(s.post("/api/v1/stock/restock",
+                   {{"store_id", s.store}, {"variant_id", s.water}, {"quantity", 2}, {"supplier_id", a}})
+                .status,
+            201);
+  order(b, s.water, 5);  // 5 still to come
+  sell(s.soap, 6);
+  const auto old = sell(s.soap, 3);
+  sell(s.water, 12);
+  sell(s.rice, "3");
+  s.p.seed([&](zelko::db::Connection& db) {
+    zelko::db::Statement(db, "UPDATE stock_movements SET created_at = '2000-01-01T00:00:00Z' WHERE reference = ?")
+        .bind(1, old)
+        .run();
+  });
+  s.token = s.p.admin().access;
+  const auto threshold = [&](const std::string& variant, int value) {
+    for (const auto& r : s.get("/api/v1/stock/?store_id=" + s.store).body)
+      if (r["variant_id"] == variant)
+        PosShop::must(
+            s.patch("/api/v1/stock/" + r["id"].get<std::string>() + "/threshold", {{"threshold", value}}).status == 200,
+            "seuil", {});
+  };
+  threshold(s.soap, 50);
+  threshold(s.water, 100);
+  threshold(s.rice, 40);
+
+  const auto rows = s.get("/api/v1/suppliers/forecast").body;
+  std::map<std::string, json> by_variant;
+  for (const auto& r : rows) by_variant[r["variant_id"]] = r;
+  ASSERT_EQ(by_variant.size(), 3u) << rows.dump();
+  const auto& soap = by_variant[s.soap];
+  EXPECT_EQ(soap["quantity_on_hand"], "42");  // 50 + 1 − 6 − 3
+  EXPECT_EQ(soap["daily_sales"], 0.2);        // the sale of long ago left out
+  EXPECT_EQ(soap["days_remaining"], 210);
+  EXPECT_EQ(soap["recommended_quantity"], 14);  // 6 + 50 − 42
+  EXPECT_EQ(soap["preferred_supplier_id"], a);
+  const auto& water = by_variant[s.water];
+  EXPECT_EQ(water["quantity_on_hand"], "100");  // 100 + 10 + 2 − 12
+  EXPECT_EQ(water["recommended_quantity"], 7);  // 12 + 100 − 100 − 5 to come
+  EXPECT_EQ(water["preferred_supplier_id"], b);
+  const auto& rice = by_variant[s.rice];
+  EXPECT_EQ(rice["recommended_quantity"], 6);  // 3 + 40 − 37
+  EXPECT_EQ(rice["preferred_supplier_id"], nullptr);
+  EXPECT_EQ(rice["days_remaining"], 370);
+
+  auto first = s.post("/api/v1/suppliers/auto-reorder", {{"store_id", s.store}});
+  ASSERT_EQ(first.status, 200) << first.body.dump();
+  ASSERT_EQ(first.body["orders"].size(), 2u);
+  EXPECT_EQ(first.body["unassigned"].size(), 1u);
+  for (const auto& o : first.body["orders"]) {
+    EXPECT_EQ(o["status"], "draft");
+    ASSERT_EQ(o["items"].size(), 1u);
+    EXPECT_EQ(o["items"][0]["quantity"], o["supplier_id"] == a ? "14" : "7");
+  }
+  auto again = s.post("/api/v1/suppliers/auto-reorder", {{"store_id", s.store}});
+  ASSERT_EQ(again.status, 200);
+  EXPECT_TRUE(again.body["orders"].empty());
+  EXPECT_EQ(again.body["unassigned"].size(), 1u);
+  EXPECT_EQ(s.post("/api/v1/suppliers/auto-reorder", json::object()).status, 422);
+}

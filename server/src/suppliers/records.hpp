@@ -179,3 +179,20 @@ void settle_invoice(db::Connection& db, std::int64_t invoice_id, Money paid, Mon
 void link_entry_to_payment(db::Connection& db, std::int64_t payment_id);
 
 }  // namespace zelko::suppliers
+
+namespace zelko::suppliers {
+
+struct ForecastInput {
+  std::int64_t store_id = 0, variant_id = 0;
+  std::string label;
+  Quantity on_hand, sold, threshold, pending;
+  Money cost_price;
+};
+// Every level of an active variant with what sold there since `since` net of returns and what open
+// orders still bring; optionally of one store.
+std::vector<ForecastInput> forecast_inputs(db::Connection& db, const std::string& since,
+                                           std::optional<std::int64_t> store_id);
+// The supplier of the variant's latest reception, else of its latest restock naming one.
+std::optional<std::int64_t> preferred_supplier(db::Connection& db, std::int64_t variant_id);
+
+}  // namespace zelko::suppliers

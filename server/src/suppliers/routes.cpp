@@ -173,6 +173,34 @@ Result<Reply> list_payments(Request& req) {
   return Reply::json(out);
 }
 
+nlohmann::json forecast_json(const ForecastRow& f) {
+  return {{"store_id", std::to_string(f.store_id)},
+          {"variant_id", std::to_string(f.variant_id)},
+          {"label", f.label},
+          {"quantity_on_hand", f.on_hand.to_string()},
+          {"daily_sales", nlohmann::json::parse(f.daily_sales)},
+          {"days_remaining", f.days_remaining ? nlohmann::json::parse(*f.days_remaining) : nlohmann::json(nullptr)},
+          {"recommended_quantity", nlohmann::json::parse(f.recommended.to_string())},
+          {"unit_cost", money_json(f.unit_cost)},
+          {"preferred_supplier_id", f.preferred_supplier_id ? nlohmann::json(std::to_string(*f.preferred_supplier_id))
+                                                            : nlohmann::json(nullptr)}};
+}
+
+Result<Reply> list_forecast(Request& req) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& f : forecast(req.db())) out.push_back(forecast_json(f));
+  return Reply::json(out);
+}
+
+Result<Reply> reorder(Request& req) {
+  auto made = auto_reorder(req.db(), req.body, req.user_id());
+  if (!made) return made.error();
+  nlohmann::json orders_out = nlohmann::json::array(), unassigned = nlohmann::json::array();
+  for (const auto id : made->orders) orders_out.push_back(order_json(*load_order(req.db(), id)));
+  for (const auto& f : made->unassigned) unassigned.push_back(forecast_json(f));
+  return Reply::json({{"orders", orders_out}, {"unassigned", unassigned}});
+}
+
 }  // namespace
 
 std::vector<http::Route> routes() {
@@ -185,6 +213,8 @@ std::vector<http::Route> routes() {
       {Method::Post, "/api/v1/suppliers/invoices/{id}/cancel", cancel_invoice_route, manager, Mode::Write},
       {Method::Get, "/api/v1/suppliers/orders", list_orders, manager, Mode::Read},
       {Method::Get, "/api/v1/suppliers/payments", list_payments, manager, Mode::Read},
+      {Method::Get, "/api/v1/suppliers/forecast", list_forecast, manager, Mode::Read},
+      {Method::Post, "/api/v1/suppliers/auto-reorder", reorder, manager, Mode::Write},
       {Method::Post, "/api/v1/suppliers/{id}/payments", pay, manager, Mode::Write},
       {Method::Post, "/api/v1/suppliers/orders", new_order, manager, Mode::Write},
       {Method::Patch, "/api/v1/suppliers/orders/{id}", patch_order, manager, Mode::Write},

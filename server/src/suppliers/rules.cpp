@@ -1,5 +1,6 @@
 #include "suppliers/rules.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -250,6 +251,45 @@ std::string supplier_code(std::int64_t n) {
   char out[24];
   std::snprintf(out, sizeof out, "FRS-%04lld", static_cast<long long>(n));
   return out;
+}
+
+}  // namespace zelko::suppliers
+
+namespace zelko::suppliers {
+
+namespace {
+
+// a ÷ b to the thousandth, half up, as a decimal text; a >= 0, b > 0.
+std::string ratio_text(WideInt a, WideInt b) {
+  const WideInt milli = (a * 2000 + b) / (b * 2);
+  const auto whole = static_cast<long long>(milli / 1000), frac = static_cast<long long>(milli % 1000);
+  char out[48];
+  std::snprintf(out, sizeof out, "%lld.%03lld", whole, frac);
+  std::string text = out;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+Quantity recommended_quantity(Quantity sold, Quantity threshold, Quantity on_hand, Quantity pending) {
+  const WideInt need = static_cast<WideInt>(std::max<std::int64_t>(sold.milli(), 0)) + threshold.milli() -
+                       std::max<std::int64_t>(on_hand.milli(), 0) - pending.milli();
+  if (need <= 0) return Quantity();
+  const WideInt units = (need + 999) / 1000;
+  return Quantity::from_wide(units * 1000).value_or(Quantity());
+}
+
+std::string daily_sales_text(Quantity sold) {
+  if (sold.milli() <= 0) return "0";
+  return ratio_text(sold.milli(), 30'000);
+}
+
+std::optional<std::string> days_remaining_text(Quantity on_hand, Quantity sold) {
+  if (sold.milli() <= 0) return std::nullopt;
+  // on hand ÷ (sold ÷ 30) = on hand × 30 ÷ sold.
+  return ratio_text(static_cast<WideInt>(std::max<std::int64_t>(on_hand.milli(), 0)) * 30, sold.milli());
 }
 
 }  // namespace zelko::suppliers

@@ -82,3 +82,15 @@ Status check_received(const std::string& label, Quantity ordered, Quantity befor
 std::string supplier_code(std::int64_t n);
 
 }  // namespace zelko::suppliers
+
+namespace zelko::suppliers {
+
+// A reorder suggestion from 30 days of sales net of returns: what those days sold, plus the alert
+// threshold, less what is on hand (none when below 0) and what open orders still bring, rounded up to
+// whole units; never below 0.
+Quantity recommended_quantity(Quantity sold_in_30_days, Quantity threshold, Quantity on_hand, Quantity pending);
+// Units sold per day and days of stock left (none without sales), as decimal texts.
+std::string daily_sales_text(Quantity sold_in_30_days);
+std::optional<std::string> days_remaining_text(Quantity on_hand, Quantity sold_in_30_days);
+
+}  // namespace zelko::suppliers

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 namespace zelko::suppliers {
 
@@ -638,6 +639,52 @@ Result<std::int64_t> pay_supplier(db::Connection& db, std::int64_t supplier_id, 
     if (auto s = treasury::post_entry(db, *outflow); !s) return s.error();
   }
   return id;
+}
+
+std::vector<ForecastRow> forecast(db::Connection& db, std::optional<std::int64_t> store_id) {
+  const auto since = iso_utc(now_seconds() - 30 * 24 * 3600);
+  std::vector<ForecastRow> out;
+  for (const auto& f : forecast_inputs(db, since, store_id)) {
+    const auto recommended = recommended_quantity(f.sold, f.threshold, f.on_hand, f.pending);
+    if (recommended.milli() <= 0) continue;
+    out.push_back({f.store_id, f.variant_id, f.label, f.on_hand, daily_sales_text(f.sold),
+                   days_remaining_text(f.on_hand, f.sold), recommended, f.cost_price,
+                   preferred_supplier(db, f.variant_id)});
+  }
+  return out;
+}
+
+Result<Reorder> auto_reorder(db::Connection& db, const nlohmann::json& body, User user) {
+  if (!body.is_object()) return Error::bad_input(kNotObject);
+  const auto store = http::id_field(body, "store_id");
+  if (!store) return refusal("store_id", "Choisissez le magasin à réapprovisionner.");
+  if (!stores::is_active_store(db, *store)) return Error::not_found("Magasin introuvable.");
+  Reorder out;
+  std::map<std::int64_t, std::vector<StoredLine>> by_supplier;
+  for (auto& row : forecast(db, *store)) {
+    if (!row.preferred_supplier_id || !supplier_exists(db, *row.preferred_supplier_id)) {
+      out.unassigned.push_back(std::move(row));
+      continue;
+    }
+    const auto total = http::line_total(row.unit_cost, row.recommended);
+    if (!total) return total.error();
+    by_supplier[*row.preferred_supplier_id].push_back(
+        {row.variant_id, row.label, row.recommended, row.unit_cost, total.value(), std::nullopt});
+  }
+  for (const auto& [supplier_id, lines] : by_supplier) {
+    OrderHeader h;
+    h.supplier_id = supplier_id;
+    h.store_id = *store;
+    for (const auto& l : lines) {
+      auto t = h.total_amount.plus(l.line_total);
+      if (!t) return t.error();
+      h.total_amount = t.value();
+    }
+    const auto id = insert_order(db, stock::next_number(db, "BC"), h, user, now_text());
+    replace_items(db, id, lines);
+    out.orders.push_back(id);
+  }
+  return out;
 }
 
 }  // namespace zelko::suppliers

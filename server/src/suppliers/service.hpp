@@ -41,4 +41,23 @@ Status receive_order(db::Connection& db, std::int64_t order_id, const nlohmann::
 // an account, one outflow from it.
 Result<std::int64_t> pay_supplier(db::Connection& db, std::int64_t supplier_id, const nlohmann::json& body, User user);
 
+struct ForecastRow {
+  std::int64_t store_id = 0, variant_id = 0;
+  std::string label;
+  Quantity on_hand;
+  std::string daily_sales;
+  std::optional<std::string> days_remaining;
+  Quantity recommended;
+  Money unit_cost;
+  std::optional<std::int64_t> preferred_supplier_id;
+};
+// The suggestions above 0, of every store or one.
+std::vector<ForecastRow> forecast(db::Connection& db, std::optional<std::int64_t> store_id = std::nullopt);
+struct Reorder {
+  std::vector<std::int64_t> orders;
+  std::vector<ForecastRow> unassigned;
+};
+// One draft per preferred supplier of the store's suggestions; those without a supplier left aside.
+Result<Reorder> auto_reorder(db::Connection& db, const nlohmann::json& body, User user);
+
 }  // namespace zelko::suppliers
