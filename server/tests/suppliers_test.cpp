@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <tuple>
+
 using nlohmann::json;
 using zelko::test::PosShop;
 
@@ -530,4 +533,99 @@ TEST(Forecast, ThirtyDaysOfSalesTheThresholdAndOpenOrdersGiveTheSuggestionAndOne
   EXPECT_TRUE(again.body["orders"].empty());
   EXPECT_EQ(again.body["unassigned"].size(), 1u);
   EXPECT_EQ(s.post("/api/v1/suppliers/auto-reorder", json::object()).status, 422);
+}
+
+namespace {
+
+// The document's status and, for a PDF, its words.
+std::pair<int, std::string> document(PosShop& s, const std::string& path, const std::string& name) {
+  httplib::Client raw("127.0.0.1", s.p.server().port());
+  auto r = raw.Get(("/api/v1/suppliers/" + path).c_str(), {{"Authorization", "Bearer " + s.token}});
+  if (!r) return {0, ""};
+  if (r->status != 200) return {r->status, r->body};
+  EXPECT_EQ(r->get_header_value("Content-Type"), "application/pdf");
+  EXPECT_EQ(r->body.rfind("%PDF", 0), 0u);
+  const auto file = s.p.home() / (name + ".pdf");
+  std::ofstream(file, std::ios::binary) << r->body;
+  std::string words;
+  if (FILE* f = popen(("pdftotext -layout " + file.string() + " -").c_str(), "r")) {
+    char buf[4096];
+    while (auto n = fread(buf, 1, sizeof buf, f)) words.append(buf, n);
+    pclose(f);
+  }
+  return {200, words};
+}
+
+}  // namespace
+
+TEST(SupplierDocuments, TheFiveDocumentsReadBackAndRefuseWhatMayNotBePrinted) {
+  PosShop s;
+  const auto id = supplier(s, {{"name", "Sodiprix"}, {"phone", "620112233"}});
+  auto made =
+      s.post("/api/v1/suppliers/orders", {{"supplier_id", id},
+                                          {"store_id", s.store},
+                                          {"currency_code", "GNF"},
+                                          {"lines",
+                                           {{{"variant_id", s.soap}, {"quantity", 10}, {"unit_cost", "1500"}},
+                                            {{"label", "Transport"}, {"quantity", 1}, {"unit_cost", "5000"}}}}});
+  ASSERT_EQ(made.status, 201);
+  const std::string po = made.body["id"], reference = made.body["reference"];
+  EXPECT_EQ(document(s, "orders/" + po + "/receipt-voucher.pdf", "r0").first, 404);  // nothing received yet
+  auto [status, words] = document(s, "orders/" + po + "/purchase-order.pdf", "bc");
+  ASSERT_EQ(status, 200);
+  for (const char* w : {"BON DE COMMANDE", "Sodiprix", "Savon", "Transport", "20 000 GNF"})
+    EXPECT_NE(words.find(w), std::string::npos) << w << "\n" << words;
+  EXPECT_NE(words.find(reference), std::string::npos);
+
+  ASSERT_EQ(s.post("/api/v1/suppliers/orders/" + po + "/send", json::object()).status, 200);
+  ASSERT_EQ(s.post("/api/v1/suppliers/orders/" + po + "/receive",
+                   {{"delivery_note_ref", "BL-77"}, {"lines", {{{"variant_id", s.soap}, {"received_qty", "4"}}}}})
+                .status,
+            200);
+  std::tie(status, words) = document(s, "orders/" + po + "/receipt-voucher.pdf", "br");
+  ASSERT_EQ(status, 200);
+  for (const char* w : {"BON DE RÉCEPTION", "BL-77", "Savon", "partiellement"})
+    EXPECT_NE(words.find(w), std::string::npos) << w << "\n" << words;
+
+  const std::string invoice = invoices_of(s, id)[0]["id"];
+  std::tie(status, words) = document(s, "invoices/" + invoice + "/debt-acknowledgment.pdf", "rd");
+  ASSERT_EQ(status, 200);
+  for (const char* w : {"RECONNAISSANCE", "Sodiprix", "11 000 GNF"})  // 4 soaps and the transport
+    EXPECT_NE(words.find(w), std::string::npos) << w << "\n" << words;
+
+  auto paid = s.post("/api/v1/suppliers/" + id + "/payments", {{"amount", "6000"},
+                                                               {"method", "cash"},
+                                                               {"account_id", nullptr},
+                                                               {"payment_date", "2026-12-03"},
+                                                               {"note", "Acompte"},
+                                                               {"idempotency_key", "doc-1"}});
+  ASSERT_EQ(paid.status, 200) << paid.body.dump();
+  std::tie(status, words) = document(s, "payments/" + paid.body["id"].get<std::string>() + "/voucher.pdf", "reg");
+  ASSERT_EQ(status, 200);
+  for (const char* w : {"BON DE RÈGLEMENT", "Espèces", "6 000 GNF", "Acompte", "03/12/2026"})
+    EXPECT_NE(words.find(w), std::string::npos) << w << "\n" << words;
+  EXPECT_NE(words.find(paid.body["reference"].get<std::string>()), std::string::npos);
+
+  std::tie(status, words) = document(s, id + "/statement.pdf", "releve");
+  ASSERT_EQ(status, 200);
+  for (const char* w : {"RELEVÉ DE COMPTE", "Facture", "Règlement", "5 000 GNF"})
+    EXPECT_NE(words.find(w), std::string::npos) << w << "\n" << words;
+
+  // A cancelled invoice or order is not printed.
+  ASSERT_EQ(s.post("/api/v1/suppliers/" + id + "/invoices", {{"amount", "100"}, {"invoice_date", "2026-12-01"}}).status,
+            201);
+  std::string open;
+  for (const auto& i : invoices_of(s, id))
+    if (i["amount"] == "100.00") open = i["id"];
+  ASSERT_EQ(s.post("/api/v1/suppliers/invoices/" + open + "/cancel", json::object()).status, 200);
+  EXPECT_EQ(document(s, "invoices/" + open + "/debt-acknowledgment.pdf", "x").first, 404);
+  auto draft =
+      s.post("/api/v1/suppliers/orders", {{"supplier_id", id},
+                                          {"store_id", s.store},
+                                          {"currency_code", "GNF"},
+                                          {"lines", {{{"label", "Frais"}, {"quantity", 1}, {"unit_cost", "1"}}}}});
+  const std::string cancelled = draft.body["id"];
+  ASSERT_EQ(s.post("/api/v1/suppliers/orders/" + cancelled + "/cancel", json::object()).status, 200);
+  EXPECT_EQ(document(s, "orders/" + cancelled + "/purchase-order.pdf", "y").first, 404);
+  EXPECT_EQ(document(s, "payments/999999/voucher.pdf", "z").first, 404);
 }

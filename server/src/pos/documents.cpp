@@ -1,8 +1,6 @@
 #include "pos/documents.hpp"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <pango/pangocairo.h>
+#include "core/pdf.hpp"
 
 #include <memory>
 #include <string>
@@ -170,50 +168,8 @@ nlohmann::json receipt_json(db::Connection& db, const SaleRow& s) {
 
 namespace {
 
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-std::string escape_markup(const std::string& s) {
-  std::unique_ptr<char, decltype(&g_free)> e(g_markup_escape_text(s.c_str(), -1), &g_free);
-  return e.get();
-}
-
-class Page {
- public:
-  explicit Page(cairo_t* cr) : cr_(cr), layout_(pango_cairo_create_layout(cr)) {}
-  ~Page() { g_object_unref(layout_); }
-
-  // Draws markup at (x, y) in a box `w` wide; returns its height. `align` 0 left, 1 centre, 2 right.
-  double text(double x, double y, double w, const std::string& markup, double size = 10, int align = 0) {
-    auto* font = pango_font_description_from_string("Sans");
-    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-    pango_layout_set_font_description(layout_, font);
-    pango_font_description_free(font);
-    pango_layout_set_width(layout_, static_cast<int>(w * PANGO_SCALE));
-    pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_alignment(layout_, align == 1   ? PANGO_ALIGN_CENTER
-                                        : align == 2 ? PANGO_ALIGN_RIGHT
-                                                     : PANGO_ALIGN_LEFT);
-    pango_layout_set_markup(layout_, markup.c_str(), -1);
-    cairo_move_to(cr_, x, y);
-    pango_cairo_show_layout(cr_, layout_);
-    int pw = 0, ph = 0;
-    pango_layout_get_size(layout_, &pw, &ph);
-    return static_cast<double>(ph) / PANGO_SCALE;
-  }
-  void rule(double x1, double x2, double y) {
-    cairo_set_line_width(cr_, 0.6);
-    cairo_move_to(cr_, x1, y);
-    cairo_line_to(cr_, x2, y);
-    cairo_stroke(cr_);
-  }
-
- private:
-  cairo_t* cr_;
-  PangoLayout* layout_;
-};
+using pdf::escape_markup;
+using pdf::Page;
 
 }  // namespace
 
@@ -225,13 +181,7 @@ std::string invoice_pdf(db::Connection& db, const SaleRow& s) {
   const auto customer = customer_name(db, s);
   const std::string number = s.invoice_number.value_or(s.receipt_number.value_or(std::to_string(s.id)));
 
-  std::string out;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &out, kWidth, kHeight);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, ("Facture " + number).c_str());
-  cairo_t* cr = cairo_create(surface);
-  {
-    Page page(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
+  return pdf::a4("Facture " + number, [&](cairo_t* cr, Page& page) {
     const double inner = kWidth - 2 * kMargin;
     double y = kMargin;
     y += page.text(kMargin, y, inner / 2, "<b>" + escape_markup(h.legal_name) + "</b>", 14);
@@ -282,24 +232,14 @@ std::string invoice_pdf(db::Connection& db, const SaleRow& s) {
     page.text(kMargin, y, inner, "Arrêtée la présente facture à la somme de " + escape_markup(gnf(s.total)) + ".", 9);
     page.text(kMargin, kHeight - kMargin - 12, inner, escape_markup(h.legal_name) + " — merci de votre confiance.", 8,
               1);
-  }
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
-  return out;
+  });
 }
 
 std::string credit_note_pdf(db::Connection& db, const SaleRow& s, const CreditNoteDoc& doc) {
   constexpr double kWidth = 595.28, kHeight = 841.89, kMargin = 48;
   const auto h = document_header(db, s.store_id);
   const auto customer = customer_name(db, s);
-  std::string out;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &out, kWidth, kHeight);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, ("Avoir " + doc.number).c_str());
-  cairo_t* cr = cairo_create(surface);
-  {
-    Page page(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
+  return pdf::a4("Avoir " + doc.number, [&](cairo_t* cr, Page& page) {
     const double inner = kWidth - 2 * kMargin;
     double y = kMargin;
     y += page.text(kMargin, y, inner / 2, "<b>" + escape_markup(h.legal_name) + "</b>", 14);
@@ -339,11 +279,7 @@ std::string credit_note_pdf(db::Connection& db, const SaleRow& s, const CreditNo
                       : doc.refund_mode == "account_credit" ? "Porté au compte du client."
                                                             : "À valoir sur un prochain achat.";
     page.text(kMargin, y, inner, how, 9, 2);
-  }
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
-  return out;
+  });
 }
 
 }  // namespace zelko::pos

@@ -2,6 +2,7 @@
 
 #include "core/json.hpp"
 #include "http/body.hpp"
+#include "suppliers/documents.hpp"
 #include "suppliers/records.hpp"
 #include "suppliers/service.hpp"
 
@@ -201,6 +202,41 @@ Result<Reply> reorder(Request& req) {
   return Reply::json({{"orders", orders_out}, {"unassigned", unassigned}});
 }
 
+Result<Reply> pdf_reply(std::optional<std::string> bytes, const char* missing) {
+  if (!bytes) return Error::not_found(missing);
+  return Reply::file(std::move(*bytes), "application/pdf");
+}
+
+Result<Reply> order_pdf(Request& req) {
+  auto id = path_id(req, "Commande introuvable.");
+  if (!id) return id.error();
+  return pdf_reply(purchase_order_pdf(req.db(), id.value()), "Bon de commande introuvable ou annulé.");
+}
+
+Result<Reply> receipt_pdf(Request& req) {
+  auto id = path_id(req, "Commande introuvable.");
+  if (!id) return id.error();
+  return pdf_reply(receipt_voucher_pdf(req.db(), id.value()), "Aucune réception pour cette commande.");
+}
+
+Result<Reply> statement(Request& req) {
+  auto id = path_id(req, "Fournisseur introuvable.");
+  if (!id) return id.error();
+  return pdf_reply(statement_pdf(req.db(), id.value()), "Fournisseur introuvable.");
+}
+
+Result<Reply> acknowledgment(Request& req) {
+  auto id = path_id(req, "Facture introuvable.");
+  if (!id) return id.error();
+  return pdf_reply(debt_acknowledgment_pdf(req.db(), id.value()), "Facture introuvable ou annulée.");
+}
+
+Result<Reply> voucher(Request& req) {
+  auto id = path_id(req, "Règlement introuvable.");
+  if (!id) return id.error();
+  return pdf_reply(payment_voucher_pdf(req.db(), id.value()), "Règlement introuvable.");
+}
+
 }  // namespace
 
 std::vector<http::Route> routes() {
@@ -214,6 +250,11 @@ std::vector<http::Route> routes() {
       {Method::Get, "/api/v1/suppliers/orders", list_orders, manager, Mode::Read},
       {Method::Get, "/api/v1/suppliers/payments", list_payments, manager, Mode::Read},
       {Method::Get, "/api/v1/suppliers/forecast", list_forecast, manager, Mode::Read},
+      {Method::Get, "/api/v1/suppliers/orders/{id}/purchase-order.pdf", order_pdf, manager, Mode::Read},
+      {Method::Get, "/api/v1/suppliers/orders/{id}/receipt-voucher.pdf", receipt_pdf, manager, Mode::Read},
+      {Method::Get, "/api/v1/suppliers/{id}/statement.pdf", statement, manager, Mode::Read},
+      {Method::Get, "/api/v1/suppliers/invoices/{id}/debt-acknowledgment.pdf", acknowledgment, manager, Mode::Read},
+      {Method::Get, "/api/v1/suppliers/payments/{id}/voucher.pdf", voucher, manager, Mode::Read},
       {Method::Post, "/api/v1/suppliers/auto-reorder", reorder, manager, Mode::Write},
       {Method::Post, "/api/v1/suppliers/{id}/payments", pay, manager, Mode::Write},
       {Method::Post, "/api/v1/suppliers/orders", new_order, manager, Mode::Write},
