@@ -147,7 +147,7 @@ TEST(StockOperations, RefusalsAreFrenchAndChangeNothing) {
       {"overflow",
        "/api/v1/stock/restock",
        {{"store_id", s.store}, {"variant_id", s.water}, {"quantity", 999999999}, {"packaging_id", s.carton}},
-       422,
+       400,
        nullptr},
       {"negative count",
        "/api/v1/stock/inventory",

@@ -108,13 +108,13 @@ Status restock(db::Connection& db, const RestockInput& r, std::optional<std::int
   if (r.supplier_id && !suppliers::supplier_exists(db, *r.supplier_id))
     return Error::not_found("Fournisseur introuvable.");
   const auto units = in_stock_units(r.quantity, factor);
-  if (!units) return refusal("quantity", units.error().message);
-  if (auto s = http::check_quantity(units.value()); !s) return refusal("quantity", s.error().message);
+  if (!units) return catalogue::field_error("quantity", units.error().message);
+  if (auto s = http::check_quantity(units.value()); !s) return catalogue::field_error("quantity", s.error().message);
   if (units->milli() <= 0) return refusal("quantity", "La quantité doit être supérieure à 0.");
   std::optional<Money> unit_cost;
   if (r.unit_cost) {
     const auto per_unit = cost_per_stock_unit(*r.unit_cost, factor);
-    if (!per_unit) return refusal("unit_cost", per_unit.error().message);
+    if (!per_unit) return catalogue::field_error("unit_cost", per_unit.error().message);
     unit_cost = per_unit.value();
   }
   return receive_goods(db,

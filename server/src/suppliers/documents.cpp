@@ -71,7 +71,8 @@ std::string render(db::Connection& db, std::int64_t store_id, const Document& d)
       y += 4;
       double x = kMargin, used = 0;
       for (const auto& c : d.columns) {
-        used = std::max(used, page.text(x, y, inner * c.width - 4, "<b>" + escape_markup(c.label) + "</b>", 9, c.align));
+        used =
+            std::max(used, page.text(x, y, inner * c.width - 4, "<b>" + escape_markup(c.label) + "</b>", 9, c.align));
         x += inner * c.width;
       }
       y += used + 4;
@@ -85,8 +86,8 @@ std::string render(db::Connection& db, std::int64_t store_id, const Document& d)
         x = kMargin;
         used = 0;
         for (std::size_t i = 0; i < d.columns.size() && i < row.size(); ++i) {
-          used = std::max(used, page.text(x, y, inner * d.columns[i].width - 4, escape_markup(row[i]), 9,
-                                          d.columns[i].align));
+          used = std::max(
+              used, page.text(x, y, inner * d.columns[i].width - 4, escape_markup(row[i]), 9, d.columns[i].align));
           x += inner * d.columns[i].width;
         }
         y += used + 4;
@@ -178,7 +179,9 @@ std::optional<std::string> statement_pdf(db::Connection& db, std::int64_t suppli
   d.party = supplier_block(*s);
   d.columns = {{"Date", 0.16, 0}, {"Opération", 0.44, 0}, {"Montant", 0.2, 2}, {"Solde", 0.2, 2}};
   for (const auto& e : ledger(db, supplier_id)) {
-    const char* type = e.type == EntryType::Invoice ? "Facture" : e.type == EntryType::Payment ? "Règlement" : "Ajustement";
+    const char* type = e.type == EntryType::Invoice   ? "Facture"
+                       : e.type == EntryType::Payment ? "Règlement"
+                                                      : "Ajustement";
     std::string label = type;
     if (e.note) label += " — " + *e.note;
     d.rows.push_back({day(e.entry_date), label, gnf(e.amount), gnf(e.balance_after)});
@@ -205,8 +208,8 @@ std::optional<std::string> debt_acknowledgment_pdf(db::Connection& db, std::int6
   d.totals.push_back({"Déjà réglé", gnf(i->paid_amount)});
   d.totals.push_back({"Reste dû", gnf(outstanding)});
   d.closing = h.legal_name + " reconnaît devoir à " + s->name + " la somme de " + gnf(outstanding) +
-              " au titre de la facture " + d.number + (i->due_date ? ", payable au plus tard le " + day(*i->due_date) : "") +
-              ".";
+              " au titre de la facture " + d.number +
+              (i->due_date ? ", payable au plus tard le " + day(*i->due_date) : "") + ".";
   d.signatures = true;
   return render(db, 0, d);
 }
@@ -222,16 +225,16 @@ std::optional<std::string> payment_voucher_pdf(db::Connection& db, std::int64_t 
   d.number = p->reference;
   d.facts.push_back("Date : " + day(p->payment_date));
   d.party = supplier_block(*s);
-  const std::string method = !p->method                ? "—"
-                             : *p->method == "bank"    ? "Virement / banque"
-                             : *p->method == "cash"    ? "Espèces"
-                             : *p->method == "emoney"  ? "Mobile money"
-                             : *p->method == "cheque"  ? "Chèque"
-                                                       : "Autre";
+  const std::string method = !p->method               ? "—"
+                             : *p->method == "bank"   ? "Virement / banque"
+                             : *p->method == "cash"   ? "Espèces"
+                             : *p->method == "emoney" ? "Mobile money"
+                             : *p->method == "cheque" ? "Chèque"
+                                                      : "Autre";
   d.totals.push_back({"Mode de règlement", method});
   if (p->fx_amount && p->fx_currency && p->fx_rate)
-    d.totals.push_back({"Montant en devise", in_currency(*p->fx_amount, *p->fx_currency) + " à " +
-                                                 rate_text(*p->fx_rate)});
+    d.totals.push_back(
+        {"Montant en devise", in_currency(*p->fx_amount, *p->fx_currency) + " à " + rate_text(*p->fx_rate)});
   d.totals.push_back({"Montant réglé", gnf(p->amount)});
   if (p->note) d.closing = *p->note;
   d.signatures = true;
