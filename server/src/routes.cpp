@@ -30,6 +30,7 @@
 #include "stock/merge/routes.hpp"
 #include "stock/routes.hpp"
 #include "stores/routes.hpp"
+#include "suppliers/routes.hpp"
 #include "tenant/routes.hpp"
 #include "testing/routes.hpp"
 #include "treasury/routes.hpp"
@@ -76,6 +77,7 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, imports::routes());
   add(router, stock::routes());
   add(router, stock::merge::routes());
+  add(router, suppliers::routes());
   add(router, treasury::routes());
   add(router, expenses::routes());
   add(router, pos::routes());
@@ -93,7 +95,7 @@ std::vector<db::Migration> schema_migrations() {
   for (auto family :
        {stores::migrations,    auth::migrations,         local::pin::migrations,   local::sync::migrations,
         catalogue::migrations, promotions::migrations,   currency::migrations,     customers::migrations,
-        verify::migrations,    files::migrations,        stock::migrations,        treasury::migrations,
+        verify::migrations,    files::migrations,        stock::migrations,        suppliers::migrations,    treasury::migrations,
         expenses::migrations,  pos::migrations,          pos::returns::migrations, offline::migrations,
         tenant::migrations,    distribution::migrations, payroll::migrations,      loyalty::migrations, invoicing::migrations}) {
     auto list = family();

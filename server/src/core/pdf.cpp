@@ -1,5 +1,7 @@
 #include "core/pdf.hpp"
 
+#include <cairo-pdf.h>
+
 #include <memory>
 
 namespace zelko::pdf {
@@ -71,6 +73,22 @@ void Page::rule(double x1, double x2, double y) {
   cairo_move_to(cr_, x1, y);
   cairo_line_to(cr_, x2, y);
   cairo_stroke(cr_);
+}
+
+std::string a4(const std::string& title, const std::function<void(cairo_t*, Page&)>& draw) {
+  std::string out;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &out, kWidth, kHeight);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+  cairo_t* cr = cairo_create(surface);
+  {
+    Page page(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    draw(cr, page);
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return out;
 }
 
 }  // namespace zelko::pdf

@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <functional>
 #include <string>
 
 namespace zelko::pdf {
@@ -20,6 +21,7 @@ std::string date_text(const std::string& iso);
 std::string escape_markup(const std::string& s);
 // A cairo stream writer that appends to the std::string given as closure.
 cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length);
+inline constexpr double kWidth = kA4Width, kHeight = kA4Height, kMargin = 48;
 
 class Page {
  public:
@@ -39,5 +41,8 @@ class Page {
   cairo_t* cr_;
   PangoLayout* layout_;
 };
+
+// The bytes of an A4 PDF titled `title`, drawn by `draw`.
+std::string a4(const std::string& title, const std::function<void(cairo_t*, Page&)>& draw);
 
 }  // namespace zelko::pdf

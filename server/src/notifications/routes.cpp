@@ -2,6 +2,7 @@
 
 #include "notifications/records.hpp"
 #include "notifications/rules.hpp"
+#include "stock/records.hpp"
 
 namespace zelko::notifications {
 
@@ -14,6 +15,7 @@ using http::Reply;
 using http::Request;
 
 constexpr int kMaxCreditAlerts = 20;
+constexpr int kMaxStockAlerts = 20;
 
 Result<Reply> list(Request& req) {
   nlohmann::json urgent = nlohmann::json::array(), watch = nlohmann::json::array(), info = nlohmann::json::array();
@@ -27,6 +29,15 @@ Result<Reply> list(Request& req) {
                     {"title", "Créance élevée : " + d.full_name},
                     {"message", d.full_name + " doit " + gnf_text(d.balance) + "."},
                     {"customer_id", std::to_string(d.id)}});
+  }
+
+  for (const auto& l : stock::low_levels(req.db(), kMaxStockAlerts)) {
+    const auto label = l.variant.empty() || l.variant == "Standard" ? l.product : l.product + " " + l.variant;
+    watch.push_back(
+        {{"type", "low_stock"},
+         {"severity", "warning"},
+         {"title", "Stock bas : " + label},
+         {"message", label + " : " + l.quantity.to_string() + " en stock (seuil " + l.threshold.to_string() + ")."}});
   }
 
   if (const auto summary = credit_summary(req.db()); summary.count > 0) {

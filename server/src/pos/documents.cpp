@@ -292,13 +292,7 @@ std::string credit_note_pdf(db::Connection& db, const SaleRow& s, const CreditNo
   constexpr double kWidth = 595.28, kHeight = 841.89, kMargin = 48;
   const auto h = document_header(db, s.store_id);
   const auto customer = customer_name(db, s);
-  std::string out;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &out, kWidth, kHeight);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, ("Avoir " + doc.number).c_str());
-  cairo_t* cr = cairo_create(surface);
-  {
-    Page page(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
+  return pdf::a4("Avoir " + doc.number, [&](cairo_t* cr, Page& page) {
     const double inner = kWidth - 2 * kMargin;
     double y = kMargin;
     y += page.text(kMargin, y, inner / 2, "<b>" + escape_markup(h.legal_name) + "</b>", 14);
@@ -338,11 +332,7 @@ std::string credit_note_pdf(db::Connection& db, const SaleRow& s, const CreditNo
                       : doc.refund_mode == "account_credit" ? "Porté au compte du client."
                                                             : "À valoir sur un prochain achat.";
     page.text(kMargin, y, inner, how, 9, 2);
-  }
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
-  return out;
+  });
 }
 
 }  // namespace zelko::pos

@@ -34,6 +34,67 @@ std::vector<db::Migration> migrations() {
       CREATE INDEX stock_movements_variant ON stock_movements(variant_id);
       CREATE INDEX stock_movements_sales ON stock_movements(store_id, kind, variant_id);
     )sql"},
+      // One ledger: every movement carries the level it left, and a level is the sum of its movements.
+      // Levels that differ from that sum (written before every change went through the ledger) get one
+      // opening movement for the difference.
+      {73, "one stock ledger: the level after each movement, reasons, transfers, sources", R"sql(
+      CREATE TABLE stock_movements__ledger (
+        id              INTEGER PRIMARY KEY AUTOINCREMENT,
+        store_id        INTEGER NOT NULL REFERENCES stores(id),
+        variant_id      INTEGER NOT NULL REFERENCES variants(id),
+        kind            TEXT NOT NULL CHECK (kind IN ('sale', 'return', 'restock', 'adjustment', 'loss', 'transfer_in',
+                                                     'transfer_out', 'production_in', 'production_out', 'opening',
+                                                     'merge_in', 'merge_out')),
+        quantity        INTEGER NOT NULL,  -- signed thousandths
+        quantity_after  INTEGER NOT NULL,  -- the store's level of the variant once moved
+        unit_cost       INTEGER,           -- hundredths of GNF per stock unit
+        reference       TEXT,
+        note            TEXT,
+        reason          TEXT,
+        transfer_ref    TEXT,
+        source_type     TEXT,
+        source_id       INTEGER,
+        supplier_id     INTEGER,
+        user_id         INTEGER REFERENCES users(id),
+        created_at      TEXT NOT NULL
+      ) STRICT;
+      INSERT INTO stock_movements__ledger (id, store_id, variant_id, kind, quantity, quantity_after, unit_cost,
+                                           reference, note, user_id, created_at)
+        SELECT id, store_id, variant_id, CASE kind WHEN 'inventory' THEN 'adjustment' ELSE kind END, quantity,
+               SUM(quantity) OVER (PARTITION BY store_id, variant_id ORDER BY id ROWS UNBOUNDED PRECEDING),
+               unit_cost, reference, note, user_id, created_at
+        FROM stock_movements;
+      DROP TABLE stock_movements;
+      ALTER TABLE stock_movements__ledger RENAME TO stock_movements;
+      CREATE INDEX stock_movements_variant ON stock_movements(variant_id);
+      CREATE INDEX stock_movements_sales ON stock_movements(store_id, kind, variant_id);
+      CREATE INDEX stock_movements_reference ON stock_movements(reference) WHERE reference IS NOT NULL;
+      CREATE INDEX stock_movements_level ON stock_movements(store_id, variant_id, id);
+      CREATE INDEX stock_movements_kind_time ON stock_movements(kind, created_at);
+      INSERT INTO stock_movements (store_id, variant_id, kind, quantity, quantity_after, note, created_at)
+        SELECT l.store_id, l.variant_id, 'opening', l.quantity - COALESCE(m.total, 0), l.quantity,
+               'Reprise à la mise à jour', strftime('%Y-%m-%dT%H:%M:%SZ', 'now')
+        FROM stock_levels l
+        LEFT JOIN (SELECT store_id, variant_id, SUM(quantity) AS total FROM stock_movements
+                   GROUP BY store_id, variant_id) m ON m.store_id = l.store_id AND m.variant_id = l.variant_id
+        WHERE l.quantity <> COALESCE(m.total, 0)
+        ORDER BY l.store_id, l.variant_id;
+    )sql",
+       nullptr, true},
+      // The company's numbers (transfers, orders, payments): one row per series and year.
+      {74, "document counters", R"sql(
+      CREATE TABLE document_counters (
+        id           INTEGER PRIMARY KEY AUTOINCREMENT,
+        series       TEXT NOT NULL,
+        year         INTEGER NOT NULL,
+        last_number  INTEGER NOT NULL,
+        UNIQUE (series, year)
+      ) STRICT;
+    )sql"},
+      // The goods still owed to customers, read with every stock list: only the lines not all handed over.
+      {76, "sale lines not all handed over", R"sql(
+      CREATE INDEX sale_items_undelivered ON sale_items(sale_id, variant_id) WHERE delivered_qty < quantity;
+    )sql"},
   };
 }
 

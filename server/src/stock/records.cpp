@@ -1,13 +1,43 @@
 #include "stock/records.hpp"
 
+#include "pos/kinds.hpp"
+
+#include <array>
+#include <map>
+#include <utility>
+
 namespace zelko::stock {
+
+namespace {
+
+constexpr std::array kKinds{MovementKind::Restock,      MovementKind::Adjustment,    MovementKind::TransferIn,
+                            MovementKind::TransferOut,  MovementKind::Loss,          MovementKind::Sale,
+                            MovementKind::Return,       MovementKind::MergeIn,       MovementKind::MergeOut,
+                            MovementKind::ProductionIn, MovementKind::ProductionOut, MovementKind::Opening};
+
+// What paid sales delivered later still owe to customers, per store and variant, in stock units.
+std::map<std::pair<std::int64_t, std::int64_t>, Quantity> reserved_levels(db::Connection& db,
+                                                                          std::optional<std::int64_t> store_id) {
+  db::Statement q(db,
+                  "SELECT s.store_id, i.variant_id, SUM((i.quantity - i.delivered_qty) * i.packaging_factor / 1000)"
+                  " AS reserved FROM sale_items i CROSS JOIN sales s ON s.id = i.sale_id"
+                  " WHERE s.status = ?2 AND s.stock_mode = ?3 AND (?1 IS NULL OR s.store_id = ?1)"
+                  " AND i.delivered_qty < i.quantity AND i.variant_id IS NOT NULL AND i.is_misc = 0"
+                  " GROUP BY s.store_id, i.variant_id");
+  q.bind_all(store_id, pos::code(pos::SaleStatus::Paid), pos::code(pos::StockMode::OnDelivery));
+  std::map<std::pair<std::int64_t, std::int64_t>, Quantity> out;
+  while (q.step()) out[{q.get_int("store_id"), q.get_int("variant_id")}] = q.get_quantity("reserved");
+  return out;
+}
+
+}  // namespace
 
 std::string_view code(MovementKind kind) {
   switch (kind) {
     case MovementKind::Restock:
       return "restock";
-    case MovementKind::Inventory:
-      return "inventory";
+    case MovementKind::Adjustment:
+      return "adjustment";
     case MovementKind::TransferIn:
       return "transfer_in";
     case MovementKind::TransferOut:
@@ -22,18 +52,24 @@ std::string_view code(MovementKind kind) {
       return "merge_in";
     case MovementKind::MergeOut:
       return "merge_out";
+    case MovementKind::ProductionIn:
+      return "production_in";
+    case MovementKind::ProductionOut:
+      return "production_out";
+    case MovementKind::Opening:
+      return "opening";
   }
   return {};
 }
 
-Status move(db::Connection& db, const Movement& m) {
-  Quantity level;
-  {
-    db::Statement q(db, "SELECT quantity FROM stock_levels WHERE store_id = ? AND variant_id = ?");
-    q.bind_all(m.store_id, m.variant_id);
-    if (q.step()) level = q.get_quantity("quantity");
-  }
-  auto moved = level.plus(m.quantity);
+std::optional<MovementKind> movement_kind_of(std::string_view text) {
+  for (const auto kind : kKinds)
+    if (code(kind) == text) return kind;
+  return std::nullopt;
+}
+
+Status move(db::Connection& db, const Movement& m, const MovementDetails& d) {
+  auto moved = level_of(db, m.store_id, m.variant_id).plus(m.quantity);
   if (!moved) return Error::invalid("Le stock de cet article dépasserait ce que la caisse peut enregistrer.");
   db::Statement(db,
                 "INSERT INTO stock_levels (store_id, variant_id, quantity) VALUES (?, ?, ?)"
@@ -42,16 +78,18 @@ Status move(db::Connection& db, const Movement& m) {
       .run();
   db::Statement(
       db,
-      "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, unit_cost, reference, note, user_id,"
-      " created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(m.store_id, m.variant_id, code(m.kind), m.quantity, m.unit_cost, m.reference, m.note, m.user_id,
-                m.created_at)
+      "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, quantity_after, unit_cost, reference,"
+      " note, reason, transfer_ref, source_type, source_id, supplier_id, user_id, created_at)"
+      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      .bind_all(m.store_id, m.variant_id, code(m.kind), m.quantity, moved.value(), m.unit_cost, m.reference, m.note,
+                d.reason, d.transfer_ref, d.source_type, d.source_id, d.supplier_id, m.user_id, m.created_at)
       .run();
   return ok_status();
 }
 
 void each_level(db::Connection& db, std::optional<std::int64_t> store_id, std::optional<std::int64_t> since,
                 const std::function<bool(const LevelRow&)>& visit) {
+  const auto reserved = reserved_levels(db, store_id);
   std::string sql =
       "SELECT l.id, l.store_id, l.variant_id, p.name AS product, v.name AS variant, v.sku, l.quantity,"
       " p.base_unit, l.threshold, v.cost_price FROM stock_levels l JOIN variants v ON v.id = l.variant_id"
@@ -64,16 +102,44 @@ void each_level(db::Connection& db, std::optional<std::int64_t> store_id, std::o
   db::Statement q(db, sql);
   q.bind(1, store_id);
   if (since) q.bind(2, *since);
-  while (q.step())
-    if (!visit({q.get_int("id"), q.get_int("store_id"), q.get_int("variant_id"), q.get_text("product"),
-                q.get_text("variant"), q.get_optional_text("sku"), q.get_quantity("quantity"), q.get_text("base_unit"),
-                q.get_quantity("threshold"), q.get_money("cost_price")}))
-      return;
+  while (q.step()) {
+    LevelRow row{q.get_int("id"),
+                 q.get_int("store_id"),
+                 q.get_int("variant_id"),
+                 q.get_text("product"),
+                 q.get_text("variant"),
+                 q.get_optional_text("sku"),
+                 q.get_quantity("quantity"),
+                 q.get_text("base_unit"),
+                 q.get_quantity("threshold"),
+                 q.get_money("cost_price"),
+                 {}};
+    if (!reserved.empty())
+      if (auto r = reserved.find({row.store_id, row.variant_id}); r != reserved.end()) row.reserved = r->second;
+    if (!visit(row)) return;
+  }
 }
 
 std::int64_t stock_version(db::Connection& db) {
   db::Statement q(db, "SELECT COALESCE(MAX(id), 0) AS version FROM stock_movements");
   return q.step() ? q.get_int("version") : 0;
+}
+
+Quantity level_of(db::Connection& db, std::int64_t store_id, std::int64_t variant_id) {
+  db::Statement q(db, "SELECT quantity FROM stock_levels WHERE store_id = ? AND variant_id = ?");
+  q.bind_all(store_id, variant_id);
+  return q.step() ? q.get_quantity("quantity") : Quantity();
+}
+
+std::optional<LevelKey> level_key(db::Connection& db, std::int64_t level_id) {
+  db::Statement q(db, "SELECT store_id, variant_id FROM stock_levels WHERE id = ?");
+  q.bind(1, level_id);
+  if (!q.step()) return std::nullopt;
+  return LevelKey{q.get_int("store_id"), q.get_int("variant_id")};
+}
+
+void set_threshold(db::Connection& db, std::int64_t level_id, Quantity threshold) {
+  db::Statement(db, "UPDATE stock_levels SET threshold = ? WHERE id = ?").bind_all(threshold, level_id).run();
 }
 
 bool variant_exists(db::Connection& db, std::int64_t variant_id) {
@@ -87,6 +153,65 @@ std::optional<Quantity> packaging_factor(db::Connection& db, std::int64_t packag
   q.bind_all(packaging_id, variant_id);
   if (!q.step()) return std::nullopt;
   return q.get_quantity("factor");
+}
+
+Money cost_price_of(db::Connection& db, std::int64_t variant_id) {
+  db::Statement q(db, "SELECT cost_price FROM variants WHERE id = ?");
+  q.bind(1, variant_id);
+  return q.step() ? q.get_money("cost_price") : Money();
+}
+
+Quantity total_on_hand(db::Connection& db, std::int64_t variant_id) {
+  db::Statement q(db, "SELECT COALESCE(SUM(MAX(quantity, 0)), 0) AS total FROM stock_levels WHERE variant_id = ?");
+  q.bind(1, variant_id);
+  return q.step() ? q.get_quantity("total") : Quantity();
+}
+
+void set_cost_price(db::Connection& db, std::int64_t variant_id, Money cost) {
+  db::Statement(db, "UPDATE variants SET cost_price = ? WHERE id = ?").bind_all(cost, variant_id).run();
+}
+
+std::vector<MovementRow> movements(db::Connection& db, const MovementQuery& mq) {
+  db::Statement q(db,
+                  "SELECT m.id, m.created_at, p.name AS product, v.name AS variant, v.sku, m.store_id, m.variant_id,"
+                  " m.kind, m.quantity, m.quantity_after, m.note, m.reason, m.transfer_ref FROM stock_movements m"
+                  " JOIN variants v ON v.id = m.variant_id JOIN products p ON p.id = v.product_id"
+                  " WHERE (?1 IS NULL OR m.store_id = ?1) AND (?2 IS NULL OR m.variant_id = ?2)"
+                  " AND (?3 IS NULL OR m.id < ?3) ORDER BY m.id DESC LIMIT ?4");
+  q.bind_all(mq.store_id, mq.variant_id, mq.before, static_cast<std::int64_t>(mq.limit));
+  std::vector<MovementRow> out;
+  while (q.step())
+    out.push_back({q.get_int("id"), q.get_text("created_at"), q.get_text("product"), q.get_text("variant"),
+                   q.get_optional_text("sku"), q.get_int("store_id"), q.get_int("variant_id"), q.get_text("kind"),
+                   q.get_quantity("quantity"), q.get_quantity("quantity_after"), q.get_optional_text("note"),
+                   q.get_optional_text("reason"), q.get_optional_text("transfer_ref")});
+  return out;
+}
+
+std::vector<LowLevel> low_levels(db::Connection& db, int limit) {
+  db::Statement q(db,
+                  "SELECT p.name AS product, v.name AS variant, l.quantity, l.threshold FROM stock_levels l"
+                  " JOIN variants v ON v.id = l.variant_id JOIN products p ON p.id = v.product_id"
+                  " WHERE l.threshold > 0 AND l.quantity <= l.threshold AND v.is_active = 1"
+                  " ORDER BY l.quantity - l.threshold, l.id LIMIT ?");
+  q.bind(1, static_cast<std::int64_t>(limit));
+  std::vector<LowLevel> out;
+  while (q.step())
+    out.push_back(
+        {q.get_text("product"), q.get_text("variant"), q.get_quantity("quantity"), q.get_quantity("threshold")});
+  return out;
+}
+
+}  // namespace zelko::stock
+
+namespace zelko::stock {
+
+std::int64_t take_number(db::Connection& db, const std::string& series, int year) {
+  db::Statement q(db,
+                  "INSERT INTO document_counters (series, year, last_number) VALUES (?1, ?2, 1)"
+                  " ON CONFLICT (series, year) DO UPDATE SET last_number = last_number + 1 RETURNING last_number");
+  q.bind_all(series, static_cast<std::int64_t>(year));
+  return q.step() ? q.get_int("last_number") : 1;
 }
 
 }  // namespace zelko::stock

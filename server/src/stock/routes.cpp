@@ -1,12 +1,12 @@
 #include "stock/routes.hpp"
 
+#include <algorithm>
+
 #include "catalogue/records.hpp"
-#include "core/clock.hpp"
 #include "core/json.hpp"
 #include "http/body.hpp"
-#include "http/body_reader.hpp"
 #include "stock/records.hpp"
-#include "stores/records.hpp"
+#include "stock/service.hpp"
 
 namespace zelko::stock {
 
@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::size_t kStreamPiece = 64 * 1024;
 
+using catalogue::BodyReader;
 using catalogue::id_text;
 using http::Access;
 using http::Method;
@@ -27,12 +28,12 @@ Result<Reply> list_levels(Request& req) {
   std::optional<std::int64_t> store;
   if (auto s = req.query("store_id"); s && !s->empty()) {
     store = http::parse_id(*s);
-    if (!store) return field_error("store_id", "Magasin invalide.");
+    if (!store) return catalogue::field_error("store_id", "Magasin invalide.");
   }
   std::optional<std::int64_t> since;
   if (auto s = req.query("since"); s && !s->empty()) {
     since = *s == "0" ? std::optional<std::int64_t>(0) : http::parse_id(*s);
-    if (!since) return field_error("since", "Version du stock invalide.");
+    if (!since) return catalogue::field_error("since", "Version du stock invalide.");
   }
   const auto version = stock_version(req.db());
   auto reply = Reply::streamed(
@@ -50,9 +51,10 @@ Result<Reply> list_levels(Request& req) {
               {"variant", l.variant},
               {"quantity", l.quantity.to_string()},
               {"unit", l.unit},
-              {"reserved", "0"},
+              {"reserved", l.reserved.to_string()},
               {"threshold", quantity_json(l.threshold)},
-              {"stock_value", format_wide_fixed_point(wide_line_amount(l.cost_price, l.quantity), 2, 2)},
+              {"stock_value",
+               format_wide_fixed_point(wide_line_amount(l.cost_price, std::max(l.quantity, Quantity())), 2, 2)},
               {"needs_reorder", l.quantity <= l.threshold},
           };
           if (l.sku) row["sku"] = *l.sku;
@@ -73,60 +75,88 @@ Result<Reply> list_levels(Request& req) {
   return reply;
 }
 
+Result<Reply> done(Status s, int status = 200) {
+  if (!s) return s.error();
+  return Reply::json(nlohmann::json::object(), status);
+}
+
 // An entry of goods: the quantity counted in a packaging is converted to stock units.
-Result<Reply> restock(Request& req) {
-  if (!req.body.is_object()) return Error::bad_input("Le corps de la requête doit être un objet JSON.");
-  BodyReader in(req.body);
-  const auto store = http::id_field(req.body, "store_id");
-  const auto variant = http::id_field(req.body, "variant_id");
-  if (!store) in.refuse("store_id", "Choisissez le magasin.");
-  if (!variant) in.refuse("variant_id", "Choisissez l'article.");
-  auto qty = in.quantity("quantity");
-  if (!in.has("quantity"))
-    in.refuse("quantity", "La quantité est obligatoire.");
-  else if (qty && qty->milli() <= 0)
-    in.refuse("quantity", "La quantité doit être supérieure à 0.");
-  std::optional<std::int64_t> packaging;
-  if (req.body.contains("packaging_id") && !req.body["packaging_id"].is_null()) {
-    packaging = http::id_field(req.body, "packaging_id");
-    if (!packaging) in.refuse("packaging_id", "Conditionnement invalide.");
+Result<Reply> post_restock(Request& req) {
+  auto input = read_restock(req.body);
+  if (!input) return input.error();
+  return done(stock::restock(req.db(), input.value(), req.user_id()), 201);
+}
+
+Result<Reply> post_inventory(Request& req) {
+  auto input = read_count(req.body);
+  if (!input) return input.error();
+  return done(count(req.db(), input.value(), req.user_id()));
+}
+
+Result<Reply> post_loss(Request& req) {
+  auto input = read_loss(req.body);
+  if (!input) return input.error();
+  return done(record_loss(req.db(), input.value(), req.user_id()));
+}
+
+Result<Reply> post_transfer(Request& req) {
+  auto input = read_transfer(req.body);
+  if (!input) return input.error();
+  return done(stock::transfer(req.db(), input.value(), req.user_id()));
+}
+
+Result<Reply> post_threshold(Request& req) {
+  const auto id = http::parse_id(req.param("id"));
+  if (!id) return Error::not_found("Ligne de stock introuvable.");
+  return done(change_threshold(req.db(), *id, req.body));
+}
+
+Result<Reply> list_movements(Request& req) {
+  MovementQuery mq;
+  for (auto [name, slot] : {std::pair{"store_id", &mq.store_id}, std::pair{"variant_id", &mq.variant_id},
+                            std::pair{"before", &mq.before}}) {
+    if (auto s = req.query(name); s && !s->empty()) {
+      *slot = http::parse_id(*s);
+      if (!*slot) return catalogue::field_error(name, "Paramètre invalide.");
+    }
   }
-  auto cost = in.money("unit_cost");
-  auto note = in.text("note", 500);
-  auto reference = in.text("reference", 80);
-  if (!in.ok()) return in.error();
-  if (!stores::is_active_store(req.db(), *store)) return Error::not_found("Magasin introuvable.");
-  if (!variant_exists(req.db(), *variant)) return Error::not_found("Article introuvable.");
-  std::int64_t factor = 1000;
-  if (packaging) {
-    const auto f = packaging_factor(req.db(), *packaging, *variant);
-    if (!f) return Error::not_found("Conditionnement introuvable pour cet article.");
-    factor = f->milli();
+  if (auto s = req.query("limit"); s && !s->empty()) {
+    const auto n = http::parse_id(*s);
+    if (!n || *n > 2000) return catalogue::field_error("limit", "La limite va de 1 à 2000.");
+    mq.limit = static_cast<int>(*n);
   }
-  // Integers all the way: a packaging's factor times the count, checked, then added to the level checked.
-  const auto stock_qty = Quantity::from_wide(static_cast<WideInt>(qty->milli()) * factor / 1000);
-  if (!stock_qty) return field_error("quantity", quantity_overflow().message);
-  if (auto s = http::check_quantity(*stock_qty); !s) return field_error("quantity", s.error().message);
-  std::optional<std::int64_t> unit_cost;
-  if (cost && *cost && factor > 0) {
-    const auto per_unit = Money::from_wide(static_cast<WideInt>((*cost)->cents()) * 1000 / factor);
-    if (!per_unit) return field_error("unit_cost", money_overflow().message);
-    unit_cost = per_unit->cents();
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& m : movements(req.db(), mq)) {
+    nlohmann::json row = {{"id", id_text(m.id)},
+                          {"created_at", m.created_at},
+                          {"product", m.product},
+                          {"variant", m.variant},
+                          {"store_id", id_text(m.store_id)},
+                          {"variant_id", id_text(m.variant_id)},
+                          {"movement_type", m.kind},
+                          {"quantity", m.quantity.to_string()},
+                          {"quantity_after", m.quantity_after.to_string()},
+                          {"note", text_or_null(m.note)},
+                          {"reason", text_or_null(m.reason)},
+                          {"transfer_ref", text_or_null(m.transfer_ref)}};
+    if (m.sku) row["sku"] = *m.sku;
+    out.push_back(std::move(row));
   }
-  if (auto s = move(req.db(),
-                    {*store, *variant, MovementKind::Restock, *stock_qty, unit_cost, reference.value_or(std::nullopt),
-                     note.value_or(std::nullopt), req.user_id(), iso_utc(now_seconds())});
-      !s)
-    return s.error();
-  return Reply::json(nlohmann::json::object(), 201);
+  return Reply::json(out);
 }
 
 }  // namespace
 
 std::vector<http::Route> routes() {
+  const auto manager = Access::at_least(Role::Manager);
   return {
       {Method::Get, "/api/v1/stock", list_levels, Access::at_least(Role::Agent), Mode::Read},
-      {Method::Post, "/api/v1/stock/restock", restock, Access::at_least(Role::Manager), Mode::Write},
+      {Method::Post, "/api/v1/stock/restock", post_restock, manager, Mode::Write},
+      {Method::Post, "/api/v1/stock/inventory", post_inventory, manager, Mode::Write},
+      {Method::Post, "/api/v1/stock/loss", post_loss, manager, Mode::Write},
+      {Method::Post, "/api/v1/stock/transfer", post_transfer, manager, Mode::Write},
+      {Method::Patch, "/api/v1/stock/{id}/threshold", post_threshold, manager, Mode::Write},
+      {Method::Get, "/api/v1/stock/movements", list_movements, manager, Mode::Read},
   };
 }
 

@@ -53,6 +53,8 @@ std::string_view code(LedgerSource source) {
       return "customer_withdrawal";
     case LedgerSource::Payroll:
       return "payroll";
+    case LedgerSource::SupplierPayment:
+      return "supplier_payment";
   }
   return {};
 }

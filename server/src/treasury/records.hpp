@@ -31,7 +31,8 @@ enum class LedgerSource {
   CustomerRepayment,
   CustomerDeposit,
   CustomerWithdrawal,
-  Payroll
+  Payroll,
+  SupplierPayment
 };
 std::string_view code(LedgerSource source);
 

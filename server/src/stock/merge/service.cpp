@@ -30,8 +30,10 @@ Result<std::vector<MovedLevel>> merge_variants(db::Connection& db, const MergeIn
     if (!credited) return credited.error();
     const auto taken = Quantity().minus(level.quantity);
     if (!taken) return taken.error();
-    clear_level(db, source, level.store_id);
-    insert_movement(db, {level.store_id, source, false, taken.value(), reference, input.note, input.user_id, now});
+    if (auto s = stock::move(db, {level.store_id, source, MovementKind::MergeOut, taken.value(), std::nullopt,
+                                  reference, input.note, input.user_id, now});
+        !s)
+      return s.error();
     if (auto s = stock::move(db, {level.store_id, target, MovementKind::MergeIn, credited.value(), std::nullopt,
                                   reference, input.note, input.user_id, now});
         !s)

@@ -1,0 +1,205 @@
+// The stock operations over HTTP: what each writes in the journal, the cost and value of a restock,
+// thresholds and their alert, and the refusals, each of which leaves the stock as it was.
+#include "support/pos_shop.hpp"
+
+#include <gtest/gtest.h>
+
+using nlohmann::json;
+using zelko::test::PosShop;
+
+namespace {
+
+json row_of(PosShop& s, const std::string& store, const std::string& variant) {
+  for (const auto& r : s.get("/api/v1/stock/?store_id=" + store).body)
+    if (r["variant_id"] == variant) return r;
+  return json();
+}
+
+}  // namespace
+
+TEST(StockOperations, EachOperationWritesOneSignedMovementAndRestocksAverageTheCost) {
+  PosShop s;
+  const auto other = s.p.store_ids()[1];
+  // 100 bottles at no cost, then 2 cartons of 12 at 12 000: (100 × 0 + 24 × 1 000) ÷ 124 = 193.55.
+  ASSERT_EQ(s.post("/api/v1/stock/restock", {{"store_id", s.store},
+                                             {"variant_id", s.water},
+                                             {"quantity", 2},
+                                             {"packaging_id", s.carton},
+                                             {"unit_cost", "12000"},
+                                             {"reference", "BL-7"}})
+                .status,
+            201);
+  auto water = row_of(s, s.store, s.water);
+  EXPECT_EQ(water["quantity"], "124");
+  EXPECT_EQ(water["stock_value"], "24000.20");  // 124 × 193.55
+
+  ASSERT_EQ(s.post("/api/v1/stock/inventory", {{"store_id", s.store}, {"variant_id", s.soap}, {"counted_quantity", 47}})
+                .status,
+            200);
+  ASSERT_EQ(s.post("/api/v1/stock/inventory", {{"store_id", s.store}, {"variant_id", s.soap}, {"counted_quantity", 47}})
+                .status,
+            200);
+  ASSERT_EQ(s.post("/api/v1/stock/loss",
+                   {{"store_id", s.store}, {"variant_id", s.rice}, {"quantity", "0.250"}, {"reason", "péremption"}})
+                .status,
+            200);
+  ASSERT_EQ(s.post("/api/v1/stock/transfer", {{"source_store_id", s.store},
+                                              {"target_store_id", other},
+                                              {"variant_id", s.rice},
+                                              {"quantity", "45"},
+                                              {"note", "Réassort"},
+                                              {"charges", {{{"kind", "transport"}, {"amount", "0"}}}}})
+                .status,
+            200);
+  // Goods that physically leave are never stopped: the source goes below 0.
+  EXPECT_EQ(row_of(s, s.store, s.rice)["quantity"], "-5.25");
+  EXPECT_EQ(row_of(s, other, s.rice)["quantity"], "45");
+
+  const auto journal = s.get("/api/v1/stock/movements?store_id=" + s.store).body;
+  ASSERT_GE(journal.size(), 5u);
+  struct Expect {
+    const char *type, *quantity, *after;
+  } expected[] = {{"transfer_out", "-45", "-5.25"},
+                  {"loss", "-0.25", "39.75"},
+                  {"adjustment", "0", "47"},
+                  {"adjustment", "-3", "47"},
+                  {"restock", "24", "124"}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(journal[i]["movement_type"], expected[i].type);
+    EXPECT_EQ(journal[i]["quantity"], expected[i].quantity);
+    EXPECT_EQ(journal[i]["quantity_after"], expected[i].after);
+  }
+  EXPECT_EQ(journal[0]["note"], "Réassort");
+  EXPECT_EQ(journal[1]["reason"], "péremption");
+
+  // A variant's history, page by page.
+  const auto first = s.get("/api/v1/stock/movements?variant_id=" + s.rice + "&limit=2").body;
+  ASSERT_EQ(first.size(), 2u);
+  const std::string last = first[1]["id"];
+  const auto next = s.get("/api/v1/stock/movements?variant_id=" + s.rice + "&limit=2&before=" + last).body;
+  ASSERT_EQ(next.size(), 2u);  // the loss and the opening restock
+  EXPECT_EQ(next[1]["movement_type"], "restock");
+  EXPECT_EQ(s.get("/api/v1/stock/movements?limit=2001").status, 400);
+}
+
+TEST(StockOperations, RefusalsAreFrenchAndChangeNothing) {
+  PosShop s;
+  const auto other = s.p.store_ids()[1];
+  const auto versions = [&] { return s.get("/api/v1/stock/movements?limit=1").body[0]["id"]; };
+  const auto before = versions();
+  const auto level = row_of(s, s.store, s.water)["quantity"];
+  struct Case {
+    const char* what;
+    const char* path;
+    json body;
+    int status;
+    const char* message;  // nullptr: any
+  } cases[] = {
+      {"same store",
+       "/api/v1/stock/transfer",
+       {{"source_store_id", s.store}, {"target_store_id", s.store}, {"variant_id", s.water}, {"quantity", 1}},
+       422,
+       "Le magasin source et le magasin destination doivent être différents."},
+      {"zero",
+       "/api/v1/stock/loss",
+       {{"store_id", s.store}, {"variant_id", s.water}, {"quantity", 0}},
+       400,
+       "La quantité doit être supérieure à 0."},
+      {"negative transfer",
+       "/api/v1/stock/transfer",
+       {{"source_store_id", s.store}, {"target_store_id", other}, {"variant_id", s.water}, {"quantity", "-1"}},
+       400,
+       nullptr},
+      {"four decimals",
+       "/api/v1/stock/restock",
+       {{"store_id", s.store}, {"variant_id", s.water}, {"quantity", "1.2345"}},
+       400,
+       nullptr},
+      {"unknown reason",
+       "/api/v1/stock/loss",
+       {{"store_id", s.store}, {"variant_id", s.water}, {"quantity", 1}, {"reason", "Casse"}},
+       422,
+       nullptr},
+      {"unaccented reason",
+       "/api/v1/stock/loss",
+       {{"store_id", s.store}, {"variant_id", s.water}, {"quantity", 1}, {"reason", "demarque"}},
+       422,
+       nullptr},
+      {"charge without account",
+       "/api/v1/stock/transfer",
+       {{"source_store_id", s.store},
+        {"target_store_id", other},
+        {"variant_id", s.water},
+        {"quantity", 1},
+        {"charges", {{{"kind", "transport"}, {"amount", "5000"}}}}},
+       422,
+       "Choisissez le compte qui paie chaque frais."},
+      {"unknown charge",
+       "/api/v1/stock/transfer",
+       {{"source_store_id", s.store},
+        {"target_store_id", other},
+        {"variant_id", s.water},
+        {"quantity", 1},
+        {"charges", {{{"kind", "douane"}, {"amount", "0"}}}}},
+       422,
+       nullptr},
+      {"overflow",
+       "/api/v1/stock/restock",
+       {{"store_id", s.store}, {"variant_id", s.water}, {"quantity", 999999999}, {"packaging_id", s.carton}},
+       400,
+       nullptr},
+      {"negative count",
+       "/api/v1/stock/inventory",
+       {{"store_id", s.store}, {"variant_id", s.water}, {"counted_quantity", "-1"}},
+       400,
+       nullptr},
+      {"unknown store",
+       "/api/v1/stock/inventory",
+       {{"store_id", "999999"}, {"variant_id", s.water}, {"counted_quantity", "1"}},
+       404,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto a = s.post(c.path, c.body);
+    EXPECT_EQ(a.status, c.status) << a.body.dump();
+    if (c.message) {
+      EXPECT_EQ(a.message(), c.message);
+    }
+    EXPECT_FALSE(a.message().empty());
+  }
+  EXPECT_EQ(versions(), before);
+  EXPECT_EQ(row_of(s, s.store, s.water)["quantity"], level);
+
+  const std::string id = row_of(s, s.store, s.water)["id"];
+  EXPECT_EQ(s.patch("/api/v1/stock/" + id + "/threshold", {{"threshold", -1}}).status, 422);
+  EXPECT_EQ(s.patch("/api/v1/stock/999999/threshold", {{"threshold", 1}}).status, 404);
+  EXPECT_EQ(row_of(s, s.store, s.water)["threshold"], 0);
+}
+
+TEST(StockOperations, AThresholdMarksTheRowAndRaisesAnAlertAndOnlyManagersOperate) {
+  PosShop s;
+  const std::string id = row_of(s, s.store, s.soap)["id"];
+  const auto alerts = [&] {
+    int n = 0;
+    for (const auto& a : s.get("/api/v1/notifications").body)
+      if (a["type"] == "low_stock") ++n;
+    return n;
+  };
+  EXPECT_EQ(alerts(), 0);
+  ASSERT_EQ(s.patch("/api/v1/stock/" + id + "/threshold", {{"threshold", 49}}).status, 200);
+  EXPECT_EQ(row_of(s, s.store, s.soap)["needs_reorder"], false);
+  EXPECT_EQ(alerts(), 0);
+  ASSERT_EQ(s.patch("/api/v1/stock/" + id + "/threshold", {{"threshold", 50}}).status, 200);
+  EXPECT_EQ(row_of(s, s.store, s.soap)["needs_reorder"], true);
+  EXPECT_EQ(alerts(), 1);
+
+  auto agent = s.p.user("agent", "+224620000021");
+  EXPECT_EQ(s.get("/api/v1/stock/?store_id=" + s.store, agent.access).status, 200);
+  for (const char* path : {"/api/v1/stock/restock", "/api/v1/stock/inventory", "/api/v1/stock/loss",
+                           "/api/v1/stock/transfer", "/api/v1/suppliers", "/api/v1/suppliers/orders"})
+    EXPECT_EQ(s.post(path, json::object(), agent.access).status, 403) << path;
+  EXPECT_EQ(s.get("/api/v1/stock/movements", agent.access).status, 403);
+  EXPECT_EQ(s.get("/api/v1/suppliers", agent.access).status, 403);
+}
