@@ -81,16 +81,6 @@ std::vector<db::Migration> migrations() {
         ORDER BY l.store_id, l.variant_id;
     )sql",
        nullptr, true},
-      // The company's numbers (transfers, orders, payments): one row per series and year.
-      {74, "document counters", R"sql(
-      CREATE TABLE document_counters (
-        id           INTEGER PRIMARY KEY AUTOINCREMENT,
-        series       TEXT NOT NULL,
-        year         INTEGER NOT NULL,
-        last_number  INTEGER NOT NULL,
-        UNIQUE (series, year)
-      ) STRICT;
-    )sql"},
       // The goods still owed to customers, read with every stock list: only the lines not all handed over.
       {76, "sale lines not all handed over", R"sql(
       CREATE INDEX sale_items_undelivered ON sale_items(sale_id, variant_id) WHERE delivered_qty < quantity;

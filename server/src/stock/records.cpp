@@ -208,10 +208,10 @@ namespace zelko::stock {
 
 std::int64_t take_number(db::Connection& db, const std::string& series, int year) {
   db::Statement q(db,
-                  "INSERT INTO document_counters (series, year, last_number) VALUES (?1, ?2, 1)"
-                  " ON CONFLICT (series, year) DO UPDATE SET last_number = last_number + 1 RETURNING last_number");
+                  "INSERT INTO document_counters (prefix, year, last_value) VALUES (?1, ?2, 1)"
+                  " ON CONFLICT (prefix, year) DO UPDATE SET last_value = last_value + 1 RETURNING last_value");
   q.bind_all(series, static_cast<std::int64_t>(year));
-  return q.step() ? q.get_int("last_number") : 1;
+  return q.step() ? q.get_int("last_value") : 1;
 }
 
 }  // namespace zelko::stock
