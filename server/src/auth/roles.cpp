@@ -14,6 +14,7 @@ const std::vector<PermissionInfo>& permission_catalog() {
       {"stores.manage", "Magasins et dépôts"},
       {"pos.discount", "Modifier le prix d'une ligne en caisse"},
       {"customers.credit", "Plafonds, ajustements et soldes d'ouverture des clients"},
+      {"treasury.manage", "Trésorerie, tiers, dépenses et commissions"},
   };
   return catalog;
 }
@@ -29,7 +30,7 @@ std::vector<std::string> role_default_permissions(Role role) {
     for (const auto& p : permission_catalog()) all.emplace_back(p.name);
     return all;
   }
-  if (role == Role::Manager) return {"stores.manage", "pos.discount", "customers.credit"};
+  if (role == Role::Manager) return {"stores.manage", "pos.discount", "customers.credit", "treasury.manage"};
   return {};
 }
 
