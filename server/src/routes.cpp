@@ -8,6 +8,7 @@
 #include "catalogue/routes.hpp"
 #include "catalogue/variants/routes.hpp"
 #include "catalogue/vehicles/routes.hpp"
+#include "commissions/routes.hpp"
 #include "currency/routes.hpp"
 #include "customers/routes.hpp"
 #include "distribution/routes.hpp"
@@ -17,6 +18,7 @@
 #include "local/pin/routes.hpp"
 #include "local/sync/routes.hpp"
 #include "local/update/routes.hpp"
+#include "messaging/routes.hpp"
 #include "notifications/routes.hpp"
 #include "offline/routes.hpp"
 #include "online/orders/routes.hpp"
@@ -75,6 +77,8 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, stock::merge::routes());
   add(router, treasury::routes());
   add(router, expenses::routes());
+  add(router, commissions::routes());
+  add(router, messaging::routes());
   add(router, pos::routes());
   add(router, online::routes());
   if (test_controls) add(router, online::test_routes());
@@ -87,10 +91,11 @@ void register_routes(http::Router& router, bool test_controls) {
 std::vector<db::Migration> schema_migrations() {
   std::vector<db::Migration> all = db::shared_migrations();
   for (auto family :
-       {stores::migrations, auth::migrations, local::pin::migrations, local::sync::migrations, catalogue::migrations,
-        promotions::migrations, currency::migrations, customers::migrations, verify::migrations, files::migrations,
-        stock::migrations, treasury::migrations, expenses::migrations, pos::migrations, pos::returns::migrations,
-        offline::migrations, tenant::migrations, distribution::migrations, payroll::migrations}) {
+       {stores::migrations,    auth::migrations,         local::pin::migrations,   local::sync::migrations,
+        catalogue::migrations, promotions::migrations,   currency::migrations,     customers::migrations,
+        verify::migrations,    files::migrations,        stock::migrations,        treasury::migrations,
+        expenses::migrations,  pos::migrations,          pos::returns::migrations, offline::migrations,
+        tenant::migrations,    distribution::migrations, payroll::migrations,      commissions::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

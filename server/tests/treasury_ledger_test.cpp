@@ -53,20 +53,21 @@ TEST(TreasuryLedgerHttp, MixedDayAddsUpOnEveryAccount) {
   s.add(sale, s.soap, 2);
   auto transport = s.post("/api/v1/expenses/categories", {{"name", "Transport"}, {"syscohada_account", nullptr}});
   ASSERT_EQ(transport.status, 201) << transport.body;
-  auto free = s.post("/api/v1/pos/sales/" + sale + "/misc-items",
-                     {{"label", "Livraison"}, {"quantity", "1"}, {"unit_price", "3000"},
-                      {"expense_category_id", transport.body["id"]}, {"expense_amount", "2000"},
-                      {"expense_account_id", safe}, {"expense_note", nullptr}});
+  auto free = s.post("/api/v1/pos/sales/" + sale + "/misc-items", {{"label", "Livraison"},
+                                                                   {"quantity", "1"},
+                                                                   {"unit_price", "3000"},
+                                                                   {"expense_category_id", transport.body["id"]},
+                                                                   {"expense_amount", "2000"},
+                                                                   {"expense_account_id", safe},
+                                                                   {"expense_note", nullptr}});
   ASSERT_EQ(free.status, 200) << free.body;
   ASSERT_EQ(s.pay(sale, "cash", "5000", "k1").status, 200);
   ASSERT_EQ(s.pay(sale, "orange_money", "3000", "k2").status, 200);
   ASSERT_EQ(s.post("/api/v1/pos/sales/" + sale + "/checkout", {{"delivery", "now"}}).status, 200);
 
-  auto move = s.post("/api/v1/treasury/movements", {{"account_id", safe},
-                                                     {"direction", "in"},
-                                                     {"amount", "25000.50"},
-                                                     {"note", "Apport"},
-                                                     {"issue_receipt", true}});
+  auto move = s.post(
+      "/api/v1/treasury/movements",
+      {{"account_id", safe}, {"direction", "in"}, {"amount", "25000.50"}, {"note", "Apport"}, {"issue_receipt", true}});
   ASSERT_EQ(move.status, 201) << move.body;
   EXPECT_EQ(move.body["piece_type"], "manual");
   const std::string receipt = move.body["receipt_number"];
@@ -78,31 +79,31 @@ TEST(TreasuryLedgerHttp, MixedDayAddsUpOnEveryAccount) {
   ASSERT_EQ(second.status, 201) << second.body;
   EXPECT_EQ(second.body["receipt_number"], receipt.substr(0, receipt.size() - 1) + "2");
 
-  auto transfer = s.post("/api/v1/treasury/transfers",
-                         {{"from_account_id", s.accounts["cash"]}, {"to_account_id", safe}, {"amount", "4000"},
-                          {"note", nullptr}});
+  auto transfer =
+      s.post("/api/v1/treasury/transfers",
+             {{"from_account_id", s.accounts["cash"]}, {"to_account_id", safe}, {"amount", "4000"}, {"note", nullptr}});
   ASSERT_EQ(transfer.status, 201) << transfer.body;
 
   ASSERT_EQ(s.post("/api/v1/expenses/categories/seed-defaults", json::object()).status, 200);
   const auto categories = s.get("/api/v1/expenses/categories").body;
   ASSERT_FALSE(categories.empty());
   auto expense = s.post("/api/v1/expenses", {{"category_id", categories[0]["id"]},
-                                              {"amount", "1500"},
-                                              {"expense_date", "2026-01-05"},
-                                              {"account_id", safe},
-                                              {"method", "cash"},
-                                              {"description", "  Ampoules  "},
-                                              {"reference", nullptr}});
+                                             {"amount", "1500"},
+                                             {"expense_date", "2026-01-05"},
+                                             {"account_id", safe},
+                                             {"method", "cash"},
+                                             {"description", "  Ampoules  "},
+                                             {"reference", nullptr}});
   ASSERT_EQ(expense.status, 201) << expense.body;
   EXPECT_EQ(expense.body["description"], "Ampoules");
   EXPECT_FALSE(expense.body["ledger_entry_id"].is_null());
   auto off_books = s.post("/api/v1/expenses", {{"category_id", categories[0]["id"]},
-                                                {"amount", "700"},
-                                                {"expense_date", nullptr},
-                                                {"account_id", nullptr},
-                                                {"method", nullptr},
-                                                {"description", nullptr},
-                                                {"reference", nullptr}});
+                                               {"amount", "700"},
+                                               {"expense_date", nullptr},
+                                               {"account_id", nullptr},
+                                               {"method", nullptr},
+                                               {"description", nullptr},
+                                               {"reference", nullptr}});
   ASSERT_EQ(off_books.status, 201) << off_books.body;
   EXPECT_TRUE(off_books.body["ledger_entry_id"].is_null());
 
@@ -144,9 +145,12 @@ TEST(TreasuryLedgerHttp, RefusalsAreFrenchAndChangeNothing) {
   const auto bank = open_account(s, {{"name", "Banque"}, {"kind", "bank"}});
   const auto dollars = open_account(s, {{"name", "Coffre USD"}, {"kind", "fx_vault"}, {"currency_code", "USD"}});
   const auto closed = open_account(s, {{"name", "Ancienne caisse"}, {"kind", "cash"}, {"opening_balance", "900"}});
-  ASSERT_EQ(s.patch(kAccounts + "/" + closed,
-                    {{"name", "Ancienne caisse"}, {"kind", "cash"}, {"currency_code", "GNF"}, {"note", nullptr},
-                     {"payment_method_key", nullptr}, {"is_active", false}})
+  ASSERT_EQ(s.patch(kAccounts + "/" + closed, {{"name", "Ancienne caisse"},
+                                               {"kind", "cash"},
+                                               {"currency_code", "GNF"},
+                                               {"note", nullptr},
+                                               {"payment_method_key", nullptr},
+                                               {"is_active", false}})
                 .status,
             200);
   ASSERT_EQ(s.post("/api/v1/expenses/categories", {{"name", "Vieux"}, {"syscohada_account", nullptr}}).status, 201);
@@ -170,39 +174,82 @@ TEST(TreasuryLedgerHttp, RefusalsAreFrenchAndChangeNothing) {
     return json{{"from_account_id", from}, {"to_account_id", to}, {"amount", amount}, {"note", nullptr}};
   };
   auto movement = [](const std::string& account, const char* amount) {
-    return json{{"account_id", account}, {"direction", "in"}, {"amount", amount}, {"note", nullptr},
-                {"issue_receipt", true}};
+    return json{
+        {"account_id", account}, {"direction", "in"}, {"amount", amount}, {"note", nullptr}, {"issue_receipt", true}};
   };
   const std::string t = "/api/v1/treasury/transfers", m = "/api/v1/treasury/movements";
   const std::vector<Case> cases = {
       {"transfer to itself", t, transfer(safe, safe, "100"), 422, "Choisissez deux comptes différents.", {}},
-      {"transfer across currencies", t, transfer(safe, dollars, "100"), 422,
-       "Virement impossible entre deux devises : passez par une opération de change.", {}},
+      {"transfer across currencies",
+       t,
+       transfer(safe, dollars, "100"),
+       422,
+       "Virement impossible entre deux devises : passez par une opération de change.",
+       {}},
       {"transfer of 0", t, transfer(safe, bank, "0"), 400, "Le montant doit être supérieur à 0.", {}},
-      {"transfer from an inactive account", t, transfer(closed, bank, "100"), 422,
-       "Le compte « Ancienne caisse » est inactif.", {}},
-      {"transfer to an inactive account", t, transfer(safe, closed, "100"), 422,
-       "Le compte « Ancienne caisse » est inactif.", {}},
+      {"transfer from an inactive account",
+       t,
+       transfer(closed, bank, "100"),
+       422,
+       "Le compte « Ancienne caisse » est inactif.",
+       {}},
+      {"transfer to an inactive account",
+       t,
+       transfer(safe, closed, "100"),
+       422,
+       "Le compte « Ancienne caisse » est inactif.",
+       {}},
       {"movement of 0", m, movement(safe, "0"), 400, "Le montant doit être supérieur à 0.", {}},
       {"movement to an unknown account", m, movement("999", "10"), 404, "Compte de trésorerie introuvable.", {}},
-      {"movement to an inactive account", m, movement(closed, "10"), 422,
-       "Le compte « Ancienne caisse » est inactif.", {}},
-      {"movement above the bound", m, movement(safe, "1000000000000.01"), 400,
-       "Montant trop élevé : 1 000 000 000 000 GNF au plus.", {}},
-      {"expense on an inactive category", "/api/v1/expenses",
-       {{"category_id", old_category}, {"amount", "10"}, {"expense_date", nullptr}, {"account_id", safe},
-        {"method", nullptr}, {"description", nullptr}, {"reference", nullptr}},
-       422, "La catégorie « Vieux » est inactive.", {}},
-      {"expense paid from an inactive account", "/api/v1/expenses",
-       {{"category_id", rent.body["id"]}, {"amount", "10"}, {"expense_date", nullptr}, {"account_id", closed},
-        {"method", nullptr}, {"description", nullptr}, {"reference", nullptr}},
-       422, "Le compte « Ancienne caisse » est inactif.", {}},
-      {"category outside class 6", "/api/v1/expenses/categories", {{"name", "Achat"}, {"syscohada_account", "401"}},
-       422, "Compte de charge SYSCOHADA (classe 6) attendu.", {}},
+      {"movement to an inactive account",
+       m,
+       movement(closed, "10"),
+       422,
+       "Le compte « Ancienne caisse » est inactif.",
+       {}},
+      {"movement above the bound",
+       m,
+       movement(safe, "1000000000000.01"),
+       400,
+       "Montant trop élevé : 1 000 000 000 000 GNF au plus.",
+       {}},
+      {"expense on an inactive category",
+       "/api/v1/expenses",
+       {{"category_id", old_category},
+        {"amount", "10"},
+        {"expense_date", nullptr},
+        {"account_id", safe},
+        {"method", nullptr},
+        {"description", nullptr},
+        {"reference", nullptr}},
+       422,
+       "La catégorie « Vieux » est inactive.",
+       {}},
+      {"expense paid from an inactive account",
+       "/api/v1/expenses",
+       {{"category_id", rent.body["id"]},
+        {"amount", "10"},
+        {"expense_date", nullptr},
+        {"account_id", closed},
+        {"method", nullptr},
+        {"description", nullptr},
+        {"reference", nullptr}},
+       422,
+       "Le compte « Ancienne caisse » est inactif.",
+       {}},
+      {"category outside class 6",
+       "/api/v1/expenses/categories",
+       {{"name", "Achat"}, {"syscohada_account", "401"}},
+       422,
+       "Compte de charge SYSCOHADA (classe 6) attendu.",
+       {}},
       {"a cashier's movement", m, movement(safe, "10"), 403, "Action réservée à la trésorerie.", cashier.access},
-      {"a cashier's transfer", t, transfer(safe, bank, "10"), 403, "Action réservée à la trésorerie.",
-       cashier.access},
-      {"a cashier's account", kAccounts, {{"name", "X"}, {"kind", "cash"}}, 403, "Action réservée à la trésorerie.",
+      {"a cashier's transfer", t, transfer(safe, bank, "10"), 403, "Action réservée à la trésorerie.", cashier.access},
+      {"a cashier's account",
+       kAccounts,
+       {{"name", "X"}, {"kind", "cash"}},
+       403,
+       "Action réservée à la trésorerie.",
        cashier.access},
   };
   for (const auto& c : cases) {
@@ -227,8 +274,8 @@ TEST(TreasuryLedgerHttp, AccountEditsKeepTheRegisterPosting) {
   PosShop s;
   const auto cash = s.accounts["cash"];
   auto edit = [&](const std::string& id, json change) {
-    json body = {{"name", "Compte cash"}, {"kind", "cash"},        {"currency_code", "GNF"},
-                 {"note", nullptr},       {"payment_method_key", "cash"}, {"is_active", true}};
+    json body = {{"name", "Compte cash"},        {"kind", "cash"},   {"currency_code", "GNF"}, {"note", nullptr},
+                 {"payment_method_key", "cash"}, {"is_active", true}};
     for (auto& [k, v] : change.items()) body[k] = v;
     return s.patch(kAccounts + "/" + id, body);
   };
@@ -239,10 +286,14 @@ TEST(TreasuryLedgerHttp, AccountEditsKeepTheRegisterPosting) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"collection on a foreign account", {{"currency_code", "EUR"}}, 422,
+      {"collection on a foreign account",
+       {{"currency_code", "EUR"}},
+       422,
        "L'encaissement automatique n'est possible que sur un compte en GNF."},
       {"collecting account deactivated", {{"is_active", false}}, 422, "Retirez d'abord l'encaissement automatique."},
-      {"method of another account", {{"payment_method_key", "card"}}, 409,
+      {"method of another account",
+       {{"payment_method_key", "card"}},
+       409,
        "Le compte « Compte card » encaisse déjà ce moyen de paiement."},
       {"blank name", {{"name", "  "}}, 400, "Le nom du compte est obligatoire."},
   };

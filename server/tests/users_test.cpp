@@ -208,7 +208,8 @@ TEST(Users, OverridesKeepOnlyTheDifferencesFromTheRole) {
                          p.admin().access);
   ASSERT_EQ(put.status, 200) << put.body.dump();
   const auto after = read();
-  EXPECT_EQ(after["effective"], nlohmann::json({"users.manage", "stores.manage", "customers.credit"}));
+  EXPECT_EQ(after["effective"],
+            nlohmann::json({"users.manage", "stores.manage", "customers.credit", "treasury.manage"}));
   // The signed-in manager now passes the users.manage test, and loses the discount.
   auto login = p.sign_in(manager.phone, manager.password);
   EXPECT_EQ(login.body["user"]["permissions"], after["effective"]);

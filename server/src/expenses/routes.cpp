@@ -1,7 +1,9 @@
 #include "expenses/routes.hpp"
 
+#include "expenses/documents.hpp"
 #include "expenses/records.hpp"
 #include "expenses/service.hpp"
+#include "http/body.hpp"
 #include "treasury/routes.hpp"
 
 namespace zelko::expenses {
@@ -46,6 +48,13 @@ Result<Reply> create_expense(Request& req) {
   return Reply::json(expense_json(added.value()), 201);
 }
 
+Result<Reply> receipt(Request& req) {
+  auto id = http::parse_id(req.param("id"));
+  auto expense = id ? load_expense(req.db(), *id) : std::nullopt;
+  if (!expense) return Error::not_found("Dépense introuvable.");
+  return Reply::file(expense_receipt_pdf(req.db(), *expense), "application/pdf");
+}
+
 }  // namespace
 
 std::vector<http::Route> routes() {
@@ -56,6 +65,7 @@ std::vector<http::Route> routes() {
       {HttpMethod::Post, "/api/v1/expenses/categories/seed-defaults", seed_defaults, finance, Mode::Write},
       {HttpMethod::Get, "/api/v1/expenses", list_expenses, finance, Mode::Read},
       {HttpMethod::Post, "/api/v1/expenses", create_expense, finance, Mode::Write},
+      {HttpMethod::Get, "/api/v1/expenses/{id}/receipt.pdf", receipt, finance, Mode::Read},
   };
 }
 

@@ -1,9 +1,10 @@
 #include "treasury/routes.hpp"
 
 #include "http/body.hpp"
+#include "treasury/documents.hpp"
 #include "treasury/records.hpp"
 #include "treasury/service.hpp"
-// TP_INCLUDE
+#include "treasury/third_parties/routes.hpp"
 
 namespace zelko::treasury {
 
@@ -75,6 +76,14 @@ Result<Reply> ledger(Request& req) {
   return Reply::json(out);
 }
 
+Result<Reply> receipt(Request& req) {
+  auto id = path_id(req, "Écriture introuvable.");
+  if (!id) return id.error();
+  auto entry = load_entry(req.db(), id.value());
+  if (!entry) return Error::not_found("Écriture introuvable.");
+  return Reply::file(receipt_pdf(req.db(), *entry), "application/pdf");
+}
+
 }  // namespace
 
 std::vector<http::Route> routes() {
@@ -86,8 +95,9 @@ std::vector<http::Route> routes() {
       {Method::Post, "/api/v1/treasury/movements", add_movement, finance, Mode::Write},
       {Method::Post, "/api/v1/treasury/transfers", add_transfer, finance, Mode::Write},
       {Method::Get, "/api/v1/treasury/ledger", ledger, finance, Mode::Read},
+      {Method::Get, "/api/v1/treasury/ledger/{id}/receipt.pdf", receipt, finance, Mode::Read},
   };
-  // TP_ROUTES
+  for (auto& r : third_party_routes()) all.push_back(std::move(r));
   return all;
 }
 

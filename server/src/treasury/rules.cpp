@@ -139,7 +139,8 @@ Result<Money> commission_amount(Money base, std::optional<std::int64_t> rate, st
   // base (hundredths) × rate / 1 000 000 gives hundredths; round half up to the franc (100 hundredths).
   constexpr WideInt kPerFranc = 100'000'000;  // 1 000 000 × 100
   const WideInt product = static_cast<WideInt>(base.cents()) * *rate;
-  const WideInt francs = product >= 0 ? (product + kPerFranc / 2) / kPerFranc : -((-product + kPerFranc / 2 - 1) / kPerFranc);
+  const WideInt francs =
+      product >= 0 ? (product + kPerFranc / 2) / kPerFranc : -((-product + kPerFranc / 2 - 1) / kPerFranc);
   auto m = Money::from_wide(francs * 100);
   if (!m) return money_overflow();
   return *m;
