@@ -23,9 +23,9 @@ std::string must_create(PosShop& s, const std::string& path, const json& body) {
 
 json movement(const std::string& account, const char* amount, const char* direction, const char* effect,
               json counterpart = nullptr, json rate = nullptr) {
-  return {{"amount", amount},       {"account_id", account},         {"direction", direction},
-          {"tp_effect", effect},    {"settled_in", "cash"},          {"counterpart_account_id", counterpart},
-          {"fx_rate", rate},        {"entry_date", nullptr},         {"note", nullptr}};
+  return {{"amount", amount},    {"account_id", account}, {"direction", direction},
+          {"tp_effect", effect}, {"settled_in", "cash"},  {"counterpart_account_id", counterpart},
+          {"fx_rate", rate},     {"entry_date", nullptr}, {"note", nullptr}};
 }
 
 std::string pdf_words(PosShop& s, const std::string& path, const std::string& name) {
@@ -101,9 +101,12 @@ TEST(ThirdPartiesHttp, MovementsFollowTheEffectTableAndRefusalsChangeNothing) {
   const auto om = must_create(s, kAccounts, {{"name", "Puce OM"}, {"kind", "mobile_money"}});
   const auto usd = must_create(s, kAccounts, {{"name", "Coffre USD"}, {"kind", "fx_vault"}, {"currency_code", "USD"}});
   const auto closed = must_create(s, kAccounts, {{"name", "Fermé"}, {"kind", "cash"}});
-  ASSERT_EQ(s.patch(kAccounts + "/" + closed, {{"name", "Fermé"}, {"kind", "cash"}, {"currency_code", "GNF"},
-                                                {"note", nullptr}, {"payment_method_key", nullptr},
-                                                {"is_active", false}})
+  ASSERT_EQ(s.patch(kAccounts + "/" + closed, {{"name", "Fermé"},
+                                               {"kind", "cash"},
+                                               {"currency_code", "GNF"},
+                                               {"note", nullptr},
+                                               {"payment_method_key", nullptr},
+                                               {"is_active", false}})
                 .status,
             200);
   const std::string move = kParties + "/" + agent + "/movement";
@@ -175,8 +178,8 @@ TEST(ThirdPartiesHttp, MovementsFollowTheEffectTableAndRefusalsChangeNothing) {
 
   // The statement: oldest first, the closing balance and who owes whom.
   const auto words = pdf_words(s, kParties + "/" + agent + "/statement.pdf", "releve.pdf");
-  for (const char* expected : {"RELEVÉ DE COMPTE", "Agent Kaloum", "100 000 GNF", "-40 000 GNF", "166 833,68 GNF",
-                               "doit 166 833,68 GNF"})
+  for (const char* expected :
+       {"RELEVÉ DE COMPTE", "Agent Kaloum", "100 000 GNF", "-40 000 GNF", "166 833,68 GNF", "doit 166 833,68 GNF"})
     EXPECT_NE(words.find(expected), std::string::npos) << expected << "\n" << words;
   EXPECT_LT(words.find("100 000 GNF"), words.find("-40 000 GNF"));
   EXPECT_EQ(status_without_token(s, kParties + "/" + agent + "/statement.pdf"), 401);
@@ -198,15 +201,15 @@ TEST(ThirdPartiesHttp, ReceiptsNumberedAndSentOnlyWhereSomeoneCanReceiveThem) {
   PosShop s;
   const auto safe = must_create(s, kAccounts, {{"name", "Coffre"}, {"kind", "cash"}});
   auto m = s.post("/api/v1/treasury/movements", {{"account_id", safe},
-                                                  {"direction", "in"},
-                                                  {"amount", "75000"},
-                                                  {"note", "Apport du gérant"},
-                                                  {"issue_receipt", true}});
+                                                 {"direction", "in"},
+                                                 {"amount", "75000"},
+                                                 {"note", "Apport du gérant"},
+                                                 {"issue_receipt", true}});
   ASSERT_EQ(m.status, 201) << m.body;
   const std::string entry = m.body["id"], number = m.body["receipt_number"];
   const auto words = pdf_words(s, "/api/v1/treasury/ledger/" + entry + "/receipt.pdf", "recu.pdf");
-  for (const std::string& expected : {number, std::string("75 000 GNF"), std::string("Apport du gérant"),
-                                     std::string("Écriture manuelle")})
+  for (const std::string& expected :
+       {number, std::string("75 000 GNF"), std::string("Apport du gérant"), std::string("Écriture manuelle")})
     EXPECT_NE(words.find(expected), std::string::npos) << expected << "\n" << words;
   const auto nobody = s.post("/api/v1/messaging/whatsapp/ledger-receipt/" + entry, json::object());
   EXPECT_EQ(nobody.status, 422);
@@ -216,12 +219,12 @@ TEST(ThirdPartiesHttp, ReceiptsNumberedAndSentOnlyWhereSomeoneCanReceiveThem) {
   ASSERT_EQ(s.post("/api/v1/expenses/categories", {{"name", "Loyer"}, {"syscohada_account", "622"}}).status, 201);
   const auto category = s.get("/api/v1/expenses/categories").body[0]["id"];
   auto expense = s.post("/api/v1/expenses", {{"category_id", category},
-                                              {"amount", "350000"},
-                                              {"expense_date", "2026-03-01"},
-                                              {"account_id", nullptr},
-                                              {"method", "bank"},
-                                              {"description", "Loyer de mars"},
-                                              {"reference", "QUIT-12"}});
+                                             {"amount", "350000"},
+                                             {"expense_date", "2026-03-01"},
+                                             {"account_id", nullptr},
+                                             {"method", "bank"},
+                                             {"description", "Loyer de mars"},
+                                             {"reference", "QUIT-12"}});
   ASSERT_EQ(expense.status, 201) << expense.body;
   const std::string path = "/api/v1/expenses/" + std::string(expense.body["id"]) + "/receipt.pdf";
   const auto slip = pdf_words(s, path, "depense.pdf");

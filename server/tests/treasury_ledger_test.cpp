@@ -107,20 +107,35 @@ TEST(TreasuryLedgerHttp, MixedDayAddsUpOnEveryAccount) {
   ASSERT_EQ(off_books.status, 201) << off_books.body;
   EXPECT_TRUE(off_books.body["ledger_entry_id"].is_null());
 
+  auto agent = s.post("/api/v1/treasury/third-parties", {{"kind", "om_agent"}, {"name", "Agent"}});
+  ASSERT_EQ(agent.status, 201) << agent.body;
+  auto handed = s.post("/api/v1/treasury/third-parties/" + std::string(agent.body["id"]) + "/movement",
+                       {{"amount", "3000"},
+                        {"account_id", safe},
+                        {"direction", "out"},
+                        {"tp_effect", "charge"},
+                        {"settled_in", nullptr},
+                        {"counterpart_account_id", nullptr},
+                        {"fx_rate", nullptr},
+                        {"entry_date", nullptr},
+                        {"note", nullptr}});
+  ASSERT_EQ(handed.status, 201) << handed.body;
+
   // A refund takes the money back out the way it came.
   ASSERT_EQ(s.post("/api/v1/pos/sales/" + sale + "/refund", {{"reason", nullptr}}).status, 200);
 
-  // 100000 − 2000 expense + 25000.50 − 500 + 4000 − 1500.
+  // 100000 − 2000 expense + 25000.50 − 500 + 4000 − 1500 − 3000.
   for (const auto& a : s.get(kAccounts).body) {
     if (a["id"] != safe) continue;
-    EXPECT_EQ(a["current_balance"], "125000.50");
+    EXPECT_EQ(a["current_balance"], "122000.50");
   }
   expect_running_balances(s);
 
   const auto pieces = s.get(kLedger + "?account_id=" + safe).body;
   std::vector<std::string> kinds;
   for (const auto& e : pieces) kinds.push_back(e["piece_type"]);
-  EXPECT_EQ(kinds, (std::vector<std::string>{"expense", "transfer", "manual", "manual", "expense"}));
+  EXPECT_EQ(kinds,
+            (std::vector<std::string>{"third_party_movement", "expense", "transfer", "manual", "manual", "expense"}));
   // The transfer's two entries share one reference.
   const auto all = s.get(kLedger).body;
   std::vector<json> transfers;

@@ -53,11 +53,11 @@ TEST(TreasuryRules, ForeignValueRoundsHalfAwayFromZero) {
     const char* value;
   };
   const std::vector<Case> cases = {
-      {"100", "8650", "865000.00"},          // a GNF-like whole rate
-      {"12.35", "8650.5", "106833.68"},      // .675 goes up
-      {"0.01", "0.5", "0.01"},               // .005 goes up
-      {"0.01", "0.499999", "0.00"},          // just under the half goes down
-      {"3", "0.333333", "1.00"},             // 0.999999
+      {"100", "8650", "865000.00"},      // a GNF-like whole rate
+      {"12.35", "8650.5", "106833.68"},  // .675 goes up
+      {"0.01", "0.5", "0.01"},           // .005 goes up
+      {"0.01", "0.499999", "0.00"},      // just under the half goes down
+      {"3", "0.333333", "1.00"},         // 0.999999
       {"1000000000", "10000", "10000000000000.00"},
   };
   for (const auto& c : cases) {
@@ -100,10 +100,10 @@ TEST(TreasuryRules, ReceiptNumbersDatesAndCommissions) {
     std::int64_t amount;
   };
   const std::vector<Case> cases = {
-      {100000000, 50000, std::nullopt, 5000000},   // 5 % of 1 000 000
-      {1000100, 50000, std::nullopt, 50000},       // 500.05 rounds down to 500
-      {1010000, 50000, std::nullopt, 50500},       // exactly 505
-      {1001000, 50000, std::nullopt, 50100},       // 500.50 goes up to 501
+      {100000000, 50000, std::nullopt, 5000000},         // 5 % of 1 000 000
+      {1000100, 50000, std::nullopt, 50000},             // 500.05 rounds down to 500
+      {1010000, 50000, std::nullopt, 50500},             // exactly 505
+      {1001000, 50000, std::nullopt, 50100},             // 500.50 goes up to 501
       {100000000, std::nullopt, gnf(2500000), 2500000},  // a fixed amount, whatever the base
       {100000000, std::nullopt, std::nullopt, 0},
   };

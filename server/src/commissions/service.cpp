@@ -44,10 +44,12 @@ Result<PayInput> read_pay(const nlohmann::json& body) {
     return Error::bad_input("Type de bénéficiaire inconnu.").field("beneficiary_type", "Valeur non reconnue.");
   }
   auto who = http::id_field(body, "beneficiary_id");
-  if (!who) return Error::bad_input("Choisissez le bénéficiaire.").field("beneficiary_id", "Choisissez le bénéficiaire.");
+  if (!who)
+    return Error::bad_input("Choisissez le bénéficiaire.").field("beneficiary_id", "Choisissez le bénéficiaire.");
   in.beneficiary_id = *who;
   if (!body.contains("entry_ids") || !body["entry_ids"].is_array() || body["entry_ids"].empty())
-    return Error::bad_input("Choisissez les commissions à payer.").field("entry_ids", "Choisissez les commissions à payer.");
+    return Error::bad_input("Choisissez les commissions à payer.")
+        .field("entry_ids", "Choisissez les commissions à payer.");
   std::set<std::int64_t> seen;
   for (const auto& v : body["entry_ids"]) {
     std::optional<std::int64_t> id;
@@ -84,8 +86,8 @@ Result<Paid> pay(db::Connection& db, const PayInput& in, std::optional<std::int6
   auto account = treasury::load_account(db, in.account_id);
   if (!account) return Error::not_found("Compte de trésorerie introuvable.");
   if (account->currency_code != "GNF")
-    return Error::invalid("Une commission se paie depuis un compte en GNF.").field("account_id",
-                                                                                   "Compte en GNF attendu.");
+    return Error::invalid("Une commission se paie depuis un compte en GNF.")
+        .field("account_id", "Compte en GNF attendu.");
   treasury::Posting p;
   p.account_id = account->id;
   p.direction = treasury::Direction::Out;

@@ -21,9 +21,9 @@ struct Accrual {
   std::optional<std::int64_t> third_party_id;
   std::optional<std::int64_t> customer_id;
   std::optional<std::string> reference;
-  Money base;                              // the total before VAT
-  std::optional<std::int64_t> rate;        // ten-thousandths of a per cent (5 % is 50000)
-  std::optional<Money> fixed;              // instead of a rate
+  Money base;                        // the total before VAT
+  std::optional<std::int64_t> rate;  // ten-thousandths of a per cent (5 % is 50000)
+  std::optional<Money> fixed;        // instead of a rate
 };
 // Records a payable commission; refused without exactly one beneficiary.
 Result<EntryRow> accrue(db::Connection& db, const Accrual& accrual);

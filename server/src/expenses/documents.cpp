@@ -37,8 +37,8 @@ std::string expense_receipt_pdf(db::Connection& db, const ExpenseRow& e) {
   double ry = m;
   ry += pdf.text(m + inner / 2, ry, inner / 2, "<b>PIÈCE DE DÉPENSE</b>", 16, 2);
   ry += pdf.text(m + inner / 2, ry, inner / 2,
-                 "N° " + escape_markup(number) + "\nDate : " + escape_markup(documents::date_text(e.expense_date)),
-                 10, 2);
+                 "N° " + escape_markup(number) + "\nDate : " + escape_markup(documents::date_text(e.expense_date)), 10,
+                 2);
   y = std::max(y, ry) + 24;
   pdf.rule(m, Pdf::kWidth - m, y);
   y += 8;

@@ -142,8 +142,7 @@ std::string statement_pdf(db::Connection& db, const PartyRow& party) {
   }
   pdf.rule(m, Pdf::kWidth - m, y);
   y += 8;
-  y += pdf.text(m, y, inner, "<b>Solde de clôture : " + escape_markup(amount_text(party.balance)) + "</b>", 11, 2) +
-       6;
+  y += pdf.text(m, y, inner, "<b>Solde de clôture : " + escape_markup(amount_text(party.balance)) + "</b>", 11, 2) + 6;
   std::string who;
   if (party.balance > Money()) {
     who = party.fields.name + " doit " + amount_text(party.balance) + " à " + company + ".";

@@ -131,9 +131,9 @@ Result<PartyEntryRow> record_party_movement(db::Connection& db, std::int64_t par
   p.account_id = account->id;
   p.direction = m.direction;
   p.amount = m.amount;
-  p.piece = counterpart                               ? PieceType::AgentSwap
+  p.piece = counterpart                             ? PieceType::AgentSwap
             : outcome->effect == Effect::Settlement ? PieceType::ThirdPartySettlement
-                                                      : PieceType::ThirdPartyMovement;
+                                                    : PieceType::ThirdPartyMovement;
   p.note = m.note.value_or(party->fields.name);
   p.date = m.entry_date;
   p.links.third_party_id = party->id;
