@@ -29,7 +29,7 @@ Result<Reply> list(Request& req) {
   }
   nlohmann::json out = nlohmann::json::array();
   for (const auto& e : find_entries(req.db(), status, party)) out.push_back(entry_json(e));
-  return Reply::json(out);
+  return Reply::json(std::move(out));
 }
 
 Result<Reply> pay_out(Request& req) {

@@ -19,7 +19,7 @@ using http::Request;
 Result<Reply> list_categories(Request& req) {
   nlohmann::json out = nlohmann::json::array();
   for (const auto& c : all_categories(req.db())) out.push_back(category_json(c));
-  return Reply::json(out);
+  return Reply::json(std::move(out));
 }
 
 Result<Reply> create_category(Request& req) {
@@ -37,7 +37,7 @@ Result<Reply> list_expenses(Request& req) {
   if (!filter) return filter.error();
   nlohmann::json out = nlohmann::json::array();
   for (const auto& e : find_expenses(req.db(), filter.value())) out.push_back(expense_json(e));
-  return Reply::json(out);
+  return Reply::json(std::move(out));
 }
 
 Result<Reply> create_expense(Request& req) {

@@ -30,7 +30,7 @@ Result<std::int64_t> path_id(const Request& req, const char* missing) {
 Result<Reply> list_accounts(Request& req) {
   nlohmann::json out = nlohmann::json::array();
   for (const auto& a : all_accounts(req.db())) out.push_back(account_json(a));
-  return Reply::json(out);
+  return Reply::json(std::move(out));
 }
 
 Result<Reply> create_account(Request& req) {
@@ -73,7 +73,7 @@ Result<Reply> ledger(Request& req) {
   if (!filter) return filter.error();
   nlohmann::json out = nlohmann::json::array();
   for (const auto& e : ledger_entries(req.db(), filter.value())) out.push_back(entry_json(e));
-  return Reply::json(out);
+  return Reply::json(std::move(out));
 }
 
 Result<Reply> receipt(Request& req) {

@@ -45,7 +45,7 @@ Result<Reply> list(Request& req) {
   if (kind != PartyKind::Introducer && !manages_treasury(req)) return Error::forbidden(kRefused);
   nlohmann::json out = nlohmann::json::array();
   for (const auto& p : find_parties(req.db(), kind)) out.push_back(party_json(p));
-  return Reply::json(out);
+  return Reply::json(std::move(out));
 }
 
 Result<Reply> create(Request& req) {
@@ -77,7 +77,7 @@ Result<Reply> entries(Request& req) {
   if (!party) return party.error();
   nlohmann::json out = nlohmann::json::array();
   for (const auto& e : party_entries(req.db(), party->id)) out.push_back(party_entry_json(e));
-  return Reply::json(out);
+  return Reply::json(std::move(out));
 }
 
 Result<Reply> movement(Request& req) {
