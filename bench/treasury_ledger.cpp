@@ -134,8 +134,12 @@ int main() {
       auto db = zelko::open_connection(settings_of(home.path()));
       db->exec("BEGIN IMMEDIATE");
       for (int a = 0; a < kAccounts; ++a) {
-        treasury::NewAccount account{"Compte " + std::to_string(a + 1), treasury::AccountKind::Cash, "GNF",
-                                     zelko::Money::from_units(1'000'000), std::nullopt, std::nullopt};
+        treasury::NewAccount account{"Compte " + std::to_string(a + 1),
+                                     treasury::AccountKind::Cash,
+                                     "GNF",
+                                     zelko::Money::from_units(1'000'000),
+                                     std::nullopt,
+                                     std::nullopt};
         accounts.push_back(treasury::open_account(*db, account).value());
       }
       for (int i = 0; i < entries; ++i) {
