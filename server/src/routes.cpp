@@ -8,6 +8,7 @@
 #include "catalogue/routes.hpp"
 #include "catalogue/variants/routes.hpp"
 #include "catalogue/vehicles/routes.hpp"
+#include "commissions/routes.hpp"
 #include "currency/routes.hpp"
 #include "customers/routes.hpp"
 #include "distribution/routes.hpp"
@@ -19,6 +20,7 @@
 #include "local/sync/routes.hpp"
 #include "local/update/routes.hpp"
 #include "loyalty/routes.hpp"
+#include "messaging/routes.hpp"
 #include "notifications/routes.hpp"
 #include "offline/routes.hpp"
 #include "online/orders/routes.hpp"
@@ -80,6 +82,8 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, suppliers::routes());
   add(router, treasury::routes());
   add(router, expenses::routes());
+  add(router, commissions::routes());
+  add(router, messaging::routes());
   add(router, pos::routes());
   add(router, invoicing::routes());
   add(router, online::routes());
@@ -97,7 +101,7 @@ std::vector<db::Migration> schema_migrations() {
         catalogue::migrations, promotions::migrations,   currency::migrations,     customers::migrations,
         verify::migrations,    files::migrations,        stock::migrations,        suppliers::migrations,    treasury::migrations,
         expenses::migrations,  pos::migrations,          pos::returns::migrations, offline::migrations,
-        tenant::migrations,    distribution::migrations, payroll::migrations,      loyalty::migrations, invoicing::migrations}) {
+        tenant::migrations,    distribution::migrations, payroll::migrations,      loyalty::migrations, invoicing::migrations, commissions::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

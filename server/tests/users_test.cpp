@@ -209,7 +209,7 @@ TEST(Users, OverridesKeepOnlyTheDifferencesFromTheRole) {
   ASSERT_EQ(put.status, 200) << put.body.dump();
   const auto after = read();
   EXPECT_EQ(after["effective"],
-            nlohmann::json({"users.manage", "stores.manage", "customers.credit", "payroll.manage"}));
+            nlohmann::json({"users.manage", "stores.manage", "customers.credit", "payroll.manage", "treasury.manage"}));
   // The signed-in manager now passes the users.manage test, and loses the discount.
   auto login = p.sign_in(manager.phone, manager.password);
   EXPECT_EQ(login.body["user"]["permissions"], after["effective"]);

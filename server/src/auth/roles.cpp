@@ -15,6 +15,7 @@ const std::vector<PermissionInfo>& permission_catalog() {
       {"pos.discount", "Modifier le prix d'une ligne en caisse"},
       {"customers.credit", "Plafonds, ajustements et soldes d'ouverture des clients"},
       {"payroll.manage", "Paie, primes et avances"},
+      {"treasury.manage", "Trésorerie, tiers, dépenses et commissions"},
   };
   return catalog;
 }
@@ -30,7 +31,7 @@ std::vector<std::string> role_default_permissions(Role role) {
     for (const auto& p : permission_catalog()) all.emplace_back(p.name);
     return all;
   }
-  if (role == Role::Manager) return {"stores.manage", "pos.discount", "customers.credit", "payroll.manage"};
+  if (role == Role::Manager) return {"stores.manage", "pos.discount", "customers.credit", "payroll.manage", "treasury.manage"};
   return {};
 }
 

@@ -104,8 +104,8 @@ Status allows(const http::Access& access, const http::Principal& p) {
     return Error::forbidden("Accès refusé : votre rôle ne permet pas cette opération.");
   if (access.kind == http::Access::Kind::Permission && p.role != Role::Admin &&
       std::find(p.permissions.begin(), p.permissions.end(), access.permission) == p.permissions.end())
-    return Error::forbidden(access.permission_refusal.empty() ? "Accès refusé : vous n'avez pas le droit nécessaire."
-                                                              : access.permission_refusal);
+    return Error::forbidden(access.denied.empty() ? "Accès refusé : vous n'avez pas le droit nécessaire."
+                                                  : access.denied);
   for (const auto& r : access.refused)
     if (p.role == r.role) return Error::forbidden(r.message);
   return ok_status();

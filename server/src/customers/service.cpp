@@ -446,18 +446,18 @@ Status check_move(db::Connection& db, std::int64_t customer_id, const MoneyMove&
 
 // The money through the treasury account, when one is named: above 0 in, below 0 out.
 Status post_treasury(db::Connection& db, const CustomerRow& customer, const MoneyMove& m, Money signed_amount,
-                     treasury::LedgerSource source, const std::string& label, std::optional<std::int64_t> user,
+                     treasury::PieceType piece, const std::string& label, std::optional<std::int64_t> user,
                      const std::string& now) {
   if (!m.account_id) return ok_status();
-  treasury::LedgerEntry e;
-  e.account_id = *m.account_id;
-  e.amount = signed_amount;
-  e.label = label + " " + customer.full_name;
-  e.source = source;
-  e.cash_session_id = user ? pos::open_session_of(db, *user) : std::nullopt;
-  e.user_id = user;
-  e.created_at = now;
-  return treasury::post_entry(db, e, customer.id);
+  treasury::Posting p;
+  p.account_id = *m.account_id;
+  p.piece = piece;
+  p.note = label + " " + customer.full_name;
+  p.date = now.substr(0, 10);
+  p.links.cash_session_id = user ? pos::open_session_of(db, *user) : std::nullopt;
+  p.links.user_id = user;
+  p.links.customer_id = customer.id;
+  return treasury::post_signed(db, std::move(p), signed_amount);
 }
 
 NewEntry move_entry(const CustomerRow& customer, EntryType type, Money change, const MoneyMove& m,
@@ -629,7 +629,7 @@ Status repay(db::Connection& db, const CustomerRow& customer, const RepaymentInp
   auto entry = write_entry(db, move_entry(customer, EntryType::Repayment, change.value(), input.move, user, now));
   if (!entry) return entry.error();
   for (const auto& a : allocations) insert_allocation(db, entry.value(), customer.id, a);
-  return post_treasury(db, customer, input.move, input.move.amount, treasury::LedgerSource::CustomerRepayment,
+  return post_treasury(db, customer, input.move, input.move.amount, treasury::PieceType::Sale,
                        "Remboursement client", user, now);
 }
 
@@ -640,7 +640,7 @@ Status deposit(db::Connection& db, const CustomerRow& customer, const MoneyMove&
   if (!change) return change.error();
   if (auto s = record_entry(db, move_entry(customer, EntryType::Deposit, change.value(), input, user, now)); !s)
     return s.error();
-  return post_treasury(db, customer, input, input.amount, treasury::LedgerSource::CustomerDeposit, "Acompte client",
+  return post_treasury(db, customer, input, input.amount, treasury::PieceType::CustomerDeposit, "Acompte client",
                        user, now);
 }
 
@@ -662,7 +662,7 @@ Status withdraw(db::Connection& db, const CustomerRow& customer, const MoneyMove
     return s.error();
   auto out = move.amount.negated();
   if (!out) return out.error();
-  return post_treasury(db, customer, move, out.value(), treasury::LedgerSource::CustomerWithdrawal,
+  return post_treasury(db, customer, move, out.value(), treasury::PieceType::CustomerWithdrawal,
                        "Retrait d'avoir client", user, now);
 }
 

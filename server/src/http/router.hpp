@@ -37,7 +37,8 @@ struct Access {
   Kind kind = Kind::SignedIn;
   Role role = Role::Client;
   std::string permission;
-  std::string permission_refusal;
+  // The refusal of a caller without the permission, when the family words it itself.
+  std::string denied;
   // Roles refused although the test above lets them pass ("staff, but not the cashier").
   std::vector<Refusal> refused;
   // Open to a session of a temporary password, which may do nothing else until it changes it.
@@ -50,15 +51,10 @@ struct Access {
     a.role = role;
     return a;
   }
-  static Access with_permission(std::string name) {
+  static Access with_permission(std::string name, std::string denied = {}) {
     auto a = make(Kind::Permission);
     a.permission = std::move(name);
-    return a;
-  }
-  // The family's own words for a caller without the permission.
-  static Access with_permission(std::string name, std::string refusal) {
-    auto a = with_permission(std::move(name));
-    a.permission_refusal = std::move(refusal);
+    a.denied = std::move(denied);
     return a;
   }
   Access except(Role role, std::string message) && {

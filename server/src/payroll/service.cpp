@@ -122,14 +122,13 @@ Result<std::int64_t> path_id(std::string_view text, const char* missing) {
 // Every payroll movement of money goes through here, to the treasury's one posting function.
 Status post_money(db::Connection& db, std::int64_t account_id, Money amount, std::string label,
                   std::optional<std::int64_t> user, const std::string& now) {
-  treasury::LedgerEntry e;
-  e.account_id = account_id;
-  e.amount = amount;
-  e.label = std::move(label);
-  e.source = treasury::LedgerSource::Payroll;
-  e.user_id = user;
-  e.created_at = now;
-  return treasury::post_entry(db, e);
+  treasury::Posting p;
+  p.account_id = account_id;
+  p.piece = treasury::PieceType::Payroll;
+  p.note = std::move(label);
+  p.date = now.substr(0, 10);
+  p.links.user_id = user;
+  return treasury::post_signed(db, std::move(p), amount);
 }
 
 // An active account in GNF, else the refusal `wrong`.

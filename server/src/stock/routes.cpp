@@ -1,4 +1,5 @@
 #include "stock/routes.hpp"
+#include "http/body_reader.hpp"
 
 #include <algorithm>
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::size_t kStreamPiece = 64 * 1024;
 
-using catalogue::BodyReader;
 using catalogue::id_text;
 using http::Access;
 using http::Method;
@@ -28,12 +28,12 @@ Result<Reply> list_levels(Request& req) {
   std::optional<std::int64_t> store;
   if (auto s = req.query("store_id"); s && !s->empty()) {
     store = http::parse_id(*s);
-    if (!store) return catalogue::field_error("store_id", "Magasin invalide.");
+    if (!store) return field_error("store_id", "Magasin invalide.");
   }
   std::optional<std::int64_t> since;
   if (auto s = req.query("since"); s && !s->empty()) {
     since = *s == "0" ? std::optional<std::int64_t>(0) : http::parse_id(*s);
-    if (!since) return catalogue::field_error("since", "Version du stock invalide.");
+    if (!since) return field_error("since", "Version du stock invalide.");
   }
   const auto version = stock_version(req.db());
   auto reply = Reply::streamed(
@@ -117,12 +117,12 @@ Result<Reply> list_movements(Request& req) {
                             std::pair{"before", &mq.before}}) {
     if (auto s = req.query(name); s && !s->empty()) {
       *slot = http::parse_id(*s);
-      if (!*slot) return catalogue::field_error(name, "Paramètre invalide.");
+      if (!*slot) return field_error(name, "Paramètre invalide.");
     }
   }
   if (auto s = req.query("limit"); s && !s->empty()) {
     const auto n = http::parse_id(*s);
-    if (!n || *n > 2000) return catalogue::field_error("limit", "La limite va de 1 à 2000.");
+    if (!n || *n > 2000) return field_error("limit", "La limite va de 1 à 2000.");
     mq.limit = static_cast<int>(*n);
   }
   nlohmann::json out = nlohmann::json::array();

@@ -1,4 +1,5 @@
 #include "stock/service.hpp"
+#include "http/body_reader.hpp"
 
 #include "catalogue/records.hpp"
 #include "core/clock.hpp"
@@ -14,7 +15,6 @@ namespace zelko::stock {
 
 namespace {
 
-using catalogue::BodyReader;
 
 constexpr const char* kNotObject = "Le corps de la requête doit être un objet JSON.";
 
@@ -108,13 +108,13 @@ Status restock(db::Connection& db, const RestockInput& r, std::optional<std::int
   if (r.supplier_id && !suppliers::supplier_exists(db, *r.supplier_id))
     return Error::not_found("Fournisseur introuvable.");
   const auto units = in_stock_units(r.quantity, factor);
-  if (!units) return catalogue::field_error("quantity", units.error().message);
-  if (auto s = http::check_quantity(units.value()); !s) return catalogue::field_error("quantity", s.error().message);
+  if (!units) return field_error("quantity", units.error().message);
+  if (auto s = http::check_quantity(units.value()); !s) return field_error("quantity", s.error().message);
   if (units->milli() <= 0) return refusal("quantity", "La quantité doit être supérieure à 0.");
   std::optional<Money> unit_cost;
   if (r.unit_cost) {
     const auto per_unit = cost_per_stock_unit(*r.unit_cost, factor);
-    if (!per_unit) return catalogue::field_error("unit_cost", per_unit.error().message);
+    if (!per_unit) return field_error("unit_cost", per_unit.error().message);
     unit_cost = per_unit.value();
   }
   return receive_goods(db,

@@ -1,4 +1,5 @@
 #include "suppliers/service.hpp"
+#include "http/body_reader.hpp"
 
 #include "catalogue/records.hpp"
 #include "core/clock.hpp"
@@ -16,7 +17,6 @@ namespace zelko::suppliers {
 
 namespace {
 
-using catalogue::BodyReader;
 
 constexpr const char* kNotObject = "Le corps de la requête doit être un objet JSON.";
 
@@ -546,7 +546,7 @@ Result<std::int64_t> pay_supplier(db::Connection& db, std::int64_t supplier_id, 
     p.amount = gnf.value();
   }
 
-  std::optional<treasury::LedgerEntry> outflow;
+  std::optional<treasury::Posting> outflow;
   if (present(body, "account_id")) {
     const auto account = http::id_field(body, "account_id");
     if (!account) return refusal("account_id", "Compte de trésorerie invalide.");
@@ -560,15 +560,14 @@ Result<std::int64_t> pay_supplier(db::Connection& db, std::int64_t supplier_id, 
     const auto out = (in_gnf_account ? p.amount : *p.fx_amount).negated();
     if (!out) return out.error();
     p.account_id = *account;
-    outflow = treasury::LedgerEntry{*account,
-                                    out.value(),
-                                    "Règlement fournisseur " + supplier->name,
-                                    treasury::LedgerSource::SupplierPayment,
-                                    std::nullopt,
-                                    std::nullopt,
-                                    std::nullopt,
-                                    user,
-                                    now_text()};
+    outflow = treasury::Posting{};
+    outflow->account_id = *account;
+    outflow->direction = treasury::Direction::Out;
+    outflow->amount = in_gnf_account ? p.amount : *p.fx_amount;
+    outflow->piece = treasury::PieceType::SupplierPayment;
+    outflow->note = "Règlement fournisseur " + supplier->name;
+    outflow->date = now_text().substr(0, 10);
+    outflow->links.user_id = user;
   }
 
   // Settled oldest first; in a currency, each invoice's book value leaves the balance, the GNF paid
@@ -635,8 +634,8 @@ Result<std::int64_t> pay_supplier(db::Connection& db, std::int64_t supplier_id, 
     link_entry_to_payment(db, id);
   }
   if (outflow) {
-    outflow->label += " " + p.reference;
-    if (auto s = treasury::post_entry(db, *outflow); !s) return s.error();
+    outflow->reference = p.reference;
+    if (auto s = treasury::post(db, *outflow); !s) return s.error();
   }
   return id;
 }

@@ -7,7 +7,10 @@
 
 namespace zelko::treasury {
 
-// /treasury/accounts: the money accounts, each register payment method collected by one of them.
+// The right every finance write and read asks for (the accounts' list stays open to staff).
+inline constexpr const char* kManageRight = "treasury.manage";
+
+// /treasury: the money accounts, their ledger, movements and transfers, and the third parties.
 std::vector<http::Route> routes();
 std::vector<db::Migration> migrations();
 

@@ -30,12 +30,20 @@ Status record_web_shop_payment(db::Connection& db, const pos::SaleRow& sale, std
   const auto payment_id =
       pos::insert_payment(db, {sale.id, method, due, Money(), std::nullopt, std::nullopt,
                                "web-shop-order-" + std::to_string(sale.id), account, user, now, std::nullopt});
-  if (account)
-    if (auto s = treasury::post_entry(
-            db, {*account, due, "Commande en ligne " + std::to_string(sale.id), treasury::LedgerSource::SalePayment,
-                 sale.id, payment_id, std::nullopt, user, now});
-        !s)
-      return s.error();
+  if (account) {
+    treasury::Posting in;
+    in.account_id = account;
+    in.amount = due;
+    in.piece = treasury::PieceType::Sale;
+    in.note = "Commande en ligne " + std::to_string(sale.id);
+    in.reference = sale.receipt_number;
+    in.date = now.substr(0, 10);
+    in.links.sale_id = sale.id;
+    in.links.payment_id = payment_id;
+    in.links.user_id = user;
+    in.links.customer_id = sale.customer_id;
+    if (auto s = treasury::post(db, in); !s) return s.error();
+  }
   return pos::update_totals(db, sale.id);
 }
 

@@ -105,15 +105,16 @@ std::vector<ZPayment> session_open_sale_payments(db::Connection& db, std::int64_
 
 std::vector<ZOut> session_paid_back(db::Connection& db, std::int64_t session_id) {
   db::Statement q(db,
-                  "SELECT l.amount, l.source, COALESCE(a.payment_method_key, '') = ? AS cash FROM ledger_entries l"
+                  "SELECT l.amount, l.piece_type, COALESCE(a.payment_method_key, '') = ? AS cash FROM ledger_entries l"
                   " JOIN treasury_accounts a ON a.id = l.account_id WHERE l.cash_session_id = ? AND l.amount < 0");
   q.bind_all(code(PaymentMethod::Cash), session_id);
   std::vector<ZOut> out;
   while (q.step()) {
-    const auto source = q.get_text("source");
-    const auto kind = source == treasury::code(treasury::LedgerSource::SaleRefund)   ? ZOut::Kind::Refund
-                      : source == treasury::code(treasury::LedgerSource::SaleReturn) ? ZOut::Kind::Return
-                                                                                     : ZOut::Kind::Other;
+    // Money out of a sale is a refund; a credit note's, a return.
+    const auto piece = treasury::piece_type_of(q.get_text("piece_type"));
+    const auto kind = piece == treasury::PieceType::Sale         ? ZOut::Kind::Refund
+                      : piece == treasury::PieceType::CreditNote ? ZOut::Kind::Return
+                                                                 : ZOut::Kind::Other;
     // Amounts stay within what one amount holds, so the opposite of an entry is one too.
     if (auto back = q.get_money("amount").negated()) out.push_back({kind, back.value(), q.get_bool("cash")});
   }

@@ -10,7 +10,7 @@
 #include "pos/service.hpp"
 #include "stock/records.hpp"
 #include "tenant/records.hpp"
-#include "treasury/records.hpp"
+#include "treasury/service.hpp"
 
 namespace zelko::pos {
 
@@ -83,12 +83,20 @@ Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInp
                           note_id ? std::optional<std::string>(std::to_string(*note_id)) : std::nullopt, note_id,
                           payment.idempotency_key, account, user, now, booking.session});
   const auto session = booking.session;
-  if (account)
-    if (auto s =
-            treasury::post_entry(db, {*account, outcome->collected, "Encaissement vente " + std::to_string(sale->id),
-                                      treasury::LedgerSource::SalePayment, sale->id, payment_id, session, user, now});
-        !s)
-      return s.error();
+  if (account && outcome->collected > Money()) {
+    treasury::Posting in;
+    in.account_id = account;
+    in.amount = outcome->collected;
+    in.piece = treasury::PieceType::Sale;
+    in.note = "Encaissement vente " + std::to_string(sale->id);
+    in.reference = sale->receipt_number;
+    in.links.sale_id = sale->id;
+    in.links.payment_id = payment_id;
+    in.links.cash_session_id = session;
+    in.links.user_id = user;
+    in.links.customer_id = sale->customer_id;
+    if (auto s = treasury::post(db, in); !s) return s.error();
+  }
   if (method == PaymentMethod::Credit) {
     const auto party = credit_party(db, sale->id);
     auto entry = customers::sale_entry(party.customer_id.value_or(*sale->customer_id), customers::EntryType::Charge,
@@ -152,13 +160,18 @@ Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery,
   // What the shop paid itself for a free line leaves the account named for it.
   for (const auto& item : items) {
     if (!item.is_misc || !item.expense_account_id || !item.expense_amount) continue;
-    auto out = item.expense_amount->negated();
-    if (!out) return out.error();
-    if (auto s =
-            treasury::post_entry(db, {*item.expense_account_id, out.value(), "Dépense : " + item.label,
-                                      treasury::LedgerSource::SaleExpense, sale->id, std::nullopt, session, user, now});
-        !s)
-      return s.error();
+    if (!(*item.expense_amount > Money())) continue;
+    treasury::Posting out;
+    out.account_id = item.expense_account_id;
+    out.direction = treasury::Direction::Out;
+    out.amount = *item.expense_amount;
+    out.piece = treasury::PieceType::Expense;
+    out.note = "Dépense : " + item.label;
+    out.reference = sale->receipt_number;
+    out.links.sale_id = sale->id;
+    out.links.cash_session_id = session;
+    out.links.user_id = user;
+    if (auto s = treasury::post(db, out); !s) return s.error();
   }
   std::int64_t points = 0;
   if (sale->customer_id) {

@@ -10,7 +10,7 @@
 #include "pos/rules.hpp"
 #include "pos/service.hpp"
 #include "stock/records.hpp"
-#include "treasury/records.hpp"
+#include "treasury/service.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -144,12 +144,20 @@ Result<ReturnDone> record_return(db::Connection& db, const SaleRow& sale, const 
   }
   auto out = value.negated();
   if (!out) return out.error();
-  if (mode == RefundMode::Cash && account_id)
-    if (auto s = treasury::post_entry(db, {*account_id, out.value(), "Remboursement retour " + std::string(number),
-                                           treasury::LedgerSource::SaleReturn, sale.id, std::nullopt,
-                                           user ? open_session_of(db, *user) : std::nullopt, user, now});
-        !s)
-      return s.error();
+  if (mode == RefundMode::Cash && account_id && value > Money()) {
+    treasury::Posting back;
+    back.account_id = account_id;
+    back.direction = treasury::Direction::Out;
+    back.amount = value;
+    back.piece = treasury::PieceType::CreditNote;
+    back.note = "Remboursement retour " + std::string(number);
+    back.reference = std::string(number);
+    back.links.sale_id = sale.id;
+    back.links.cash_session_id = user ? open_session_of(db, *user) : std::nullopt;
+    back.links.user_id = user;
+    back.links.customer_id = sale.customer_id;
+    if (auto s = treasury::post(db, back); !s) return s.error();
+  }
   if (mode == RefundMode::AccountCredit && sale.customer_id)
     if (auto s = customers::record_entry(db, customers::sale_entry(*sale.customer_id, customers::EntryType::Refund,
                                                                    out.value(), sale.id, std::nullopt, user, now));
@@ -205,11 +213,20 @@ Result<SaleRow> refund_sale(db::Connection& db, SaleId sale_id, const std::optio
         return s.error();
     } else if (p.method == PaymentMethod::CreditNote && p.credit_note_id) {
       restore_credit_note(db, *p.credit_note_id, part);
-    } else if (p.treasury_account_id) {
-      if (auto s = treasury::post_entry(db, {*p.treasury_account_id, back.value(), label,
-                                             treasury::LedgerSource::SaleRefund, sale->id, p.id, session, user, now});
-          !s)
-        return s.error();
+    } else if (p.treasury_account_id && part > Money()) {
+      treasury::Posting refund;
+      refund.account_id = p.treasury_account_id;
+      refund.direction = treasury::Direction::Out;
+      refund.amount = part;
+      refund.piece = treasury::PieceType::Sale;
+      refund.note = label;
+      refund.reference = sale->receipt_number;
+      refund.links.sale_id = sale->id;
+      refund.links.payment_id = p.id;
+      refund.links.cash_session_id = session;
+      refund.links.user_id = user;
+      refund.links.customer_id = sale->customer_id;
+      if (auto s = treasury::post(db, refund); !s) return s.error();
     }
   }
   close_sale(db, sale->id, SaleStatus::Refunded, now, reason);

@@ -1,0 +1,242 @@
+// The treasury ledger with ENTRIES entries (100 000) over four accounts, every one written by
+// treasury::post in the setup. Then RUNS rounds (200), each in turn: the trivial endpoint, one page of
+// 100 entries of one account, and a movement's POST beside a raw commit on the same file; and
+// LIST_RUNS rounds (20) of one account's entries unpaged beside the floor (the same rows read from the
+// file by a connection of this program and written as JSON). Prints p50, p99 and the ratios.
+// Run: build/bench/zelko_treasury_ledger        (ENTRIES=20000 RUNS=50 for a shorter run)
+#include "app.hpp"
+#include "core/clock.hpp"
+#include "core/crypto.hpp"
+#include "core/json.hpp"
+#include "db/database.hpp"
+#include "support/server_process.hpp"
+#include "treasury/service.hpp"
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+using zelko::test::ServerProcess;
+namespace treasury = zelko::treasury;
+
+const char* kPhone = "+224620000001";
+const char* kPassword = "mot-de-passe-bench";
+constexpr int kAccounts = 4;
+
+int setting(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Figures {
+  double p50 = 0, p99 = 0;
+};
+
+Figures figures(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  auto at = [&](double q) {
+    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
+  };
+  return {at(0.5), at(0.99)};
+}
+
+zelko::Settings settings_of(const std::filesystem::path& home) {
+  zelko::Settings settings;
+  settings.data_dir = home / "data";
+  settings.config_dir = home / "config" / "com.zelko.caisse";
+  return settings;
+}
+
+// The floor: one account's rows as stored, newest first, written as the same JSON records.
+std::string rows_as_json(zelko::db::Connection& db, std::int64_t account) {
+  zelko::db::Statement q(db,
+                         "SELECT id, entry_date, account_id, piece_type, note, reference, amount, currency_code,"
+                         " balance_after, receipt_number, created_at FROM ledger_entries WHERE account_id = ?"
+                         " ORDER BY id DESC");
+  q.bind(1, account);
+  json out = json::array();
+  auto text = [&](const char* c) { return q.is_null(c) ? json(nullptr) : json(q.get_text(c)); };
+  while (q.step()) {
+    const auto amount = q.get_money("amount");
+    out.push_back({{"id", std::to_string(q.get_int("id"))},
+                   {"entry_date", q.get_text("entry_date")},
+                   {"account_id", std::to_string(q.get_int("account_id"))},
+                   {"piece_type", q.get_text("piece_type")},
+                   {"note", text("note")},
+                   {"reference", text("reference")},
+                   {"direction", amount.is_negative() ? "out" : "in"},
+                   {"amount", (amount.is_negative() ? amount.negated().value() : amount).to_string()},
+                   {"currency_code", q.get_text("currency_code")},
+                   {"balance_after", q.get_money("balance_after").to_string()},
+                   {"receipt_number", text("receipt_number")},
+                   {"created_at", q.get_text("created_at")}});
+  }
+  return out.dump();
+}
+
+// One GET on a connection of its own, read with a large buffer (httplib's client reads 4 KiB at a
+// time and would be what is timed); answers the body's length.
+std::size_t wire_get(int port, const std::string& path, const std::string& token) {
+  static std::vector<char> buffer(1 << 20);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in addr = zelko::test::loopback_address(port);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+    throw std::runtime_error("connexion au serveur impossible");
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nAuthorization: Bearer " + token + "\r\nConnection: close\r\n\r\n";
+  std::string reply;
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
+    for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;)
+      reply.append(buffer.data(), static_cast<std::size_t>(n));
+  ::close(fd);
+  const auto end = reply.find("\r\n\r\n");
+  if (reply.compare(0, 12, "HTTP/1.1 200") != 0 || end == std::string::npos)
+    throw std::runtime_error("réponse inattendue : " + reply.substr(0, 80));
+  return reply.size() - end - 4;
+}
+
+}  // namespace
+
+int main() {
+  const int entries = setting("ENTRIES", 100'000);
+  const int runs = setting("RUNS", 200);
+  const int list_runs = setting("LIST_RUNS", 20);
+  try {
+    zelko::crypto::init();
+    zelko::test::TempDir home;
+    const auto env = zelko::test::server_env(home.path());
+    auto run = zelko::test::run_server_command({"provision", "--admin-phone", kPhone, "--tenant", "Banc d'essai",
+                                                "--store", "Magasin Centre", "--password-stdin"},
+                                               env, std::string(kPassword) + "\n");
+    if (run.exit_code != 0) throw std::runtime_error(run.output);
+
+    // The entries, before the server starts: one transaction of posts, as a family would write them.
+    std::vector<std::int64_t> accounts;
+    {
+      const auto made_start = std::chrono::steady_clock::now();
+      auto db = zelko::open_connection(settings_of(home.path()));
+      db->exec("BEGIN IMMEDIATE");
+      for (int a = 0; a < kAccounts; ++a) {
+        treasury::NewAccount account{"Compte " + std::to_string(a + 1),
+                                     treasury::AccountKind::Cash,
+                                     "GNF",
+                                     zelko::Money::from_units(1'000'000),
+                                     std::nullopt,
+                                     std::nullopt};
+        accounts.push_back(treasury::open_account(*db, account).value());
+      }
+      for (int i = 0; i < entries; ++i) {
+        treasury::Posting p;
+        p.account_id = accounts[static_cast<std::size_t>(i % kAccounts)];
+        p.direction = i % 3 == 0 ? treasury::Direction::Out : treasury::Direction::In;
+        p.amount = zelko::Money::from_units(1000 + (i % 50) * 250);
+        p.piece = i % 5 == 0 ? treasury::PieceType::Expense : treasury::PieceType::Sale;
+        p.note = "Opération " + std::to_string(i);
+        p.date = "2026-" + std::string(i % 12 < 9 ? "0" : "") + std::to_string(i % 12 + 1) + "-15";
+        p.receipt = i % 10 == 0;
+        if (!treasury::post(*db, p)) throw std::runtime_error("écriture refusée");
+      }
+      db->exec("COMMIT");
+      std::printf("%d entries over %d accounts posted in %.1f s\n", entries, kAccounts, ms_since(made_start) / 1000);
+    }
+
+    ServerProcess::Options options;
+    options.home = home.path();
+    ServerProcess server(options);
+    auto c = server.client();
+    auto login =
+        c->Post("/api/v1/auth/login", json{{"phone", kPhone}, {"password", kPassword}}.dump(), "application/json");
+    if (!login || login->status != 200) throw std::runtime_error("connexion impossible");
+    const std::string token = json::parse(login->body)["access_token"];
+    const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+    const std::string account = std::to_string(accounts.front());
+    const std::string page = "/api/v1/treasury/ledger?account_id=" + account + "&limit=100";
+    const std::string whole = "/api/v1/treasury/ledger?account_id=" + account;
+    const json movement = {{"account_id", std::to_string(accounts.back())},
+                           {"direction", "in"},
+                           {"amount", "1500"},
+                           {"note", "Banc"},
+                           {"issue_receipt", true}};
+    auto db = zelko::open_connection(settings_of(home.path()));
+
+    auto get = [&](const std::string& path) {
+      auto r = c->Get(path.c_str(), auth);
+      if (!r || r->status != 200) throw std::runtime_error("GET " + path + " refusé");
+      return r->body.size();
+    };
+    std::vector<double> trivial_ms, page_ms, post_ms, commit_ms, list_ms, floor_ms;
+    for (int i = 0; i < runs + 1; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      get("/api/v1/local/sync/state");
+      const double trivial = ms_since(start);
+      start = std::chrono::steady_clock::now();
+      get(page);
+      const double paged = ms_since(start);
+      start = std::chrono::steady_clock::now();
+      auto r = c->Post("/api/v1/treasury/movements", auth, movement.dump(), "application/json");
+      if (!r || r->status != 201) throw std::runtime_error("mouvement refusé");
+      const double posted = ms_since(start);
+      // The raw commit: one small write on the same file, committed as the server commits.
+      start = std::chrono::steady_clock::now();
+      db->exec("BEGIN IMMEDIATE");
+      zelko::db::Statement(*db,
+                           "INSERT INTO settings (key, value) VALUES ('bench', ?)"
+                           " ON CONFLICT (key) DO UPDATE SET value = excluded.value")
+          .bind(1, std::to_string(i))
+          .run();
+      db->exec("COMMIT");
+      const double committed = ms_since(start);
+      if (i == 0) continue;
+      trivial_ms.push_back(trivial);
+      page_ms.push_back(paged);
+      post_ms.push_back(posted);
+      commit_ms.push_back(committed);
+    }
+    std::size_t list_bytes = 0, floor_bytes = 0;
+    for (int i = 0; i < list_runs + 1; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      floor_bytes = rows_as_json(*db, accounts.front()).size();
+      const double floor_took = ms_since(start);
+      start = std::chrono::steady_clock::now();
+      list_bytes = wire_get(server.port(), whole, token);
+      const double list_took = ms_since(start);
+      if (i == 0) continue;
+      floor_ms.push_back(floor_took);
+      list_ms.push_back(list_took);
+    }
+    const auto trivial = figures(trivial_ms), paged = figures(page_ms), posted = figures(post_ms),
+               committed = figures(commit_ms), listed = figures(list_ms), floor = figures(floor_ms);
+    std::printf("%-52s %8s %8s %8s\n", "", "p50 ms", "p99 ms", "ratio");
+    std::printf("%-52s %8.2f %8.2f %8s\n", "trivial (/local/sync/state)", trivial.p50, trivial.p99, "1");
+    std::printf("%-52s %8.2f %8.2f %8.2f\n", "ledger page of 100 (p99 / trivial)", paged.p50, paged.p99,
+                paged.p99 / trivial.p99);
+    std::printf("%-52s %8.2f %8.2f %8s\n", "raw commit on the same file", committed.p50, committed.p99, "1");
+    std::printf("%-52s %8.2f %8.2f %8.2f\n", "POST /treasury/movements (p99 / raw commit)", posted.p50, posted.p99,
+                posted.p99 / committed.p99);
+    std::printf("%-52s %8.2f %8.2f %8s  %zu bytes\n", "floor: one account's rows from the file as JSON", floor.p50,
+                floor.p99, "1", floor_bytes);
+    std::printf("%-52s %8.2f %8.2f %8.2f  %zu bytes\n", "one account unpaged (p99 / floor)", listed.p50, listed.p99,
+                listed.p99 / floor.p99, list_bytes);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}

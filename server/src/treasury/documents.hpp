@@ -1,0 +1,21 @@
+#pragma once
+
+// The treasury's PDFs: the receipt of a ledger entry and the statement of a third party.
+
+#include "db/database.hpp"
+#include "treasury/records.hpp"
+#include "treasury/third_parties/records.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace zelko::treasury {
+
+// The French label of a piece type ("Vente", "Virement"...).
+std::string_view piece_label(PieceType piece);
+std::string receipt_pdf(db::Connection& db, const EntryRow& entry);
+std::string statement_pdf(db::Connection& db, const PartyRow& party);
+// The company's name as its documents print it.
+std::string company_name(db::Connection& db);
+
+}  // namespace zelko::treasury
