@@ -96,12 +96,12 @@ void register_routes(http::Router& router, bool test_controls) {
 
 std::vector<db::Migration> schema_migrations() {
   std::vector<db::Migration> all = db::shared_migrations();
-  for (auto family :
-       {stores::migrations,    auth::migrations,         local::pin::migrations,   local::sync::migrations,
-        catalogue::migrations, promotions::migrations,   currency::migrations,     customers::migrations,
-        verify::migrations,    files::migrations,        stock::migrations,        suppliers::migrations,    treasury::migrations,
-        expenses::migrations,  pos::migrations,          pos::returns::migrations, offline::migrations,
-        tenant::migrations,    distribution::migrations, payroll::migrations,      loyalty::migrations, invoicing::migrations, commissions::migrations}) {
+  for (auto family : {stores::migrations,    auth::migrations,       local::pin::migrations,   local::sync::migrations,
+                      catalogue::migrations, promotions::migrations, currency::migrations,     customers::migrations,
+                      verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
+                      treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
+                      offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
+                      loyalty::migrations,   invoicing::migrations,  commissions::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

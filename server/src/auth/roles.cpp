@@ -31,7 +31,8 @@ std::vector<std::string> role_default_permissions(Role role) {
     for (const auto& p : permission_catalog()) all.emplace_back(p.name);
     return all;
   }
-  if (role == Role::Manager) return {"stores.manage", "pos.discount", "customers.credit", "payroll.manage", "treasury.manage"};
+  if (role == Role::Manager)
+    return {"stores.manage", "pos.discount", "customers.credit", "payroll.manage", "treasury.manage"};
   return {};
 }
 

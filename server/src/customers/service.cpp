@@ -629,8 +629,8 @@ Status repay(db::Connection& db, const CustomerRow& customer, const RepaymentInp
   auto entry = write_entry(db, move_entry(customer, EntryType::Repayment, change.value(), input.move, user, now));
   if (!entry) return entry.error();
   for (const auto& a : allocations) insert_allocation(db, entry.value(), customer.id, a);
-  return post_treasury(db, customer, input.move, input.move.amount, treasury::PieceType::Sale,
-                       "Remboursement client", user, now);
+  return post_treasury(db, customer, input.move, input.move.amount, treasury::PieceType::Sale, "Remboursement client",
+                       user, now);
 }
 
 Status deposit(db::Connection& db, const CustomerRow& customer, const MoneyMove& input,
@@ -640,8 +640,8 @@ Status deposit(db::Connection& db, const CustomerRow& customer, const MoneyMove&
   if (!change) return change.error();
   if (auto s = record_entry(db, move_entry(customer, EntryType::Deposit, change.value(), input, user, now)); !s)
     return s.error();
-  return post_treasury(db, customer, input, input.amount, treasury::PieceType::CustomerDeposit, "Acompte client",
-                       user, now);
+  return post_treasury(db, customer, input, input.amount, treasury::PieceType::CustomerDeposit, "Acompte client", user,
+                       now);
 }
 
 Status withdraw(db::Connection& db, const CustomerRow& customer, const MoneyMove& input,

@@ -1,9 +1,9 @@
 #include "expenses/service.hpp"
 
-#include "http/body_reader.hpp"
 #include "catalogue/records.hpp"
 #include "core/clock.hpp"
 #include "http/body.hpp"
+#include "http/body_reader.hpp"
 #include "treasury/rules.hpp"
 #include "treasury/service.hpp"
 

@@ -1,5 +1,5 @@
-
 #include "http/body_reader.hpp"
+
 #include "http/body.hpp"
 
 namespace zelko {

@@ -1,11 +1,11 @@
 #include "stock/routes.hpp"
-#include "http/body_reader.hpp"
 
 #include <algorithm>
 
 #include "catalogue/records.hpp"
 #include "core/json.hpp"
 #include "http/body.hpp"
+#include "http/body_reader.hpp"
 #include "stock/records.hpp"
 #include "stock/service.hpp"
 

@@ -1,9 +1,9 @@
 #include "stock/service.hpp"
-#include "http/body_reader.hpp"
 
 #include "catalogue/records.hpp"
 #include "core/clock.hpp"
 #include "http/body.hpp"
+#include "http/body_reader.hpp"
 #include "stock/records.hpp"
 #include "stores/records.hpp"
 #include "suppliers/records.hpp"
@@ -14,7 +14,6 @@
 namespace zelko::stock {
 
 namespace {
-
 
 constexpr const char* kNotObject = "Le corps de la requête doit être un objet JSON.";
 

@@ -1,9 +1,9 @@
 #include "suppliers/service.hpp"
-#include "http/body_reader.hpp"
 
 #include "catalogue/records.hpp"
 #include "core/clock.hpp"
 #include "http/body.hpp"
+#include "http/body_reader.hpp"
 #include "stock/records.hpp"
 #include "stock/service.hpp"
 #include "stores/records.hpp"
@@ -16,7 +16,6 @@
 namespace zelko::suppliers {
 
 namespace {
-
 
 constexpr const char* kNotObject = "Le corps de la requête doit être un objet JSON.";
 
