@@ -57,9 +57,11 @@ TEST(WebShopPaymentsMigration, KeepsRowsIndexesReferencesAndCounters) {
   const auto credit = pay("credit", "k2");
   const auto dropped = pay("card", "k3");
   db.exec("DELETE FROM sale_payments WHERE id = " + std::to_string(dropped));
-  db.exec("INSERT INTO ledger_entries (account_id, amount, label, source, sale_id, payment_id, created_at) VALUES (" +
-          std::to_string(account) + ", 300000, 'Encaissement', 'sale_payment', " + std::to_string(sale) + ", " +
-          std::to_string(cash) + ", 'x')");
+  db.exec(
+      "INSERT INTO ledger_entries (account_id, piece_type, entry_date, amount, balance_after, currency_code, note,"
+      " sale_id, payment_id, created_at) VALUES (" +
+      std::to_string(account) + ", 'sale', '2026-12-16', 300000, 600000, 'GNF', 'Encaissement', " +
+      std::to_string(sale) + ", " + std::to_string(cash) + ", 'x')");
   db.exec(
       "INSERT INTO customer_credit_entries (customer_id, amount, sale_id, payment_id, created_at, entry_type,"
       " balance_after) VALUES (" +

@@ -6,6 +6,7 @@
 #include "payroll/records.hpp"
 #include "pos/records.hpp"
 #include "treasury/records.hpp"
+#include "treasury/service.hpp"
 
 #include <algorithm>
 #include <map>

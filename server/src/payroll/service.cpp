@@ -5,6 +5,7 @@
 #include "payroll/rules.hpp"
 #include "stores/records.hpp"
 #include "treasury/records.hpp"
+#include "treasury/service.hpp"
 
 #include <array>
 #include <cctype>

@@ -8,6 +8,7 @@
 #include "stock/service.hpp"
 #include "stores/records.hpp"
 #include "treasury/records.hpp"
+#include "treasury/service.hpp"
 
 #include <algorithm>
 #include <array>

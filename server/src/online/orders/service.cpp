@@ -6,6 +6,7 @@
 #include "pos/rules.hpp"
 #include "pos/service.hpp"
 #include "treasury/records.hpp"
+#include "treasury/service.hpp"
 
 namespace zelko::online {
 
