@@ -262,12 +262,12 @@ TEST(InvoicingHttp, DirectInvoicePaidAtOnceWithVatAndItsPdfs) {
   ASSERT_EQ(fiscal.status, 200) << fiscal.body.dump();
   const auto client = s.customer("Mariam Camara", "620400001");
   auto employee = s.post("/api/v1/payroll/employees", {{"name", "Alpha Bah"}});
+  ASSERT_EQ(employee.status, 201) << employee.body.dump();
   const auto water_before = s.stock_of(s.water);
   auto category = s.post("/api/v1/expenses/categories", {{"name", "Achats pour clients"}});
   ASSERT_EQ(category.status, 201) << category.body.dump();
   const auto cash_before = s.balance_of("cash");
-  json intro = nullptr;
-  if (employee.status == 201) intro = {{"employee_id", employee.body["id"]}, {"rate_pct", "5"}};
+  const json intro = {{"employee_id", employee.body["id"]}, {"rate_pct", "5"}};
   const json bought = {{"label", "Veste achetée pour le client"},
                        {"quantity", "1"},
                        {"unit_price", "0"},
@@ -291,6 +291,12 @@ TEST(InvoicingHttp, DirectInvoicePaidAtOnceWithVatAndItsPdfs) {
   // The register's checkout: a point per 1 000 GNF of the total, the free line's expense out of its account.
   EXPECT_EQ(s.get("/api/v1/customers/" + client).body["loyalty_points"], 2);
   EXPECT_EQ(std::stod(cash_before) - std::stod(s.balance_of("cash")), 300);
+  // The introducer is owed 5 % of the total before VAT, once, from the issued invoice.
+  auto owed = s.get("/api/v1/commissions/entries?status=payable");
+  ASSERT_EQ(owed.body.size(), 1u) << owed.body.dump();
+  EXPECT_EQ(owed.body[0]["base_amount"], "2000.00");
+  EXPECT_EQ(owed.body[0]["amount"], "100.00");
+  EXPECT_EQ(owed.body[0]["reference"], doc["invoice_number"]);
 
   const auto text = s.pdf_text(kDocs + "/" + id + "/invoice.pdf");
   for (const char* expected : {"FACTURE", "TVA 18 %", "360 GNF", "2 360 GNF", "Orange Money", "Mariam Camara"})
@@ -327,7 +333,33 @@ TEST(InvoicingHttp, PriceQuote) {
   EXPECT_EQ(s.get(q + "0&pricing_mode=retail").status, 400);
   EXPECT_EQ(s.get(q + "2&pricing_mode=gros").status, 400);
   EXPECT_EQ(s.get("/api/v1/pos/price-quote?variant_id=999999&quantity=1&pricing_mode=retail").status, 404);
-  EXPECT_EQ(s.get("/api/v1/treasury/third-parties?kind=introducer").body, json::array());
+}
+
+TEST(InvoicingHttp, ThirdPartyIntroducersAreFinancesOwn) {
+  Shop s;
+  const json water = {{"variant_id", s.water}, {"quantity", "1"}};
+  auto agent = s.post("/api/v1/treasury/third-parties", {{"kind", "om_agent"}, {"name", "Agent OM"}});
+  auto broker = s.post("/api/v1/treasury/third-parties", {{"kind", "introducer"}, {"name", "Sékou Apporteur"}});
+  ASSERT_EQ(agent.status, 201) << agent.body.dump();
+  ASSERT_EQ(broker.status, 201) << broker.body.dump();
+  const auto id_of = [](const json& body) {
+    return body["id"].is_string() ? body["id"].get<std::string>() : std::to_string(body["id"].get<std::int64_t>());
+  };
+  // Neither an unknown third party nor one of another kind may introduce a document.
+  for (const auto& who : {std::string("424242"), id_of(agent.body)}) {
+    auto refused = s.post(kDocs, s.body({water}, {{"introducer", {{"third_party_id", who}, {"fixed_amount", "50"}}}}));
+    EXPECT_EQ(refused.status, 404) << who;
+    EXPECT_EQ(refused.message(), "Apporteur introuvable.");
+  }
+  auto made =
+      s.post(kDocs, s.body({water}, {{"mode", "invoice"},
+                                     {"introducer", {{"third_party_id", id_of(broker.body)}, {"fixed_amount", "50"}}},
+                                     {"payments", {{{"method", "cash"}, {"amount", "1000"}}}}}));
+  ASSERT_EQ(made.status, 201) << made.body.dump();
+  auto owed = s.get("/api/v1/commissions/entries?third_party_id=" + id_of(broker.body));
+  ASSERT_EQ(owed.body.size(), 1u) << owed.body.dump();
+  EXPECT_EQ(owed.body[0]["amount"], "50.00");
+  EXPECT_EQ(owed.body[0]["status"], "payable");
 }
 
 }  // namespace

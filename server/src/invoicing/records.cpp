@@ -1,6 +1,7 @@
 #include "invoicing/records.hpp"
 
 #include "core/json.hpp"
+#include "treasury/third_parties/records.hpp"
 
 namespace zelko::invoicing {
 
@@ -90,8 +91,11 @@ bool employee_exists(db::Connection& db, std::int64_t id) {
   return q.step();
 }
 
-// Introducers are third parties of finance, which keeps none yet.
-bool third_party_exists(db::Connection&, std::int64_t) { return false; }
+// An introducer is one of finance's third parties of that kind, still active.
+bool third_party_exists(db::Connection& db, std::int64_t id) {
+  const auto party = treasury::load_party(db, id);
+  return party && party->fields.kind == treasury::PartyKind::Introducer && party->fields.is_active;
+}
 
 void insert_delivery_note(db::Connection& db, const std::string& number, pos::SaleId sale_id, std::int64_t store_id,
                           std::optional<std::int64_t> user, const std::string& now,

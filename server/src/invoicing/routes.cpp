@@ -127,9 +127,6 @@ Result<Reply> quote(Request& req) {
   return Reply::json({{"unit_price", price->to_string()}});
 }
 
-// Introducers are third parties that finance keeps; it keeps none yet.
-Result<Reply> introducers(Request&) { return Reply::json(nlohmann::json::array()); }
-
 }  // namespace
 
 std::vector<http::Route> routes() {
@@ -144,7 +141,6 @@ std::vector<http::Route> routes() {
       {Method::Get, "/api/v1/invoicing/documents/{id}/proforma.pdf", proforma_pdf, manager, Mode::Read},
       {Method::Get, "/api/v1/invoicing/documents/{id}/invoice.pdf", invoice_pdf, manager, Mode::Read},
       {Method::Get, "/api/v1/pos/price-quote", quote, manager, Mode::Read},
-      {Method::Get, "/api/v1/treasury/third-parties", introducers, manager, Mode::Read},
   };
 }
 

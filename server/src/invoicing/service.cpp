@@ -1,6 +1,7 @@
 #include "invoicing/service.hpp"
 
 #include "catalogue/pricing.hpp"
+#include "commissions/service.hpp"
 #include "core/json.hpp"
 #include "customers/records.hpp"
 #include "customers/rules.hpp"
@@ -303,6 +304,19 @@ Status issue(db::Connection& db, SaleId id, DocumentRow& doc, const IssueInput& 
   doc.invoice_token =
       verify::issue_verification(db, verifiable(db, done.value(), "Facture", number, status_of(state), tone_of(state)));
   write_document(db, doc);
+  // The introducer earns on the total before VAT, once: when the invoice is issued.
+  if ((doc.introducer_employee_id || doc.introducer_third_party_id) &&
+      (doc.commission_rate_pct || doc.commission_fixed)) {
+    commissions::Accrual accrual;
+    accrual.employee_id = doc.introducer_employee_id;
+    accrual.third_party_id = doc.introducer_third_party_id;
+    accrual.customer_id = done->customer_id;
+    accrual.reference = number;
+    accrual.base = done->total.less_floor_zero(doc.vat_amount);
+    if (doc.commission_rate_pct) accrual.rate = *doc.commission_rate_pct * 100;  // hundredths → ten-thousandths of %
+    accrual.fixed = doc.commission_fixed;
+    if (auto e = commissions::accrue(db, accrual); !e) return e.error();
+  }
   return ok_status();
 }
 

@@ -206,8 +206,8 @@ describe('users page', () => {
     expect((await sent).postDataJSON()).toEqual({ overrides: { 'users.manage': true } });
     await expect.poll(() => alert(page, 'success').innerText()).toBe('Accès de « Mariama Gérante » mis à jour.');
     const perms = await apiCall<Permissions>(srv, 'GET', `/auth/users/${manager.user.id}/permissions`, undefined, admin.accessToken);
-    expect(perms.body.role_defaults).toEqual(['stores.manage', 'pos.discount', 'customers.credit', 'treasury.manage']);
-    expect(perms.body.effective).toEqual(['users.manage', 'stores.manage', 'pos.discount', 'customers.credit', 'treasury.manage']);
+    expect(perms.body.role_defaults).toEqual(['stores.manage', 'pos.discount', 'customers.credit', 'payroll.manage', 'treasury.manage']);
+    expect(perms.body.effective).toEqual(['users.manage', 'stores.manage', 'pos.discount', 'customers.credit', 'payroll.manage', 'treasury.manage']);
     // The dialog opens again from what is granted now.
     await pick(page, 'Mariama Gérante', 'Accès détaillés');
     await expect.poll(() => line('Utilisateurs et droits').getByRole('checkbox').isChecked()).toBe(true);
