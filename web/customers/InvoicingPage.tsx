@@ -16,7 +16,7 @@ import {
   type SearchSelectOption,
 } from '../core/components';
 import { formatGnf } from '../core/format';
-import { formatMoneyGnf, lineTotal, moneyText, parseMoney, ZERO } from '../core/money';
+import { amountInputText, formatMoneyGnf, lineTotal, moneyText, parseMoney, ZERO } from '../core/money';
 import { parseQuantity } from '../core/quantity';
 import { hasRetailPrice, isStockOnlyType, type Product } from '../catalogue';
 import {
@@ -326,10 +326,10 @@ export function InvoicingPage() {
   useEffect(() => {
     if (editing) return;
     if (discountValue !== '' && !discountFromRate) return;
-    const rate = Number(customers.find((c) => c.id === customerId)?.discount_rate ?? 0);
-    if (rate > 0) {
+    const rateText = customers.find((c) => c.id === customerId)?.discount_rate ?? null;
+    if ((parseMoney(rateText) ?? ZERO) > ZERO) {
       setDiscountType('percent');
-      setDiscountValue(String(rate));
+      setDiscountValue(amountInputText(rateText));
       setDiscountFromRate(true);
     } else if (discountFromRate) {
       setDiscountValue('');
@@ -372,7 +372,7 @@ export function InvoicingPage() {
     setPricing(doc.pricing_mode ?? 'retail');
     const discount = parseMoney(doc.discount_amount) ?? ZERO;
     setDiscountType('amount');
-    setDiscountValue(discount > ZERO ? String(Number(doc.discount_amount)) : '');
+    setDiscountValue(discount > ZERO ? amountInputText(doc.discount_amount) : '');
     setLines(
       doc.items.map((i) => ({
         variant_id: i.variant_id,
@@ -557,7 +557,7 @@ export function InvoicingPage() {
       headerClassName: 'text-end',
       className: 'text-end',
       sortable: true,
-      value: (d) => Number(d.total_amount),
+      value: (d) => Number(parseMoney(d.total_amount) ?? ZERO),
       render: (d) => (
         <>
           <div>{formatGnf(d.total_amount)}</div>

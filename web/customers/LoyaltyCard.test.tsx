@@ -1,5 +1,6 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { moneyText } from '../core/money';
 import { LoyaltyCard } from './LoyaltyCard';
 import type { LoyaltyAccount, LoyaltyEntry } from './records';
 
@@ -18,7 +19,7 @@ function history(n: number): LoyaltyEntry[] {
 
 const account = (points: number, entries: LoyaltyEntry[] = []): LoyaltyAccount => ({
   loyalty_points: points,
-  value_gnf: (points * 50).toFixed(2),
+  value_gnf: moneyText(BigInt(points) * 5000n),
   history: entries,
 });
 

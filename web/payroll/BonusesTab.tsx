@@ -2,6 +2,7 @@
 import { useState } from 'react';
 import { AmountInput, Card, DataTable, Field } from '../core/components';
 import { badgeClass, formatGnf } from '../core/format';
+import { formatQuantity, quantityOf } from '../core/quantity';
 import { createAttendance, createBonus, deleteAttendance, deleteBonus } from './api';
 import { employeeName, type TabProps } from './page';
 import { dayWorkersForAttendance, frDate, todayIso } from './rules';
@@ -113,7 +114,7 @@ export function BonusesTab({ data, busy, act }: TabProps) {
           columns={[
             { key: 'date', header: 'Date', render: (a) => a.work_date },
             { key: 'employee', header: 'Employé', render: (a) => name(a.employee_id) },
-            { key: 'days', header: 'Jours', render: (a) => String(Number(a.days)) },
+            { key: 'days', header: 'Jours', render: (a) => formatQuantity(quantityOf(a.days)) },
             { key: 'rate', header: 'Taux', className: 'text-end', headerClassName: 'text-end', render: (a) => formatGnf(a.rate) },
             {
               key: 'actions',

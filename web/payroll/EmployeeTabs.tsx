@@ -3,6 +3,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { errorMessage } from '../core/api';
 import { Alert, AmountInput, Card, DataTable, Field, OutAmount } from '../core/components';
 import { badgeClass, formatGnf } from '../core/format';
+import { formatQuantity, quantityOf } from '../core/quantity';
 import {
   assignRubric,
   cancelAdvance,
@@ -414,7 +415,7 @@ export function EmployeeAttendanceTab({ employeeId }: { employeeId: string }) {
         emptyText="Aucun pointage."
         columns={[
           { key: 'date', header: 'Date', sortable: true, value: (a) => a.work_date },
-          { key: 'days', header: 'Jours', render: (a) => String(Number(a.days)) },
+          { key: 'days', header: 'Jours', render: (a) => formatQuantity(quantityOf(a.days)) },
           { key: 'rate', header: 'Tarif', render: (a) => formatGnf(a.rate) },
           { key: 'note', header: 'Note', render: (a) => a.note || '—' },
           { key: 'status', header: 'Statut', render: (a) => (a.payroll_item_id ? badge('info', 'payé') : badge('warning', 'à payer')) },

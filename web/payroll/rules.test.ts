@@ -107,6 +107,7 @@ describe('labels', () => {
     expect(spaced(payText(employee({ contract_type: 'journalier', daily_rate: '50000.00' })))).toBe('50 000 GNF / jour');
     expect(spaced(payText(employee({})))).toBe('2 000 000 GNF');
     expect(rubricAmountText('5.00', true)).toBe('5 %');
+    expect(rubricAmountText('2.50', true)).toBe('2,5 %');
     expect(spaced(rubricAmountText('150000.00', false))).toBe('150 000 GNF');
   });
 });

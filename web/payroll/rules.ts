@@ -1,5 +1,6 @@
 // What the payroll forms send, and the choices they offer: pure, so that each rule has its test.
 import { formatGnf } from '../core/format';
+import { amountInputText } from '../core/money';
 import type { Employee, EmployeeRubric, PayRubric, PayrollUser } from './records';
 
 export interface EmployeeForm {
@@ -99,7 +100,7 @@ export function payText(employee: Pick<Employee, 'contract_type' | 'base_salary'
 }
 
 export function rubricAmountText(amount: string, isPercent: boolean): string {
-  return isPercent ? String(Number(amount)) + ' %' : formatGnf(amount);
+  return isPercent ? amountInputText(amount).replace('.', ',') + ' %' : formatGnf(amount);
 }
 
 export function dayWorkersForAttendance(employees: readonly Employee[]): Employee[] {
