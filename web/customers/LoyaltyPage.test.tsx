@@ -70,7 +70,7 @@ describe('loyal customers page', () => {
     expect(['Clients fidélisés', 'Points en circulation', 'Valeur en circulation'].map(tile)).toEqual(tiles);
     const body = screen.getByRole('table').querySelector('tbody')!;
     if (listed.length === 0) {
-      expect(within(body).getByText("Aucun client n'a encore de points de fidélité.")).toBeTruthy();
+      expect(await within(body).findByText("Aucun client n'a encore de points de fidélité.")).toBeTruthy();
       return;
     }
     const cells = [...body.querySelectorAll('tr')].map((tr) =>

@@ -116,8 +116,8 @@ describe('invoicing', () => {
     await page.getByRole('option', { name: /Bâtiments Camara/ }).click();
     await expect.poll(async () => nbsp(await page.getByTestId('invoice-totals').textContent())).toBe('Total : 180 000 GNF');
     await page.getByRole('button', { name: 'Enregistrer' }).click();
-    await page.getByText('Proforma enregistrée.').waitFor();
-    expect((await documents())[0].items[0].unit_price).toBe('80000.00');
+    // The message of the creation may still be in sight: the stored price tells that the save is done.
+    await expect.poll(async () => (await documents())[0].items[0].unit_price, { timeout: 30_000 }).toBe('80000.00');
 
     await row.getByRole('button').click();
     await page.getByText('Convertir en facture (encaissée ou à crédit)').click();
