@@ -203,15 +203,3 @@ std::vector<LowLevel> low_levels(db::Connection& db, int limit) {
 }
 
 }  // namespace zelko::stock
-
-namespace zelko::stock {
-
-std::int64_t take_number(db::Connection& db, const std::string& series, int year) {
-  db::Statement q(db,
-                  "INSERT INTO document_counters (prefix, year, last_value) VALUES (?1, ?2, 1)"
-                  " ON CONFLICT (prefix, year) DO UPDATE SET last_value = last_value + 1 RETURNING last_value");
-  q.bind_all(series, static_cast<std::int64_t>(year));
-  return q.step() ? q.get_int("last_value") : 1;
-}
-
-}  // namespace zelko::stock

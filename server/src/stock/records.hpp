@@ -121,10 +121,3 @@ struct LowLevel {
 std::vector<LowLevel> low_levels(db::Connection& db, int limit);
 
 }  // namespace zelko::stock
-
-namespace zelko::stock {
-
-// The next value of a series for a year in the one counter table, in the caller's transaction.
-std::int64_t take_number(db::Connection& db, const std::string& series, int year);
-
-}  // namespace zelko::stock

@@ -4,6 +4,7 @@
 #include "core/clock.hpp"
 #include "http/body.hpp"
 #include "http/body_reader.hpp"
+#include "invoicing/records.hpp"
 #include "stock/records.hpp"
 #include "stores/records.hpp"
 #include "suppliers/records.hpp"
@@ -276,7 +277,8 @@ Status change_threshold(db::Connection& db, std::int64_t level_id, const nlohman
 
 std::string next_number(db::Connection& db, const std::string& prefix) {
   const auto year = std::stoi(iso_utc(now_seconds()).substr(0, 4));
-  const auto n = take_number(db, prefix, year);
+  // The company's one counter table, which invoicing keeps.
+  const auto n = invoicing::next_sequence(db, prefix, year);
   char digits[24];
   std::snprintf(digits, sizeof digits, "%04lld", static_cast<long long>(n));
   return prefix + "-" + std::to_string(year) + "-" + digits;
