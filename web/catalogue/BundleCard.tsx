@@ -112,13 +112,13 @@ export function BundleCard({ variantId, label, isBundle }: BundleCardProps) {
 
   const title = (
     <>
-      <i className="ri-gift-line me-1" />
+      <i className="ri-gift-line me-1" aria-hidden="true" />
       Pack — {label}
       {items !== null && <span className="badge bg-primary-subtle text-primary ms-2">{componentCount(items.length)}</span>}
     </>
   );
   const toggle = (
-    <button type="button" className="btn btn-sm btn-soft-secondary" aria-expanded={expanded} onClick={() => setExpanded((e) => !e)}>
+    <button type="button" className="btn btn-sm btn-light" aria-expanded={expanded} onClick={() => setExpanded((e) => !e)}>
       {expanded ? (
         <>
           <i className="ri-arrow-up-s-line" /> Réduire

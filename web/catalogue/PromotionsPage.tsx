@@ -107,6 +107,8 @@ function ValueField({
 
 export function PromotionsPage() {
   const [promotions, setPromotions] = useState<Promotion[]>([]);
+  // Until the first reply the table shows loading; a failure is never shown as an empty list.
+  const [promotionsState, setPromotionsState] = useState<'loading' | 'loaded' | 'failed'>('loading');
   const [codes, setCodes] = useState<PromoCode[]>([]);
   const [error, setError] = useState('');
   const [success, setSuccess] = useState('');
@@ -121,8 +123,10 @@ export function PromotionsPage() {
   async function loadPromotions() {
     try {
       setPromotions(await fetchPromotions());
+      setPromotionsState('loaded');
     } catch (e) {
       setError(errorMessage(e));
+      setPromotionsState((s) => (s === 'loaded' ? s : 'failed'));
     }
   }
 
@@ -269,7 +273,8 @@ export function PromotionsPage() {
           rows={promotions}
           rowKey={(p) => p.id}
           searchAccessor={(p) => p.name + ' ' + (p.scope_value ?? '')}
-          emptyText="Aucune promotion automatique."
+          emptyText={promotionsState === 'failed' ? 'Les promotions n’ont pas pu être chargées.' : 'Aucune promotion automatique.'}
+          loading={promotionsState === 'loading'}
           storageKey="promotions"
         />
       </div>

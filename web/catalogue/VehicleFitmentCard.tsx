@@ -58,13 +58,13 @@ export function VehicleFitmentCard({ variantId, label }: { variantId: string; la
 
   const title = (
     <>
-      <i className="ri-car-line me-1" />
+      <i className="ri-car-line me-1" aria-hidden="true" />
       Compatibilité véhicules — {label}
       {fitments.length > 0 && <span className="badge bg-info-subtle text-info ms-2">{fitments.length}</span>}
     </>
   );
   const toggle = (
-    <button type="button" className="btn btn-sm btn-soft-secondary" aria-expanded={expanded} onClick={() => setExpanded((e) => !e)}>
+    <button type="button" className="btn btn-sm btn-light" aria-expanded={expanded} onClick={() => setExpanded((e) => !e)}>
       {expanded ? (
         <>
           <i className="ri-arrow-up-s-line" /> Réduire
