@@ -7,6 +7,7 @@ import { Alert, Card } from '../core/components';
 import { formatGnf } from '../core/format';
 import { formatMoneyGnf } from '../core/money';
 import { loadActiveCatalogue } from './activeCatalogue';
+import { ExpandToggle, RemoveButton } from './cardParts';
 import { addBundleItem, fetchBundleItems, removeBundleItem } from './api';
 import type { BundleItem } from './records';
 import {
@@ -117,20 +118,7 @@ export function BundleCard({ variantId, label, isBundle }: BundleCardProps) {
       {items !== null && <span className="badge bg-primary-subtle text-primary ms-2">{componentCount(items.length)}</span>}
     </>
   );
-  const toggle = (
-    <button type="button" className="btn btn-sm btn-light" aria-expanded={expanded} onClick={() => setExpanded((e) => !e)}>
-      {expanded ? (
-        <>
-          <i className="ri-arrow-up-s-line" /> Réduire
-        </>
-      ) : (
-        <>
-          <i className="ri-arrow-down-s-line" />
-          {isBundle ? 'Voir composition' : 'Configurer en pack'}
-        </>
-      )}
-    </button>
-  );
+  const toggle = <ExpandToggle expanded={expanded} onToggle={() => setExpanded((e) => !e)} collapsed={isBundle ? 'Voir composition' : 'Configurer en pack'} />;
   const searchId = 'pack-search-' + variantId;
   const quantityId = 'pack-qty-' + variantId;
 
@@ -175,15 +163,7 @@ export function BundleCard({ variantId, label, isBundle }: BundleCardProps) {
                       <td className="text-end">{formatGnf(item.component_display_price)}</td>
                       <td className="text-end">{formatMoneyGnf(itemSubtotal(item))}</td>
                       <td className="text-end">
-                        <button
-                          type="button"
-                          className="btn btn-sm btn-soft-danger"
-                          title="Retirer du pack"
-                          aria-label="Retirer du pack"
-                          onClick={() => void onRemove(item)}
-                        >
-                          <i className="ri-delete-bin-line" />
-                        </button>
+<RemoveButton title="Retirer du pack" icon="ri-delete-bin-line" onClick={() => void onRemove(item)} />
                       </td>
                     </tr>
                   ))}

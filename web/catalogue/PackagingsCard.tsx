@@ -4,6 +4,7 @@ import { useEffect, useState } from 'react';
 import { errorMessage } from '../core/api';
 import { AmountInput, Card, CheckField, Notices, Select, TextInput } from '../core/components';
 import { fetchPackagings, replacePackagings } from './api';
+import { RemoveButton, useVariantRows } from './cardParts';
 import type { Variant } from './records';
 import {
   EMPTY_PACKAGING_ROW,
@@ -15,7 +16,6 @@ import {
   packagingsBody,
   variantPrice,
   type CustomPrice,
-  type PackagingRow,
 } from './packagingRules';
 
 const PRICES: { key: CustomPrice; header: string }[] = [
@@ -26,39 +26,20 @@ const PRICES: { key: CustomPrice; header: string }[] = [
 
 export function PackagingsCard({ variants, stockUnit }: { variants: Variant[]; stockUnit: string }) {
   const [chosenId, setChosenId] = useState(variants[0]?.id ?? '');
-  const [rows, setRows] = useState<PackagingRow[]>([]);
-  const [error, setError] = useState('');
-  const [success, setSuccess] = useState('');
   const [saving, setSaving] = useState(false);
   const [sourceId, setSourceId] = useState('');
   const [withPrices, setWithPrices] = useState(false);
   // A variant that left the list (deleted, moved) gives way to the first one.
   const current = variants.find((v) => v.id === chosenId) ?? variants[0];
   const variantId = current?.id ?? '';
-
-  useEffect(() => {
-    if (!variantId) return;
-    let live = true;
-    setError('');
-    setSuccess('');
-    setSourceId('');
-    fetchPackagings(variantId).then(
-      (list) => live && setRows(list.map(packagingRow)),
-      (e) => {
-        if (!live) return;
-        setError(errorMessage(e));
-        setRows([]);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [variantId]);
+  const { rows, setRows, setRow, removeRow, error, setError, success, setSuccess } = useVariantRows(
+    variantId,
+    fetchPackagings,
+    packagingRow,
+  );
+  useEffect(() => setSourceId(''), [variantId]);
 
   if (!current) return null;
-
-  const setRow = (index: number, change: Partial<PackagingRow>) =>
-    setRows((all) => all.map((r, i) => (i === index ? { ...r, ...change } : r)));
 
   async function onCopy() {
     const source = variants.find((v) => v.id === sourceId);
@@ -204,15 +185,7 @@ export function PackagingsCard({ variants, stockUnit }: { variants: Variant[]; s
                     />
                   </td>
                   <td>
-                    <button
-                      type="button"
-                      className="btn btn-sm btn-soft-danger"
-                      title="Retirer"
-                      aria-label="Retirer"
-                      onClick={() => setRows((all) => all.filter((_, j) => j !== i))}
-                    >
-                      <i className="ri-close-line" />
-                    </button>
+                    <RemoveButton title="Retirer" onClick={() => removeRow(i)} />
                   </td>
                 </tr>
               ))}

@@ -3,6 +3,7 @@
 import { useEffect, useState } from 'react';
 import { errorMessage } from '../core/api';
 import { Alert, Card, Select, TextInput } from '../core/components';
+import { ExpandToggle, RemoveButton } from './cardParts';
 import { addFitment, fetchFitments, fetchVehicles, removeFitment } from './api';
 import { EMPTY_FITMENT, fitmentAddable, fitmentBody, fittedText, type FitmentFields } from './fitmentRules';
 import type { Fitment, Vehicle } from './records';
@@ -63,19 +64,7 @@ export function VehicleFitmentCard({ variantId, label }: { variantId: string; la
       {fitments.length > 0 && <span className="badge bg-info-subtle text-info ms-2">{fitments.length}</span>}
     </>
   );
-  const toggle = (
-    <button type="button" className="btn btn-sm btn-light" aria-expanded={expanded} onClick={() => setExpanded((e) => !e)}>
-      {expanded ? (
-        <>
-          <i className="ri-arrow-up-s-line" /> Réduire
-        </>
-      ) : (
-        <>
-          <i className="ri-arrow-down-s-line" /> Gérer
-        </>
-      )}
-    </button>
-  );
+  const toggle = <ExpandToggle expanded={expanded} onToggle={() => setExpanded((e) => !e)} collapsed="Gérer" />;
   const id = (name: string) => `fitment-${name}-${variantId}`;
   const chosen = fields.vehicle_id !== '';
 
@@ -96,15 +85,9 @@ export function VehicleFitmentCard({ variantId, label }: { variantId: string; la
                 <li key={f.id} className="list-group-item d-flex align-items-center gap-2" data-testid="fitment">
                   <span className="fw-semibold">{f.vehicle_label}</span>
                   {f.note && <small className="text-muted">— {f.note}</small>}
-                  <button
-                    type="button"
-                    className="btn btn-sm btn-soft-danger ms-auto"
-                    title="Retirer"
-                    aria-label="Retirer"
-                    onClick={() => void onRemove(f)}
-                  >
-                    <i className="ri-close-line" />
-                  </button>
+<span className="ms-auto">
+                    <RemoveButton title="Retirer" onClick={() => void onRemove(f)} />
+                  </span>
                 </li>
               ))}
             </ul>

@@ -1,18 +1,16 @@
 // "Tarifs grossistes (B2B)": the quantity tiers of one variant, edited locally and saved whole.
 // The server sorts and checks them.
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { errorMessage } from '../core/api';
 import { AmountInput, Card, Notices, SearchSelect } from '../core/components';
 import { formatGnf } from '../core/format';
 import { fetchTiers, replaceTiers } from './api';
+import { RemoveButton, useVariantRows } from './cardParts';
 import type { Variant } from './records';
 import { CLEAR_TIERS_QUESTION, tierRow, tiersBody, tiersSavedText, type TierRow } from './packagingRules';
 
 export function WholesaleTiersCard({ variants }: { variants: Variant[] }) {
   const [chosenId, setChosenId] = useState(variants[0]?.id ?? '');
-  const [rows, setRows] = useState<TierRow[]>([]);
-  const [error, setError] = useState('');
-  const [success, setSuccess] = useState('');
   const [saving, setSaving] = useState(false);
   const current = variants.find((v) => v.id === chosenId) ?? variants[0];
   const variantId = current?.id ?? '';
@@ -21,27 +19,9 @@ export function WholesaleTiersCard({ variants }: { variants: Variant[] }) {
     [variants],
   );
 
-  useEffect(() => {
-    if (!variantId) return;
-    let live = true;
-    setError('');
-    setSuccess('');
-    fetchTiers(variantId).then(
-      (list) => live && setRows(list.map(tierRow)),
-      (e) => {
-        if (!live) return;
-        setError(errorMessage(e));
-        setRows([]);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [variantId]);
+  const { rows, setRows, setRow, removeRow, error, setError, success, setSuccess } = useVariantRows(variantId, fetchTiers, tierRow);
 
   if (!current) return null;
-
-  const setRow = (index: number, change: Partial<TierRow>) => setRows((all) => all.map((r, i) => (i === index ? { ...r, ...change } : r)));
 
   async function onSave() {
     if (rows.length === 0 && !window.confirm(CLEAR_TIERS_QUESTION)) return;
@@ -111,15 +91,7 @@ export function WholesaleTiersCard({ variants }: { variants: Variant[] }) {
                   />
                 </td>
                 <td>
-                  <button
-                    type="button"
-                    className="btn btn-sm btn-soft-danger"
-                    title="Retirer"
-                    aria-label="Retirer"
-                    onClick={() => setRows((all) => all.filter((_, j) => j !== i))}
-                  >
-                    <i className="ri-close-line" />
-                  </button>
+                  <RemoveButton title="Retirer" onClick={() => removeRow(i)} />
                 </td>
               </tr>
             ))}
@@ -127,7 +99,7 @@ export function WholesaleTiersCard({ variants }: { variants: Variant[] }) {
         </table>
       )}
       <div className="d-flex gap-2">
-        <button type="button" className="btn btn-sm btn-light" onClick={() => setRows((all) => [...all, { min_quantity: '', unit_price: '' }])}>
+        <button type="button" className="btn btn-sm btn-light" onClick={() => setRows((all) => [...all, { min_quantity: '', unit_price: '' } as TierRow])}>
           <i className="ri-add-line me-1" />
           Ajouter un palier
         </button>
