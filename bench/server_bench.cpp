@@ -416,8 +416,12 @@ void BM_ImportFitments(benchmark::State& state) {
       [&] {
         const httplib::MultipartFormDataItems items = {{"file", csv, "compatibilites.csv", "text/csv"}};
         auto r = c->Post("/api/v1/import/fitments", h, items);
-        if (!r || r->status != 200) return r ? r->status : 0;
-        return nlohmann::json::parse(r->body)["created"] == 5000 ? 200 : 0;
+        const bool whole = r && r->status == 200 && nlohmann::json::parse(r->body)["created"] == 5000;
+        if (!whole)
+          std::fprintf(stderr, "import : %s %s\n",
+                       r ? std::to_string(r->status).c_str() : httplib::to_string(r.error()).c_str(),
+                       r ? r->body.substr(0, 400).c_str() : "");
+        return whole ? 200 : 0;
       },
       sheet);
 }
