@@ -2,6 +2,7 @@
 
 #include "catalogue/records.hpp"
 #include "catalogue/vehicles/records.hpp"
+#include "catalogue/vehicles/service.hpp"
 #include "http/body.hpp"
 #include "import/rules.hpp"
 
@@ -49,6 +50,7 @@ Result<FitmentReport> import_fitments(db::Connection& db, const std::vector<http
 
   FitmentReport report;
   report.total_rows = data.size();
+  catalogue::vehicles::VehicleIndex register_(db);
   for (const auto* row : data) {
     auto refuse = [&](const std::string& message) { report.errors.push_back({row->number, message}); };
     auto fields = read_fitment_row(row->cells, columns);
@@ -63,16 +65,12 @@ Result<FitmentReport> import_fitments(db::Connection& db, const std::vector<http
     }
     const catalogue::vehicles::VehicleFields vehicle{fields->make, fields->model, fields->year_from, fields->year_to,
                                                      fields->trim};
-    auto vehicle_id = catalogue::vehicles::find_vehicle(db, vehicle);
-    if (vehicle_id) {
-      if (catalogue::vehicles::fitment_exists(db, *variant, *vehicle_id)) {
-        refuse("Cet article est déjà déclaré compatible avec ce véhicule.");
-        continue;
-      }
-    } else {
-      vehicle_id = catalogue::vehicles::insert_vehicle(db, vehicle);
+    const auto vehicle_id = register_.find_or_add(db, vehicle);
+    if (catalogue::vehicles::fitment_exists(db, *variant, vehicle_id)) {
+      refuse("Cet article est déjà déclaré compatible avec ce véhicule.");
+      continue;
     }
-    catalogue::vehicles::insert_fitment(db, *variant, *vehicle_id, std::nullopt);
+    catalogue::vehicles::insert_fitment(db, *variant, vehicle_id, std::nullopt);
     ++report.created;
   }
   return report;
