@@ -2,7 +2,7 @@
 // and payment forms, and the supplier documents.
 import { useState } from 'react';
 import { AmountInput, OutAmount, RowActionItem, RowActions } from '../core/components';
-import { openTokenPdf } from '../core/documents';
+import { openTokenPdf } from '../core/apiDocuments';
 import { formatGnf, formatMoney } from '../core/format';
 import { formatMoneyGnf, moneyText, parseMoney, ZERO } from '../core/money';
 import { fetchSupplierPayments, supplierDocuments } from './api';

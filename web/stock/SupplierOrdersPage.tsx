@@ -5,7 +5,7 @@ import type { Product } from '../catalogue';
 import { errorMessage } from '../core/api';
 import { useAuth } from '../core/auth';
 import { Alert, AmountInput, DataTable, Modal, Notices, PageTitle, RowActionItem, RowActions, SearchSelect, type DataTableColumn } from '../core/components';
-import { openApiPdf } from '../core/documents';
+import { openApiPdf } from '../core/apiDocuments';
 import { formatGnf, formatQty } from '../core/format';
 import { parseMoney, ZERO } from '../core/money';
 import { quantityOf, quantityText } from '../core/quantity';
