@@ -46,14 +46,19 @@ const LineRow = memo(function LineRow({ index, line, option, choices, currency, 
               onChange={(e) => onLine(index, { label: e.target.value })}
             />
           ) : (
-            <SearchSelect
+            <>
+              <label className="visually-hidden" htmlFor={'po-line-variant-' + n}>
+                {'Produit de la ligne ' + n}
+              </label>
+              <SearchSelect
               id={'po-line-variant-' + n}
               size="sm"
               value={line.variant_id}
               options={choices}
               placeholder="Rechercher un produit…"
               onChange={(v) => onLine(index, { variant_id: v, packaging_id: null })}
-            />
+              />
+            </>
           )}
         </div>
         <div className="col-md-2">

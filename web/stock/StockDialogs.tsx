@@ -107,8 +107,8 @@ function useOption(options: readonly VariantOption[], id: string): VariantOption
   return useMemo(() => options.find((o) => o.id === id), [options, id]);
 }
 
-function Book({ value, unit }: { value: Quantity | null; unit: string }) {
-  return <input className="form-control" readOnly value={value === null ? '—' : formatQty(quantityText(value), unit)} aria-readonly="true" />;
+function Book({ id, value, unit }: { id: string; value: Quantity | null; unit: string }) {
+  return <input id={id} className="form-control" readOnly value={value === null ? '—' : formatQty(quantityText(value), unit)} />;
 }
 
 // ---- restock ----
@@ -455,7 +455,7 @@ export function TransferDialog({ open, lists, levels, busy, error, onError, onCa
           <label className="form-label" htmlFor="transfer-book">
             Disponible à la source
           </label>
-          <Book value={book} unit={unitLabel(option)} />
+          <Book id="transfer-book" value={book} unit={unitLabel(option)} />
         </div>
         {book !== null && q > book && <div className="col-12 text-warning small">Quantité supérieure au stock disponible à la source.</div>}
         <div className="col-12">
