@@ -457,7 +457,7 @@ export function TransferDialog({ open, lists, levels, busy, error, onError, onCa
           </label>
           <Book id="transfer-book" value={book} unit={unitLabel(option)} />
         </div>
-        {book !== null && q > book && <div className="col-12 text-warning small">Quantité supérieure au stock disponible à la source.</div>}
+        {book !== null && q > book && <div className="col-12 text-warning-emphasis small">Quantité supérieure au stock disponible à la source.</div>}
         <div className="col-12">
           <label className="form-label" htmlFor="transfer-note">
             Note
@@ -617,7 +617,7 @@ export function LossDialog({ open, lists, levels, busy, error, onError, submit, 
       {book !== null && (
         <div className="alert alert-warning py-2" data-testid="loss-book">
           Stock actuel : <strong>{formatQty(quantityText(book))}</strong> {unitLabel(option)}
-          {q > book && <div className="text-danger">⚠ Quantité supérieure au stock disponible</div>}
+          {q > book && <div className="text-danger-emphasis">⚠ Quantité supérieure au stock disponible</div>}
         </div>
       )}
       <div>

@@ -163,7 +163,7 @@ export function StockLevelsPage() {
       value: (l) => Number(quantityOf(l.reserved)),
       render: (l) =>
         quantityOf(l.reserved) > 0n ? (
-          <span className="text-warning fw-semibold" title="Déjà facturé, pas encore sorti du stock">
+          <span className="text-warning-emphasis fw-semibold" title="Déjà facturé, pas encore sorti du stock">
             {formatQty(quantityText(quantityOf(l.reserved)), l.unit)}
           </span>
         ) : (
@@ -204,7 +204,7 @@ export function StockLevelsPage() {
             <button type="button" className="btn btn-sm btn-soft-success" title="Enregistrer" aria-label="Enregistrer" onClick={() => void saveThreshold()}>
               <i className="ri-check-line" />
             </button>
-            <button type="button" className="btn btn-sm btn-soft-secondary" title="Annuler" aria-label="Annuler" onClick={() => setEditing(null)}>
+            <button type="button" className="btn btn-sm btn-light" title="Annuler" aria-label="Annuler" onClick={() => setEditing(null)}>
               <i className="ri-close-line" />
             </button>
           </div>

@@ -271,7 +271,7 @@ export function SupplierAccountsPage() {
         emptyText="Aucun fournisseur."
         columns={columns}
         headerActions={
-          <button type="button" className="btn btn-sm btn-soft-secondary" disabled={busy} onClick={() => void assignCodes()}>
+          <button type="button" className="btn btn-sm btn-light" disabled={busy} onClick={() => void assignCodes()}>
             <i className="ri-hashtag me-1" aria-hidden="true" />
             Attribuer les codes
           </button>
@@ -321,7 +321,7 @@ export function SupplierAccountsPage() {
             </ul>
             <div hidden={tab !== 'ledger'}>
                 <div className="text-end mb-2">
-                  <button type="button" className="btn btn-sm btn-soft-secondary" onClick={() => void openSupplierDocument('statement', open.supplier.id, fail)}>
+                  <button type="button" className="btn btn-sm btn-light" onClick={() => void openSupplierDocument('statement', open.supplier.id, fail)}>
                     <i className="ri-file-pdf-line me-1" aria-hidden="true" />
                     Relevé PDF
                   </button>

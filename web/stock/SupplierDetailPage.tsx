@@ -209,7 +209,7 @@ export function SupplierDetailPage() {
           <Card
             title="Grand livre fournisseur"
             actions={
-              <button type="button" className="btn btn-sm btn-soft-secondary" onClick={() => void openSupplierDocument('statement', supplier.id, fail)}>
+              <button type="button" className="btn btn-sm btn-light" onClick={() => void openSupplierDocument('statement', supplier.id, fail)}>
                 <i className="ri-file-pdf-line me-1" aria-hidden="true" />
                 Relevé PDF
               </button>

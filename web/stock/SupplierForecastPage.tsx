@@ -80,7 +80,7 @@ export function SupplierForecastPage() {
       header: 'Qté conseillée',
       headerClassName: 'text-end',
       className: 'text-end',
-      render: (r) => <span className="text-warning fw-semibold">{String(r.recommended_quantity)}</span>,
+      render: (r) => <span className="text-warning-emphasis fw-semibold">{String(r.recommended_quantity)}</span>,
     },
     { key: 'supplier', header: 'Fournisseur', render: (r) => supplierName(r.preferred_supplier_id) },
   ];

@@ -511,7 +511,7 @@ export function SupplierOrdersPage() {
             onRate={(rate) => setHeader((h) => ({ ...h, rate }))}
           />
         </div>
-        <button type="button" className="btn btn-sm btn-soft-secondary mb-2" onClick={() => setGridOpen(true)}>
+        <button type="button" className="btn btn-sm btn-light mb-2" onClick={() => setGridOpen(true)}>
           <i className="ri-grid-line me-1" aria-hidden="true" />
           Saisir par grille
         </button>
@@ -708,7 +708,7 @@ export function SupplierOrdersPage() {
                             />
                             <button
                               type="button"
-                              className="btn btn-soft-secondary"
+                              className="btn btn-light"
                               title={'Recevoir le reste (' + quantityText(remainder) + ')'}
                               aria-label={'Recevoir le reste (' + quantityText(remainder) + ')'}
                               disabled={quantityOf(item.received_qty) >= quantityOf(item.quantity)}
