@@ -101,7 +101,7 @@ std::vector<db::Migration> schema_migrations() {
                       verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
                       treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
                       offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
-                      loyalty::migrations,   invoicing::migrations,  commissions::migrations}) {
+                      loyalty::migrations,   invoicing::migrations,  commissions::migrations,  messaging::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

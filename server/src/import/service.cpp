@@ -12,7 +12,7 @@ namespace zelko::imports {
 
 namespace {
 
-bool blank(const http::SheetRow& row) {
+bool blank(const SheetRow& row) {
   return std::all_of(row.cells.begin(), row.cells.end(), [](const std::string& c) { return http::trim(c).empty(); });
 }
 
@@ -33,14 +33,14 @@ Result<std::int64_t> variant_by_code(db::Connection& db, const std::string& code
 
 }  // namespace
 
-Result<FitmentReport> import_fitments(db::Connection& db, const std::vector<http::SheetRow>& rows) {
-  const auto header = std::find_if(rows.begin(), rows.end(), [](const http::SheetRow& r) { return !blank(r); });
+Result<FitmentReport> import_fitments(db::Connection& db, const std::vector<SheetRow>& rows) {
+  const auto header = std::find_if(rows.begin(), rows.end(), [](const SheetRow& r) { return !blank(r); });
   if (header == rows.end()) return field_error("file", "Le fichier est vide.");
   const auto columns = fitment_columns(header->cells);
   if (const auto missing = missing_fitment_columns(columns); !missing.empty())
     return field_error("file", std::string(missing.size() > 1 ? "Colonnes manquantes : " : "Colonne manquante : ") +
                                    joined(missing) + ". Colonnes attendues : " + joined(fitment_column_names()) + ".");
-  std::vector<const http::SheetRow*> data;
+  std::vector<const SheetRow*> data;
   for (auto it = header + 1; it != rows.end(); ++it)
     if (!blank(*it)) data.push_back(&*it);
   if (data.empty()) return field_error("file", "Le fichier ne contient aucune ligne à importer.");
