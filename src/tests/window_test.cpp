@@ -118,10 +118,12 @@ TEST_F(ShellWindows, SplashFirstThenMainMaximizedAfterTheMinimum) {
   EXPECT_EQ(number(*restored, "width"), 1024);
   EXPECT_EQ(number(*restored, "height"), 700);
 
-  // Main shows the embedded index.html, with the server up.
+  // Main shows the embedded client, with the server up. The address is read after the load event, by which
+  // time the client's router may already have sent a signed-out user to its login route.
   const auto loaded = shell.line("loaded main");
   ASSERT_TRUE(loaded);
-  EXPECT_EQ(field(*loaded, "uri"), "zelko://app/index.html");
+  const auto uri = field(*loaded, "uri");
+  EXPECT_TRUE(uri == "zelko://app/index.html" || uri == "zelko://app/login") << uri;
   const auto result = eval_result(shell);
   EXPECT_EQ(result["server"], true);
 
