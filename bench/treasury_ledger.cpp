@@ -10,6 +10,7 @@
 #include "core/json.hpp"
 #include "db/database.hpp"
 #include "support/server_process.hpp"
+#include "timing.hpp"
 #include "treasury/service.hpp"
 
 #include <httplib.h>
@@ -28,6 +29,7 @@
 
 namespace {
 
+using namespace zelko::bench;
 using nlohmann::json;
 using zelko::test::ServerProcess;
 namespace treasury = zelko::treasury;
@@ -35,34 +37,6 @@ namespace treasury = zelko::treasury;
 const char* kPhone = "+224620000001";
 const char* kPassword = "mot-de-passe-bench";
 constexpr int kAccounts = 4;
-
-int setting(const char* name, int fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::atoi(v) : fallback;
-}
-
-double ms_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Figures {
-  double p50 = 0, p99 = 0;
-};
-
-Figures figures(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  auto at = [&](double q) {
-    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
-  };
-  return {at(0.5), at(0.99)};
-}
-
-zelko::Settings settings_of(const std::filesystem::path& home) {
-  zelko::Settings settings;
-  settings.data_dir = home / "data";
-  settings.config_dir = home / "config" / "com.zelko.caisse";
-  return settings;
-}
 
 // The floor: one account's rows as stored, newest first, written as the same JSON records.
 std::string rows_as_json(zelko::db::Connection& db, std::int64_t account) {

@@ -14,6 +14,7 @@
 #include "distribution/routes.hpp"
 #include "expenses/routes.hpp"
 #include "files/routes.hpp"
+#include "fx/routes.hpp"
 #include "import/routes.hpp"
 #include "invoicing/routes.hpp"
 #include "local/pin/routes.hpp"
@@ -83,6 +84,7 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, treasury::routes());
   add(router, expenses::routes());
   add(router, commissions::routes());
+  add(router, fx::routes());
   add(router, messaging::routes());
   add(router, pos::routes());
   add(router, invoicing::routes());
@@ -101,7 +103,7 @@ std::vector<db::Migration> schema_migrations() {
                       verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
                       treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
                       offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
-                      loyalty::migrations,   invoicing::migrations,  commissions::migrations}) {
+                      loyalty::migrations,   invoicing::migrations,  commissions::migrations,  fx::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

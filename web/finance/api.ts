@@ -6,6 +6,21 @@ import type {
   AccountEditBody,
   AvailableCurrencies,
   CommissionEntry,
+  CurrencyRate,
+  FxChargeBody,
+  FxDeal,
+  FxDealBody,
+  FxExposure,
+  FxMargin,
+  FxPartyBalance,
+  FxPartyType,
+  FxPosition,
+  FxRealized,
+  FxSettleBody,
+  FxStatementRow,
+  FxSupplierPaymentBody,
+  FxSupplierPaymentReply,
+  NamedSupplier,
   CommissionPayBody,
   CommissionPayout,
   Expense,
@@ -117,3 +132,44 @@ export async function fetchCustomers(): Promise<NamedCustomer[]> {
   return (await api.get<NamedCustomer[]>('/customers/')).data;
 }
 
+export async function fetchCurrencyRates(): Promise<CurrencyRate[]> {
+  return (await api.get<CurrencyRate[]>('/currency/rates')).data;
+}
+export async function fetchSuppliers(): Promise<NamedSupplier[]> {
+  return (await api.get<NamedSupplier[]>('/suppliers')).data;
+}
+
+export async function fetchFxDeals(): Promise<FxDeal[]> {
+  return (await api.get<FxDeal[]>('/fx/deals')).data;
+}
+export async function postFxDeal(body: FxDealBody): Promise<void> {
+  await api.post('/fx/deals', body);
+}
+export async function fetchFxPositions(): Promise<FxPosition[]> {
+  return (await api.get<FxPosition[]>('/fx/positions')).data;
+}
+export async function fetchFxMargin(): Promise<FxMargin> {
+  return (await api.get<FxMargin>('/fx/margin')).data;
+}
+export async function postFxSupplierPayment(body: FxSupplierPaymentBody): Promise<FxSupplierPaymentReply> {
+  return (await api.post<FxSupplierPaymentReply>('/fx/supplier-payment', body)).data;
+}
+export async function fetchFxExposure(): Promise<FxExposure> {
+  return (await api.get<FxExposure>('/fx/exposure')).data;
+}
+export async function fetchFxParties(partyType?: FxPartyType): Promise<FxPartyBalance[]> {
+  return (await api.get<FxPartyBalance[]>('/fx/parties', { params: partyType ? { party_type: partyType } : undefined })).data;
+}
+export async function fetchFxRealized(): Promise<FxRealized> {
+  return (await api.get<FxRealized>('/fx/realized')).data;
+}
+const partyPath = (partyType: FxPartyType, partyId: string) => `/fx/parties/${id(partyType)}/${id(partyId)}`;
+export async function postFxCharge(partyType: FxPartyType, partyId: string, body: FxChargeBody): Promise<void> {
+  await api.post(partyPath(partyType, partyId) + '/charge', body);
+}
+export async function postFxSettlement(partyType: FxPartyType, partyId: string, body: FxSettleBody): Promise<{ gain_loss_gnf: string }> {
+  return (await api.post<{ gain_loss_gnf: string }>(partyPath(partyType, partyId) + '/settle', body)).data;
+}
+export async function fetchFxStatement(partyType: FxPartyType, partyId: string, currency: string): Promise<FxStatementRow[]> {
+  return (await api.get<FxStatementRow[]>(partyPath(partyType, partyId) + '/statement', { params: { currency_code: currency } })).data;
+}

@@ -1,5 +1,5 @@
 // Finance: the treasury accounts and ledger, the third parties and their pages, the expenses and the
-// commissions, for the back office; the currency desk and the history takeover are still to come.
+// commissions, for the back office, and the currency desk; the history takeover is still to come.
 // Every menu entry but the takeover's asks for the treasury right.
 import { lazy } from 'react';
 import type { AreaManifest, MenuPlacement } from '../core/area';
@@ -10,6 +10,8 @@ const TreasuryLedgerPage = lazy(() => import('./TreasuryLedgerPage').then((m) =>
 const TreasuryThirdPartiesPage = lazy(() => import('./TreasuryThirdPartiesPage').then((m) => ({ default: m.TreasuryThirdPartiesPage })));
 const ThirdPartyDetailPage = lazy(() => import('./ThirdPartyDetailPage').then((m) => ({ default: m.ThirdPartyDetailPage })));
 const ExpensesPage = lazy(() => import('./ExpensesPage').then((m) => ({ default: m.ExpensesPage })));
+const FxDeskPage = lazy(() => import('./FxDeskPage').then((m) => ({ default: m.FxDeskPage })));
+const FxPartiesPage = lazy(() => import('./FxPartiesPage').then((m) => ({ default: m.FxPartiesPage })));
 const CommissionsPage = lazy(() => import('./CommissionsPage').then((m) => ({ default: m.CommissionsPage })));
 
 function entry(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement[] {
@@ -29,8 +31,8 @@ export const financeManifest: AreaManifest = {
       menu: entry('ti', 'Tiers (agents, cambistes)'),
     },
     { path: '/treasury/third-parties/:thirdPartyId', open: BACK_OFFICE, screen: ThirdPartyDetailPage },
-    { path: '/fx', open: BACK_OFFICE, planned: 'FxDeskPage', menu: entry('oc', 'Opérations de change', { end: true }) },
-    { path: '/fx/tiers', open: BACK_OFFICE, planned: 'FxPartiesPage', menu: entry('dt', 'Tiers en devise') },
+    { path: '/fx', open: BACK_OFFICE, screen: FxDeskPage, menu: entry('oc', 'Opérations de change', { end: true }) },
+    { path: '/fx/tiers', open: BACK_OFFICE, screen: FxPartiesPage, menu: entry('dt', 'Tiers en devise') },
     {
       path: '/expenses',
       open: BACK_OFFICE,

@@ -201,3 +201,153 @@ export interface ExpenseFilters {
   category_id: string;
 }
 
+// Foreign exchange. Rates are GNF for one unit of the currency, as decimal texts.
+export type FxDirection = 'buy' | 'sell';
+export type FxSide = 'payable' | 'receivable';
+export type FxPartyType = 'supplier' | 'customer' | 'third_party';
+
+export interface FxDeal {
+  id: string;
+  deal_date: string;
+  reference: string | null;
+  direction: FxDirection;
+  currency_code: string;
+  fx_amount: string;
+  rate: string;
+  gnf_amount: string;
+  gnf_account_id: string;
+  fx_account_id: string;
+  third_party_id: string | null;
+  note: string | null;
+}
+
+export interface FxPosition {
+  currency_code: string;
+  position: string;
+  avg_buy_rate: string;
+  gnf_value_at_avg: string;
+}
+
+export interface FxMargin {
+  avg_buy_rate: string;
+  avg_sell_rate: string;
+  spread: string;
+  realized_margin: string;
+}
+
+export interface FxPartyBalance {
+  party_type: FxPartyType;
+  party_id: string;
+  party_name: string;
+  side: FxSide;
+  currency_code: string;
+  fx_balance: string;
+  avg_rate: string | null;
+  market_rate: string | null;
+  book_gnf: string;
+  unrealized_gnf: string | null;
+}
+
+export interface FxExposureRow {
+  currency_code: string;
+  market_rate: string | null;
+  vault_fx: string;
+  receivable_fx: string;
+  payable_fx: string;
+  net_fx: string;
+  unrealized_gnf: string | null;
+}
+
+export interface FxExposure {
+  currencies: FxExposureRow[];
+}
+
+export interface FxRealizedRow {
+  id: string;
+  entry_date: string;
+  party_name: string;
+  party_type: FxPartyType;
+  fx_amount: string;
+  currency_code: string;
+  rate: string;
+  book_gnf: string;
+  gnf_value: string;
+  gain_loss_gnf: string;
+}
+
+export interface FxRealized {
+  total_gnf: string;
+  by_currency: { currency_code: string; gain_loss_gnf: string }[];
+  rows: FxRealizedRow[];
+}
+
+export interface FxStatementRow {
+  id: string;
+  entry_date: string;
+  kind: string;
+  side: FxSide;
+  note: string | null;
+  fx_amount: string;
+  currency_code: string;
+  rate: string;
+  gnf_value: string;
+  gain_loss_gnf: string | null;
+  balance_fx: string | null;
+}
+
+export interface CurrencyRate {
+  currency_code: string;
+  buy_rate: string | null;
+  sell_rate: string | null;
+  rate_to_base: string | null;
+}
+
+export interface NamedSupplier {
+  id: string;
+  name: string;
+  balance: string;
+}
+
+export interface FxDealBody {
+  direction: FxDirection;
+  currency_code: string;
+  fx_amount: string;
+  rate: string;
+  gnf_account_id: string;
+  fx_account_id: string;
+  third_party_id: string | null;
+  note: string | null;
+}
+
+export interface FxSupplierPaymentBody {
+  supplier_id: string;
+  third_party_id: string;
+  currency_code: string;
+  fx_amount: string;
+  rate: string;
+  reimburse_account_id: string | null;
+  reimburse_amount: string | null;
+}
+
+export interface FxSupplierPaymentReply {
+  payment_reference: string;
+  gnf_amount: string;
+  third_party_balance: string;
+}
+
+export interface FxChargeBody {
+  side: FxSide;
+  currency_code: string;
+  fx_amount: string;
+  rate: string;
+  note: string | null;
+}
+
+export interface FxSettleBody {
+  side: FxSide;
+  currency_code: string;
+  fx_amount: string;
+  rate: string;
+  account_id: string | null;
+  note: string | null;
+}

@@ -12,7 +12,8 @@ export interface PageState {
   fail: (message: string) => void;
   succeed: (message: string) => void;
   clear: () => void;
-  // Resolves true when the server took the write. `success` may be made from the reply.
+  // Resolves true as soon as the server took the write (the lists then reload). `success` may be made
+  // from the reply.
   // `failed` also hears the failure's text (a dialog that repeats it at its top).
   write: <T>(
     call: () => Promise<T>,
@@ -50,7 +51,8 @@ export function usePage(): PageState {
       } finally {
         setBusy(false);
       }
-      if (reload) await reload();
+      // The lists reload behind: the caller's form is reset at once, never after what is typed next.
+      if (reload) void reload();
       return true;
     },
     [],

@@ -10,7 +10,7 @@
 
 namespace zelko::messaging {
 
-// The phone of the customer or third party a ledger entry names, the customer's first.
+// The phone of the customer, third party or supplier a ledger entry names, in that order.
 std::optional<std::string> ledger_entry_phone(db::Connection& db, std::int64_t entry_id);
 
 }  // namespace zelko::messaging
