@@ -8,8 +8,8 @@
 #include "core/crypto.hpp"
 #include "db/database.hpp"
 #include "fx/service.hpp"
+#include "support.hpp"
 #include "support/server_process.hpp"
-#include "timing.hpp"
 #include "treasury/service.hpp"
 #include "treasury/third_parties/service.hpp"
 
