@@ -3,10 +3,11 @@
 // third party; a claim on a customer settled in part then in full from the preview, and the
 // differences realised.
 import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { blockingViolations } from '../support/axe';
-import { launchBrowser, newContext } from '../support/browser';
-import { apiCall, createUser, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../support/fixtures';
+import { launchBrowser } from '../support/browser';
+import { apiCall, createUser, signIn, startProvisionedServer, type ProvisionedServer, type Session } from '../support/fixtures';
+import { menuItem, nbsp, signedPages, success } from './support';
 
 interface Account {
   id: string;
@@ -18,17 +19,12 @@ interface Party {
   balance: string;
 }
 
-const nbsp = (s: string | null) => (s ?? '').replace(/[\u202f\u00a0]/g, ' ').replace(/\s+/g, ' ').trim();
-// A row menu's entry by the end of its name (its icon's glyph comes first).
-const menuItem = (page: Page, label: string) =>
-  page.getByRole('menuitem', { name: new RegExp('(^|\\W)' + label.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$') });
 
 describe('foreign exchange', () => {
   let srv: ProvisionedServer;
   let browser: Browser;
   let manager: Session;
   let agentId = '';
-  const pages: Page[] = [];
 
   beforeAll(async () => {
     srv = await startProvisionedServer();
@@ -53,9 +49,7 @@ describe('foreign exchange', () => {
     expect(invoice.status).toBe(201);
     browser = await launchBrowser();
   }, 180_000);
-  afterEach(async () => {
-    await Promise.all(pages.splice(0).map((p) => p.context().close()));
-  });
+  const openAs = signedPages(() => ({ browser, srv }));
   afterAll(async () => {
     await browser?.close();
     await srv?.stop();
@@ -64,16 +58,8 @@ describe('foreign exchange', () => {
   const get = async <T>(path: string) => (await apiCall<T>(srv, 'GET', path, undefined, manager.accessToken)).body;
   const balanceOf = async (name: string) => (await get<Account[]>('/treasury/accounts')).find((a) => a.name === name)!.current_balance;
 
-  async function open(path: string): Promise<Page> {
-    const context = await newContext(browser, srv);
-    await useSession(context, manager);
-    const page = await context.newPage();
-    pages.push(page);
-    await page.goto(srv.origin + path);
-    return page;
-  }
+  const open = (path: string) => openAs(path, manager);
 
-  const success = (page: Page, text: string) => page.locator('.alert-success', { hasText: text }).waitFor();
   async function pick(page: Page, label: string, option: string) {
     await page.getByLabel(label, { exact: true }).click();
     await page.getByRole('option', { name: option }).click();

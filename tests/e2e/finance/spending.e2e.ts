@@ -1,12 +1,13 @@
 // Expenses and commissions against the real server, signed in as a manager: the default categories,
 // an expense posted and one out of the treasury with the filters and the total; the commissions an
 // issued invoice earns its introducer, paid per beneficiary. A cashier is offered none of the finance
-// screens and is refused their calls; the six screens read whole at two desktop sizes.
+// screens and is refused their calls; the eight screens read whole at two desktop sizes.
 import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { blockingViolations } from '../support/axe';
-import { launchBrowser, newContext } from '../support/browser';
-import { apiCall, createUser, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../support/fixtures';
+import { launchBrowser } from '../support/browser';
+import { apiCall, createUser, signIn, startProvisionedServer, type ProvisionedServer, type Session } from '../support/fixtures';
+import { menuItem, nbsp, signedPages, success } from './support';
 
 interface Account {
   id: string;
@@ -23,11 +24,7 @@ interface Commission {
   amount: string;
 }
 
-const nbsp = (s: string | null) => (s ?? '').replace(/[\u202f\u00a0]/g, ' ').replace(/\s+/g, ' ').trim();
-// A row menu's entry by the end of its name (its icon's glyph comes first).
-const menuItem = (page: Page, label: string) =>
-  page.getByRole('menuitem', { name: new RegExp('(^|\\W)' + label.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$') });
-const FINANCE_PATHS = ['/treasury/accounts', '/treasury/ledger', '/treasury/third-parties', '/expenses', '/commissions'];
+const FINANCE_PATHS = ['/treasury/accounts', '/treasury/ledger', '/treasury/third-parties', '/fx', '/fx/tiers', '/expenses', '/commissions'];
 
 describe('expenses and commissions', () => {
   let srv: ProvisionedServer;
@@ -36,7 +33,6 @@ describe('expenses and commissions', () => {
   let cashier: Session;
   let cashAccount = '';
   let partyId = '';
-  const pages: Page[] = [];
 
   beforeAll(async () => {
     srv = await startProvisionedServer();
@@ -50,9 +46,7 @@ describe('expenses and commissions', () => {
     cashAccount = made.body.id;
     browser = await launchBrowser();
   }, 180_000);
-  afterEach(async () => {
-    await Promise.all(pages.splice(0).map((p) => p.context().close()));
-  });
+  const openAs = signedPages(() => ({ browser, srv }));
   afterAll(async () => {
     await browser?.close();
     await srv?.stop();
@@ -61,17 +55,8 @@ describe('expenses and commissions', () => {
   const get = async <T>(path: string) => (await apiCall<T>(srv, 'GET', path, undefined, manager.accessToken)).body;
   const balance = async () => (await get<Account[]>('/treasury/accounts')).find((a) => a.id === cashAccount)!.current_balance;
 
-  async function open(path: string, who: Session = manager, viewport?: { width: number; height: number }): Promise<Page> {
-    const context = await newContext(browser, srv);
-    await useSession(context, who);
-    const page = await context.newPage();
-    pages.push(page);
-    if (viewport) await page.setViewportSize(viewport);
-    await page.goto(srv.origin + path);
-    return page;
-  }
+  const open = (path: string, who: Session = manager, viewport?: { width: number; height: number }) => openAs(path, who, viewport);
 
-  const success = (page: Page, text: string) => page.locator('.alert-success', { hasText: text }).waitFor();
   const row = (page: Page, text: string) => page.locator('tbody tr', { hasText: text });
 
   it('records expenses posted and out of the treasury, with the default categories, the filters and the total', async () => {
@@ -222,7 +207,7 @@ describe('expenses and commissions', () => {
     const page = await open('/pos', cashier);
     await page.getByTestId('side-menu').waitFor();
     const menu = nbsp(await page.getByTestId('side-menu').textContent());
-    for (const label of ['Trésorerie', 'Dépenses', 'Commissions', 'Grand livre']) expect(menu).not.toContain(label);
+    for (const label of ['Trésorerie', 'Dépenses', 'Commissions', 'Grand livre', 'Opérations de change']) expect(menu).not.toContain(label);
     await page.goto(srv.origin + '/treasury/accounts');
     await expect.poll(() => new URL(page.url()).pathname).toBe('/pos');
     for (const [method, path] of [
@@ -231,6 +216,7 @@ describe('expenses and commissions', () => {
       ['GET', '/expenses'],
       ['GET', '/commissions/entries'],
       ['GET', '/treasury/third-parties'],
+      ['GET', '/fx/positions'],
     ] as const) {
       const refused = await apiCall<{ message: string }>(srv, method, path, method === 'POST' ? { account_id: cashAccount, direction: 'in', amount: '1' } : undefined, cashier.accessToken);
       expect([path, refused.status, refused.body.message]).toEqual([path, 403, 'Action réservée à la trésorerie.']);

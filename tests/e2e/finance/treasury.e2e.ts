@@ -3,10 +3,11 @@
 // its destinations; third parties with a movement in each mode, read from the preview before
 // saving, their statement and page.
 import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { blockingViolations } from '../support/axe';
-import { launchBrowser, newContext } from '../support/browser';
-import { apiCall, createUser, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../support/fixtures';
+import { launchBrowser } from '../support/browser';
+import { apiCall, createUser, signIn, startProvisionedServer, type ProvisionedServer, type Session } from '../support/fixtures';
+import { menuItem, nbsp, signedPages, success } from './support';
 
 interface Account {
   id: string;
@@ -24,17 +25,12 @@ interface Entry {
   piece_type: string;
 }
 
-const nbsp = (s: string | null) => (s ?? '').replace(/[\u202f\u00a0]/g, ' ').replace(/\s+/g, ' ').trim();
-// A row menu's entry by the end of its name (its icon's glyph comes first).
-const menuItem = (page: Page, label: string) =>
-  page.getByRole('menuitem', { name: new RegExp('(^|\\W)' + label.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$') });
 const today = () => new Date().toISOString().slice(0, 10);
 
 describe('treasury', () => {
   let srv: ProvisionedServer;
   let browser: Browser;
   let manager: Session;
-  const pages: Page[] = [];
 
   beforeAll(async () => {
     srv = await startProvisionedServer();
@@ -46,9 +42,7 @@ describe('treasury', () => {
     manager = await signIn(srv, account.phone, account.password);
     browser = await launchBrowser();
   }, 180_000);
-  afterEach(async () => {
-    await Promise.all(pages.splice(0).map((p) => p.context().close()));
-  });
+  const openAs = signedPages(() => ({ browser, srv }));
   afterAll(async () => {
     await browser?.close();
     await srv?.stop();
@@ -57,16 +51,8 @@ describe('treasury', () => {
   const get = async <T>(path: string) => (await apiCall<T>(srv, 'GET', path, undefined, manager.accessToken)).body;
   const accountId = async (name: string) => (await get<Account[]>('/treasury/accounts')).find((a) => a.name === name)!.id;
 
-  async function open(path: string): Promise<Page> {
-    const context = await newContext(browser, srv);
-    await useSession(context, manager);
-    const page = await context.newPage();
-    pages.push(page);
-    await page.goto(srv.origin + path);
-    return page;
-  }
+  const open = (path: string) => openAs(path, manager);
 
-  const success = (page: Page, text: string) => page.locator('.alert-success', { hasText: text }).waitFor();
   const row = (page: Page, text: string) => page.locator('tbody tr', { hasText: text });
   async function rowAction(page: Page, text: string, action: string) {
     await row(page, text).getByTestId('row-actions').click();
