@@ -29,6 +29,7 @@
 
 namespace {
 
+using namespace zelko::bench;
 using nlohmann::json;
 using zelko::bench::figures;
 using zelko::bench::ms_since;

@@ -15,6 +15,7 @@
 #include "distribution/routes.hpp"
 #include "expenses/routes.hpp"
 #include "files/routes.hpp"
+#include "fx/routes.hpp"
 #include "import/routes.hpp"
 #include "invoicing/routes.hpp"
 #include "local/pin/routes.hpp"
@@ -87,6 +88,7 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, treasury::routes());
   add(router, expenses::routes());
   add(router, commissions::routes());
+  add(router, fx::routes());
   add(router, messaging::routes());
   add(router, pos::routes());
   add(router, invoicing::routes());
@@ -100,13 +102,15 @@ void register_routes(http::Router& router, bool test_controls) {
 
 std::vector<db::Migration> schema_migrations() {
   std::vector<db::Migration> all = db::shared_migrations();
-  for (auto family : {stores::migrations,    auth::migrations,       local::pin::migrations,   local::sync::migrations,
-                      catalogue::migrations, promotions::migrations, currency::migrations,     customers::migrations,
-                      verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
-                      treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
-                      offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
-                      loyalty::migrations,   invoicing::migrations,  commissions::migrations,  messaging::migrations,
-                      tournees::migrations,  delivery::migrations}) {
+  for (auto family : {stores::migrations,       auth::migrations,        local::pin::migrations,
+                      local::sync::migrations,  catalogue::migrations,   promotions::migrations,
+                      currency::migrations,     customers::migrations,   verify::migrations,
+                      files::migrations,        stock::migrations,       suppliers::migrations,
+                      treasury::migrations,     expenses::migrations,    pos::migrations,
+                      pos::returns::migrations, offline::migrations,     tenant::migrations,
+                      distribution::migrations, payroll::migrations,     loyalty::migrations,
+                      invoicing::migrations,    commissions::migrations, messaging::migrations,
+                      tournees::migrations,     delivery::migrations,    fx::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

@@ -408,10 +408,10 @@ TEST(SupplierPayments, OldestFirstAdvancesForeignRatesAndReplays) {
   EXPECT_EQ(invoices_of(s, id)[0]["status"], "paid");
   EXPECT_EQ(supplier_row(s, id)["balance"], "1355000.00");  // 1 360 000 of euros less the advance
 
-  // 60 EUR at 9 500 settle 60 of the oldest 100 at 9 000: a loss of 30 000 kept as an exchange adjustment.
+  // The euro debt is 150 EUR booked 1 360 000 GNF. 60 EUR at 9 500 release 60 × 1 360 000 ÷ 150 =
+  // 544 000 of it: a loss of 26 000 kept as an exchange adjustment (the oldest invoice is marked paid first).
   ASSERT_EQ(s.post(pay, eur("60", "9500", "570000", "k3")).status, 200);
-  // 90 EUR at 8 800: the 40 left of the first (book 360 000) and all 50 of the second (book 460 000),
-  // paid 792 000: a gain of 28 000.
+  // 90 EUR at 8 800: the whole 90 left, whose book is the 816 000 left, paid 792 000: a gain of 24 000.
   ASSERT_EQ(s.post(pay, eur("90", "8800", "792000.5", "k4")).status, 200);
   EXPECT_EQ(s.post(pay, eur("1", "8800", "8802", "k5")).status, 422);  // more than 1 GNF away
   list = invoices_of(s, id);
@@ -421,7 +421,7 @@ TEST(SupplierPayments, OldestFirstAdvancesForeignRatesAndReplays) {
   for (std::size_t i = ledger.size() - 4; i < ledger.size(); ++i)
     tail.emplace_back(ledger[i]["entry_type"], ledger[i]["amount"]);
   const std::vector<std::pair<std::string, std::string>> expected{
-      {"payment", "570000.00"}, {"adjustment", "30000.00"}, {"payment", "792000.00"}, {"adjustment", "28000.00"}};
+      {"payment", "570000.00"}, {"adjustment", "26000.00"}, {"payment", "792000.00"}, {"adjustment", "24000.00"}};
   EXPECT_EQ(tail, expected);
   EXPECT_EQ(ledger[ledger.size() - 4]["note"].get<std::string>().rfind("Règlement REG-", 0), 0u);
   EXPECT_EQ(ledger[ledger.size() - 3]["note"], "Écart de change");

@@ -3,6 +3,7 @@
 // account's opening balance; an account whose balance disagrees stops the migration untouched.
 #include "db/migrations.hpp"
 #include "routes.hpp"
+#include "treasury/records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -117,4 +118,36 @@ TEST(TreasuryLedgerMigration, ABalanceThatDisagreesWithItsEntriesStopsItAndNothi
   db::Statement columns(s.db, "SELECT COUNT(*) AS n FROM pragma_table_info('ledger_entries') WHERE name = 'source'");
   columns.step();
   EXPECT_EQ(columns.get_int("n"), 1);
+}
+
+TEST(TreasuryLedgerMigration, SupplierPaymentsGetTheirSupplierAndReceiptNumbersGoOn) {
+  db::Connection db;
+  db::migrate(db, up_to(149));
+  const auto supplier = insert(db, "INSERT INTO suppliers (name, created_at) VALUES ('Batimat', 'x')");
+  db.exec(
+      "INSERT INTO supplier_payments (supplier_id, reference, idempotency_key, request, amount, payment_date,"
+      " created_at) VALUES (" +
+      std::to_string(supplier) + ", 'REG-2026-0001', 'k', '{}', 500000, '2026-10-02', 'x')");
+  const auto bank = insert(db,
+                           "INSERT INTO treasury_accounts (name, kind, current_balance, created_at)"
+                           " VALUES ('Banque', 'bank', -500000, 'x')");
+  for (const char* reference : {"'REG-2026-0001'", "'VIR-7'"})
+    db.exec(
+        "INSERT INTO ledger_entries (account_id, piece_type, entry_date, amount, balance_after, currency_code,"
+        " reference, created_at) VALUES (" +
+        std::to_string(bank) + ", 'supplier_payment', '2026-10-02', -250000, -250000, 'GNF', " + reference + ", 'x')");
+  db.exec("INSERT INTO treasury_receipt_counters (year, last) VALUES (2026, 41)");
+
+  db::migrate(db, schema_migrations());
+  db::Statement linked(db, "SELECT reference, supplier_id FROM ledger_entries ORDER BY id");
+  std::vector<std::pair<std::string, std::optional<std::int64_t>>> rows;
+  while (linked.step()) rows.emplace_back(linked.get_text("reference"), linked.get_optional_int("supplier_id"));
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::optional<std::int64_t>>>{{"REG-2026-0001", supplier},
+                                                                                    {"VIR-7", std::nullopt}}));
+  // Receipt numbers go on after the last one given, from the company's document counters.
+  EXPECT_EQ(treasury::take_receipt_sequence(db, 2026), 42);
+  EXPECT_EQ(treasury::take_receipt_sequence(db, 2027), 1);
+  db::Statement gone(db, "SELECT COUNT(*) AS n FROM sqlite_master WHERE name = 'treasury_receipt_counters'");
+  gone.step();
+  EXPECT_EQ(gone.get_int("n"), 0);
 }

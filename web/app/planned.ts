@@ -82,27 +82,7 @@ export const productionArea: AreaManifest = {
   ]),
 };
 
-export const financeArea: AreaManifest = {
-  area: 'finance',
-  routes: [
-    moved('/treasury', '/treasury/accounts'),
-    later('/treasury/accounts', 'TreasuryAccountsPage', backOffice('tc', 'Comptes', { end: true })),
-    later('/treasury/ledger', 'TreasuryLedgerPage', backOffice('gl', 'Grand livre')),
-    later('/treasury/third-parties', 'TreasuryThirdPartiesPage', backOffice('ti', 'Tiers (agents, cambistes)')),
-    later('/treasury/third-parties/:thirdPartyId', 'ThirdPartyDetailPage'),
-    later('/fx', 'FxDeskPage', backOffice('oc', 'Opérations de change', { end: true })),
-    later('/fx/tiers', 'FxPartiesPage', backOffice('dt', 'Tiers en devise')),
-    {
-      ...later('/expenses', 'ExpensesPage', backOffice('dp', 'Dépenses', { icon: 'ri-bank-card-line' })),
-      quickAction: { id: 'expenses', label: 'Dépenses', icon: 'ri-bank-card-line' },
-    },
-    later('/reprise', 'ReprisePage', backOffice('rh', "Reprise d'historique", { icon: 'ri-history-line' })),
-    later('/commissions', 'CommissionsPage', backOffice('cm', 'Commissions', { icon: 'ri-hand-coin-line' })),
-  ],
-};
-
 export const PLANNED_AREAS: readonly AreaManifest[] = [
   distributionArea,
   productionArea,
-  financeArea,
 ];

@@ -18,10 +18,10 @@ describe('route table from the manifests', () => {
       expect(routes).toHaveLength(61);
       expect(routes.filter((r) => 'redirect' in r).map((r) => r.path)).toEqual([
         '/online',
+        '/treasury',
         '/distribution',
         '/distribution/customers',
         '/production',
-        '/treasury',
       ]);
     }
     expect(routesOf('client')).toEqual([]);

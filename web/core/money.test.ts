@@ -7,8 +7,13 @@ import {
   formatMoneyIn,
   lineTotal,
   moneyText,
+  multiplyByRate,
   multiplyMoney,
   parseMoney,
+  parseRate,
+  rateText,
+  roundToFranc,
+  shareOf,
   subtractMoney,
   sumMoney,
 } from './money';
@@ -134,5 +139,26 @@ describe('formatting', () => {
     expect(nnbsp(formatMoneyGnf(parseMoney('-1500')!))).toBe('-1 500 GNF');
     expect(nnbsp(formatMoneyGnf(parseMoney('123456789012.34')!))).toBe('123 456 789 012 GNF');
     expect(nnbsp(formatMoneyIn(parseMoney('12.5')!, 'EUR'))).toBe('12,50 EUR');
+  });
+});
+
+describe('rates', () => {
+  it('reads a rate in millionths, writes it back plain, and values an amount at it half away from zero', () => {
+    expect([parseRate('8600'), parseRate('17.5'), parseRate('0.000001'), parseRate('1,5'), parseRate('')]).toEqual([8600000000n, 17500000n, 1n, null, null]);
+    expect(['8600', '17.5', '0.000001', '-2.25'].map((t) => rateText(parseRate(t) as bigint))).toEqual(['8600', '17.5', '0.000001', '-2.25']);
+    expect(moneyText(multiplyByRate(parseMoney('500') as bigint, parseRate('8600') as bigint))).toBe('4300000.00');
+    // 0.01 × 0.5 = 0.005 → 0.01; and the same below zero.
+    expect(multiplyByRate(1n, 500000n)).toBe(1n);
+    expect(multiplyByRate(-1n, 500000n)).toBe(-1n);
+    expect(multiplyByRate(1n, 499999n)).toBe(0n);
+  });
+
+  it('shares a value in proportion, and rounds to the franc with halves upwards', () => {
+    expect(moneyText(shareOf(parseMoney('8500000') as bigint, parseMoney('400') as bigint, parseMoney('1000') as bigint))).toBe('3400000.00');
+    expect(shareOf(100n, 1n, 3n)).toBe(33n);
+    expect(shareOf(200n, 1n, 3n)).toBe(67n);
+    expect(
+      [150n, 149n, 50n, 49n, 0n, -49n, -50n, -51n, -150n, -151n].map((cents) => roundToFranc(cents) / 100n),
+    ).toEqual([2n, 1n, 1n, 0n, 0n, 0n, 0n, -1n, -1n, -2n]);
   });
 });

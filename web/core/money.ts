@@ -69,3 +69,40 @@ export function amountInputText(value: string | number | null | undefined): stri
   if (amount === null) return '';
   return moneyText(amount).replace(/\.?0+$/, '');
 }
+
+// An exchange rate (GNF for one unit of a currency) as an exact count of millionths, as the server
+// keeps it; null when the text is not a decimal. Zero and negative rates are read, the caller decides.
+export type Rate = bigint;
+
+export function parseRate(value: string | number | null | undefined): Rate | null {
+  if (typeof value === 'number') return scaledFromNumber(value, 6);
+  if (typeof value !== 'string') return null;
+  return parseScaled(value, 6);
+}
+
+// A rate as a plain number for a field: "8600", "17.5".
+export function rateText(rate: Rate): string {
+  const negative = rate < 0n;
+  const digits = (negative ? -rate : rate).toString().padStart(7, '0');
+  const fraction = digits.slice(-6).replace(/0+$/, '');
+  return (negative ? '-' : '') + digits.slice(0, -6) + (fraction ? '.' + fraction : '');
+}
+
+// An amount of a currency times a rate: its GNF value, to the hundredth, half away from zero.
+export function multiplyByRate(amount: Money, rate: Rate): Money {
+  return divideRounded(amount * rate, 1_000_000n);
+}
+
+// total × part ÷ whole, to the hundredth, half away from zero (the share of a value that goes with a
+// part of an amount); whole must not be 0.
+export function shareOf(total: Money, part: Money, whole: Money): Money {
+  return whole < 0n ? divideRounded(-total * part, -whole) : divideRounded(total * part, whole);
+}
+
+// To the whole franc, halves towards +∞ (−0.5 gives 0, 0.5 gives 1).
+export function roundToFranc(amount: Money): Money {
+  const shifted = amount + 50n;
+  // bigint division truncates towards 0: floor for the negatives.
+  const francs = shifted >= 0n ? shifted / 100n : -((-shifted + 99n) / 100n);
+  return francs * 100n;
+}

@@ -6,7 +6,7 @@
 
 namespace zelko::pdf {
 
-std::string gnf(const MoneyTotal& m) {
+std::string amount_text(const MoneyTotal& m, std::string_view currency) {
   // Regrouped from the plain decimal text, so that no amount has a sign to flip or a size to overflow.
   std::string text = m.to_string();
   const bool negative = text.front() == '-';
@@ -19,12 +19,14 @@ std::string gnf(const MoneyTotal& m) {
     grouped += whole[i];
   }
   if (cents != "00") grouped += "," + cents;
-  return (negative ? "-" : "") + grouped + " GNF";
+  return (negative ? "-" : "") + grouped + " " + std::string(currency);
 }
 
 std::string date_text(const std::string& iso) {
-  if (iso.size() < 16) return iso;
-  return iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4) + " " + iso.substr(11, 5);
+  if (iso.size() < 10) return iso;
+  std::string out = iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4);
+  if (iso.size() >= 16) out += " " + iso.substr(11, 5);
+  return out;
 }
 
 std::string escape_markup(const std::string& s) {

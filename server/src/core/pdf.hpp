@@ -9,14 +9,16 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace zelko::pdf {
 
 inline constexpr double kA4Width = 595.28, kA4Height = 841.89;
 
-// "1 500 GNF", "12 345,50 GNF": spaces between thousands, a comma before hundredths.
-std::string gnf(const MoneyTotal& m);
-// "2026-12-15T08:30:05Z" → "15/12/2026 08:30".
+// "1 500 GNF", "-12 345,50 USD": spaces between thousands, a comma before hundredths.
+std::string amount_text(const MoneyTotal& m, std::string_view currency = "GNF");
+inline std::string gnf(const MoneyTotal& m) { return amount_text(m, "GNF"); }
+// "2026-12-15T08:30:05Z" → "15/12/2026 08:30"; "2026-12-15" → "15/12/2026".
 std::string date_text(const std::string& iso);
 std::string escape_markup(const std::string& s);
 // A cairo stream writer that appends to the std::string given as closure.

@@ -2,6 +2,7 @@
 
 #include "catalogue/records.hpp"
 #include "core/clock.hpp"
+#include "fx/service.hpp"
 #include "http/body.hpp"
 #include "http/body_reader.hpp"
 #include "stock/records.hpp"
@@ -76,8 +77,23 @@ Result<std::optional<int>> terms_of(const nlohmann::json& body, const char* name
   return std::optional<int>(static_cast<int>(**n));
 }
 
+fx::BalanceKey payable_in(std::int64_t supplier_id, const std::string& currency) {
+  return {fx::PartyType::Supplier, supplier_id, fx::Side::Payable, currency};
+}
+
+// An invoice in a currency is also a payable of the exchange ledger, at its book value.
 Status bill(db::Connection& db, const NewInvoice& invoice, const std::optional<std::string>& entry_note) {
   const auto id = insert_invoice(db, invoice, now_text());
+  if (invoice.fx_amount && invoice.fx_rate) {
+    fx::ChargeInput charge;
+    charge.key = payable_in(invoice.supplier_id, invoice.currency_code);
+    charge.fx_amount = *invoice.fx_amount;
+    charge.rate = *invoice.fx_rate;
+    charge.book = invoice.amount;
+    charge.note = entry_note.value_or(invoice.note.value_or("Facture fournisseur"));
+    charge.date = invoice.invoice_date;
+    if (auto c = fx::charge(db, charge, std::nullopt); !c) return c.error();
+  }
   return append_entry(db, invoice.supplier_id, EntryType::Invoice, invoice.amount, invoice.invoice_date, entry_note, id,
                       now_text());
 }
@@ -327,10 +343,15 @@ Status cancel_invoice(db::Connection& db, std::int64_t invoice_id) {
   if (invoice->status != InvoiceStatus::Open)
     return Error::conflict("Seule une facture à payer, sans règlement, peut être annulée.");
   set_invoice_status(db, invoice_id, InvoiceStatus::Cancelled);
+  const auto label = "Annulation facture " + invoice->number.value_or(std::to_string(invoice_id));
+  if (invoice->fx_amount)
+    if (auto s = fx::take_back(db, payable_in(invoice->supplier_id, invoice->currency_code), *invoice->fx_amount,
+                               invoice->amount, label);
+        !s)
+      return s;
   const auto back = invoice->amount.negated();
   if (!back) return back.error();
-  return append_entry(db, invoice->supplier_id, EntryType::Adjustment, back.value(), today(),
-                      "Annulation facture " + invoice->number.value_or(std::to_string(invoice_id)), invoice_id,
+  return append_entry(db, invoice->supplier_id, EntryType::Adjustment, back.value(), today(), label, invoice_id,
                       now_text());
 }
 
@@ -568,11 +589,13 @@ Result<std::int64_t> pay_supplier(db::Connection& db, std::int64_t supplier_id, 
     outflow->note = "Règlement fournisseur " + supplier->name;
     outflow->date = now_text().substr(0, 10);
     outflow->links.user_id = user;
+    outflow->links.supplier_id = supplier_id;
   }
 
-  // Settled oldest first; in a currency, each invoice's book value leaves the balance, the GNF paid
-  // beyond it is an exchange loss (below it a gain).
-  Money book_settled, gnf_for_settled;
+  p.reference = stock::next_number(db, "REG");
+  // Settled oldest first. In a currency the payable of the exchange ledger is settled by what it
+  // holds, its book value leaving the balance: the GNF paid beyond it is an exchange loss (below it a
+  // gain); each invoice is marked paid at its own book value. The rest is an advance.
   if (!foreign) {
     Money left = p.amount;
     for (const auto& i : open_invoices(db, supplier_id, "GNF")) {
@@ -599,25 +622,23 @@ Result<std::int64_t> pay_supplier(db::Connection& db, std::int64_t supplier_id, 
                         : share(outstanding, Quantity::from_milli(part_fx.cents()),
                                 Quantity::from_milli(outstanding_fx.cents()));
       if (!book) return book.error();
-      const auto paid_gnf = to_gnf(part_fx, *p.fx_rate);
-      if (!paid_gnf) return paid_gnf.error();
-      auto b = book_settled.plus(book.value());
-      auto g = gnf_for_settled.plus(paid_gnf.value());
-      if (!b || !g) return money_overflow();
-      book_settled = b.value();
-      gnf_for_settled = g.value();
       const auto paid = i.paid_amount.plus(book.value());
       const auto paid_fx = i.paid_fx.plus(part_fx);
       if (!paid || !paid_fx) return money_overflow();
       settle_invoice(db, i.id, paid.value(), paid_fx.value(),
                      whole ? InvoiceStatus::Paid : InvoiceStatus::PartiallyPaid);
     }
-    const auto result = gnf_for_settled.minus(book_settled);
-    if (!result) return result.error();
-    p.exchange_result = result.value();
+    const auto key = payable_in(supplier_id, *p.fx_currency);
+    const Money settled = std::min(*p.fx_amount, fx::load_balance(db, key).fx_balance);
+    if (settled.cents() > 0) {
+      auto done = fx::settle_balance(db, {key, settled, *p.fx_rate, std::nullopt, "Règlement " + p.reference}, user);
+      if (!done) return done.error();
+      const auto result = done->gnf_value.minus(done->book_released.value_or(Money()));
+      if (!result) return result.error();
+      p.exchange_result = result.value();
+    }
   }
 
-  p.reference = stock::next_number(db, "REG");
   const auto id = insert_payment(db, p, *key, user, now_text());
   const auto lowered = p.amount.negated();
   if (!lowered) return lowered.error();

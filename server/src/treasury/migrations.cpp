@@ -146,6 +146,20 @@ std::vector<db::Migration> migrations() {
       CREATE INDEX third_party_entries_party ON third_party_entries(third_party_id, id);
     )sql",
        nullptr, true},
+      {150, "supplier of a ledger entry", R"sql(
+      ALTER TABLE ledger_entries ADD COLUMN supplier_id INTEGER REFERENCES suppliers(id);
+      -- A supplier payment's entries carry the payment's reference.
+      UPDATE ledger_entries SET supplier_id =
+        (SELECT p.supplier_id FROM supplier_payments p WHERE p.reference = ledger_entries.reference)
+      WHERE piece_type = 'supplier_payment' AND reference IS NOT NULL;
+      CREATE INDEX ledger_entries_supplier ON ledger_entries(supplier_id) WHERE supplier_id IS NOT NULL;
+    )sql"},
+      {151, "receipt numbers from the company's document counters", R"sql(
+      INSERT INTO document_counters (prefix, year, last_value)
+      SELECT 'RC', year, last FROM treasury_receipt_counters WHERE true
+      ON CONFLICT (prefix, year) DO UPDATE SET last_value = max(last_value, excluded.last_value);
+      DROP TABLE treasury_receipt_counters;
+    )sql"},
   };
 }
 

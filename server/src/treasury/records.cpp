@@ -1,6 +1,8 @@
 #include "treasury/records.hpp"
 
 #include "core/json.hpp"
+#include "http/json_text.hpp"
+#include "invoicing/records.hpp"
 
 #include <array>
 
@@ -47,7 +49,8 @@ AccountRow read_account_row(const db::Statement& q) {
 constexpr const char* kEntryColumns =
     "SELECT l.id, l.entry_date, l.account_id, a.name AS account_name, l.piece_type, l.note, l.reference, l.amount,"
     " l.currency_code, l.balance_after, l.receipt_number, l.sale_id, l.payment_id, l.cash_session_id, l.user_id,"
-    " l.third_party_id, l.customer_id, l.employee_id, l.expense_id, l.commission_id, l.created_at"
+    " l.third_party_id, l.customer_id, l.employee_id, l.expense_id, l.commission_id, l.supplier_id,"
+    " l.created_at"
     " FROM ledger_entries l JOIN treasury_accounts a ON a.id = l.account_id";
 
 EntryRow read_entry_row(const db::Statement& q) {
@@ -66,10 +69,11 @@ EntryRow read_entry_row(const db::Statement& q) {
   e.currency_code = q.get_text("currency_code");
   e.balance_after = q.get_money("balance_after");
   e.receipt_number = q.get_optional_text("receipt_number");
-  e.links = {
-      q.get_optional_int("sale_id"),     q.get_optional_int("payment_id"),     q.get_optional_int("cash_session_id"),
-      q.get_optional_int("user_id"),     q.get_optional_int("third_party_id"), q.get_optional_int("customer_id"),
-      q.get_optional_int("employee_id"), q.get_optional_int("expense_id"),     q.get_optional_int("commission_id")};
+  e.links = {q.get_optional_int("sale_id"),         q.get_optional_int("payment_id"),
+             q.get_optional_int("cash_session_id"), q.get_optional_int("user_id"),
+             q.get_optional_int("third_party_id"),  q.get_optional_int("customer_id"),
+             q.get_optional_int("employee_id"),     q.get_optional_int("expense_id"),
+             q.get_optional_int("commission_id"),   q.get_optional_int("supplier_id")};
   e.created_at = q.get_text("created_at");
   return e;
 }
@@ -241,11 +245,11 @@ std::int64_t insert_entry(db::Connection& db, const EntryRow& e) {
   db::Statement(db,
                 "INSERT INTO ledger_entries (account_id, piece_type, entry_date, amount, balance_after, currency_code,"
                 " note, reference, receipt_number, sale_id, payment_id, cash_session_id, user_id, third_party_id,"
-                " customer_id, employee_id, expense_id, commission_id, created_at)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                " customer_id, employee_id, expense_id, commission_id, supplier_id, created_at)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(e.account_id, code(e.piece), e.entry_date, signed_amount, e.balance_after, e.currency_code, e.note,
                 e.reference, e.receipt_number, k.sale_id, k.payment_id, k.cash_session_id, k.user_id, k.third_party_id,
-                k.customer_id, k.employee_id, k.expense_id, k.commission_id, e.created_at)
+                k.customer_id, k.employee_id, k.expense_id, k.commission_id, k.supplier_id, e.created_at)
       .run();
   return db.last_insert_id();
 }
@@ -272,9 +276,11 @@ nlohmann::json entry_json(const EntryRow& e) {
           {"created_at", e.created_at}};
 }
 
-std::vector<EntryRow> ledger_entries(db::Connection& db, const LedgerFilter& f) {
-  // Only the filters given are written, so that the planner sees which index serves the call.
-  std::string sql = std::string(kEntryColumns) + " WHERE 1";
+namespace {
+
+// Only the filters given are written, so that the planner sees which index serves the call.
+db::Statement filtered(db::Connection& db, std::string sql, const LedgerFilter& f) {
+  sql += " WHERE 1";
   if (f.account_id) sql += " AND l.account_id = ?";
   if (f.date_from) sql += " AND l.entry_date >= ?";
   if (f.date_to) sql += " AND l.entry_date <= ?";
@@ -286,21 +292,54 @@ std::vector<EntryRow> ledger_entries(db::Connection& db, const LedgerFilter& f) 
   if (f.date_to) q.bind(++i, *f.date_to);
   q.bind(++i, f.limit.value_or(-1));
   q.bind(++i, f.offset);
-  std::vector<EntryRow> out;
-  while (q.step()) out.push_back(read_entry_row(q));
+  return q;
+}
+
+}  // namespace
+
+std::string ledger_json_text(db::Connection& db, const LedgerFilter& f) {
+  auto q = filtered(db,
+                    "SELECT l.id, l.entry_date, l.account_id, l.piece_type, l.note, l.reference, l.amount,"
+                    " l.currency_code, l.balance_after, l.receipt_number, l.created_at FROM ledger_entries l",
+                    f);
+  std::string out = "[";
+  bool first = true;
+  while (q.step()) {
+    if (!first) out += ',';
+    first = false;
+    const auto signed_amount = q.get_money("amount");
+    const bool out_going = signed_amount.is_negative();
+    // Keys in the order nlohmann-json writes `entry_json`, so that both give the same bytes.
+    out += R"({"account_id":")";
+    out += std::to_string(q.get_int("account_id"));
+    out += R"(","amount":")";
+    out += (out_going ? signed_amount.negated().value() : signed_amount).to_string();
+    out += R"(","balance_after":")";
+    out += q.get_money("balance_after").to_string();
+    out += R"(","created_at":)";
+    http::append_json_string(out, q.get_text("created_at"));
+    out += R"(,"currency_code":)";
+    http::append_json_string(out, q.get_text("currency_code"));
+    out += R"(,"direction":")";
+    out += code(out_going ? Direction::Out : Direction::In);
+    out += R"(","entry_date":)";
+    http::append_json_string(out, q.get_text("entry_date"));
+    out += R"(,"id":")";
+    out += std::to_string(q.get_int("id"));
+    out += R"(","note":)";
+    http::append_json_text_or_null(out, q.get_optional_text("note"));
+    out += R"(,"piece_type":")";
+    out += code(piece_type_of(q.get_text("piece_type")).value_or(PieceType::Manual));
+    out += R"(","receipt_number":)";
+    http::append_json_text_or_null(out, q.get_optional_text("receipt_number"));
+    out += R"(,"reference":)";
+    http::append_json_text_or_null(out, q.get_optional_text("reference"));
+    out += '}';
+  }
+  out += ']';
   return out;
 }
 
-std::int64_t take_receipt_sequence(db::Connection& db, int year) {
-  db::Statement(db,
-                "INSERT INTO treasury_receipt_counters (year, last) VALUES (?, 1)"
-                " ON CONFLICT (year) DO UPDATE SET last = last + 1")
-      .bind(1, year)
-      .run();
-  db::Statement q(db, "SELECT last FROM treasury_receipt_counters WHERE year = ?");
-  q.bind(1, year);
-  q.step();
-  return q.get_int("last");
-}
+std::int64_t take_receipt_sequence(db::Connection& db, int year) { return invoicing::next_sequence(db, "RC", year); }
 
 }  // namespace zelko::treasury

@@ -102,6 +102,7 @@ struct Links {
   std::optional<std::int64_t> employee_id;
   std::optional<std::int64_t> expense_id;
   std::optional<std::int64_t> commission_id;
+  std::optional<std::int64_t> supplier_id;
 };
 
 struct EntryRow {
@@ -131,10 +132,12 @@ struct LedgerFilter {
   std::optional<std::int64_t> limit;
   std::int64_t offset = 0;
 };
-// Newest first, in posting order.
-std::vector<EntryRow> ledger_entries(db::Connection& db, const LedgerFilter& filter);
+// The entries, newest first in posting order, as the JSON text of their `entry_json` records, written
+// straight from the rows.
+std::string ledger_json_text(db::Connection& db, const LedgerFilter& filter);
 
-// The next number of the year's receipt sequence; taken numbers are never given again.
+// The next number of the year's receipt sequence, from the company's one counter table; taken
+// numbers are never given again.
 std::int64_t take_receipt_sequence(db::Connection& db, int year);
 
 }  // namespace zelko::treasury

@@ -71,9 +71,8 @@ Result<Reply> ledger(Request& req) {
   auto filter = read_ledger_filter(req.query("account_id"), req.query("date_from"), req.query("date_to"),
                                    req.query("limit"), req.query("offset"));
   if (!filter) return filter.error();
-  nlohmann::json out = nlohmann::json::array();
-  for (const auto& e : ledger_entries(req.db(), filter.value())) out.push_back(entry_json(e));
-  return Reply::json(std::move(out));
+  // Tens of thousands of entries: written as text straight from the rows.
+  return Reply::file(ledger_json_text(req.db(), filter.value()), "application/json; charset=utf-8");
 }
 
 Result<Reply> receipt(Request& req) {

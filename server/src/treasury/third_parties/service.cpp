@@ -147,13 +147,12 @@ Result<PartyEntryRow> record_party_movement(db::Connection& db, std::int64_t par
     back.direction = m.direction == Direction::In ? Direction::Out : Direction::In;
     if (auto s = post(db, back); !s) return s.error();
   }
-  PartyEntryRow e;
-  e.third_party_id = party->id;
-  e.entry_type = outcome->entry_type;
+  PartyEntryInput e;
+  e.type = outcome->entry_type;
   e.amount = value;
-  e.balance_change = outcome->balance_change;
-  e.balance_after = balance.value();
+  e.change = outcome->balance_change;
   e.cash_direction = outcome->cash_direction;
+  e.ledger_entry_id = **entry;
   e.settled_in = m.settled_in;
   if (foreign) {
     e.fx_currency = account->currency_code;
@@ -161,30 +160,47 @@ Result<PartyEntryRow> record_party_movement(db::Connection& db, std::int64_t par
     e.fx_rate = m.fx_rate;
   }
   e.note = m.note;
-  e.entry_date = m.entry_date.value_or(today());
-  e.ledger_entry_id = **entry;
+  e.entry_date = m.entry_date;
+  return record_party_entry(db, party->id, e, user);
+}
+
+Result<PartyEntryRow> record_party_entry(db::Connection& db, std::int64_t party_id, const PartyEntryInput& in,
+                                         std::optional<std::int64_t> user) {
+  auto party = load_party(db, party_id);
+  if (!party) return no_party();
+  auto balance = party->balance.plus(in.change);
+  if (!balance) return Error::bad_input("Solde hors limites : le tiers dépasserait ce que la caisse peut enregistrer.");
+  PartyEntryRow e;
+  e.third_party_id = party_id;
+  e.entry_type = in.type;
+  e.amount = in.amount;
+  e.balance_change = in.change;
+  e.balance_after = balance.value();
+  e.cash_direction = in.cash_direction;
+  e.settled_in = in.settled_in;
+  e.fx_currency = in.fx_currency;
+  e.fx_amount = in.fx_amount;
+  e.fx_rate = in.fx_rate;
+  e.note = in.note;
+  e.entry_date = in.entry_date.value_or(today());
+  e.ledger_entry_id = in.ledger_entry_id;
   e.user_id = user;
   e.created_at = iso_utc(now_seconds());
   e.id = insert_party_entry(db, e);
-  set_party_balance(db, party->id, balance.value());
+  if (!in.change.is_zero()) set_party_balance(db, party_id, balance.value());
   return e;
 }
 
 void record_payout(db::Connection& db, std::int64_t party_id, Money amount, std::int64_t entry_id,
                    const std::string& note, std::optional<std::int64_t> user) {
-  auto party = load_party(db, party_id);
-  PartyEntryRow e;
-  e.third_party_id = party_id;
-  e.entry_type = EntryType::Settlement;
+  PartyEntryInput e;
+  e.type = EntryType::Settlement;
   e.amount = amount;
-  e.balance_after = party ? party->balance : Money();
   e.cash_direction = Direction::Out;
-  e.note = note;
-  e.entry_date = today();
   e.ledger_entry_id = entry_id;
-  e.user_id = user;
-  e.created_at = iso_utc(now_seconds());
-  insert_party_entry(db, e);
+  e.note = note;
+  // The party exists (its payout was just checked) and nothing moves its balance: nothing to refuse.
+  (void)record_party_entry(db, party_id, e, user);
 }
 
 }  // namespace zelko::treasury

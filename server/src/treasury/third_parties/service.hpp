@@ -36,6 +36,25 @@ Result<PartyMovementInput> read_party_movement(const nlohmann::json& body);
 Result<PartyEntryRow> record_party_movement(db::Connection& db, std::int64_t party_id, const PartyMovementInput& m,
                                             std::optional<std::int64_t> user);
 
+// One entry of a third party's account, moving what it owes by `change` (signed, 0 for none): with the
+// ledger entry of the money that went with it, or none when no money moved (a supplier paid by the
+// third party in a currency). Refused when the balance would not fit.
+struct PartyEntryInput {
+  EntryType type = EntryType::Adjustment;
+  Money amount;  // GNF, without sign
+  Money change;
+  std::optional<Direction> cash_direction;
+  std::optional<std::int64_t> ledger_entry_id;
+  std::optional<SettledIn> settled_in;
+  std::optional<std::string> fx_currency;
+  std::optional<Money> fx_amount;
+  std::optional<std::int64_t> fx_rate;  // millionths
+  std::optional<std::string> note;
+  std::optional<std::string> entry_date;  // today when none
+};
+Result<PartyEntryRow> record_party_entry(db::Connection& db, std::int64_t party_id, const PartyEntryInput& entry,
+                                         std::optional<std::int64_t> user);
+
 // A statement entry for money that left with the ledger entry `entry_id` without changing what the
 // third party owes (a commission paid out: it was never in the balance).
 void record_payout(db::Connection& db, std::int64_t party_id, Money amount, std::int64_t entry_id,

@@ -1,0 +1,2 @@
+// What the finance area offers the others.
+export { financeManifest } from './manifest';
