@@ -27,6 +27,7 @@
 #include "payroll/routes.hpp"
 #include "pos/returns/routes.hpp"
 #include "pos/routes.hpp"
+#include "production/routes.hpp"
 #include "promotions/routes.hpp"
 #include "search/routes.hpp"
 #include "stock/merge/routes.hpp"
@@ -66,6 +67,7 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, loyalty::routes());
   add(router, distribution::routes());
   add(router, payroll::routes());
+  add(router, production::routes());
   add(router, notifications::routes());
   add(router, files::routes());
   if (test_controls) add(router, testing::routes());
@@ -96,12 +98,13 @@ void register_routes(http::Router& router, bool test_controls) {
 
 std::vector<db::Migration> schema_migrations() {
   std::vector<db::Migration> all = db::shared_migrations();
-  for (auto family : {stores::migrations,    auth::migrations,       local::pin::migrations,   local::sync::migrations,
-                      catalogue::migrations, promotions::migrations, currency::migrations,     customers::migrations,
-                      verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
-                      treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
-                      offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
-                      loyalty::migrations,   invoicing::migrations,  commissions::migrations}) {
+  for (auto family :
+       {stores::migrations,    auth::migrations,       local::pin::migrations,   local::sync::migrations,
+        catalogue::migrations, promotions::migrations, currency::migrations,     customers::migrations,
+        verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
+        treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
+        offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
+        loyalty::migrations,   invoicing::migrations,  commissions::migrations,  production::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

@@ -5,9 +5,10 @@ import { catalogueManifest } from '../catalogue/manifest';
 import { customersManifest } from '../customers';
 import { payrollManifest } from '../payroll';
 import { posManifest } from '../pos';
+import { productionManifest } from '../production';
 import { sessionManifest } from '../session';
 import { PLANNED_AREAS } from './planned';
 
-export const AREAS: readonly AreaManifest[] = [sessionManifest, posManifest, adminManifest, customersManifest, catalogueManifest, payrollManifest, ...PLANNED_AREAS];
+export const AREAS: readonly AreaManifest[] = [sessionManifest, posManifest, adminManifest, customersManifest, catalogueManifest, payrollManifest, productionManifest, ...PLANNED_AREAS];
 
 export const ALL_ROUTES: readonly AreaRoute[] = AREAS.flatMap((area) => area.routes);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,5 +120,18 @@ struct LowLevel {
 };
 // Levels at or below a threshold above 0, lowest first.
 std::vector<LowLevel> low_levels(db::Connection& db, int limit);
+
+// The variant's entries into stock that carry a cost (restocks, receptions, production), oldest first.
+struct CostedMovement {
+  Quantity quantity;
+  Money unit_cost;  // per stock unit
+};
+std::vector<CostedMovement> costed_entries(db::Connection& db, std::int64_t variant_id);
+
+// Per variant: the stock of every store, and what the register sold of it net of returns.
+struct VariantFlows {
+  QuantityTotal on_hand, retail_sold;
+};
+std::map<std::int64_t, VariantFlows> variant_flows(db::Connection& db, const std::vector<std::int64_t>& variants);
 
 }  // namespace zelko::stock
