@@ -8,10 +8,16 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace zelko::db {
+class Connection;
+}
 
 namespace zelko::bench {
 
@@ -23,6 +29,28 @@ constexpr int kVariantsPerProduct = 2;
 // straight into the database of a provisioned home whose server is stopped. Variant ids are 1 to
 // kProducts × kVariantsPerProduct.
 void seed_catalogue(const std::filesystem::path& home);
+
+// A setting of the environment (ROUNDS=50), or the fallback.
+int setting(const char* name, int fallback);
+double ms_since(std::chrono::steady_clock::time_point start);
+struct Figures {
+  double p50 = 0, p99 = 0;
+};
+// The p50 and p99 of a set of timings (at least one).
+Figures figures(std::vector<double> ms);
+// A provisioned home, made by the `provision` command with its admin (phone, password) and one store.
+void provision(const std::filesystem::path& home, const std::string& phone, const std::string& password);
+// A connection of this program to a provisioned home's database, beside its server or before it starts.
+std::unique_ptr<db::Connection> open_home(const std::filesystem::path& home);
+// A kept-alive client of the server signed in as the admin, and its headers.
+struct Caller {
+  Caller(const test::ServerProcess& server, const std::string& phone, const std::string& password);
+  nlohmann::json call(const char* method, const std::string& path, const nlohmann::json& body = nullptr,
+                      int expected = 200);
+  std::unique_ptr<httplib::Client> c;
+  httplib::Headers h;
+  std::string token;
+};
 
 // A line of /proc/PID/status ("VmRSS", "VmHWM"), in MB.
 double process_mb(int pid, const std::string& field = "VmRSS");

@@ -215,7 +215,11 @@ std::vector<CostedMovement> costed_entries(db::Connection& db, std::int64_t vari
 std::map<std::int64_t, VariantFlows> variant_flows(db::Connection& db, const std::vector<std::int64_t>& variants) {
   std::map<std::int64_t, VariantFlows> out;
   db::Statement level(db, "SELECT quantity FROM stock_levels WHERE variant_id = ?");
-  db::Statement sold(db, "SELECT quantity FROM stock_movements WHERE variant_id = ? AND kind IN (?, ?)");
+  // Summed from the index on (variant_id, kind, quantity) alone. One variant's movements, each within
+  // the bounds of a request, stay far below 64 bits; SQLite refuses a sum that would not fit.
+  db::Statement sold(db,
+                     "SELECT COALESCE(SUM(quantity), 0) AS moved FROM stock_movements"
+                     " WHERE variant_id = ? AND kind IN (?, ?)");
   for (const auto v : variants) {
     auto& f = out[v];
     level.bind(1, v);
@@ -223,7 +227,7 @@ std::map<std::int64_t, VariantFlows> variant_flows(db::Connection& db, const std
     level.reset();
     sold.bind_all(v, code(MovementKind::Sale), code(MovementKind::Return));
     // Sales leave stock as negative quantities and returns bring it back: sold is minus their sum.
-    while (sold.step()) f.retail_sold.subtract(sold.get_quantity("quantity"));
+    if (sold.step()) f.retail_sold.subtract(sold.get_quantity("moved"));
     sold.reset();
   }
   return out;
