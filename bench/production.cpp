@@ -1,6 +1,6 @@
 // Production against the real server. Before it starts, in one transaction through production's and
 // stock's own functions: a recipe of 40 components, a chain of 10 steps, ORDERS (2 000) completed
-// orders of 20 products, and SALES (50 000) register sale movements of them. Then ROUNDS (200)
+// orders of 20 products, and SALES (50 000) sale movements of them (one in five on a delivery note). Then ROUNDS (200)
 // rounds, each in turn: the trivial endpoint, the plan of the 10-step chain, the completion of an
 // order of the 40-component recipe, and the raw commit of the same 41 movements by this program on
 // the same file; and LIST_ROUNDS (20) of the consolidated view beside its floor (the same rows read
@@ -78,19 +78,20 @@ std::size_t consolidated_floor(zelko::db::Connection& db) {
   json out = json::array();
   zelko::db::Statement level(db, "SELECT quantity FROM stock_levels WHERE variant_id = ?");
   zelko::db::Statement sold(db,
-                            "SELECT quantity FROM stock_movements WHERE variant_id = ? AND kind IN ('sale', 'return')");
+                            "SELECT COALESCE(source_type = 'delivery_note', 0) AS delivered, quantity"
+                            " FROM stock_movements WHERE variant_id = ? AND kind IN ('sale', 'return')");
   for (const auto& [v, made] : produced) {
-    zelko::QuantityTotal on_hand, retail;
+    zelko::QuantityTotal on_hand, wholesale, retail;
     level.bind(1, v);
     while (level.step()) on_hand.add(level.get_quantity("quantity"));
     level.reset();
     sold.bind(1, v);
-    while (sold.step()) retail.subtract(sold.get_quantity("quantity"));
+    while (sold.step()) (sold.get_int("delivered") ? wholesale : retail).subtract(sold.get_quantity("quantity"));
     sold.reset();
     out.push_back({{"variant_id", std::to_string(v)},
                    {"produced", json::parse(made.to_string())},
                    {"on_hand", json::parse(on_hand.to_string())},
-                   {"wholesale_sold", 0},
+                   {"wholesale_sold", json::parse(wholesale.to_string())},
                    {"retail_sold", json::parse(retail.to_string())}});
   }
   return out.dump().size();
@@ -154,7 +155,10 @@ int main() {
             movement(store, outputs[static_cast<std::size_t>(i % kProducts)],
                      i % 10 == 0 ? stock::MovementKind::Return : stock::MovementKind::Sale, i % 10 == 0 ? 1000 : -1000);
         m.reference = std::to_string(i);
-        if (!stock::move(*db, m)) throw std::runtime_error("vente refusée");
+        // One sale in five leaves on a delivery note: sold wholesale.
+        stock::MovementDetails details;
+        if (i % 5 == 1) details.source_type = stock::kDeliveryNoteSource;
+        if (!stock::move(*db, m, details)) throw std::runtime_error("vente refusée");
       }
       tx.commit();
       std::printf("%d completed orders and %d sale movements written in %.1f s\n", orders, sales,

@@ -15,11 +15,26 @@
 #include <string>
 #include <vector>
 
+namespace zelko {
+struct Settings;
+}
 namespace zelko::db {
 class Connection;
 }
 
 namespace zelko::bench {
+
+// A whole-number setting of the environment (RUNS=10), else the fallback.
+int setting(const char* name, int fallback);
+double ms_since(std::chrono::steady_clock::time_point start);
+
+struct Figures {
+  double p50 = 0, p99 = 0;
+};
+Figures figures(std::vector<double> ms);
+
+// The settings of a provisioned home, to open its database beside its server.
+Settings settings_of(const std::filesystem::path& home);
 
 constexpr int kProducts = 25'000;
 constexpr int kVariantsPerProduct = 2;
@@ -30,14 +45,11 @@ constexpr int kVariantsPerProduct = 2;
 // kProducts × kVariantsPerProduct.
 void seed_catalogue(const std::filesystem::path& home);
 
-// A setting of the environment (ROUNDS=50), or the fallback.
-int setting(const char* name, int fallback);
-double ms_since(std::chrono::steady_clock::time_point start);
-struct Figures {
-  double p50 = 0, p99 = 0;
-};
-// The p50 and p99 of a set of timings (at least one).
-Figures figures(std::vector<double> ms);
+// One GET on a connection of its own, read to its end with a large buffer (httplib's client reads
+// 4 KiB at a time and would be what is timed); answers the body's length. A reply other than 200 throws.
+std::size_t wire_get(int port, const std::string& path, const std::string& token,
+                     const std::string& encoding = "identity");
+
 // A provisioned home, made by the `provision` command with its admin (phone, password) and one store.
 void provision(const std::filesystem::path& home, const std::string& phone, const std::string& password);
 // A connection of this program to a provisioned home's database, beside its server or before it starts.

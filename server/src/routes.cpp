@@ -11,6 +11,7 @@
 #include "commissions/routes.hpp"
 #include "currency/routes.hpp"
 #include "customers/routes.hpp"
+#include "delivery/routes.hpp"
 #include "distribution/routes.hpp"
 #include "expenses/routes.hpp"
 #include "files/routes.hpp"
@@ -36,6 +37,7 @@
 #include "suppliers/routes.hpp"
 #include "tenant/routes.hpp"
 #include "testing/routes.hpp"
+#include "tournees/routes.hpp"
 #include "treasury/routes.hpp"
 #include "verify/routes.hpp"
 
@@ -66,6 +68,8 @@ void register_routes(http::Router& router, bool test_controls) {
   if (test_controls) add(router, customers::test_routes());
   add(router, loyalty::routes());
   add(router, distribution::routes());
+  add(router, tournees::routes());
+  add(router, delivery::routes());
   add(router, payroll::routes());
   add(router, production::routes());
   add(router, notifications::routes());
@@ -98,13 +102,13 @@ void register_routes(http::Router& router, bool test_controls) {
 
 std::vector<db::Migration> schema_migrations() {
   std::vector<db::Migration> all = db::shared_migrations();
-  for (auto family :
-       {stores::migrations,    auth::migrations,       local::pin::migrations,   local::sync::migrations,
-        catalogue::migrations, promotions::migrations, currency::migrations,     customers::migrations,
-        verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
-        treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
-        offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
-        loyalty::migrations,   invoicing::migrations,  commissions::migrations,  production::migrations}) {
+  for (auto family : {stores::migrations,    auth::migrations,       local::pin::migrations,   local::sync::migrations,
+                      catalogue::migrations, promotions::migrations, currency::migrations,     customers::migrations,
+                      verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
+                      treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
+                      offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
+                      loyalty::migrations,   invoicing::migrations,  commissions::migrations,  messaging::migrations,
+                      tournees::migrations,  delivery::migrations,   production::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

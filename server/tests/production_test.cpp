@@ -458,6 +458,21 @@ TEST(ProductionHttp, TheConsolidatedViewFollowsWhatWasMadeAndSold) {
                                                           {"account_id", w.s.accounts["cash"]}})
           .status,
       201);
+  // 6 delivered to a shop on a customer order: sold wholesale.
+  const auto shop = w.s.post("/api/v1/customers",
+                             {{"full_name", "Boutique Kaba"}, {"phone", "+224620100001"}, {"customer_type", "b2b"}});
+  ASSERT_EQ(shop.status, 201) << shop.body.dump();
+  const auto placed = w.s.post("/api/v1/distribution/orders",
+                               {{"customer_id", shop.body["id"]},
+                                {"store_id", w.s.store},
+                                {"on_credit", false},
+                                {"lines", {{{"variant_id", w.bread}, {"quantity", 6}, {"unit_price", "1800"}}}}});
+  ASSERT_EQ(placed.status, 201) << placed.body.dump();
+  const std::string placed_id = placed.body["id"];
+  ASSERT_EQ(w.s.post("/api/v1/distribution/orders/" + placed_id + "/confirm", json::object()).status, 200);
+  const auto note = w.s.post("/api/v1/distribution/orders/" + placed_id + "/deliver",
+                             {{"lines", {{{"item_id", placed.body["items"][0]["id"]}, {"qty", 6}}}}});
+  ASSERT_EQ(note.status, 201) << note.body.dump();
   // Bread moved to the other store still counts as on hand.
   ASSERT_EQ(w.s.post("/api/v1/stock/transfer", {{"source_store_id", w.s.store},
                                                 {"target_store_id", w.s.p.store_ids()[1]},
@@ -471,7 +486,7 @@ TEST(ProductionHttp, TheConsolidatedViewFollowsWhatWasMadeAndSold) {
   EXPECT_EQ(view.body[0], (json{{"variant_id", w.bread},
                                 {"label", "Pain — Standard"},
                                 {"produced", 30},
-                                {"on_hand", 28},
-                                {"wholesale_sold", 0},
+                                {"on_hand", 22},
+                                {"wholesale_sold", 6},
                                 {"retail_sold", 2}}));
 }

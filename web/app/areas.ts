@@ -7,8 +7,9 @@ import { payrollManifest } from '../payroll';
 import { posManifest } from '../pos';
 import { productionManifest } from '../production';
 import { sessionManifest } from '../session';
+import { stockManifest } from '../stock';
 import { PLANNED_AREAS } from './planned';
 
-export const AREAS: readonly AreaManifest[] = [sessionManifest, posManifest, adminManifest, customersManifest, catalogueManifest, payrollManifest, productionManifest, ...PLANNED_AREAS];
+export const AREAS: readonly AreaManifest[] = [sessionManifest, posManifest, adminManifest, customersManifest, catalogueManifest, payrollManifest, stockManifest, productionManifest, ...PLANNED_AREAS];
 
 export const ALL_ROUTES: readonly AreaRoute[] = AREAS.flatMap((area) => area.routes);

@@ -71,10 +71,10 @@ std::vector<db::Migration> migrations() {
         ) STRICT;
         CREATE INDEX batch_shares_batch ON batch_shares(batch_id);
       )sql"},
-      // What the register sold of a variant, read from the index alone: the readers' small page cache
-      // would otherwise decrypt a table page for nearly every sale.
+      // What was sold of a variant, wholesale and retail, read from the index alone: the readers' small
+      // page cache would otherwise decrypt a table page for nearly every sale.
       {161, "a variant's sales and returns in one index", R"sql(
-        CREATE INDEX stock_movements_variant_sales ON stock_movements(variant_id, kind, quantity);
+        CREATE INDEX stock_movements_variant_sales ON stock_movements(variant_id, kind, source_type, quantity);
       )sql"},
   };
 }

@@ -366,6 +366,7 @@ std::vector<ConsolidatedRow> consolidated(db::Connection& db) {
   for (auto& r : out)
     if (auto f = flows.find(r.variant_id); f != flows.end()) {
       r.on_hand = f->second.on_hand;
+      r.wholesale_sold = f->second.wholesale_sold;
       r.retail_sold = f->second.retail_sold;
     }
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.label < b.label; });

@@ -1,5 +1,6 @@
 #include "stock/records.hpp"
 
+#include "distribution/records.hpp"
 #include "pos/kinds.hpp"
 
 #include <array>
@@ -27,6 +28,11 @@ std::map<std::pair<std::int64_t, std::int64_t>, Quantity> reserved_levels(db::Co
   q.bind_all(store_id, pos::code(pos::SaleStatus::Paid), pos::code(pos::StockMode::OnDelivery));
   std::map<std::pair<std::int64_t, std::int64_t>, Quantity> out;
   while (q.step()) out[{q.get_int("store_id"), q.get_int("variant_id")}] = q.get_quantity("reserved");
+  // Customer orders invoiced whole still owe what they have not delivered.
+  for (const auto& r : distribution::invoiced_undelivered(db, store_id)) {
+    auto& level = out[{r.store_id, r.variant_id}];
+    if (auto sum = level.plus(r.quantity)) level = sum.value();
+  }
   return out;
 }
 
@@ -215,19 +221,21 @@ std::vector<CostedMovement> costed_entries(db::Connection& db, std::int64_t vari
 std::map<std::int64_t, VariantFlows> variant_flows(db::Connection& db, const std::vector<std::int64_t>& variants) {
   std::map<std::int64_t, VariantFlows> out;
   db::Statement level(db, "SELECT quantity FROM stock_levels WHERE variant_id = ?");
-  // Summed from the index on (variant_id, kind, quantity) alone. One variant's movements, each within
-  // the bounds of a request, stay far below 64 bits; SQLite refuses a sum that would not fit.
+  // Summed from the index on (variant_id, kind, source_type, quantity) alone, split by whether
+  // distribution's delivery notes moved them. One variant's movements, each within the bounds of a
+  // request, stay far below 64 bits; SQLite refuses a sum that would not fit.
   db::Statement sold(db,
-                     "SELECT COALESCE(SUM(quantity), 0) AS moved FROM stock_movements"
-                     " WHERE variant_id = ? AND kind IN (?, ?)");
+                     "SELECT COALESCE(source_type = ?, 0) AS delivered, SUM(quantity) AS moved FROM stock_movements"
+                     " WHERE variant_id = ? AND kind IN (?, ?) GROUP BY delivered");
   for (const auto v : variants) {
     auto& f = out[v];
     level.bind(1, v);
     while (level.step()) f.on_hand.add(level.get_quantity("quantity"));
     level.reset();
-    sold.bind_all(v, code(MovementKind::Sale), code(MovementKind::Return));
+    sold.bind_all(std::string(kDeliveryNoteSource), v, code(MovementKind::Sale), code(MovementKind::Return));
     // Sales leave stock as negative quantities and returns bring it back: sold is minus their sum.
-    if (sold.step()) f.retail_sold.subtract(sold.get_quantity("moved"));
+    while (sold.step())
+      (sold.get_int("delivered") ? f.wholesale_sold : f.retail_sold).subtract(sold.get_quantity("moved"));
     sold.reset();
   }
   return out;

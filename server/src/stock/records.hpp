@@ -128,9 +128,12 @@ struct CostedMovement {
 };
 std::vector<CostedMovement> costed_entries(db::Connection& db, std::int64_t variant_id);
 
-// Per variant: the stock of every store, and what the register sold of it net of returns.
+// The source_type of the movements that distribution's delivery notes make: its wholesale sales.
+inline constexpr const char* kDeliveryNoteSource = "delivery_note";
+// Per variant: the stock of every store, and what was sold of it net of returns, wholesale (on
+// distribution's delivery notes) and retail (every other sale).
 struct VariantFlows {
-  QuantityTotal on_hand, retail_sold;
+  QuantityTotal on_hand, wholesale_sold, retail_sold;
 };
 std::map<std::int64_t, VariantFlows> variant_flows(db::Connection& db, const std::vector<std::int64_t>& variants);
 
