@@ -99,6 +99,44 @@ std::size_t wire_get(int port, const std::string& path, const std::string& token
   return reply.size() - end - 4;
 }
 
+void provision(const std::filesystem::path& home, const std::string& phone, const std::string& password) {
+  const auto env = test::server_env(home);
+  auto run = test::run_server_command({"provision", "--admin-phone", phone, "--tenant", "Banc d'essai", "--store",
+                                       "Magasin Centre", "--password-stdin"},
+                                      env, password + "\n");
+  if (run.exit_code != 0) throw std::runtime_error(run.output);
+}
+
+std::unique_ptr<db::Connection> open_home(const std::filesystem::path& home) {
+  return zelko::open_connection(settings_of(home));
+}
+
+Caller::Caller(const test::ServerProcess& server, const std::string& phone, const std::string& password)
+    : c(server.client()) {
+  c->set_read_timeout(120, 0);
+  c->set_keep_alive(true);
+  c->set_tcp_nodelay(true);
+  auto login = c->Post("/api/v1/auth/login", nlohmann::json{{"phone", phone}, {"password", password}}.dump(),
+                       "application/json");
+  if (!login || login->status != 200) throw std::runtime_error("connexion impossible");
+  token = nlohmann::json::parse(login->body)["access_token"];
+  h = {{"Authorization", "Bearer " + token}};
+}
+
+nlohmann::json Caller::call(const char* method, const std::string& path, const nlohmann::json& body, int expected) {
+  const std::string m = method;
+  httplib::Result r = m == "GET"     ? c->Get(path.c_str(), h)
+                      : m == "PUT"   ? c->Put(path.c_str(), h, body.dump(), "application/json")
+                      : m == "PATCH" ? c->Patch(path.c_str(), h, body.dump(), "application/json")
+                                     : c->Post(path.c_str(), h, body.dump(), "application/json");
+  if (!r || r->status != expected)
+    throw std::runtime_error(m + " " + path + " : " +
+                             (r ? std::to_string(r->status) + " " + r->body : "pas de réponse"));
+  const auto type = r->get_header_value("Content-Type");
+  if (type.find("json") == std::string::npos) return r->body;
+  return r->body.empty() ? nlohmann::json() : nlohmann::json::parse(r->body);
+}
+
 double process_mb(int pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;

@@ -18,6 +18,9 @@
 namespace zelko {
 struct Settings;
 }
+namespace zelko::db {
+class Connection;
+}
 
 namespace zelko::bench {
 
@@ -46,6 +49,20 @@ void seed_catalogue(const std::filesystem::path& home);
 // 4 KiB at a time and would be what is timed); answers the body's length. A reply other than 200 throws.
 std::size_t wire_get(int port, const std::string& path, const std::string& token,
                      const std::string& encoding = "identity");
+
+// A provisioned home, made by the `provision` command with its admin (phone, password) and one store.
+void provision(const std::filesystem::path& home, const std::string& phone, const std::string& password);
+// A connection of this program to a provisioned home's database, beside its server or before it starts.
+std::unique_ptr<db::Connection> open_home(const std::filesystem::path& home);
+// A kept-alive client of the server signed in as the admin, and its headers.
+struct Caller {
+  Caller(const test::ServerProcess& server, const std::string& phone, const std::string& password);
+  nlohmann::json call(const char* method, const std::string& path, const nlohmann::json& body = nullptr,
+                      int expected = 200);
+  std::unique_ptr<httplib::Client> c;
+  httplib::Headers h;
+  std::string token;
+};
 
 // A line of /proc/PID/status ("VmRSS", "VmHWM"), in MB.
 double process_mb(int pid, const std::string& field = "VmRSS");

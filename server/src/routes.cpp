@@ -29,6 +29,7 @@
 #include "payroll/routes.hpp"
 #include "pos/returns/routes.hpp"
 #include "pos/routes.hpp"
+#include "production/routes.hpp"
 #include "promotions/routes.hpp"
 #include "search/routes.hpp"
 #include "stock/merge/routes.hpp"
@@ -71,6 +72,7 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, tournees::routes());
   add(router, delivery::routes());
   add(router, payroll::routes());
+  add(router, production::routes());
   add(router, notifications::routes());
   add(router, files::routes());
   if (test_controls) add(router, testing::routes());
@@ -102,15 +104,14 @@ void register_routes(http::Router& router, bool test_controls) {
 
 std::vector<db::Migration> schema_migrations() {
   std::vector<db::Migration> all = db::shared_migrations();
-  for (auto family : {stores::migrations,       auth::migrations,        local::pin::migrations,
-                      local::sync::migrations,  catalogue::migrations,   promotions::migrations,
-                      currency::migrations,     customers::migrations,   verify::migrations,
-                      files::migrations,        stock::migrations,       suppliers::migrations,
-                      treasury::migrations,     expenses::migrations,    pos::migrations,
-                      pos::returns::migrations, offline::migrations,     tenant::migrations,
-                      distribution::migrations, payroll::migrations,     loyalty::migrations,
-                      invoicing::migrations,    commissions::migrations, messaging::migrations,
-                      tournees::migrations,     delivery::migrations,    fx::migrations}) {
+  for (auto family :
+       {stores::migrations,    auth::migrations,       local::pin::migrations,   local::sync::migrations,
+        catalogue::migrations, promotions::migrations, currency::migrations,     customers::migrations,
+        verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
+        treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
+        offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
+        loyalty::migrations,   invoicing::migrations,  commissions::migrations,  messaging::migrations,
+        tournees::migrations,  delivery::migrations,   fx::migrations,           production::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

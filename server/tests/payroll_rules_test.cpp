@@ -96,6 +96,4 @@ TEST(PayrollRules, RefusalsNameTheEmployeeOrTheCap) {
 TEST(PayrollRules, PercentagesRoundHalfAwayFromZero) {
   EXPECT_EQ(percent_of(Money::from_cents(1), pct(5000)).value(), Money::from_cents(1));  // 0.5 → 1
   EXPECT_EQ(percent_of(gnf(333333), pct(550)).value(), Money::from_cents(1833332));      // 18333.315
-  EXPECT_EQ(gnf_text(gnf(1500000)), "1 500 000");
-  EXPECT_EQ(gnf_text(Money::from_cents(12345)), "123,45");
 }

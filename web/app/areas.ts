@@ -6,10 +6,11 @@ import { customersManifest } from '../customers';
 import { financeManifest } from '../finance';
 import { payrollManifest } from '../payroll';
 import { posManifest } from '../pos';
+import { productionManifest } from '../production';
 import { sessionManifest } from '../session';
 import { stockManifest } from '../stock';
 import { PLANNED_AREAS } from './planned';
 
-export const AREAS: readonly AreaManifest[] = [sessionManifest, posManifest, adminManifest, customersManifest, catalogueManifest, payrollManifest, stockManifest, financeManifest, ...PLANNED_AREAS];
+export const AREAS: readonly AreaManifest[] = [sessionManifest, posManifest, adminManifest, customersManifest, catalogueManifest, payrollManifest, stockManifest, financeManifest, productionManifest, ...PLANNED_AREAS];
 
 export const ALL_ROUTES: readonly AreaRoute[] = AREAS.flatMap((area) => area.routes);

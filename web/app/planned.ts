@@ -61,28 +61,8 @@ export const distributionArea: AreaManifest = {
   ],
 };
 
-export const productionArea: AreaManifest = {
-  area: 'production',
-  routes: inModule('production', [
-    moved('/production', '/production/orders'),
-    later('/production/orders', 'ProductionOrdersPage', backOffice('of', 'Ordres de fabrication', { end: true })),
-    later(
-      '/production/boms',
-      'BomsPage',
-      backOffice('nm', 'Nomenclatures', {
-        end: true,
-        hint: 'Recette de fabrication : matières et quantités nécessaires pour produire un article.',
-      }),
-    ),
-    later('/production/boms/new', 'BomCreatePage'),
-    later('/production/boms/:bomId/edit', 'BomEditPage'),
-    later('/production/batches', 'ProductionBatchesPage', backOffice('lo', 'Lots de production')),
-    later('/production/consolidated', 'ProductionConsolidatedPage', backOffice('vc', 'Vue consolidée')),
-    later('/production/plan', 'ProductionPlanPage', backOffice('pa', 'Plan de production')),
-  ]),
 };
 
 export const PLANNED_AREAS: readonly AreaManifest[] = [
   distributionArea,
-  productionArea,
 ];

@@ -16,12 +16,13 @@ describe('route table from the manifests', () => {
     for (const role of ['manager', 'admin']) {
       const routes = routesOf(role);
       expect(routes).toHaveLength(61);
-      expect(routes.filter((r) => 'redirect' in r).map((r) => r.path)).toEqual([
-        '/online',
-        '/treasury',
+      // In any order: the areas' order in the table moves as screens arrive.
+      expect(paths(routes.filter((r) => 'redirect' in r))).toEqual([
         '/distribution',
         '/distribution/customers',
+        '/online',
         '/production',
+        '/treasury',
       ]);
     }
     expect(routesOf('client')).toEqual([]);

@@ -38,6 +38,7 @@ import {
   type TreasuryAccount,
 } from './records';
 import { frDate, rubricAmountText, rubricsToOffer } from './rules';
+import { FormRowCard, PaidBadge, RemoveButton, RowField } from './TabParts';
 
 const badge = (tone: 'info' | 'warning' | 'success', text: string) => <span className={'badge ' + badgeClass(tone)}>{text}</span>;
 const orNull = (t: string) => (t.trim() === '' ? null : t.trim());
@@ -177,39 +178,34 @@ export function EmployeeBonusesTab({ employeeId }: { employeeId: string }) {
           </Card>
         </div>
       </div>
-      <Card title="Ajouter une prime">
-        <div className="row g-2 align-items-end">
-          <div className="col-md-3">
-            <Field label="Montant (GNF) *" htmlFor="eb-amount">
-              <AmountInput id="eb-amount" value={form.amount} onChange={(v) => setForm({ ...form, amount: v })} />
-            </Field>
-          </div>
-          <div className="col-md-3">
-            <Field label="Date" htmlFor="eb-date">
-              <input id="eb-date" type="date" className="form-control" value={form.bonus_date} onChange={(e) => setForm({ ...form, bonus_date: e.target.value })} />
-            </Field>
-          </div>
-          <div className="col-md-4">
-            <Field label="Motif" htmlFor="eb-reason">
-              <input id="eb-reason" className="form-control" value={form.reason} onChange={(e) => setForm({ ...form, reason: e.target.value })} />
-            </Field>
-          </div>
-          <div className="col-md-2 mb-3">
-            <button
-              type="button"
-              className="btn btn-primary w-100"
-              disabled={tab.busy || form.amount === ''}
-              onClick={() =>
-                void tab
-                  .run(() => createBonus(employeeId, { amount: form.amount, reason: orNull(form.reason), bonus_date: form.bonus_date || null }))
-                  .then((ok) => ok && setForm({ amount: '', bonus_date: '', reason: '' }))
-              }
-            >
-              Ajouter
-            </button>
-          </div>
-        </div>
-      </Card>
+      <FormRowCard
+        title="Ajouter une prime"
+        button={{
+          label: 'Ajouter',
+          col: 2,
+          disabled: tab.busy || form.amount === '',
+          onClick: () =>
+            void tab
+              .run(() => createBonus(employeeId, { amount: form.amount, reason: orNull(form.reason), bonus_date: form.bonus_date || null }))
+              .then((ok) => ok && setForm({ amount: '', bonus_date: '', reason: '' })),
+        }}
+      >
+        <RowField col={3}>
+          <Field label="Montant (GNF) *" htmlFor="eb-amount">
+            <AmountInput id="eb-amount" value={form.amount} onChange={(v) => setForm({ ...form, amount: v })} />
+          </Field>
+        </RowField>
+        <RowField col={3}>
+          <Field label="Date" htmlFor="eb-date">
+            <input id="eb-date" type="date" className="form-control" value={form.bonus_date} onChange={(e) => setForm({ ...form, bonus_date: e.target.value })} />
+          </Field>
+        </RowField>
+        <RowField col={4}>
+          <Field label="Motif" htmlFor="eb-reason">
+            <input id="eb-reason" className="form-control" value={form.reason} onChange={(e) => setForm({ ...form, reason: e.target.value })} />
+          </Field>
+        </RowField>
+      </FormRowCard>
       <DataTable
         title={`Transactions de primes (${list.length})`}
         rows={list}
@@ -230,22 +226,13 @@ export function EmployeeBonusesTab({ employeeId }: { employeeId: string }) {
             ),
           },
           { key: 'amount', header: 'Montant', render: (b) => formatGnf(b.amount) },
-          { key: 'status', header: 'Statut', render: (b) => (b.payroll_item_id ? badge('info', 'payée') : badge('warning', 'à payer')) },
+          { key: 'status', header: 'Statut', render: (b) => <PaidBadge paid={Boolean(b.payroll_item_id)} paidText="payée" unpaidText="à payer" /> },
           {
             key: 'actions',
             header: 'Actions',
             render: (b) =>
               b.payroll_item_id ? null : (
-                <button
-                  type="button"
-                  className="btn btn-sm btn-outline-danger"
-                  disabled={tab.busy}
-                  onClick={() => {
-                    if (window.confirm('Supprimer cette prime ?')) void tab.run(() => deleteBonus(b.id));
-                  }}
-                >
-                  Supprimer
-                </button>
+                <RemoveButton label="Supprimer" confirm="Supprimer cette prime ?" disabled={tab.busy} onRemove={() => void tab.run(() => deleteBonus(b.id))} />
               ),
           },
         ]}
@@ -264,59 +251,54 @@ export function EmployeeAdvancesTab({ employeeId }: { employeeId: string }) {
   return (
     <>
       {tab.alert}
-      <Card title="Accorder une avance">
-        <div className="row g-2 align-items-end">
-          <div className="col-md-3">
-            <Field label="Montant (GNF) *" htmlFor="ea-amount">
-              <AmountInput id="ea-amount" value={form.amount} onChange={(v) => setForm({ ...form, amount: v })} />
-            </Field>
-          </div>
-          <div className="col-md-2">
-            <Field label="Date" htmlFor="ea-date">
-              <input id="ea-date" type="date" className="form-control" value={form.advance_date} onChange={(e) => setForm({ ...form, advance_date: e.target.value })} />
-            </Field>
-          </div>
-          <div className="col-md-3">
-            <Field label="Compte (décaissement)" htmlFor="ea-account">
-              <select id="ea-account" className="form-select" value={form.account_id} onChange={(e) => setForm({ ...form, account_id: e.target.value })}>
-                <option value="">— aucun —</option>
-                {accounts.map((a) => (
-                  <option key={a.id} value={a.id}>
-                    {a.name}
-                  </option>
-                ))}
-              </select>
-            </Field>
-          </div>
-          <div className="col-md-3">
-            <Field label="Motif" htmlFor="ea-reason">
-              <input id="ea-reason" className="form-control" value={form.reason} onChange={(e) => setForm({ ...form, reason: e.target.value })} />
-            </Field>
-          </div>
-          <div className="col-md-1 mb-3">
-            <button
-              type="button"
-              className="btn btn-primary w-100"
-              aria-label="Accorder l'avance"
-              disabled={tab.busy || form.amount === ''}
-              onClick={() =>
-                void tab
-                  .run(() =>
-                    createAdvance(employeeId, {
-                      amount: form.amount,
-                      advance_date: form.advance_date || null,
-                      reason: orNull(form.reason),
-                      account_id: form.account_id || null,
-                    }),
-                  )
-                  .then((ok) => ok && setForm({ ...form, amount: '', advance_date: '', reason: '' }))
-              }
-            >
-              +
-            </button>
-          </div>
-        </div>
-      </Card>
+      <FormRowCard
+        title="Accorder une avance"
+        button={{
+          label: '+',
+          ariaLabel: "Accorder l'avance",
+          col: 1,
+          disabled: tab.busy || form.amount === '',
+          onClick: () =>
+            void tab
+              .run(() =>
+                createAdvance(employeeId, {
+                  amount: form.amount,
+                  advance_date: form.advance_date || null,
+                  reason: orNull(form.reason),
+                  account_id: form.account_id || null,
+                }),
+              )
+              .then((ok) => ok && setForm({ ...form, amount: '', advance_date: '', reason: '' })),
+        }}
+      >
+        <RowField col={3}>
+          <Field label="Montant (GNF) *" htmlFor="ea-amount">
+            <AmountInput id="ea-amount" value={form.amount} onChange={(v) => setForm({ ...form, amount: v })} />
+          </Field>
+        </RowField>
+        <RowField col={2}>
+          <Field label="Date" htmlFor="ea-date">
+            <input id="ea-date" type="date" className="form-control" value={form.advance_date} onChange={(e) => setForm({ ...form, advance_date: e.target.value })} />
+          </Field>
+        </RowField>
+        <RowField col={3}>
+          <Field label="Compte (décaissement)" htmlFor="ea-account">
+            <select id="ea-account" className="form-select" value={form.account_id} onChange={(e) => setForm({ ...form, account_id: e.target.value })}>
+              <option value="">— aucun —</option>
+              {accounts.map((a) => (
+                <option key={a.id} value={a.id}>
+                  {a.name}
+                </option>
+              ))}
+            </select>
+          </Field>
+        </RowField>
+        <RowField col={3}>
+          <Field label="Motif" htmlFor="ea-reason">
+            <input id="ea-reason" className="form-control" value={form.reason} onChange={(e) => setForm({ ...form, reason: e.target.value })} />
+          </Field>
+        </RowField>
+      </FormRowCard>
       <DataTable
         title={`Avances (${tab.value.length})`}
         rows={tab.value}
@@ -334,16 +316,7 @@ export function EmployeeAdvancesTab({ employeeId }: { employeeId: string }) {
             header: 'Actions',
             render: (a) =>
               a.status === 'outstanding' ? (
-                <button
-                  type="button"
-                  className="btn btn-sm btn-outline-danger"
-                  disabled={tab.busy}
-                  onClick={() => {
-                    if (window.confirm('Annuler cette avance ?')) void tab.run(() => cancelAdvance(a.id));
-                  }}
-                >
-                  Annuler
-                </button>
+                <RemoveButton label="Annuler" confirm="Annuler cette avance ?" disabled={tab.busy} onRemove={() => void tab.run(() => cancelAdvance(a.id))} />
               ) : null,
           },
         ]}
@@ -360,52 +333,47 @@ export function EmployeeAttendanceTab({ employeeId }: { employeeId: string }) {
   return (
     <>
       {tab.alert}
-      <Card title="Pointer des jours">
-        <div className="row g-2 align-items-end">
-          <div className="col-md-3">
-            <Field label="Date" htmlFor="et-date">
-              <input id="et-date" type="date" className="form-control" value={form.work_date} onChange={(e) => setForm({ ...form, work_date: e.target.value })} />
-            </Field>
-          </div>
-          <div className="col-md-2">
-            <Field label="Jours" htmlFor="et-days">
-              <input id="et-days" type="number" step="0.5" min="0" className="form-control" value={form.days} onChange={(e) => setForm({ ...form, days: e.target.value })} />
-            </Field>
-          </div>
-          <div className="col-md-3">
-            <Field label="Tarif (optionnel, GNF)" htmlFor="et-rate">
-              <AmountInput id="et-rate" value={form.rate} onChange={(v) => setForm({ ...form, rate: v })} />
-            </Field>
-          </div>
-          <div className="col-md-3">
-            <Field label="Note" htmlFor="et-note">
-              <input id="et-note" className="form-control" value={form.note} onChange={(e) => setForm({ ...form, note: e.target.value })} />
-            </Field>
-          </div>
-          <div className="col-md-1 mb-3">
-            <button
-              type="button"
-              className="btn btn-primary w-100"
-              aria-label="Pointer"
-              disabled={tab.busy}
-              onClick={() =>
-                void tab
-                  .run(() =>
-                    createAttendance(employeeId, {
-                      work_date: form.work_date || null,
-                      days: form.days || '1',
-                      rate: form.rate || null,
-                      note: orNull(form.note),
-                    }),
-                  )
-                  .then((ok) => ok && setForm(NEW_ATTENDANCE))
-              }
-            >
-              +
-            </button>
-          </div>
-        </div>
-      </Card>
+      <FormRowCard
+        title="Pointer des jours"
+        button={{
+          label: '+',
+          ariaLabel: 'Pointer',
+          col: 1,
+          disabled: tab.busy,
+          onClick: () =>
+            void tab
+              .run(() =>
+                createAttendance(employeeId, {
+                  work_date: form.work_date || null,
+                  days: form.days || '1',
+                  rate: form.rate || null,
+                  note: orNull(form.note),
+                }),
+              )
+              .then((ok) => ok && setForm(NEW_ATTENDANCE)),
+        }}
+      >
+        <RowField col={3}>
+          <Field label="Date" htmlFor="et-date">
+            <input id="et-date" type="date" className="form-control" value={form.work_date} onChange={(e) => setForm({ ...form, work_date: e.target.value })} />
+          </Field>
+        </RowField>
+        <RowField col={2}>
+          <Field label="Jours" htmlFor="et-days">
+            <input id="et-days" type="number" step="0.5" min="0" className="form-control" value={form.days} onChange={(e) => setForm({ ...form, days: e.target.value })} />
+          </Field>
+        </RowField>
+        <RowField col={3}>
+          <Field label="Tarif (optionnel, GNF)" htmlFor="et-rate">
+            <AmountInput id="et-rate" value={form.rate} onChange={(v) => setForm({ ...form, rate: v })} />
+          </Field>
+        </RowField>
+        <RowField col={3}>
+          <Field label="Note" htmlFor="et-note">
+            <input id="et-note" className="form-control" value={form.note} onChange={(e) => setForm({ ...form, note: e.target.value })} />
+          </Field>
+        </RowField>
+      </FormRowCard>
       <DataTable
         title={`Pointage (${tab.value.length})`}
         rows={tab.value}
@@ -418,22 +386,13 @@ export function EmployeeAttendanceTab({ employeeId }: { employeeId: string }) {
           { key: 'days', header: 'Jours', render: (a) => formatQuantity(quantityOf(a.days)) },
           { key: 'rate', header: 'Tarif', render: (a) => formatGnf(a.rate) },
           { key: 'note', header: 'Note', render: (a) => a.note || '—' },
-          { key: 'status', header: 'Statut', render: (a) => (a.payroll_item_id ? badge('info', 'payé') : badge('warning', 'à payer')) },
+          { key: 'status', header: 'Statut', render: (a) => <PaidBadge paid={Boolean(a.payroll_item_id)} paidText="payé" unpaidText="à payer" /> },
           {
             key: 'actions',
             header: 'Actions',
             render: (a) =>
               a.payroll_item_id ? null : (
-                <button
-                  type="button"
-                  className="btn btn-sm btn-outline-danger"
-                  disabled={tab.busy}
-                  onClick={() => {
-                    if (window.confirm('Supprimer ce pointage ?')) void tab.run(() => deleteAttendance(a.id));
-                  }}
-                >
-                  Supprimer
-                </button>
+                <RemoveButton label="Supprimer" confirm="Supprimer ce pointage ?" disabled={tab.busy} onRemove={() => void tab.run(() => deleteAttendance(a.id))} />
               ),
           },
         ]}
@@ -456,42 +415,37 @@ export function EmployeeRubricsTab({ employeeId }: { employeeId: string }) {
   return (
     <>
       {tab.alert}
-      <Card title="Ajouter une rubrique">
-        <div className="row g-2 align-items-end">
-          <div className="col-md-6">
-            <Field label="Rubrique *" htmlFor="er-rubric">
-              <select id="er-rubric" className="form-select" value={form.rubric_id} onChange={(e) => setForm({ ...form, rubric_id: e.target.value })}>
-                <option value="">— choisir —</option>
-                {offered.map((r) => (
-                  <option key={r.id} value={r.id}>
-                    {r.label}
-                  </option>
-                ))}
-              </select>
-            </Field>
-          </div>
-          <div className="col-md-4">
-            <Field label="Montant (vide = défaut)" htmlFor="er-amount">
-              <AmountInput id="er-amount" value={form.amount} onChange={(v) => setForm({ ...form, amount: v })} />
-            </Field>
-          </div>
-          <div className="col-md-2 mb-3">
-            <button
-              type="button"
-              className="btn btn-primary w-100"
-              aria-label="Ajouter la rubrique"
-              disabled={tab.busy || form.rubric_id === ''}
-              onClick={() =>
-                void tab
-                  .run(() => assignRubric(employeeId, { rubric_id: form.rubric_id, amount: form.amount === '' ? null : form.amount }))
-                  .then((ok) => ok && setForm({ rubric_id: '', amount: '' }))
-              }
-            >
-              +
-            </button>
-          </div>
-        </div>
-      </Card>
+      <FormRowCard
+        title="Ajouter une rubrique"
+        button={{
+          label: '+',
+          ariaLabel: 'Ajouter la rubrique',
+          col: 2,
+          disabled: tab.busy || form.rubric_id === '',
+          onClick: () =>
+            void tab
+              .run(() => assignRubric(employeeId, { rubric_id: form.rubric_id, amount: form.amount === '' ? null : form.amount }))
+              .then((ok) => ok && setForm({ rubric_id: '', amount: '' })),
+        }}
+      >
+        <RowField col={6}>
+          <Field label="Rubrique *" htmlFor="er-rubric">
+            <select id="er-rubric" className="form-select" value={form.rubric_id} onChange={(e) => setForm({ ...form, rubric_id: e.target.value })}>
+              <option value="">— choisir —</option>
+              {offered.map((r) => (
+                <option key={r.id} value={r.id}>
+                  {r.label}
+                </option>
+              ))}
+            </select>
+          </Field>
+        </RowField>
+        <RowField col={4}>
+          <Field label="Montant (vide = défaut)" htmlFor="er-amount">
+            <AmountInput id="er-amount" value={form.amount} onChange={(v) => setForm({ ...form, amount: v })} />
+          </Field>
+        </RowField>
+      </FormRowCard>
       <DataTable
         title={`Rubriques (${tab.value.length})`}
         rows={tab.value}
@@ -506,11 +460,7 @@ export function EmployeeRubricsTab({ employeeId }: { employeeId: string }) {
           {
             key: 'actions',
             header: 'Actions',
-            render: (r) => (
-              <button type="button" className="btn btn-sm btn-outline-danger" disabled={tab.busy} onClick={() => void tab.run(() => removeEmployeeRubric(r.id))}>
-                Retirer
-              </button>
-            ),
+            render: (r) => <RemoveButton label="Retirer" disabled={tab.busy} onRemove={() => void tab.run(() => removeEmployeeRubric(r.id))} />,
           },
         ]}
       />

@@ -145,6 +145,10 @@ class QuantityTotal {
     milli_ += q.milli();
     return *this;
   }
+  QuantityTotal& subtract(Quantity q) {
+    milli_ -= q.milli();
+    return *this;
+  }
   WideInt milli() const { return milli_; }
   Result<Quantity> quantity() const;
   // "2", "1.5", any size.

@@ -186,7 +186,8 @@ Status delivered(db::Connection& db, std::int64_t id, const std::string& now) {
     b.reference = "LIV-" + std::to_string(d->id);
     auto bonus = payroll::add_piece_bonus(db, b, now);
     if (!bonus) return bonus.error();
-    set_bonus(db, d->id, bonus.value());
+    // A rate and quantity whose amount rounds to nothing give no bonus.
+    if (bonus.value()) set_bonus(db, d->id, *bonus.value());
   }
   return ok_status();
 }

@@ -702,7 +702,7 @@ Result<std::int64_t> deliver(db::Connection& db, std::int64_t order_id, const De
     m.user_id = user;
     m.created_at = now;
     stock::MovementDetails details;
-    details.source_type = "delivery_note";
+    details.source_type = stock::kDeliveryNoteSource;
     details.source_id = d.id;
     if (auto s = stock::move(db, m, details); !s) return s.error();
   }

@@ -1,5 +1,6 @@
 #include "payroll/rules.hpp"
 
+#include "core/pdf.hpp"
 #include "http/body.hpp"
 
 namespace zelko::payroll {
@@ -23,19 +24,6 @@ std::string percent_text(Money p) {
 }
 
 }  // namespace
-
-std::string gnf_text(Money amount) {
-  std::string digits = Money::from_cents(amount.cents() < 0 ? -amount.cents() : amount.cents()).to_string();
-  const auto dot = digits.find('.');
-  std::string whole = digits.substr(0, dot), cents = digits.substr(dot + 1);
-  std::string out;
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) out += ' ';
-    out += whole[i];
-  }
-  if (cents != "00") out += "," + cents;
-  return amount.is_negative() ? "-" + out : out;
-}
 
 Result<Money> percent_of(Money amount, Money percent) {
   const WideInt product = static_cast<WideInt>(amount.cents()) * percent.cents();
@@ -61,7 +49,7 @@ Result<Pay> compute_pay(const PayInput& in) {
     auto days = a.days.to_string();
     for (auto& c : days)
       if (c == '.') c = ',';
-    pay.lines.push_back({LineKind::Daily, days + " j × " + gnf_text(a.rate) + " GNF", amount.value()});
+    pay.lines.push_back({LineKind::Daily, days + " j × " + pdf::gnf(a.rate), amount.value()});
   }
   auto att = checked(attendance);
   if (!att) return att.error();

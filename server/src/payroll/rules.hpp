@@ -76,7 +76,4 @@ Result<Pay> compute_pay(const PayInput& in);
 // A per cent of an amount, rounded half away from zero to the hundredth.
 Result<Money> percent_of(Money amount, Money percent_hundredths);
 
-// "1 500 000" (whole GNF, spaces between thousands, decimals only when there are some).
-std::string gnf_text(Money amount);
-
 }  // namespace zelko::payroll

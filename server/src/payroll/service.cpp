@@ -384,20 +384,34 @@ Status add_bonus(db::Connection& db, std::int64_t employee_id, const nlohmann::j
   return ok_status();
 }
 
-Result<std::int64_t> add_piece_bonus(db::Connection& db, const PieceBonus& piece, const std::string& now) {
+Result<std::optional<std::int64_t>> add_piece_bonus(db::Connection& db, const PieceBonus& piece,
+                                                    const std::string& now) {
   if (!employee_exists(db, piece.employee_id)) return Error::invalid("Employé introuvable.");
   auto amount = http::line_total(piece.rate, piece.quantity);
   if (!amount) return amount.error();
   if (auto s = http::check_amount(amount.value()); !s) return s.error();
-  if (amount->is_zero() || amount->is_negative())
-    return Error::invalid("Le montant de la prime doit être supérieur à 0.");
+  if (amount->is_negative()) return Error::invalid("Le montant de la prime doit être supérieur à 0.");
+  if (amount->is_zero()) return std::optional<std::int64_t>{};
   BonusRow b;
   b.employee_id = piece.employee_id;
   b.bonus_date = now.substr(0, 10);
   b.amount = amount.value();
   b.source = piece.source;
   b.reference = piece.reference;
-  return insert_bonus(db, b, now);
+  return std::optional<std::int64_t>(insert_bonus(db, b, now));
+}
+
+bool bonus_taken(db::Connection& db, std::int64_t bonus_id) {
+  const auto b = load_bonus(db, bonus_id);
+  return b && b->payroll_item_id;
+}
+
+Status withdraw_bonus(db::Connection& db, std::int64_t bonus_id) {
+  const auto b = load_bonus(db, bonus_id);
+  if (!b) return ok_status();
+  if (b->payroll_item_id) return Error::conflict("Prime déjà rattachée à un cycle de paie.");
+  delete_bonus(db, b->id);
+  return ok_status();
 }
 
 Status delete_bonus(db::Connection& db, std::string_view id_text) {

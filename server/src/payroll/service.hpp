@@ -42,7 +42,8 @@ Status assign_rubric(db::Connection& db, std::int64_t employee_id, const nlohman
 Status remove_assignment(db::Connection& db, std::string_view id_text);
 
 Status add_bonus(db::Connection& db, std::int64_t employee_id, const nlohmann::json& body, const std::string& now);
-// A bonus earned per piece by another family: amount = quantity × rate.
+// A bonus earned per piece by another family: amount = quantity × rate. An amount that rounds to 0
+// (a rate of 0) records nothing and gives no id.
 struct PieceBonus {
   std::int64_t employee_id = 0;
   BonusSource source = BonusSource::Production;
@@ -50,7 +51,13 @@ struct PieceBonus {
   Money rate;
   std::optional<std::string> reference;
 };
-Result<std::int64_t> add_piece_bonus(db::Connection& db, const PieceBonus& bonus, const std::string& now);
+Result<std::optional<std::int64_t>> add_piece_bonus(db::Connection& db, const PieceBonus& bonus,
+                                                    const std::string& now);
+// Whether a pay run has taken the bonus (one deleted meanwhile has not been taken).
+bool bonus_taken(db::Connection& db, std::int64_t bonus_id);
+// Takes back a bonus another family gave: gone once no pay run has taken it (a bonus already
+// deleted counts as done); one a run has taken stays, a 409.
+Status withdraw_bonus(db::Connection& db, std::int64_t bonus_id);
 Status delete_bonus(db::Connection& db, std::string_view id_text);
 
 Status add_attendance(db::Connection& db, std::int64_t employee_id, const nlohmann::json& body, const std::string& now);

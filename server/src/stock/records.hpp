@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,5 +120,21 @@ struct LowLevel {
 };
 // Levels at or below a threshold above 0, lowest first.
 std::vector<LowLevel> low_levels(db::Connection& db, int limit);
+
+// The variant's entries into stock that carry a cost (restocks, receptions, production), oldest first.
+struct CostedMovement {
+  Quantity quantity;
+  Money unit_cost;  // per stock unit
+};
+std::vector<CostedMovement> costed_entries(db::Connection& db, std::int64_t variant_id);
+
+// The source_type of the movements that distribution's delivery notes make: its wholesale sales.
+inline constexpr const char* kDeliveryNoteSource = "delivery_note";
+// Per variant: the stock of every store, and what was sold of it net of returns, wholesale (on
+// distribution's delivery notes) and retail (every other sale).
+struct VariantFlows {
+  QuantityTotal on_hand, wholesale_sold, retail_sold;
+};
+std::map<std::int64_t, VariantFlows> variant_flows(db::Connection& db, const std::vector<std::int64_t>& variants);
 
 }  // namespace zelko::stock

@@ -116,4 +116,10 @@ LoyaltyRates loyalty_rates(db::Connection& db) {
   return {t.get_money("loyalty_gnf_per_point"), t.get_money("loyalty_point_value_gnf")};
 }
 
+ProductionSettings production_settings(db::Connection& db) {
+  db::Statement t(db, "SELECT ingredient_cost_method, production_bonus_rate FROM tenant WHERE id = 1");
+  if (!t.step()) return {};
+  return {t.get_text("ingredient_cost_method"), t.get_money("production_bonus_rate")};
+}
+
 }  // namespace zelko::tenant

@@ -44,4 +44,12 @@ struct LoyaltyRates {
 };
 LoyaltyRates loyalty_rates(db::Connection& db);
 
+// What production reads of the company profile: how materials are valued ("weighted_average" or
+// "last_purchase") and the bonus per unit made of a batch's share.
+struct ProductionSettings {
+  std::string ingredient_cost_method = "weighted_average";
+  Money production_bonus_rate;
+};
+ProductionSettings production_settings(db::Connection& db);
+
 }  // namespace zelko::tenant

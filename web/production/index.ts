@@ -1,0 +1,2 @@
+// What the production area offers the others.
+export { productionManifest } from './manifest';
