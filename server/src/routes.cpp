@@ -28,6 +28,7 @@
 #include "pos/returns/routes.hpp"
 #include "pos/routes.hpp"
 #include "promotions/routes.hpp"
+#include "reports/routes.hpp"
 #include "search/routes.hpp"
 #include "stock/merge/routes.hpp"
 #include "stock/routes.hpp"
@@ -91,6 +92,7 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, offline::routes());
   if (test_controls) add(router, offline::test_routes());
   add(router, tenant::routes());
+  add(router, reports::routes());
   if (test_controls) add(router, catalogue::test_routes());
 }
 
@@ -101,7 +103,7 @@ std::vector<db::Migration> schema_migrations() {
                       verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
                       treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
                       offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
-                      loyalty::migrations,   invoicing::migrations,  commissions::migrations}) {
+                      loyalty::migrations,   invoicing::migrations,  commissions::migrations,  reports::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

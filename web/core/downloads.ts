@@ -38,3 +38,16 @@ export function useDownloadNotice(): { notice: DownloadNotice | null; clear: () 
   useEffect(() => onDownloadNotice(setNotice), []);
   return { notice, clear: () => setNotice(null) };
 }
+
+// Hands a received file to the browser's (or the shell's) own download under `fileName`.
+export function saveBlob(blob: Blob, fileName: string, type?: string): void {
+  const file = type ? new Blob([blob], { type }) : blob;
+  const url = URL.createObjectURL(file);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = fileName;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  URL.revokeObjectURL(url);
+}
