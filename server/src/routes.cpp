@@ -11,6 +11,7 @@
 #include "commissions/routes.hpp"
 #include "currency/routes.hpp"
 #include "customers/routes.hpp"
+#include "delivery/routes.hpp"
 #include "distribution/routes.hpp"
 #include "expenses/routes.hpp"
 #include "files/routes.hpp"
@@ -36,6 +37,7 @@
 #include "suppliers/routes.hpp"
 #include "tenant/routes.hpp"
 #include "testing/routes.hpp"
+#include "tournees/routes.hpp"
 #include "treasury/routes.hpp"
 #include "verify/routes.hpp"
 
@@ -66,6 +68,8 @@ void register_routes(http::Router& router, bool test_controls) {
   if (test_controls) add(router, customers::test_routes());
   add(router, loyalty::routes());
   add(router, distribution::routes());
+  add(router, tournees::routes());
+  add(router, delivery::routes());
   add(router, payroll::routes());
   add(router, notifications::routes());
   add(router, files::routes());
@@ -103,7 +107,8 @@ std::vector<db::Migration> schema_migrations() {
                       verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
                       treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
                       offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
-                      loyalty::migrations,   invoicing::migrations,  commissions::migrations,  reports::migrations}) {
+                      loyalty::migrations,   invoicing::migrations,  commissions::migrations,  messaging::migrations,
+                      tournees::migrations,  delivery::migrations,   reports::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

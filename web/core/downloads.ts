@@ -39,7 +39,8 @@ export function useDownloadNotice(): { notice: DownloadNotice | null; clear: () 
   return { notice, clear: () => setNotice(null) };
 }
 
-// Hands a received file to the browser's (or the shell's) own download under `fileName`.
+// Saves a file fetched with the session under its name (as `type` when given): a link to a temporary
+// address, revoked right after (the desktop shell takes the download and sends its notice).
 export function saveBlob(blob: Blob, fileName: string, type?: string): void {
   const file = type ? new Blob([blob], { type }) : blob;
   const url = URL.createObjectURL(file);
