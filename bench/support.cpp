@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace zelko::bench {
@@ -191,6 +195,139 @@ void Till::whole_sale(int lines) {
   post("/api/v1/pos/sales/" + id + "/payments",
        {{"method", "cash"}, {"amount", last["total_amount"]}, {"idempotency_key", prefix + std::to_string(++key)}});
   post("/api/v1/pos/sales/" + id + "/checkout", {{"delivery", "now"}});
+}
+
+// ---- a year of sales ---------------------------------------------------------------------------------
+
+std::string sign_in(const test::ServerProcess& server) {
+  auto c = server.client();
+  auto login = c->Post("/api/v1/auth/login", nlohmann::json{{"phone", kPhone}, {"password", kPassword}}.dump(),
+                       "application/json");
+  if (!login || login->status != 200) throw std::runtime_error("connexion impossible");
+  return nlohmann::json::parse(login->body)["access_token"];
+}
+
+YearOptions YearOptions::from_env() {
+  const auto setting = [](const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+  };
+  YearOptions o;
+  o.days = setting("DAYS", o.days);
+  o.per_day = setting("SALES_PER_DAY", o.per_day);
+  o.tills = setting("TILLS", o.tills);
+  o.lines = setting("LINES", o.lines);
+  return o;
+}
+
+void date_back(const std::filesystem::path& home) {
+  zelko::Settings settings;
+  settings.data_dir = home / "data";
+  settings.config_dir = home / "config" / "com.zelko.caisse";
+  auto db = zelko::open_connection(settings);
+  zelko::db::Transaction tx(*db);
+  db->exec(R"sql(
+    CREATE TEMP TABLE back (session_id INTEGER PRIMARY KEY, shift TEXT NOT NULL);
+    INSERT INTO back SELECT s.id, '-' || (SELECT COUNT(*) FROM cash_sessions l WHERE l.id > s.id) || ' days'
+      FROM cash_sessions s;
+    CREATE TEMP TABLE sale_back (reference TEXT PRIMARY KEY, sale_id INTEGER NOT NULL, shift TEXT NOT NULL);
+    INSERT INTO sale_back SELECT CAST(s.id AS TEXT), s.id, b.shift FROM sales s JOIN back b ON b.session_id = s.cash_session_id;
+    UPDATE cash_sessions SET opened_at = strftime('%Y-%m-%dT%H:%M:%SZ', opened_at, b.shift),
+      closed_at = strftime('%Y-%m-%dT%H:%M:%SZ', closed_at, b.shift) FROM back b WHERE b.session_id = cash_sessions.id;
+    UPDATE sales SET created_at = strftime('%Y-%m-%dT%H:%M:%SZ', created_at, b.shift),
+      paid_at = strftime('%Y-%m-%dT%H:%M:%SZ', paid_at, b.shift) FROM back b WHERE b.session_id = sales.cash_session_id;
+    UPDATE sale_payments SET created_at = strftime('%Y-%m-%dT%H:%M:%SZ', sale_payments.created_at, b.shift)
+      FROM sale_back b WHERE b.sale_id = sale_payments.sale_id;
+    UPDATE stock_movements SET created_at = strftime('%Y-%m-%dT%H:%M:%SZ', stock_movements.created_at, b.shift)
+      FROM sale_back b WHERE b.reference = stock_movements.reference AND stock_movements.kind = 'sale';
+    UPDATE ledger_entries SET created_at = strftime('%Y-%m-%dT%H:%M:%SZ', ledger_entries.created_at, b.shift),
+      entry_date = date(ledger_entries.entry_date, b.shift)
+      FROM back b WHERE b.session_id = ledger_entries.cash_session_id;
+  )sql");
+  tx.commit();
+}
+
+std::filesystem::path copy_home(const std::filesystem::path& home, const test::TempDir& into) {
+  const auto copy = into.path() / home.filename();
+  std::filesystem::copy(home, copy, std::filesystem::copy_options::recursive);
+  return copy;
+}
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void make_sales(const YearOptions& o, YearHomes& homes, const AfterDay& after_day) {
+  test::ServerProcess::Options options;
+  options.home = homes.year;
+  test::ServerProcess server(options);
+  const auto token = sign_in(server);
+  Till office(server, token, "");
+  office.store = office.get("/api/v1/stores")[0]["id"].get<std::string>();
+  if (after_day) after_day(server, token, office.store, 0);
+  const auto start = std::chrono::steady_clock::now();
+  for (int day = 0; day < o.days; ++day) {
+    const std::string session =
+        office.post("/api/v1/pos/cash-sessions", {{"store_id", office.store}, {"opening_float", "500000"}})["id"];
+    std::atomic<int> next{0};
+    std::atomic<int> errors{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < o.tills; ++t)
+      threads.emplace_back([&] {
+        Till till(server, token, office.store);
+        while (next.fetch_add(1) < o.per_day) {
+          try {
+            till.whole_sale(o.lines);
+          } catch (const std::exception& e) {
+            if (++errors == 1) std::fprintf(stderr, "vente refusée : %s\n", e.what());
+          }
+        }
+      });
+    for (auto& th : threads) th.join();
+    if (errors > 0)
+      throw std::runtime_error(std::to_string(errors.load()) + " ventes refusées le jour " + std::to_string(day));
+    const auto z = office.get("/api/v1/pos/cash-sessions/" + session + "/zreport");
+    office.post("/api/v1/pos/cash-sessions/" + session + "/close", {{"counted_cash", z["expected_cash"]}});
+    if (after_day) after_day(server, token, office.store, day + 1);
+    if ((day + 1) % 30 == 0 || day + 1 == o.days)
+      std::fprintf(stderr, "jour %d / %d : %.0f ventes/s, %.1f MB\n", day + 1, o.days,
+                   (day + 1.0) * o.per_day / seconds_since(start), process_mb(server.pid()));
+  }
+  homes.seconds = seconds_since(start);
+  homes.writing_peak_mb = process_mb(server.pid(), "VmHWM");
+  server.stop();
+}
+
+}  // namespace
+
+YearHomes year_of_sales(const YearOptions& o, const AfterDay& after_day) {
+  // Without YEAR_HOME, the homes last as long as the program.
+  static std::optional<test::TempDir> scratch;
+  std::filesystem::path root;
+  if (const char* kept = std::getenv("YEAR_HOME"); kept && *kept) {
+    root = kept;
+  } else {
+    if (!scratch) scratch.emplace();
+    root = scratch->path();
+  }
+  root /= std::to_string(o.days) + "x" + std::to_string(o.per_day) + "x" + std::to_string(o.lines);
+  YearHomes homes{root / "catalogue", root / "year"};
+  if (std::filesystem::exists(root / "made")) return homes;
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(homes.catalogue);
+  auto run = test::run_server_command({"provision", "--admin-phone", kPhone, "--tenant", "Banc d'essai", "--store",
+                                       "Magasin Centre", "--password-stdin"},
+                                      test::server_env(homes.catalogue), std::string(kPassword) + "\n");
+  if (run.exit_code != 0) throw std::runtime_error(run.output);
+  seed_catalogue(homes.catalogue);
+  std::filesystem::copy(homes.catalogue, homes.year, std::filesystem::copy_options::recursive);
+  make_sales(o, homes, after_day);
+  date_back(homes.year);
+  std::ofstream(root / "made") << "made\n";
+  homes.made = true;
+  return homes;
 }
 
 }  // namespace zelko::bench

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the benchmark programs share: the bulk catalogue, a till that makes whole sales through the
-// server's own calls, and the server's memory as the kernel counts it.
+// server's own calls, a year of such sales, and the server's memory as the kernel counts it.
 
 #include "support/server_process.hpp"
 
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,5 +86,51 @@ struct Till {
   // Keys stay unique across the tills that share a server.
   std::string prefix;
 };
+
+// ---- a year of sales ---------------------------------------------------------------------------------
+
+// The shop's administrator in every bench home.
+inline constexpr const char* kPhone = "+224620000001";
+inline constexpr const char* kPassword = "mot-de-passe-bench";
+
+// An access token of the administrator.
+std::string sign_in(const test::ServerProcess& server);
+
+struct YearOptions {
+  int days = 365;
+  int per_day = 300;
+  int tills = 16;
+  int lines = 3;
+  // DAYS, SALES_PER_DAY, TILLS and LINES when set.
+  static YearOptions from_env();
+};
+
+// Two homes of one shop (same key): `catalogue`, provisioned with the bulk catalogue and no sale, and
+// `year`, the same after the year's sales. Kept under YEAR_HOME when it is set: made there once, then
+// taken as they are by every later run with the same options (a bench must work on a copy, see
+// `copy_home`); without it, in a temporary folder removed when the program ends.
+struct YearHomes {
+  std::filesystem::path catalogue;
+  std::filesystem::path year;
+  bool made = false;           // made by this run; false when taken from YEAR_HOME
+  double seconds = 0;          // the year's writes, when made
+  double writing_peak_mb = 0;  // the server's peak (VmHWM) while writing them
+};
+
+// Each day's sales are made through the server's own calls by `tills` tills at once (create, lines, a
+// cash payment, checkout "now") in one cash session opened and closed through the API. Then the server
+// is stopped and each day's rows are dated back to their day (`date_back`), the only rows written
+// outside the API. `after_day` runs on the writing server before the first day (0) and after each.
+using AfterDay =
+    std::function<void(test::ServerProcess& server, const std::string& token, const std::string& store, int days_done)>;
+YearHomes year_of_sales(const YearOptions& options, const AfterDay& after_day = {});
+
+// The sales were all made today: the rows of the k-th of n cash sessions move back n − 1 − k days,
+// keeping their time of day, so the last session is today's and the first one a year ago. Rows of
+// sales, payments, stock movements, treasury entries and the sessions themselves.
+void date_back(const std::filesystem::path& home);
+
+// A copy of a home in `into` (data, configuration and key), for a bench that writes to it.
+std::filesystem::path copy_home(const std::filesystem::path& home, const test::TempDir& into);
 
 }  // namespace zelko::bench

@@ -1,11 +1,11 @@
 // The server's memory over a year of sales. A provisioned shop gets the bulk catalogue of 50 000
 // variants, then DAYS days (365) of SALES_PER_DAY sales (300), each made through the server's own
 // calls by TILLS tills at once (16): create, LINES lines (3), a cash payment, checkout; one cash
-// session a day, opened and closed through the API. The server is then stopped and each day's rows
-// are dated back to their day (the only rows written outside the API: see `date_back`), and a fresh
-// server is started on that database. Prints the server's resident memory (VmRSS) at rest and after
-// the calls a till and the back office make on such a year, with the peak (VmHWM).
-// Run: build/bench/zelko_year_memory        (DAYS=30 for a shorter run)
+// session a day, opened and closed through the API (`bench::year_of_sales`). A fresh server is started
+// on a copy of that database, and another on the catalogue alone. Prints the server's resident memory
+// (VmRSS) at rest and after the calls a till and the back office make on such a year, with the peak
+// (VmHWM).
+// Run: build/bench/zelko_year_memory        (DAYS=30 for a shorter run; YEAR_HOME=dir keeps the year)
 #include "app.hpp"
 #include "core/crypto.hpp"
 #include "db/database.hpp"
@@ -31,45 +31,8 @@ using zelko::bench::process_mb;
 using zelko::bench::Till;
 using zelko::test::ServerProcess;
 
-const char* kPhone = "+224620000001";
-const char* kPassword = "mot-de-passe-bench";
-
-int setting(const char* name, int fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::atoi(v) : fallback;
-}
-
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The sales were all made today: the rows of the k-th of n cash sessions move back n − 1 − k days,
-// keeping their time of day, so the last session is today's and the first one a year ago. Rows of
-// sales, payments, stock movements, treasury entries and the sessions themselves.
-void date_back(const std::filesystem::path& home) {
-  zelko::Settings settings;
-  settings.data_dir = home / "data";
-  settings.config_dir = home / "config" / "com.zelko.caisse";
-  auto db = zelko::open_connection(settings);
-  zelko::db::Transaction tx(*db);
-  db->exec(R"sql(
-    CREATE TEMP TABLE back (session_id INTEGER PRIMARY KEY, shift TEXT NOT NULL);
-    INSERT INTO back SELECT s.id, '-' || (SELECT COUNT(*) FROM cash_sessions l WHERE l.id > s.id) || ' days'
-      FROM cash_sessions s;
-    CREATE TEMP TABLE sale_back (reference TEXT PRIMARY KEY, sale_id INTEGER NOT NULL, shift TEXT NOT NULL);
-    INSERT INTO sale_back SELECT CAST(s.id AS TEXT), s.id, b.shift FROM sales s JOIN back b ON b.session_id = s.cash_session_id;
-    UPDATE cash_sessions SET opened_at = strftime('%Y-%m-%dT%H:%M:%SZ', opened_at, b.shift),
-      closed_at = strftime('%Y-%m-%dT%H:%M:%SZ', closed_at, b.shift) FROM back b WHERE b.session_id = cash_sessions.id;
-    UPDATE sales SET created_at = strftime('%Y-%m-%dT%H:%M:%SZ', created_at, b.shift),
-      paid_at = strftime('%Y-%m-%dT%H:%M:%SZ', paid_at, b.shift) FROM back b WHERE b.session_id = sales.cash_session_id;
-    UPDATE sale_payments SET created_at = strftime('%Y-%m-%dT%H:%M:%SZ', sale_payments.created_at, b.shift)
-      FROM sale_back b WHERE b.sale_id = sale_payments.sale_id;
-    UPDATE stock_movements SET created_at = strftime('%Y-%m-%dT%H:%M:%SZ', stock_movements.created_at, b.shift)
-      FROM sale_back b WHERE b.reference = stock_movements.reference AND stock_movements.kind = 'sale';
-    UPDATE ledger_entries SET created_at = strftime('%Y-%m-%dT%H:%M:%SZ', ledger_entries.created_at, b.shift)
-      FROM back b WHERE b.session_id = ledger_entries.cash_session_id;
-  )sql");
-  tx.commit();
 }
 
 std::string day_text(int days_ago) {
@@ -136,88 +99,48 @@ double popularity_ms(const ServerProcess& server, const std::string& token, cons
 }  // namespace
 
 int main() {
-  const int days = setting("DAYS", 365);
-  const int per_day = setting("SALES_PER_DAY", 300);
-  const int tills = setting("TILLS", 16);
-  const int lines = setting("LINES", 3);
+  const auto year = zelko::bench::YearOptions::from_env();
+  const int days = year.days;
+  const int per_day = year.per_day;
   try {
     zelko::crypto::init();
-    zelko::test::TempDir home;
-    const auto env = zelko::test::server_env(home.path());
-    auto run = zelko::test::run_server_command({"provision", "--admin-phone", kPhone, "--tenant", "Banc d'essai",
-                                                "--store", "Magasin Centre", "--password-stdin"},
-                                               env, std::string(kPassword) + "\n");
-    if (run.exit_code != 0) throw std::runtime_error(run.output);
-    zelko::bench::seed_catalogue(home.path());
-
-    ServerProcess::Options options;
-    options.home = home.path();
-    auto server = std::make_unique<ServerProcess>(options);
-    std::string token;
-    {
-      auto c = server->client();
-      auto login =
-          c->Post("/api/v1/auth/login", json{{"phone", kPhone}, {"password", kPassword}}.dump(), "application/json");
-      if (!login || login->status != 200) throw std::runtime_error("connexion impossible");
-      token = json::parse(login->body)["access_token"];
-    }
-    Till office(*server, token, "");
-    office.store = office.get("/api/v1/stores")[0]["id"].get<std::string>();
-
+    // Popularity as the year grows: before the first sale, each month and once past 10,000 sales.
+    std::vector<std::pair<int, double>> popularity_at;
+    const auto homes = zelko::bench::year_of_sales(year, [&](ServerProcess& s, const std::string& token,
+                                                             const std::string& store, int done) {
+      if (done == 0 || done % 30 == 0 || done == days || (done * per_day >= 10'000 && (done - 1) * per_day < 10'000))
+        popularity_at.push_back({done * per_day, popularity_ms(s, token, store)});
+    });
+    zelko::test::TempDir work;
     std::vector<Figure> figures;
+    std::unique_ptr<ServerProcess> server;
     const auto note = [&](const std::string& what, double secs = 0) {
       figures.push_back({what, process_mb(server->pid()), secs});
       std::fprintf(stderr, "%s : %.1f MB\n", what.c_str(), figures.back().rss_mb);
     };
-    note("catalogue only, just started");
-    // The register's opening with no sales, beside the same after the year.
+
+    // The register's opening on the same catalogue with no sales, on a fresh server.
+    ServerProcess::Options options;
+    options.home = zelko::bench::copy_home(homes.catalogue, work);
+    server = std::make_unique<ServerProcess>(options);
+    std::string token = zelko::bench::sign_in(*server);
+    Till office(*server, token, "");
+    office.store = office.get("/api/v1/stores")[0]["id"].get<std::string>();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    note("fresh server on the catalogue alone, at rest");
     std::vector<double> open_empty;
     for (int i = 0; i < 5; ++i) open_empty.push_back(register_open_ms(*server, token, office.store));
-    std::vector<std::pair<int, double>> popularity_at = {{0, popularity_ms(*server, token, office.store)}};
-
-    // ---- the year, day by day ----------------------------------------------------------------------
-    const auto year_start = std::chrono::steady_clock::now();
-    std::string last_session;
-    for (int day = 0; day < days; ++day) {
-      last_session =
-          office.post("/api/v1/pos/cash-sessions", {{"store_id", office.store}, {"opening_float", "500000"}})["id"];
-      std::atomic<int> next{0};
-      std::atomic<int> errors{0};
-      std::vector<std::thread> threads;
-      for (int t = 0; t < tills; ++t)
-        threads.emplace_back([&] {
-          Till till(*server, token, office.store);
-          while (next.fetch_add(1) < per_day) {
-            try {
-              till.whole_sale(lines);
-            } catch (const std::exception& e) {
-              if (++errors == 1) std::fprintf(stderr, "vente refusée : %s\n", e.what());
-            }
-          }
-        });
-      for (auto& th : threads) th.join();
-      if (errors > 0)
-        throw std::runtime_error(std::to_string(errors.load()) + " ventes refusées le jour " + std::to_string(day));
-      const auto z = office.get("/api/v1/pos/cash-sessions/" + last_session + "/zreport");
-      office.post("/api/v1/pos/cash-sessions/" + last_session + "/close", {{"counted_cash", z["expected_cash"]}});
-      if ((day + 1) % 30 == 0 || day + 1 == days || ((day + 1) * per_day >= 10'000 && day * per_day < 10'000))
-        popularity_at.push_back({(day + 1) * per_day, popularity_ms(*server, token, office.store)});
-      if ((day + 1) % 30 == 0 || day + 1 == days)
-        std::fprintf(stderr, "jour %d / %d : %.0f ventes/s, %.1f MB\n", day + 1, days,
-                     (day + 1.0) * per_day / seconds_since(year_start), process_mb(server->pid()));
-    }
-    const double year_seconds = seconds_since(year_start);
-    note("after the year's writes (same process)", year_seconds);
-    const double writing_peak = process_mb(server->pid(), "VmHWM");
-
+    if (popularity_at.empty()) popularity_at.push_back({0, popularity_ms(*server, token, office.store)});
     server->stop();
-    const auto redate_start = std::chrono::steady_clock::now();
-    date_back(home.path());
-    const double redate_seconds = seconds_since(redate_start);
-    const auto db_mb = static_cast<double>(std::filesystem::file_size(home.path() / "data" / "zelko.db")) / 1e6;
+    // One session a day, in order: today's is the last.
+    const std::string last_session = std::to_string(days);
+
+    const auto db_mb = static_cast<double>(std::filesystem::file_size(homes.year / "data" / "zelko.db")) / 1e6;
+    options.home = zelko::bench::copy_home(homes.year, work);
 
     // ---- a fresh server on the year ---------------------------------------------------------------
     server = std::make_unique<ServerProcess>(options);
+    token = zelko::bench::sign_in(*server);
     office = Till(*server, token, office.store);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     note("fresh server on the year, at rest");
@@ -314,26 +237,29 @@ int main() {
       if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = load[1] = load[2] = 0;
       std::fclose(f);
     }
-    std::printf(
-        "%d days × %d sales (%d lines each) by %d tills: %.0f s, %.0f sales/s; dating back %.1f s; database %.0f MB\n",
-        days, per_day, lines, tills, year_seconds, days * per_day / year_seconds, redate_seconds, db_mb);
+    if (homes.made)
+      std::printf("%d days × %d sales (%d lines each) by %d tills: %.0f s, %.0f sales/s; database %.0f MB\n", days,
+                  per_day, year.lines, year.tills, homes.seconds, days * per_day / homes.seconds, db_mb);
+    else
+      std::printf("%d days × %d sales (%d lines each), the year of YEAR_HOME; database %.0f MB\n", days, per_day,
+                  year.lines, db_mb);
     std::printf("load average at the end: %.1f %.1f %.1f (%u cores)\n\n", load[0], load[1], load[2],
                 std::thread::hardware_concurrency());
     std::printf("| server | resident (VmRSS) | time |\n|---|---|---|\n");
     for (const auto& f : figures)
       std::printf("| %s | %.1f MB | %s |\n", f.what.c_str(), f.rss_mb,
                   f.seconds > 0 ? (std::to_string(static_cast<int>(f.seconds * 1000)) + " ms").c_str() : "");
-    std::printf("| peak while writing the year (VmHWM) | %.1f MB | |\n", writing_peak);
+    if (homes.made) std::printf("| peak while writing the year (VmHWM) | %.1f MB | |\n", homes.writing_peak_mb);
     std::printf("| peak of the fresh server (VmHWM) | %.1f MB | |\n", reading_peak);
     std::printf(
         "\nregister session on the year: peak (VmHWM) %.1f MB; %.0f bytes over the wire per added line"
         " (the line and the stock that moved)\n",
         session_peak, bytes_per_line);
-    const double empty = median_ms(open_empty), year = median_ms(open_year);
+    const double empty = median_ms(open_empty), after = median_ms(open_year);
     std::printf(
         "register opening (products, stock, popularity), median of 5: no sales %.0f ms, after the year %.0f ms"
         " (%.2f×)\n",
-        empty, year, empty > 0 ? year / empty : 0);
+        empty, after, empty > 0 ? after / empty : 0);
     std::printf("\n| sales made | popularity, median of 21 | × the first |\n|---|---|---|\n");
     for (const auto& [n, ms] : popularity_at)
       std::printf("| %d | %.2f ms | %.2f |\n", n, ms,

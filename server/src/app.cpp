@@ -2,6 +2,7 @@
 
 #include "auth/session.hpp"
 #include "core/crypto.hpp"
+#include "db/cache.hpp"
 #include "db/key_file.hpp"
 #include "db/migrations.hpp"
 #include "http/connection.hpp"
@@ -22,11 +23,12 @@ namespace {
 
 // Readers serve the read routes side by side, one per core (2 to 8): more would only wait for a core.
 int reader_count() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)); }
-// Page cache per connection, in KiB. With a year of sales the readers fill theirs: eight readers
-// of 4 MiB kept the server over 60 MB at rest, and 1 MiB searched as fast (the file's pages stay
-// in the system's cache). The writer keeps the larger one (bench/README.md).
+// Page cache per connection, in KiB. Pages are decrypted each time they are read from the file: a
+// reader keeps the catalogue's and the stock's hot pages while requests run, and hands them back
+// once the server is quiet (`db::release_page_caches`), so that eight of them cost nothing at rest
+// (bench/README.md).
 constexpr int kWriterCacheKib = 4096;
-constexpr int kReaderCacheKib = 1024;
+constexpr int kReaderCacheKib = 16384;
 
 std::unique_ptr<db::Connection> open_file(const Settings& settings, int cache_kib) {
   const auto file = settings.data_dir / "zelko.db";
@@ -60,12 +62,28 @@ std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
   return connection;
 }
 
-std::unique_ptr<db::Database> open_database(const Settings& settings) {
+namespace {
+
+struct Opened {
+  std::unique_ptr<db::Database> database;
+  std::vector<db::Connection*> readers;  // owned by the database
+};
+
+Opened open_all(const Settings& settings) {
   auto writer = open_connection(settings);
   std::vector<std::unique_ptr<db::Connection>> readers;
-  for (int i = 0, n = reader_count(); i < n; ++i) readers.push_back(open_file(settings, kReaderCacheKib));
-  return std::make_unique<db::Database>(std::move(writer), std::move(readers));
+  Opened opened;
+  for (int i = 0, n = reader_count(); i < n; ++i) {
+    readers.push_back(open_file(settings, kReaderCacheKib));
+    opened.readers.push_back(readers.back().get());
+  }
+  opened.database = std::make_unique<db::Database>(std::move(writer), std::move(readers));
+  return opened;
 }
+
+}  // namespace
+
+std::unique_ptr<db::Database> open_database(const Settings& settings) { return open_all(settings).database; }
 
 int serve(const Settings& settings) {
   if (auto writable = ensure_writable_dir(settings.data_dir); !writable) {
@@ -86,8 +104,11 @@ int serve(const Settings& settings) {
   std::signal(SIGPIPE, SIG_IGN);
 
   std::unique_ptr<db::Database> database;
+  std::vector<db::Connection*> readers;
   try {
-    database = open_database(settings);
+    auto opened = open_all(settings);
+    database = std::move(opened.database);
+    readers = std::move(opened.readers);
   } catch (const std::exception& e) {
     std::cerr << "zelko-server : base de données locale inutilisable : " << e.what() << '\n';
     return 3;
@@ -108,6 +129,7 @@ int serve(const Settings& settings) {
   http::ServerOptions options;
   options.port = settings.port;
   options.web_root = settings.web_root;
+  options.when_quiet = [readers] { db::release_page_caches(readers); };
   http::configure(server, router, options);
 
   if (!server.bind("127.0.0.1", settings.port)) {

@@ -31,6 +31,7 @@
 #include "pos/routes.hpp"
 #include "production/routes.hpp"
 #include "promotions/routes.hpp"
+#include "reports/routes.hpp"
 #include "search/routes.hpp"
 #include "stock/merge/routes.hpp"
 #include "stock/routes.hpp"
@@ -99,19 +100,20 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, offline::routes());
   if (test_controls) add(router, offline::test_routes());
   add(router, tenant::routes());
+  add(router, reports::routes());
   if (test_controls) add(router, catalogue::test_routes());
 }
 
 std::vector<db::Migration> schema_migrations() {
   std::vector<db::Migration> all = db::shared_migrations();
-  for (auto family :
-       {stores::migrations,    auth::migrations,       local::pin::migrations,   local::sync::migrations,
-        catalogue::migrations, promotions::migrations, currency::migrations,     customers::migrations,
-        verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
-        treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
-        offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
-        loyalty::migrations,   invoicing::migrations,  commissions::migrations,  messaging::migrations,
-        tournees::migrations,  delivery::migrations,   fx::migrations,           production::migrations}) {
+  for (auto family : {stores::migrations,    auth::migrations,       local::pin::migrations,   local::sync::migrations,
+                      catalogue::migrations, promotions::migrations, currency::migrations,     customers::migrations,
+                      verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
+                      treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
+                      offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
+                      loyalty::migrations,   invoicing::migrations,  commissions::migrations,  messaging::migrations,
+                      tournees::migrations,  delivery::migrations,   fx::migrations,           production::migrations,
+                      reports::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

@@ -1,6 +1,10 @@
 #include "http/idle_trim.hpp"
 
+#include "db/cache.hpp"
+#include "support/server_process.hpp"
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -59,6 +63,50 @@ TEST(IdleTrim, NeverTrimsWhileARequestRuns) {
   EXPECT_EQ(trims, 0);
   slow.reset();
   EXPECT_TRUE(eventually([&] { return trims == 1; }));
+}
+
+// Bytes of page cache a connection holds.
+int cache_used(zelko::db::Connection& c) {
+  int used = 0, highest = 0;
+  sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+  return used;
+}
+
+TEST(ReaderCaches, AQuietServerTakesBackCachedPagesWithoutDisturbingAReadUnderWay) {
+  using zelko::db::Connection;
+  zelko::test::TempDir dir;
+  const auto file = dir.path() / "caches.db";
+  Connection writer(file, "", 4096);
+  writer.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
+  {
+    zelko::db::Transaction tx(writer);
+    zelko::db::Statement insert(writer, "INSERT INTO t (v) VALUES (?)");
+    for (int i = 0; i < 5000; ++i) {
+      insert.bind(1, std::string(200, 'x')).run();
+      insert.reset();
+    }
+    tx.commit();
+  }
+  Connection idle(file, "", 4096), busy(file, "", 4096);
+  const auto scan = [](Connection& c) {
+    zelko::db::Statement q(c, "SELECT SUM(length(v)) AS n FROM t");
+    return q.step() ? q.get_int("n") : 0;
+  };
+  EXPECT_EQ(scan(idle), 5000 * 200);
+  EXPECT_GT(cache_used(idle), 1'000'000);
+
+  // A read under way on another thread while the caches go back: it reads every row all the same.
+  zelko::db::Statement rows(busy, "SELECT v FROM t ORDER BY id");
+  std::int64_t read = 0;
+  for (int i = 0; i < 2500 && rows.step(); ++i) read += static_cast<std::int64_t>(rows.get_text("v").size());
+  std::thread other([&] { zelko::db::release_page_caches({&idle, &busy}); });
+  other.join();
+  while (rows.step()) read += static_cast<std::int64_t>(rows.get_text("v").size());
+  EXPECT_EQ(read, 5000 * 200);
+
+  EXPECT_LT(cache_used(idle), 100'000);
+  EXPECT_EQ(scan(idle), 5000 * 200);  // and it fills again on use
+  EXPECT_GT(cache_used(idle), 1'000'000);
 }
 
 }  // namespace

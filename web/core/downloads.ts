@@ -39,10 +39,11 @@ export function useDownloadNotice(): { notice: DownloadNotice | null; clear: () 
   return { notice, clear: () => setNotice(null) };
 }
 
-// Saves a file fetched with the session under its name: a link to a temporary address, revoked
-// right after (the desktop shell takes the download and sends its notice).
-export function saveBlob(blob: Blob, fileName: string): void {
-  const url = URL.createObjectURL(blob);
+// Saves a file fetched with the session under its name (as `type` when given): a link to a temporary
+// address, revoked right after (the desktop shell takes the download and sends its notice).
+export function saveBlob(blob: Blob, fileName: string, type?: string): void {
+  const file = type ? new Blob([blob], { type }) : blob;
+  const url = URL.createObjectURL(file);
   const link = document.createElement('a');
   link.href = url;
   link.download = fileName;

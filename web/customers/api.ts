@@ -1,6 +1,7 @@
 // The customers area's calls of the local server: the customers, their ledger and sub-accounts,
 // and the side lists the customer page reads (order invoices, employees, accounts, the company's
 // recruiter factor).
+import axios from 'axios';
 import { api } from '../core/api';
 import type { TenantProfile } from '../core/records';
 import type {
@@ -10,6 +11,7 @@ import type {
   CustomerLedgerEntry,
   CustomerRepayment,
   CustomerWithdrawal,
+  DashboardSummary,
   CustomerProject,
   CustomerUpdate,
   Employee,
@@ -19,6 +21,8 @@ import type {
   NewCustomerProject,
   OpeningBalance,
   OrderInvoice,
+  ReportPeriod,
+  SalesTrends,
   SettlementDocument,
   TreasuryAccount,
 } from './records';
@@ -133,4 +137,31 @@ export async function fetchEmployees(): Promise<Employee[]> {
 // The factor of a recruiter's distribution bonus, as the company profile states it.
 export async function fetchRecruiterMultiplier(): Promise<string | undefined> {
   return (await api.get<TenantProfile>('/tenant/profile')).data.distribution_recruiter_multiplier;
+}
+
+export async function fetchDashboardSummary(): Promise<DashboardSummary> {
+  return (await api.get<DashboardSummary>('/dashboard/summary')).data;
+}
+
+// Without a period, the server's default window (the 30 days ending today).
+export async function fetchSalesTrends(period?: ReportPeriod): Promise<SalesTrends> {
+  return (await api.get<SalesTrends>('/reports/trends', { params: period })).data;
+}
+
+// A CSV export as it came. A refusal's body arrives as binary data too: its JSON is read back into
+// the error, so that the screen shows the server's own message.
+export async function fetchReportFile(path: string, period?: ReportPeriod): Promise<Blob> {
+  try {
+    return (await api.get<Blob>(path, { params: period, responseType: 'blob' })).data;
+  } catch (error) {
+    const response = axios.isAxiosError(error) ? error.response : undefined;
+    if (response && typeof Blob !== 'undefined' && response.data instanceof Blob) {
+      try {
+        response.data = JSON.parse(await response.data.text()) as unknown;
+      } catch {
+        // Not JSON: the text by status stands.
+      }
+    }
+    throw error;
+  }
 }

@@ -1,5 +1,5 @@
 // Customers: the list and the customer's file, open at the counter and in the back office; the
-// invoicing page; the dashboard, the reports and the loyalty list are still reserved paths.
+// invoicing page, the dashboard, the reports and the loyalty list of the back office.
 import { lazy } from 'react';
 import type { AreaManifest, AreaRoute, MenuPlacement } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE, COUNTER_ROLES as COUNTER } from '../core/auth';
@@ -9,6 +9,9 @@ import { startCustomersList } from './early';
 const CustomersListPage = loadable(() => import('./CustomersListPage').then((m) => m.CustomersListPage));
 const InvoicingPage = lazy(() => import('./InvoicingPage').then((m) => ({ default: m.InvoicingPage })));
 const CustomerDetailPage = lazy(() => import('./CustomerDetailPage').then((m) => ({ default: m.CustomerDetailPage })));
+// Both bring the chart module, and with it the charting library, which the start never loads.
+const DashboardPage = lazy(() => import('./DashboardPage').then((m) => ({ default: m.DashboardPage })));
+const ReportsPage = lazy(() => import('./ReportsPage').then((m) => ({ default: m.ReportsPage })));
 const LoyaltyPage = lazy(() => import('./LoyaltyPage').then((m) => ({ default: m.LoyaltyPage })));
 
 function backOffice(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement {
@@ -30,14 +33,14 @@ export const customersManifest: AreaManifest = {
     {
       path: '/',
       open: BACK_OFFICE,
-      planned: 'DashboardPage',
+      screen: DashboardPage,
       menu: [backOffice('td', 'Tableau de bord', { icon: 'ri-dashboard-2-line', end: true })],
       quickAction: { id: 'dashboard', label: 'Tableau de bord', icon: 'ri-dashboard-2-line' },
     },
     {
       path: '/reports',
       open: BACK_OFFICE,
-      planned: 'ReportsPage',
+      screen: ReportsPage,
       menu: [backOffice('rp', 'Rapports', { icon: 'ri-bar-chart-box-line' })],
     },
     { path: '/invoicing', open: BACK_OFFICE, screen: InvoicingPage, menu: [backOffice('fa', 'Devis & factures')] },

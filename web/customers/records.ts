@@ -206,3 +206,39 @@ export interface CustomerAdjustment {
   delta: string;
   note: string;
 }
+
+// ---- dashboard and reports ----------------------------------------------------------------------
+
+// Money as decimal text (a number also reads); quantities and thresholds as numbers.
+type WireMoney = string | number;
+
+export interface DashboardSummary {
+  revenue: WireMoney;
+  sales_count: number;
+  average_basket: WireMoney;
+  credit_outstanding: WireMoney;
+  estimated_margin: WireMoney;
+  // A percentage, shown as sent.
+  estimated_margin_rate: number | string;
+  payments_by_method: { method: string; amount: WireMoney }[];
+  top_products: { label: string; revenue: WireMoney }[];
+  by_city: { city: string; store_count: number; sales_count: number; revenue: WireMoney }[];
+  low_stock_count: number;
+  low_stock: { product: string; variant: string; quantity: number | string; threshold: number | string }[];
+}
+
+export interface SalesTrends {
+  total_revenue: WireMoney;
+  total_sales: number;
+  average_basket: WireMoney;
+  series: { date: string; revenue: WireMoney }[];
+  by_channel: { channel: string | null; count: number; revenue: WireMoney | null }[];
+  by_payment_method: { method: string | null; count: number; amount: WireMoney | null }[];
+  top_products: { label: string; quantity: number | string; revenue: WireMoney }[];
+}
+
+// The period of the ranged exports, each side YYYY-MM-DD or empty.
+export interface ReportPeriod {
+  from: string;
+  to: string;
+}

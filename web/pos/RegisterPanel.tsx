@@ -4,7 +4,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react
 import { useSearchParams } from 'react-router-dom';
 import { errorMessage } from '../core/api';
 import { BACK_OFFICE_ROLES } from '../core/auth';
-import { useDownloadNotice } from '../core/downloads';
+import { saveBlob, useDownloadNotice } from '../core/downloads';
 import { formatMoneyGnf, parseMoney, ZERO, type Money } from '../core/money';
 import { NO_QUANTITY, type Quantity } from '../core/quantity';
 import { printTicket } from '../printing';
@@ -62,15 +62,7 @@ export const HELD_TEXT = 'Hors-ligne : paiement gardé sur ce poste. La vente se
 export const HELD_NOT_KEPT = " Ce poste n'a pas pu l'enregistrer : ne rechargez pas la page.";
 
 function saveInvoice(blob: Blob, sale: Sale): void {
-  const file = new Blob([blob], { type: 'application/pdf' });
-  const url = URL.createObjectURL(file);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = 'facture-' + (sale.invoice_number ?? sale.receipt_number ?? sale.id) + '.pdf';
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  URL.revokeObjectURL(url);
+  saveBlob(blob, 'facture-' + (sale.invoice_number ?? sale.receipt_number ?? sale.id) + '.pdf', 'application/pdf');
 }
 
 // On a wide screen the register fills the window down to the round quick-actions button, never

@@ -5,6 +5,7 @@
 #include "http/idle_trim.hpp"
 #include "http/static_files.hpp"
 
+#include <malloc.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -337,7 +338,11 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
   });
 
   std::shared_ptr<IdleTrim> trim;
-  if (options.trim_when_quiet.count() > 0) trim = std::make_shared<IdleTrim>(options.trim_when_quiet);
+  if (options.trim_when_quiet.count() > 0)
+    trim = std::make_shared<IdleTrim>(options.trim_when_quiet, [quiet = options.when_quiet] {
+      if (quiet) quiet();
+      malloc_trim(0);
+    });
   auto api = [&router, port, trim](const httplib::Request& req, httplib::Response& res,
                                    const httplib::ContentReader& content) {
     std::optional<IdleTrim::Busy> busy;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,8 @@ struct ServerOptions {
   bool log_requests = true;
   // Free memory goes back to the system once no request has run for this long; 0 never.
   std::chrono::milliseconds trim_when_quiet{500};
+  // Run at that moment too, before the memory goes back (the readers hand back their page caches).
+  std::function<void()> when_quiet;
 };
 
 // Origins allowed to call the API from a page: the shell's and the server's own.

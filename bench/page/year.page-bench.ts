@@ -1,0 +1,133 @@
+// Two screens on the year of sales that zelko_reports or zelko_year_memory made and kept in YEAR_HOME
+// (bench/support.hpp, `year_of_sales`; DAYS, SALES_PER_DAY and LINES as they were made, 365 × 300 × 3
+// by default), warm (assets cached, the session kept), on pages Playwright does not watch
+// (unobserved.ts), the server on the client's own port 8765:
+// - the dashboard at /: from the navigation's start to its six tiles and its 30 days' curve drawn;
+// - the register at /pos: to its first tile, on the year and on a copy of the same catalogue with no
+//   sales, in turns (the server started again on the other home between them).
+//   YEAR_HOME=/var/tmp/zelko-year build/bench/zelko_reports   # once, makes the year
+//   YEAR_HOME=/var/tmp/zelko-year RUNS=10 npx vitest run --config bench/page/vitest.config.ts year
+import { cpSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Browser } from 'playwright-core';
+import { afterAll, beforeAll, it } from 'vitest';
+import { launchBrowser } from '../../tests/e2e/support/browser';
+import { apiCall, signIn, type Session } from '../../tests/e2e/support/fixtures';
+import { startServer, type TestServer } from '../../tests/e2e/support/server';
+import { acquireShellPort } from '../../tests/e2e/support/shellPort';
+import { unobservedContext, type UnobservedContext } from './unobserved';
+
+const RUNS = Number(process.env.RUNS ?? 10);
+const SHAPE = `${process.env.DAYS ?? 365}x${process.env.SALES_PER_DAY ?? 300}x${process.env.LINES ?? 3}`;
+const ADMIN = { phone: '+224620000001', password: 'mot-de-passe-bench' };
+
+// Notes, on the page's clock, when the dashboard's tiles and curve and the register's first tile are in
+// the document.
+const WATCH = `(() => {
+  const watch = new MutationObserver(() => {
+    if (window.__tileAt === undefined && document.querySelector('button[data-entry]')) window.__tileAt = performance.now();
+    if (window.__dashboardAt === undefined && document.querySelectorAll('.crm-widget h2').length === 6 &&
+        document.querySelector('.card-height-100 .apexcharts-canvas')) window.__dashboardAt = performance.now();
+  });
+  watch.observe(document, { childList: true, subtree: true });
+})()`;
+
+interface Home {
+  name: string;
+  path: string;
+  session?: Session;
+}
+
+let work: string;
+let homes: Home[];
+let server: TestServer | null = null;
+let browser: Browser;
+let context: UnobservedContext;
+let releasePort: (() => void) | undefined;
+let current: Home | null = null;
+
+async function serve(home: Home): Promise<void> {
+  if (current === home) return;
+  await server?.halt();
+  server = await startServer({ home: home.path, port: 8765 });
+  if (!home.session) {
+    home.session = await signIn(server, ADMIN.phone, ADMIN.password);
+    const store = (await apiCall<{ id: string }[]>(server, 'GET', '/stores/', undefined, home.session.accessToken)).body[0];
+    const open = await apiCall(server, 'POST', '/pos/cash-sessions', { store_id: store.id, opening_float: '0' }, home.session.accessToken);
+    if (open.status !== 201) throw new Error('session de caisse : ' + JSON.stringify(open.body));
+  }
+  const first = await context.newPage();
+  await first.goto(server.origin + '/login');
+  await first.evaluate(
+    `localStorage.setItem('durnam_access', ${JSON.stringify(home.session.accessToken)}); localStorage.setItem('durnam_refresh', ${JSON.stringify(home.session.refreshToken)})`,
+  );
+  await first.close();
+  current = home;
+}
+
+// One load of `path` until the page notes `mark`; the first load after a start only warms.
+async function load(path: string, mark: '__tileAt' | '__dashboardAt'): Promise<number> {
+  const page = await context.newPage(WATCH);
+  await page.goto(server!.origin + path);
+  const deadline = Date.now() + 60_000;
+  while (!(await page.evaluate<boolean>(`window.${mark} !== undefined`))) {
+    if (Date.now() > deadline) throw new Error(`${path} : rien d'affiché`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  const ms = await page.evaluate<number>(`window.${mark}`);
+  await page.close();
+  return ms;
+}
+
+beforeAll(async () => {
+  const root = join(process.env.YEAR_HOME ?? '', SHAPE);
+  if (!process.env.YEAR_HOME || !existsSync(join(root, 'made')))
+    throw new Error(`YEAR_HOME=${process.env.YEAR_HOME ?? ''} : aucune année ${SHAPE} ; lancez d'abord build/bench/zelko_reports`);
+  work = mkdtempSync(join(tmpdir(), 'zelko-bench-year-'));
+  homes = ['year', 'catalogue'].map((name) => {
+    const path = join(work, name);
+    cpSync(join(root, name), path, { recursive: true });
+    return { name, path };
+  });
+  releasePort = await acquireShellPort();
+  browser = await launchBrowser();
+  context = await unobservedContext(browser);
+}, 600_000);
+afterAll(async () => {
+  await context?.close();
+  await browser?.close();
+  await server?.halt();
+  releasePort?.();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+const summary = (v: number[]) => {
+  const s = [...v].sort((a, b) => a - b);
+  return { p50: s[Math.floor(s.length / 2)], p90: s[Math.min(s.length - 1, Math.floor(s.length * 0.9))], max: s[s.length - 1] };
+};
+
+it('the dashboard and the register on a year of sales', async () => {
+  const dashboard: number[] = [];
+  const register: Record<string, number[]> = { year: [], catalogue: [] };
+  await serve(homes[0]);
+  await load('/', '__dashboardAt');
+  for (let i = 0; i < RUNS; i++) dashboard.push(await load('/', '__dashboardAt'));
+  for (let i = 0; i < RUNS; i++) {
+    for (const home of homes) {
+      if (current !== home) {
+        await serve(home);
+        await load('/pos', '__tileAt');
+      }
+      register[home.name].push(await load('/pos', '__tileAt'));
+    }
+  }
+  const rows = [
+    ['dashboard at /, six tiles and the curve, on the year', summary(dashboard)],
+    ['/pos first tile, the catalogue with no sales', summary(register.catalogue)],
+    ['/pos first tile, after the year', summary(register.year)],
+  ] as const;
+  console.log(`\n| page (${SHAPE}) | runs | p50 | p90 | max |\n|---|---|---|---|---|`);
+  for (const [what, s] of rows) console.log(`| ${what} | ${RUNS} | ${s.p50.toFixed(0)} ms | ${s.p90.toFixed(0)} ms | ${s.max.toFixed(0)} ms |`);
+  console.log(`\n/pos after the year / with no sales, p50: ${(summary(register.year).p50 / summary(register.catalogue).p50).toFixed(2)}×`);
+}, 3_600_000);
