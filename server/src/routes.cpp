@@ -29,6 +29,7 @@
 #include "pos/returns/routes.hpp"
 #include "pos/routes.hpp"
 #include "promotions/routes.hpp"
+#include "reprise/routes.hpp"
 #include "search/routes.hpp"
 #include "stock/merge/routes.hpp"
 #include "stock/routes.hpp"
@@ -86,6 +87,7 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, suppliers::routes());
   add(router, treasury::routes());
   add(router, expenses::routes());
+  add(router, reprise::routes());
   add(router, commissions::routes());
   add(router, messaging::routes());
   add(router, pos::routes());
@@ -106,7 +108,7 @@ std::vector<db::Migration> schema_migrations() {
                       treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
                       offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
                       loyalty::migrations,   invoicing::migrations,  commissions::migrations,  messaging::migrations,
-                      tournees::migrations,  delivery::migrations}) {
+                      tournees::migrations,  delivery::migrations,   reprise::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

@@ -4,6 +4,7 @@
 // replaced by the screen itself, and leaves this file.
 import type { AreaManifest, AreaRoute, MenuPlacement, PlannedRoute, RedirectRoute } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE } from '../core/auth';
+import { financeManifest } from '../finance';
 
 // A back-office menu entry inside a group (no icon) or at the top (with one).
 function backOffice(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement {
@@ -96,7 +97,7 @@ export const financeArea: AreaManifest = {
       ...later('/expenses', 'ExpensesPage', backOffice('dp', 'Dépenses', { icon: 'ri-bank-card-line' })),
       quickAction: { id: 'expenses', label: 'Dépenses', icon: 'ri-bank-card-line' },
     },
-    later('/reprise', 'ReprisePage', backOffice('rh', "Reprise d'historique", { icon: 'ri-history-line' })),
+    ...financeManifest.routes,
     later('/commissions', 'CommissionsPage', backOffice('cm', 'Commissions', { icon: 'ri-hand-coin-line' })),
   ],
 };

@@ -1,0 +1,2 @@
+// What the finance area offers the other areas.
+export { financeManifest } from './manifest';
