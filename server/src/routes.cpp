@@ -32,6 +32,7 @@
 #include "production/routes.hpp"
 #include "promotions/routes.hpp"
 #include "reports/routes.hpp"
+#include "reprise/routes.hpp"
 #include "search/routes.hpp"
 #include "stock/merge/routes.hpp"
 #include "stock/routes.hpp"
@@ -90,6 +91,7 @@ void register_routes(http::Router& router, bool test_controls) {
   add(router, suppliers::routes());
   add(router, treasury::routes());
   add(router, expenses::routes());
+  add(router, reprise::routes());
   add(router, commissions::routes());
   add(router, fx::routes());
   add(router, messaging::routes());
@@ -113,7 +115,7 @@ std::vector<db::Migration> schema_migrations() {
                       offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
                       loyalty::migrations,   invoicing::migrations,  commissions::migrations,  messaging::migrations,
                       tournees::migrations,  delivery::migrations,   fx::migrations,           production::migrations,
-                      reports::migrations}) {
+                      reports::migrations,   reprise::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

@@ -1,6 +1,6 @@
 // Finance: the treasury accounts and ledger, the third parties and their pages, the expenses and the
-// commissions, for the back office, and the currency desk; the history takeover is still to come.
-// Every menu entry but the takeover's asks for the treasury right.
+// commissions, for the back office, the currency desk and the history takeover. Every menu entry asks
+// for the treasury right but the takeover's, which asks for the settings right.
 import { lazy } from 'react';
 import type { AreaManifest, MenuPlacement } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE } from '../core/auth';
@@ -12,6 +12,7 @@ const ThirdPartyDetailPage = lazy(() => import('./ThirdPartyDetailPage').then((m
 const ExpensesPage = lazy(() => import('./ExpensesPage').then((m) => ({ default: m.ExpensesPage })));
 const FxDeskPage = lazy(() => import('./FxDeskPage').then((m) => ({ default: m.FxDeskPage })));
 const FxPartiesPage = lazy(() => import('./FxPartiesPage').then((m) => ({ default: m.FxPartiesPage })));
+const ReprisePage = lazy(() => import('./reprise/ReprisePage').then((m) => ({ default: m.ReprisePage })));
 const CommissionsPage = lazy(() => import('./CommissionsPage').then((m) => ({ default: m.CommissionsPage })));
 
 function entry(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement[] {
@@ -40,7 +41,12 @@ export const financeManifest: AreaManifest = {
       menu: entry('dp', 'Dépenses', { icon: 'ri-bank-card-line' }),
       quickAction: { id: 'expenses', label: 'Dépenses', icon: 'ri-bank-card-line' },
     },
-    { path: '/reprise', open: BACK_OFFICE, planned: 'ReprisePage', menu: [{ menu: 'backOffice', code: 'rh', label: "Reprise d'historique", icon: 'ri-history-line' }] },
+    {
+      path: '/reprise',
+      open: BACK_OFFICE,
+      screen: ReprisePage,
+      menu: [{ menu: 'backOffice', code: 'rh', label: "Reprise d'historique", icon: 'ri-history-line', permission: 'settings.manage' }],
+    },
     { path: '/commissions', open: BACK_OFFICE, screen: CommissionsPage, menu: entry('cm', 'Commissions', { icon: 'ri-hand-coin-line' }) },
   ],
 };

@@ -2,3 +2,4 @@
 export * from './records';
 export { stockManifest } from './manifest';
 export { STOCK_MOVEMENT_TYPE_LABELS } from './labels';
+export { variantOptions } from './rules';

@@ -5,6 +5,7 @@
 #include "http/body.hpp"
 #include "payroll/records.hpp"
 #include "pos/records.hpp"
+#include "reprise/service.hpp"
 #include "treasury/records.hpp"
 #include "treasury/service.hpp"
 
@@ -361,6 +362,7 @@ Result<OpeningBalance> read_opening_balance(const nlohmann::json& body) {
 
 Status post_opening_balance(db::Connection& db, std::int64_t customer_id, const OpeningBalance& input,
                             std::optional<std::int64_t> user, const std::string& now) {
+  if (auto open = reprise::ensure_open(db); !open) return open;
   if (input.project_id) {
     // Checked before the amount, so that a sub-account of another customer is refused even at 0.
     auto project = load_project(db, *input.project_id);

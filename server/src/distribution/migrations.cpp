@@ -142,6 +142,13 @@ std::vector<db::Migration> migrations() {
         ) STRICT;
       )sql",
        delivery_notes_of_orders, true},
+      // The orders still open when the company started with the system, entered by the history
+      // takeover with the note typed there; they carry on like the others, and the takeover lists them.
+      {182, "customer orders open at go-live", R"sql(
+        ALTER TABLE sales_orders ADD COLUMN is_opening INTEGER NOT NULL DEFAULT 0;
+        ALTER TABLE sales_orders ADD COLUMN note TEXT;
+        CREATE INDEX sales_orders_opening ON sales_orders(id) WHERE is_opening = 1;
+      )sql"},
   };
 }
 

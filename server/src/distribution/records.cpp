@@ -124,12 +124,13 @@ std::int64_t insert_order(db::Connection& db, const OrderRow& o) {
       db,
       "INSERT INTO sales_orders (reference, customer_id, store_id, status, on_credit, subtotal, discount_type,"
       " discount_value, discount_amount, total_amount, vat_rate, vat_amount, due_date, created_at,"
-      " proforma_id, created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      " proforma_id, created_by, confirmed_at, is_opening, note)"
+      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(
           o.reference, o.customer_id, o.store_id, code(o.status), o.on_credit, o.subtotal,
           o.discount_type ? std::optional<std::string>(std::string(invoicing::code(*o.discount_type))) : std::nullopt,
           o.discount_value, o.discount_amount, o.total_amount, o.vat_rate, o.vat_amount, o.due_date, o.created_at,
-          o.proforma_id, o.created_by)
+          o.proforma_id, o.created_by, o.confirmed_at, o.is_opening, o.note)
       .run();
   return db.last_insert_id();
 }
@@ -147,6 +148,13 @@ std::optional<OrderRow> load_order(db::Connection& db, std::int64_t id) {
 
 std::vector<OrderRow> all_orders(db::Connection& db) {
   db::Statement q(db, std::string(kOrderColumns) + " ORDER BY created_at DESC, id DESC");
+  std::vector<OrderRow> out;
+  while (q.step()) out.push_back(read_order(q));
+  return out;
+}
+
+std::vector<OrderRow> opening_orders(db::Connection& db) {
+  db::Statement q(db, std::string(kOrderColumns) + " WHERE is_opening = 1 ORDER BY id");
   std::vector<OrderRow> out;
   while (q.step()) out.push_back(read_order(q));
   return out;
@@ -170,7 +178,7 @@ void set_totals(db::Connection& db, const OrderRow& o) {
       .run();
 }
 
-void insert_item(db::Connection& db, const ItemRow& i) {
+std::int64_t insert_item(db::Connection& db, const ItemRow& i) {
   db::Statement(db,
                 "INSERT INTO sales_order_items (order_id, position, variant_id, label, quantity, delivered_qty,"
                 " packaging_id, packaging_name, packaging_factor, base_unit, list_price, unit_price, line_total)"
@@ -178,6 +186,7 @@ void insert_item(db::Connection& db, const ItemRow& i) {
       .bind_all(i.order_id, i.position, i.variant_id, i.label, i.quantity, i.packaging_id, i.packaging_name,
                 i.packaging_factor, i.base_unit, i.list_price, i.unit_price, i.line_total)
       .run();
+  return db.last_insert_id();
 }
 
 std::vector<ItemRow> items_of(db::Connection& db, std::int64_t order_id) {

@@ -36,6 +36,9 @@ struct OrderRow {
   std::optional<std::string> legacy_invoice_number;
   std::optional<std::int64_t> proforma_id;
   std::optional<std::int64_t> created_by;
+  // Written at creation only: an order open at go-live, entered by the history takeover, and its note.
+  bool is_opening = false;
+  std::optional<std::string> note;
   // The value of the order: its total with VAT, nothing once cancelled.
   Money value() const;
 };
@@ -123,13 +126,15 @@ void set_reference(db::Connection& db, std::int64_t id, const std::string& refer
 std::optional<OrderRow> load_order(db::Connection& db, std::int64_t id);
 // Every order, newest first.
 std::vector<OrderRow> all_orders(db::Connection& db);
+// The orders entered as open at go-live, oldest first.
+std::vector<OrderRow> opening_orders(db::Connection& db);
 void set_status(db::Connection& db, std::int64_t id, OrderStatus status);
 void confirm_order(db::Connection& db, std::int64_t id, std::optional<std::string> due_date, const std::string& now);
 // The figures an adjustment changes.
 void set_totals(db::Connection& db, const OrderRow& o);
 
 // Lines.
-void insert_item(db::Connection& db, const ItemRow& item);
+std::int64_t insert_item(db::Connection& db, const ItemRow& item);
 std::vector<ItemRow> items_of(db::Connection& db, std::int64_t order_id);
 // Every line of every order with the level of its variant in its order's store.
 struct ListedItem {

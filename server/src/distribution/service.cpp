@@ -1,6 +1,7 @@
 #include "distribution/service.hpp"
 
 #include "catalogue/pricing.hpp"
+#include "catalogue/records.hpp"
 #include "core/clock.hpp"
 #include "core/json.hpp"
 #include "core/pdf.hpp"
@@ -533,6 +534,75 @@ Result<std::int64_t> create_order(db::Connection& db, const OrderInput& input, c
   for (auto& item : priced->items) {
     item.order_id = o.id;
     insert_item(db, item);
+  }
+  return o.id;
+}
+
+Result<std::int64_t> add_opening_order(db::Connection& db, const OpeningOrder& in, std::optional<std::int64_t> user,
+                                       const std::string& now) {
+  const auto customer = customers::load_customer(db, in.customer_id);
+  if (!customer || !customer->is_active) return refused("customer_id", "Client introuvable.");
+  if (!stores::is_active_store(db, in.store_id)) return refused("store_id", "Dépôt introuvable ou inactif.");
+  if (in.lines.empty()) return refused("lines", "Ajoutez au moins une ligne à la commande.");
+  std::vector<ItemRow> items;
+  MoneyTotal sum;
+  bool any_delivered = false, all_delivered = true;
+  for (std::size_t k = 0; k < in.lines.size(); ++k) {
+    const auto& l = in.lines[k];
+    const std::string at = "lines." + std::to_string(k);
+    const auto facts = catalogue::variant_facts(db, l.variant_id);
+    if (!facts) return Error::not_found("Article introuvable.");
+    ItemRow item;
+    item.position = static_cast<int>(k);
+    item.variant_id = l.variant_id;
+    item.label = pos::line_label(db, l.variant_id, std::nullopt);
+    for (const auto& other : items)
+      if (other.variant_id == l.variant_id)
+        return refused("lines", "« " + item.label + " » figure sur plusieurs lignes.");
+    if (l.quantity.milli() <= 0)
+      return refused(at + ".quantity", item.label + " : la quantité doit être supérieure à 0.");
+    if (l.delivered.is_negative())
+      return refused(at + ".delivered_qty", item.label + " : la quantité livrée ne peut pas être négative.");
+    if (l.delivered > l.quantity)
+      return refused(at + ".delivered_qty", item.label + " : la quantité livrée dépasse la quantité commandée (" +
+                                                l.quantity.to_string() + ").");
+    const Money price = l.unit_price.value_or(facts->display_price);
+    if (price.is_negative()) return refused(at + ".unit_price", item.label + " : le prix ne peut pas être négatif.");
+    auto total = http::line_total(price, l.quantity);
+    if (!total) return Error(total.error()).field(at, total.error().message);
+    if (const auto unit = variant_facts(db, l.variant_id)) item.base_unit = unit->base_unit;
+    item.quantity = l.quantity;
+    item.delivered = l.delivered;
+    item.list_price = price;
+    item.unit_price = price;
+    item.line_total = total.value();
+    sum.add(total.value());
+    any_delivered = any_delivered || !l.delivered.is_zero();
+    all_delivered = all_delivered && l.delivered == l.quantity;
+    items.push_back(std::move(item));
+  }
+  if (all_delivered) return Error::invalid("Cette commande est entièrement livrée : rien à reprendre.");
+  auto subtotal = sum.money();
+  if (!subtotal) return Error(subtotal.error()).field("lines", subtotal.error().message);
+  if (auto s = http::check_amount(subtotal.value()); !s) return Error(s.error()).field("lines", s.error().message);
+  OrderRow o;
+  o.reference = next_number(db, "CMD", now);
+  o.customer_id = in.customer_id;
+  o.store_id = in.store_id;
+  o.status = any_delivered ? OrderStatus::PartiallyDelivered : OrderStatus::Confirmed;
+  o.subtotal = subtotal.value();
+  o.total_amount = subtotal.value();
+  o.due_date = due_date_of(*customer, now);
+  o.created_at = now;
+  o.confirmed_at = now;
+  o.created_by = user;
+  o.is_opening = true;
+  o.note = in.note;
+  o.id = insert_order(db, o);
+  for (auto& item : items) {
+    item.order_id = o.id;
+    const auto id = insert_item(db, item);
+    if (!item.delivered.is_zero()) add_delivered(db, id, item.delivered);
   }
   return o.id;
 }

@@ -62,6 +62,24 @@ struct Caller {
 Result<std::int64_t> create_order(db::Connection& db, const OrderInput& input, const Caller& caller,
                                   const std::string& now);
 
+// An order still open at go-live, entered by the history takeover: confirmed, or partly delivered when
+// some goods went. What went left the stock and entered the customer's debt before go-live: no stock
+// movement, no delivery note, no invoice, no credit entry. The lines keep their typed prices, no VAT.
+struct OpeningLine {
+  std::int64_t variant_id = 0;
+  Quantity quantity;                // base units, above 0
+  Quantity delivered;               // 0 up to `quantity`
+  std::optional<Money> unit_price;  // per base unit; none: the variant's display price
+};
+struct OpeningOrder {
+  std::int64_t customer_id = 0, store_id = 0;
+  std::optional<std::string> note;
+  std::vector<OpeningLine> lines;  // at least one, one per variant
+};
+// Refused when everything was delivered.
+Result<std::int64_t> add_opening_order(db::Connection& db, const OpeningOrder& order, std::optional<std::int64_t> user,
+                                       const std::string& now);
+
 Result<OrderRow> find_order(db::Connection& db, std::string_view id_text);
 Status confirm(db::Connection& db, std::int64_t order_id, const std::string& now);
 Result<OrderRow> cancel(db::Connection& db, std::int64_t order_id, std::optional<std::int64_t> user,

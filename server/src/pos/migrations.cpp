@@ -185,6 +185,12 @@ std::vector<db::Migration> migrations() {
         CREATE INDEX sales_store_status_created ON sales(store_id, status, created_at);
       )sql"},
       {97, "payments collected by the web shop", "", widen_payment_methods, true},
+      // Counter sales made before the company started with the system, entered by the history takeover
+      // for the record: paid, handed over, without payment, movement or session.
+      {183, "counter sales before go-live", R"sql(
+        ALTER TABLE sales ADD COLUMN is_opening INTEGER NOT NULL DEFAULT 0;
+        CREATE INDEX sales_opening ON sales(id) WHERE is_opening = 1;
+      )sql"},
   };
 }
 

@@ -11,20 +11,9 @@ namespace {
 constexpr const char* kSaleColumns =
     "id, store_id, channel, status, receipt_number, invoice_number, customer_id, pricing_mode, customer_rate,"
     " manual_discount, subtotal, discount_amount, total_amount, paid_amount, stock_mode, loyalty_points_earned,"
-    " cash_session_id, created_at, paid_at";
+    " cash_session_id, created_at, paid_at, is_opening";
 
-}  // namespace
-
-Result<SaleRow> load_sale(db::Connection& db, const std::string& id_text) {
-  const auto id = http::parse_id(id_text);
-  if (!id) return Error::not_found("Vente introuvable.");
-  return load_sale(db, *id);
-}
-
-Result<SaleRow> load_sale(db::Connection& db, SaleId id) {
-  db::Statement q(db, std::string("SELECT ") + kSaleColumns + " FROM sales WHERE id = ?");
-  q.bind(1, id);
-  if (!q.step()) return Error::not_found("Vente introuvable.");
+SaleRow read_sale(const db::Statement& q) {
   SaleRow s;
   s.id = q.get_int("id");
   s.store_id = q.get_int("store_id");
@@ -46,7 +35,50 @@ Result<SaleRow> load_sale(db::Connection& db, SaleId id) {
   s.cash_session_id = q.get_optional_int("cash_session_id");
   s.created_at = q.get_text("created_at");
   s.paid_at = q.get_optional_text("paid_at");
+  s.is_opening = q.get_bool("is_opening");
   return s;
+}
+
+}  // namespace
+
+Result<SaleRow> load_sale(db::Connection& db, const std::string& id_text) {
+  const auto id = http::parse_id(id_text);
+  if (!id) return Error::not_found("Vente introuvable.");
+  return load_sale(db, *id);
+}
+
+Result<SaleRow> load_sale(db::Connection& db, SaleId id) {
+  db::Statement q(db, std::string("SELECT ") + kSaleColumns + " FROM sales WHERE id = ?");
+  q.bind(1, id);
+  if (!q.step()) return Error::not_found("Vente introuvable.");
+  return read_sale(q);
+}
+
+std::vector<SaleRow> opening_sales(db::Connection& db) {
+  db::Statement q(db, std::string("SELECT ") + kSaleColumns + " FROM sales WHERE is_opening = 1 ORDER BY id");
+  std::vector<SaleRow> out;
+  while (q.step()) out.push_back(read_sale(q));
+  return out;
+}
+
+SaleId insert_opening_sale(db::Connection& db, std::int64_t store_id, std::optional<std::int64_t> customer_id,
+                           Money total, std::optional<std::int64_t> user, const std::string& created_at) {
+  db::Statement(db,
+                "INSERT INTO sales (store_id, channel, status, customer_id, subtotal, total_amount, paid_amount,"
+                " user_id, created_at, paid_at, is_opening) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)")
+      .bind_all(store_id, code(SaleChannel::PosCashier), code(SaleStatus::Paid), customer_id, total, total, total, user,
+                created_at, created_at)
+      .run();
+  return db.last_insert_id();
+}
+
+void insert_opening_line(db::Connection& db, SaleId sale_id, std::int64_t variant_id, const std::string& label,
+                         Quantity quantity, Money unit_price, Money line_total) {
+  db::Statement(db,
+                "INSERT INTO sale_items (sale_id, variant_id, label, quantity, unit_price, unit_display_price,"
+                " line_total, delivered_qty) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+      .bind_all(sale_id, variant_id, label, quantity, unit_price, unit_price, line_total, quantity)
+      .run();
 }
 
 std::vector<ItemRow> load_items(db::Connection& db, SaleId sale_id) {
@@ -224,8 +256,9 @@ nlohmann::json sale_json(db::Connection& db, SaleId sale_id) {
 std::vector<SaleId> find_sales(db::Connection& db, const SaleQuery& query) {
   std::vector<std::string> texts{std::string(code(SaleChannel::Online))};
   std::string sql = query.online ? "SELECT id FROM sales WHERE channel = ?" : "SELECT id FROM sales WHERE channel <> ?";
-  // A proforma is a quote of the back office, not a sale of the register.
-  sql += " AND (proforma_number IS NULL OR invoice_number IS NOT NULL)";
+  // A proforma is a quote of the back office, not a sale of the register; nor is a sale made before
+  // go-live, entered for the record.
+  sql += " AND (proforma_number IS NULL OR invoice_number IS NOT NULL) AND is_opening = 0";
   if (query.store_id) sql += " AND store_id = ?";
   if (query.status) {
     sql += " AND status = ?";

@@ -34,6 +34,7 @@ struct SaleRow {
   std::optional<std::int64_t> cash_session_id;
   std::string created_at;
   std::optional<std::string> paid_at;
+  bool is_opening = false;  // made before go-live, entered by the history takeover for the record
   Money balance_due() const { return total.less_floor_zero(paid); }
 };
 
@@ -97,6 +98,16 @@ SaleId insert_online_order(db::Connection& db, std::int64_t store_id, std::optio
                            const std::string& receipt_number, const std::string& now);
 // A new sale of the same store, channel and customer terms, made from `origin` (an exchange).
 SaleId insert_sale_from(db::Connection& db, SaleId origin, std::optional<std::int64_t> user, const std::string& now);
+
+// A counter sale made before go-live, for the record: paid (its total as paid amount, with no payment),
+// outside any cash session, at `created_at`.
+SaleId insert_opening_sale(db::Connection& db, std::int64_t store_id, std::optional<std::int64_t> customer_id,
+                           Money total, std::optional<std::int64_t> user, const std::string& created_at);
+// One of its lines, handed over whole.
+void insert_opening_line(db::Connection& db, SaleId sale_id, std::int64_t variant_id, const std::string& label,
+                         Quantity quantity, Money unit_price, Money line_total);
+// The sales entered as made before go-live, oldest first.
+std::vector<SaleRow> opening_sales(db::Connection& db);
 
 void set_status(db::Connection& db, SaleId id, SaleStatus status);
 // Cancelled or refunded: the sale is closed at `now`.

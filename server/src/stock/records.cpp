@@ -93,6 +93,13 @@ Status move(db::Connection& db, const Movement& m, const MovementDetails& d) {
   return ok_status();
 }
 
+std::int64_t count_movements(db::Connection& db, MovementKind kind, const std::string& source_type) {
+  db::Statement q(db, "SELECT COUNT(*) AS n FROM stock_movements WHERE kind = ? AND source_type = ?");
+  q.bind_all(code(kind), source_type);
+  q.step();
+  return q.get_int("n");
+}
+
 void each_level(db::Connection& db, std::optional<std::int64_t> store_id, std::optional<std::int64_t> since,
                 const std::function<bool(const LevelRow&)>& visit) {
   const auto reserved = reserved_levels(db, store_id);

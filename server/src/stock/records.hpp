@@ -58,6 +58,8 @@ struct MovementDetails {
 // physically leave are never stopped by the books) and records the movement with the level it leaves.
 // The level is added in checked arithmetic: one that would not fit is refused, nothing written.
 Status move(db::Connection& db, const Movement& movement, const MovementDetails& details = {});
+// How many movements of the kind some source made.
+std::int64_t count_movements(db::Connection& db, MovementKind kind, const std::string& source_type);
 
 struct LevelRow {
   std::int64_t id = 0;

@@ -111,6 +111,14 @@ std::vector<db::Migration> migrations() {
       CREATE INDEX supplier_payments_supplier ON supplier_payments(supplier_id);
       ALTER TABLE supplier_ledger ADD COLUMN payment_id INTEGER REFERENCES supplier_payments(id);
     )sql"},
+      // The invoices and orders still open when the company started with the system, entered by the
+      // history takeover: they carry on like the others, and the takeover lists them apart.
+      {181, "supplier invoices and purchase orders open at go-live", R"sql(
+      ALTER TABLE supplier_invoices ADD COLUMN is_opening INTEGER NOT NULL DEFAULT 0;
+      ALTER TABLE purchase_orders ADD COLUMN is_opening INTEGER NOT NULL DEFAULT 0;
+      CREATE INDEX supplier_invoices_opening ON supplier_invoices(id) WHERE is_opening = 1;
+      CREATE INDEX purchase_orders_opening ON purchase_orders(id) WHERE is_opening = 1;
+    )sql"},
   };
 }
 

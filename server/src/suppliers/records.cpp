@@ -233,11 +233,11 @@ std::int64_t insert_order(db::Connection& db, const std::string& reference, cons
                           std::optional<std::int64_t> user, const std::string& now) {
   db::Statement(db,
                 "INSERT INTO purchase_orders (reference, supplier_id, store_id, expected_date, supplier_reference,"
-                " payment_terms_days, currency_code, fx_rate, total_amount, status, created_by, created_at)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                " payment_terms_days, currency_code, fx_rate, total_amount, status, created_by, created_at, is_opening)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(reference, h.supplier_id, h.store_id, h.expected_date, h.supplier_reference,
                 h.payment_terms_days ? std::optional<std::int64_t>(*h.payment_terms_days) : std::nullopt,
-                h.currency_code, micro(h.fx_rate), h.total_amount, code(OrderStatus::Draft), user, now)
+                h.currency_code, micro(h.fx_rate), h.total_amount, code(OrderStatus::Draft), user, now, h.is_opening)
       .run();
   return db.last_insert_id();
 }
@@ -309,12 +309,12 @@ bool invoice_number_used(db::Connection& db, std::int64_t supplier_id, const std
 }
 
 std::int64_t insert_invoice(db::Connection& db, const NewInvoice& i, const std::string& now) {
-  db::Statement(
-      db,
-      "INSERT INTO supplier_invoices (supplier_id, number, invoice_date, due_date, amount, status,"
-      " currency_code, fx_amount, fx_rate, order_id, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+  db::Statement(db,
+                "INSERT INTO supplier_invoices (supplier_id, number, invoice_date, due_date, amount, status,"
+                " currency_code, fx_amount, fx_rate, order_id, note, created_at, is_opening)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(i.supplier_id, i.number, i.invoice_date, i.due_date, i.amount, code(InvoiceStatus::Open),
-                i.currency_code, i.fx_amount, micro(i.fx_rate), i.order_id, i.note, now)
+                i.currency_code, i.fx_amount, micro(i.fx_rate), i.order_id, i.note, now, i.is_opening)
       .run();
   return db.last_insert_id();
 }
@@ -332,6 +332,20 @@ std::vector<InvoiceRow> invoices(db::Connection& db, std::optional<std::int64_t>
   q.bind(1, supplier_id);
   std::vector<InvoiceRow> out;
   while (q.step()) out.push_back(read_invoice(q));
+  return out;
+}
+
+std::vector<InvoiceRow> opening_invoices(db::Connection& db) {
+  db::Statement q(db, std::string(kInvoiceColumns) + " WHERE is_opening = 1 ORDER BY id");
+  std::vector<InvoiceRow> out;
+  while (q.step()) out.push_back(read_invoice(q));
+  return out;
+}
+
+std::vector<OrderRow> opening_orders(db::Connection& db) {
+  db::Statement q(db, std::string(kOrderColumns) + " WHERE is_opening = 1 ORDER BY id");
+  std::vector<OrderRow> out;
+  while (q.step()) out.push_back(read_order(q));
   return out;
 }
 

@@ -80,6 +80,7 @@ struct OrderHeader {
   std::string currency_code = "GNF";
   std::optional<Rate> fx_rate;
   Money total_amount;
+  bool is_opening = false;  // open at go-live, entered by the history takeover
 };
 std::int64_t insert_order(db::Connection& db, const std::string& reference, const OrderHeader& h,
                           std::optional<std::int64_t> user, const std::string& now);
@@ -120,6 +121,7 @@ struct NewInvoice {
   std::optional<Rate> fx_rate;
   std::optional<std::int64_t> order_id;
   std::optional<std::string> note;
+  bool is_opening = false;  // open at go-live, entered by the history takeover
 };
 bool invoice_number_used(db::Connection& db, std::int64_t supplier_id, const std::string& number);
 std::int64_t insert_invoice(db::Connection& db, const NewInvoice& invoice, const std::string& now);
@@ -127,6 +129,9 @@ std::optional<InvoiceRow> load_invoice(db::Connection& db, std::int64_t id);
 std::vector<InvoiceRow> invoices(db::Connection& db, std::optional<std::int64_t> supplier_id);
 void set_invoice_status(db::Connection& db, std::int64_t id, InvoiceStatus status);
 nlohmann::json invoice_json(const InvoiceRow& i);
+// The invoices and the orders (without their lines) entered as open at go-live, oldest first.
+std::vector<InvoiceRow> opening_invoices(db::Connection& db);
+std::vector<OrderRow> opening_orders(db::Connection& db);
 
 struct LedgerRow {
   std::int64_t id = 0;

@@ -5,6 +5,7 @@
 #include "fx/service.hpp"
 #include "http/body.hpp"
 #include "http/body_reader.hpp"
+#include "reprise/service.hpp"
 #include "stock/records.hpp"
 #include "stock/service.hpp"
 #include "stores/records.hpp"
@@ -276,6 +277,7 @@ int assign_codes(db::Connection& db) {
 }
 
 Status opening_balance(db::Connection& db, std::int64_t supplier_id, const nlohmann::json& body) {
+  if (auto open = reprise::ensure_open(db); !open) return open;
   if (!body.is_object()) return Error::bad_input(kNotObject);
   if (!supplier_exists(db, supplier_id)) return Error::not_found("Fournisseur introuvable.");
   BodyReader in(body);
@@ -335,6 +337,79 @@ Status add_invoice(db::Connection& db, std::int64_t supplier_id, const nlohmann:
   if (number && invoice_number_used(db, supplier_id, *number))
     return Error::conflict("Ce fournisseur a déjà une facture numéro " + *number + ".");
   return bill(db, invoice, number ? std::optional<std::string>("Facture " + *number) : std::nullopt);
+}
+
+Status add_opening_invoice(db::Connection& db, std::int64_t supplier_id, const OpeningInvoice& in) {
+  const auto supplier = load_supplier(db, supplier_id);
+  if (!supplier) return Error::not_found("Fournisseur introuvable.");
+  if (in.amount.cents() <= 0) return refusal("amount", "Le montant restant dû doit être supérieur à 0.");
+  if (in.number && invoice_number_used(db, supplier_id, *in.number))
+    return Error::conflict("Ce fournisseur a déjà une facture numéro " + *in.number + ".");
+  NewInvoice invoice;
+  invoice.supplier_id = supplier_id;
+  invoice.number = in.number;
+  invoice.invoice_date = in.invoice_date;
+  invoice.due_date = add_days(in.invoice_date, supplier->payment_terms_days);
+  invoice.amount = in.amount;
+  invoice.note = "Facture d'ouverture";
+  invoice.is_opening = true;
+  return bill(db, invoice, "Facture d'ouverture" + (in.number ? " " + *in.number : std::string()));
+}
+
+Result<std::int64_t> add_opening_order(db::Connection& db, std::int64_t supplier_id, const OpeningOrder& in,
+                                       User user) {
+  if (!supplier_exists(db, supplier_id)) return Error::not_found("Fournisseur introuvable.");
+  if (!stores::is_active_store(db, in.store_id)) return Error::not_found("Magasin introuvable.");
+  if (in.lines.empty()) return refusal("lines", "Ajoutez au moins une ligne à la commande.");
+  std::vector<StoredLine> lines;
+  bool any_received = false, all_received = true;
+  for (const auto& l : in.lines) {
+    const auto variant = variant_info(db, l.variant_id);
+    if (!variant) return Error::not_found("Article introuvable.");
+    for (const auto& other : lines)
+      if (other.variant_id == l.variant_id)
+        return refusal("lines", "« " + variant->label + " » figure sur plusieurs lignes.");
+    if (l.quantity.milli() <= 0) return refusal("lines", variant->label + " : la quantité doit être supérieure à 0.");
+    if (l.received.is_negative())
+      return refusal("lines", variant->label + " : la quantité reçue ne peut pas être négative.");
+    if (auto s = check_received(variant->label, l.quantity, Quantity(), l.received); !s)
+      return refusal("lines", s.error().message);
+    TypedLine t;
+    t.variant_id = l.variant_id;
+    t.label = variant->label;
+    t.quantity = l.quantity;
+    t.unit_cost = l.unit_cost.value_or(variant->cost_price);
+    if (t.unit_cost.is_negative()) return refusal("lines", variant->label + " : le coût ne peut pas être négatif.");
+    auto stored = stored_line(t);
+    if (!stored) return refusal("lines", variant->label + " : " + stored.error().message);
+    lines.push_back(std::move(stored.value()));
+    any_received = any_received || !l.received.is_zero();
+    all_received = all_received && l.received == l.quantity;
+  }
+  if (all_received) return Error::invalid("Ce bon est entièrement reçu : rien à reprendre.");
+  OrderHeader h;
+  h.supplier_id = supplier_id;
+  h.store_id = in.store_id;
+  h.expected_date = in.expected_date;
+  h.supplier_reference = in.supplier_reference;
+  h.is_opening = true;
+  MoneyTotal total;
+  for (const auto& l : lines) total.add(l.line_total);
+  auto sum = total.money();
+  if (!sum) return refusal("lines", sum.error().message);
+  if (auto s = http::check_amount(sum.value()); !s) return refusal("lines", s.error().message);
+  h.total_amount = sum.value();
+  const auto id = insert_order(db, stock::next_number(db, "BC"), h, user, now_text());
+  replace_items(db, id, lines);
+  mark_sent(db, id, std::nullopt, std::nullopt, now_text());
+  if (any_received) {
+    set_order_status(db, id, OrderStatus::PartiallyReceived);
+    const auto stored = load_order(db, id);
+    for (const auto& item : stored->items)
+      for (const auto& l : in.lines)
+        if (item.variant_id == l.variant_id && !l.received.is_zero()) set_received(db, item.id, l.received);
+  }
+  return id;
 }
 
 Status cancel_invoice(db::Connection& db, std::int64_t invoice_id) {

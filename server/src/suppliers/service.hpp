@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace zelko::suppliers {
 
@@ -26,6 +28,32 @@ int assign_codes(db::Connection& db);
 // Above 0 an open invoice "Solde d'ouverture", below 0 an advance.
 Status opening_balance(db::Connection& db, std::int64_t supplier_id, const nlohmann::json& body);
 Status add_invoice(db::Connection& db, std::int64_t supplier_id, const nlohmann::json& body);
+
+// What was still owed at go-live, entered by the history takeover: an open invoice in GNF, marked as
+// opening, in the supplier's account like any other, so that later payments settle it oldest first.
+struct OpeningInvoice {
+  Money amount;  // above 0
+  std::string invoice_date;
+  std::optional<std::string> number;
+};
+Status add_opening_invoice(db::Connection& db, std::int64_t supplier_id, const OpeningInvoice& invoice);
+
+// An order partly received at go-live, entered by the history takeover. What already came is in the
+// opening inventory and in the debt: it is neither moved into stock nor billed again.
+struct OpeningOrderLine {
+  std::int64_t variant_id = 0;
+  Quantity quantity;               // above 0
+  Quantity received;               // 0 up to `quantity`
+  std::optional<Money> unit_cost;  // GNF per base unit; none: the variant's cost price
+};
+struct OpeningOrder {
+  std::int64_t store_id = 0;
+  std::optional<std::string> supplier_reference, expected_date;
+  std::vector<OpeningOrderLine> lines;  // at least one, one per variant
+};
+// Sent when nothing came yet, partly received otherwise; refused when everything came.
+Result<std::int64_t> add_opening_order(db::Connection& db, std::int64_t supplier_id, const OpeningOrder& order,
+                                       User user);
 // Only an open invoice; an adjustment takes it back out of the balance.
 Status cancel_invoice(db::Connection& db, std::int64_t invoice_id);
 

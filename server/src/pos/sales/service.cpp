@@ -1,6 +1,9 @@
 #include "pos/sales/service.hpp"
 
 #include "catalogue/pricing.hpp"
+#include "catalogue/records.hpp"
+#include "customers/records.hpp"
+#include "http/body.hpp"
 #include "pos/items/records.hpp"
 #include "pos/items/service.hpp"
 #include "pos/payments/service.hpp"
@@ -98,6 +101,46 @@ Result<SaleRow> hand_over(db::Connection& db, SaleId sale_id, const std::map<std
   }
   if (!any) return field_error("lines", "Indiquez au moins un article remis.");
   return load_sale(db, sale->id);
+}
+
+Result<SaleId> add_opening_sale(db::Connection& db, const OpeningSale& in, std::optional<std::int64_t> user,
+                                const std::string& now) {
+  if (!stores::is_active_store(db, in.store_id)) return field_error("store_id", "Dépôt introuvable ou inactif.");
+  if (in.customer_id && !customers::customer_exists(db, *in.customer_id))
+    return field_error("customer_id", "Client introuvable.");
+  if (in.lines.empty()) return field_error("lines", "Ajoutez au moins une ligne à la vente.");
+  struct Line {
+    std::int64_t variant_id;
+    std::string label;
+    Quantity quantity;
+    Money price, total;
+  };
+  std::vector<Line> lines;
+  MoneyTotal sum;
+  for (std::size_t k = 0; k < in.lines.size(); ++k) {
+    const auto& l = in.lines[k];
+    const std::string at = "lines." + std::to_string(k);
+    const auto facts = catalogue::variant_facts(db, l.variant_id);
+    if (!facts) return Error::not_found("Article introuvable.");
+    auto label = line_label(db, l.variant_id, std::nullopt);
+    const auto refuse = [](const std::string& field, const std::string& message) {
+      return Error::invalid(message).field(field, message);
+    };
+    if (l.quantity.milli() <= 0) return refuse(at + ".quantity", label + " : la quantité doit être supérieure à 0.");
+    const Money price = l.unit_price.value_or(facts->display_price);
+    if (price.is_negative()) return refuse(at + ".unit_price", label + " : le prix ne peut pas être négatif.");
+    auto total = http::line_total(price, l.quantity);
+    if (!total) return Error(total.error()).field(at, total.error().message);
+    sum.add(total.value());
+    lines.push_back({l.variant_id, std::move(label), l.quantity, price, total.value()});
+  }
+  auto total = sum.money();
+  if (!total) return Error(total.error()).field("lines", total.error().message);
+  if (auto s = http::check_amount(total.value()); !s) return Error(s.error()).field("lines", s.error().message);
+  const auto created_at = in.sale_date ? *in.sale_date + "T00:00:00Z" : now;
+  const auto id = insert_opening_sale(db, in.store_id, in.customer_id, total.value(), user, created_at);
+  for (const auto& l : lines) insert_opening_line(db, id, l.variant_id, l.label, l.quantity, l.price, l.total);
+  return id;
 }
 
 }  // namespace zelko::pos

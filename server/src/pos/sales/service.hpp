@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zelko::pos {
 
@@ -27,5 +28,22 @@ Status may_hand_over(const SaleRow& sale);
 // Quantities handed over per line of a paid sale; the stock leaves now when it did not at checkout.
 Result<SaleRow> hand_over(db::Connection& db, SaleId sale_id, const std::map<std::int64_t, Quantity>& handed,
                           std::optional<std::int64_t> user);
+
+// A counter sale made before go-live, entered by the history takeover for the record: paid and handed
+// over, with no payment, stock movement, cash session or loyalty points, so that revenue and the
+// register's reports leave it out.
+struct OpeningSaleLine {
+  std::int64_t variant_id = 0;
+  Quantity quantity;                // above 0
+  std::optional<Money> unit_price;  // none: the variant's display price
+};
+struct OpeningSale {
+  std::int64_t store_id = 0;
+  std::optional<std::int64_t> customer_id;
+  std::optional<std::string> sale_date;  // YYYY-MM-DD; none: `now`
+  std::vector<OpeningSaleLine> lines;    // at least one
+};
+Result<SaleId> add_opening_sale(db::Connection& db, const OpeningSale& sale, std::optional<std::int64_t> user,
+                                const std::string& now);
 
 }  // namespace zelko::pos
