@@ -61,8 +61,6 @@ export const distributionArea: AreaManifest = {
   ],
 };
 
-};
-
 export const PLANNED_AREAS: readonly AreaManifest[] = [
   distributionArea,
 ];
