@@ -8,10 +8,12 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zelko::bench {
 
@@ -23,6 +25,18 @@ constexpr int kVariantsPerProduct = 2;
 // straight into the database of a provisioned home whose server is stopped. Variant ids are 1 to
 // kProducts × kVariantsPerProduct.
 void seed_catalogue(const std::filesystem::path& home);
+
+// A setting of the environment as a number, `fallback` when unset.
+int setting(const char* name, int fallback);
+double ms_since(std::chrono::steady_clock::time_point start);
+struct Figures {
+  double p50 = 0, p99 = 0;
+};
+Figures figures(std::vector<double> ms);
+
+// One GET on a connection of its own, asking for no encoding and read with a large buffer (httplib's
+// client reads 4 KiB at a time and would be what is timed); answers the body's length.
+std::size_t wire_get(int port, const std::string& path, const std::string& token);
 
 // A line of /proc/PID/status ("VmRSS", "VmHWM"), in MB.
 double process_mb(int pid, const std::string& field = "VmRSS");

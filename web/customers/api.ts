@@ -11,6 +11,8 @@ import type {
   CustomerRepayment,
   CustomerWithdrawal,
   CustomerProject,
+  HandOverLine,
+  IntroducerBody,
   CustomerUpdate,
   Employee,
   LoyaltyAccount,
@@ -133,4 +135,30 @@ export async function fetchEmployees(): Promise<Employee[]> {
 // The factor of a recruiter's distribution bonus, as the company profile states it.
 export async function fetchRecruiterMultiplier(): Promise<string | undefined> {
   return (await api.get<TenantProfile>('/tenant/profile')).data.distribution_recruiter_multiplier;
+}
+
+// The actions on a saved invoicing document.
+const documentPath = (id: string) => `/invoicing/documents/${encodeURIComponent(id)}`;
+
+// Answers the sending's status: "simulated" while WhatsApp is not configured.
+export async function sendInvoiceByWhatsApp(id: string): Promise<string> {
+  return (await api.post<{ status: string }>(`/messaging/whatsapp/sale-invoice/${encodeURIComponent(id)}`, {})).data.status;
+}
+
+// No lines: the stock already left at issue, the goods are only marked handed over.
+export async function postHandOver(id: string, lines?: HandOverLine[]): Promise<void> {
+  await api.post(documentPath(id) + '/delivered', lines ? { lines } : {});
+}
+
+export async function postIntroducer(id: string, body: IntroducerBody | Record<string, never>): Promise<void> {
+  await api.post(documentPath(id) + '/introducer', body);
+}
+
+export async function cancelProforma(id: string): Promise<void> {
+  await api.delete(documentPath(id));
+}
+
+// Answers the new customer order's id.
+export async function postToOrder(id: string, onCredit: boolean): Promise<string> {
+  return (await api.post<{ id: string }>(documentPath(id) + '/to-order', { on_credit: onCredit })).data.id;
 }

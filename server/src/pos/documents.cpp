@@ -1,6 +1,7 @@
 #include "pos/documents.hpp"
 
 #include "core/pdf.hpp"
+#include "files/records.hpp"
 
 #include <cairo-pdf.h>
 #include <qrencode.h>
@@ -171,13 +172,17 @@ void draw_qr(cairo_t* cr, double x, double y, double size, const std::string& te
 
 struct CompanyIds {
   std::string nif, rccm, footer;
+  std::optional<std::string> logo;  // the picture's bytes
 };
 CompanyIds company_ids(db::Connection& db) {
   db::Statement q(db,
                   "SELECT COALESCE(nif, '') AS nif, COALESCE(rccm, '') AS rccm,"
-                  " COALESCE(invoice_footer, '') AS footer FROM tenant WHERE id = 1");
+                  " COALESCE(invoice_footer, '') AS footer, logo_file_id FROM tenant WHERE id = 1");
   if (!q.step()) return {};
-  return {q.get_text("nif"), q.get_text("rccm"), q.get_text("footer")};
+  CompanyIds ids{q.get_text("nif"), q.get_text("rccm"), q.get_text("footer"), std::nullopt};
+  if (const auto logo = q.get_optional_int("logo_file_id"))
+    if (auto file = files::load_file(db, *logo)) ids.logo = std::move(file->bytes);
+  return ids;
 }
 
 }  // namespace
@@ -206,6 +211,8 @@ std::string invoice_pdf(db::Connection& db, const SaleRow& s, const InvoiceLayou
     cairo_set_source_rgb(cr, 0, 0, 0);
     const double inner = kWidth - 2 * kMargin;
     double y = kMargin;
+    if (ids.logo)
+      if (const double drawn = page.picture(kMargin, y, inner / 3, 56, *ids.logo); drawn > 0) y += drawn + 6;
     y += page.text(kMargin, y, inner / 2, "<b>" + escape_markup(h.legal_name) + "</b>", 14);
     std::string lines = escape_markup(h.store);
     if (!h.address.empty()) lines += "\n" + escape_markup(h.address);
