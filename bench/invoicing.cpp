@@ -1,8 +1,8 @@
 // Invoicing documents at size: DOCS documents of 5 lines (5 000; proformas, invoices paid in cash and
 // invoices on credit), written by the invoicing family's own create_document before the server
 // starts, then RUNS rounds (30) of each, the first round not counted:
-// - the PDF of an invoice of 40 lines with its QR code, against a one-page PDF of one text line drawn
-//   by the same helpers (both in this process, on the same connection);
+// - the PDF of an invoice of 40 lines with its QR code (and of one of 1 line), against a one-page PDF
+//   of one text line drawn by the same helpers (all in this process, on the same connection);
 // - GET /invoicing/documents against the floor: the same rows read straight from the database file by
 //   a connection of this program and written as JSON records;
 // - a counter hand-over of every line of a 100-line invoice against that of a 1-line invoice.
@@ -29,18 +29,12 @@ namespace {
 using nlohmann::json;
 using zelko::bench::figures;
 using zelko::bench::ms_since;
+using zelko::bench::settings_of;
 using zelko::test::ServerProcess;
 namespace invoicing = zelko::invoicing;
 
 const char* kPhone = "+224620000001";
 const char* kPassword = "mot-de-passe-bench";
-
-zelko::Settings settings_of(const std::filesystem::path& home) {
-  zelko::Settings settings;
-  settings.data_dir = home / "data";
-  settings.config_dir = home / "config" / "com.zelko.caisse";
-  return settings;
-}
 
 struct Session {
   std::unique_ptr<httplib::Client> c;
@@ -196,7 +190,7 @@ int main() {
     // The documents, written by the family's own function in one transaction.
     const auto made_start = std::chrono::steady_clock::now();
     auto db = zelko::open_connection(settings_of(home.path()));
-    std::int64_t forty = 0;
+    std::int64_t forty = 0, single = 0;
     std::vector<std::int64_t> hundreds, ones;
     {
       zelko::db::Transaction tx(*db);
@@ -225,6 +219,7 @@ int main() {
         return make(in);
       };
       forty = issued(40);
+      single = issued(1);
       for (int r = 0; r < runs + 1; ++r) {
         hundreds.push_back(issued(100));
         ones.push_back(issued(1));
@@ -234,7 +229,7 @@ int main() {
     std::printf("%d documents of 5 lines written in %.1f s\n", docs, ms_since(made_start) / 1000);
 
     // The PDFs, in this process.
-    std::vector<double> invoice_ms, page_ms;
+    std::vector<double> invoice_ms, single_ms, page_ms;
     std::size_t invoice_bytes = 0, page_bytes = 0;
     for (int i = 0; i < runs + 1; ++i) {
       auto start = std::chrono::steady_clock::now();
@@ -243,12 +238,16 @@ int main() {
       const double invoice_took = ms_since(start);
       invoice_bytes = pdf->size();
       start = std::chrono::steady_clock::now();
+      if (!invoicing::document_pdf(*db, single, true, "http://127.0.0.1:8765")) throw std::runtime_error("PDF refusé");
+      const double single_took = ms_since(start);
+      start = std::chrono::steady_clock::now();
       page_bytes = zelko::pdf::a4("Une ligne", [](cairo_t*, zelko::pdf::Page& page) {
                      page.text(zelko::pdf::kMargin, zelko::pdf::kMargin, 400, "Une ligne de texte", 10);
                    }).size();
       const double page_took = ms_since(start);
       if (i == 0) continue;
       invoice_ms.push_back(invoice_took);
+      single_ms.push_back(single_took);
       page_ms.push_back(page_took);
     }
 
@@ -273,7 +272,7 @@ int main() {
       floor_bytes = floor_json(*db).size();
       const double floor_took = ms_since(start);
       start = std::chrono::steady_clock::now();
-      list_bytes = zelko::bench::wire_get(server.port(), "/api/v1/invoicing/documents", s.token);
+      list_bytes = zelko::bench::wire_get(server.port(), "/api/v1/invoicing/documents", s.token, "identity");
       const double list_took = ms_since(start);
       const double hundred = hand_over_all(hundreds[static_cast<std::size_t>(i)]);
       const double one = hand_over_all(ones[static_cast<std::size_t>(i)]);
@@ -283,11 +282,14 @@ int main() {
       hundred_ms.push_back(hundred);
       one_ms.push_back(one);
     }
-    const auto inv = figures(invoice_ms), page = figures(page_ms), listed = figures(list_ms), floor = figures(floor_ms),
-               hundred = figures(hundred_ms), one = figures(one_ms);
+    const auto inv = figures(invoice_ms), one_line = figures(single_ms), page = figures(page_ms),
+               listed = figures(list_ms), floor = figures(floor_ms), hundred = figures(hundred_ms),
+               one = figures(one_ms);
     std::printf("%-56s %8s %8s %8s\n", "", "p50 ms", "p99 ms", "ratio");
     std::printf("%-56s %8.2f %8.2f %8s  %zu bytes\n", "one-page PDF of one text line", page.p50, page.p99, "1",
                 page_bytes);
+    std::printf("%-56s %8.2f %8.2f %8.2f\n", "invoice of 1 line with its QR code (p99 / one line)", one_line.p50,
+                one_line.p99, one_line.p99 / page.p99);
     std::printf("%-56s %8.2f %8.2f %8.2f  %zu bytes\n", "invoice of 40 lines with its QR code (p99 / one line)",
                 inv.p50, inv.p99, inv.p99 / page.p99, invoice_bytes);
     std::printf("%-56s %8.2f %8.2f %8s  %zu bytes\n", "floor: the documents' rows from the file as JSON", floor.p50,

@@ -11,6 +11,7 @@
 #include "commissions/routes.hpp"
 #include "currency/routes.hpp"
 #include "customers/routes.hpp"
+#include "delivery/routes.hpp"
 #include "distribution/routes.hpp"
 #include "expenses/routes.hpp"
 #include "files/routes.hpp"
@@ -35,6 +36,7 @@
 #include "suppliers/routes.hpp"
 #include "tenant/routes.hpp"
 #include "testing/routes.hpp"
+#include "tournees/routes.hpp"
 #include "treasury/routes.hpp"
 #include "verify/routes.hpp"
 
@@ -65,6 +67,8 @@ void register_routes(http::Router& router, bool test_controls) {
   if (test_controls) add(router, customers::test_routes());
   add(router, loyalty::routes());
   add(router, distribution::routes());
+  add(router, tournees::routes());
+  add(router, delivery::routes());
   add(router, payroll::routes());
   add(router, notifications::routes());
   add(router, files::routes());
@@ -101,7 +105,8 @@ std::vector<db::Migration> schema_migrations() {
                       verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
                       treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
                       offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
-                      loyalty::migrations,   invoicing::migrations,  commissions::migrations}) {
+                      loyalty::migrations,   invoicing::migrations,  commissions::migrations,  messaging::migrations,
+                      tournees::migrations,  delivery::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

@@ -325,11 +325,15 @@ TEST(InvoicingActionsHttp, TheIntroducerIsSetClearedAndNeverShownToTheCustomer) 
 
 TEST(InvoicingActionsHttp, AnInvoiceIsSentByWhatsApp) {
   Shop s;
+  ASSERT_EQ(s.patch("/api/v1/customers/" + s.customer_id, {{"whatsapp_opt_in", true}}).status, 200);
   const json water = {{"variant_id", s.water}, {"quantity", "1"}};
   const auto invoice = s.invoice({water}, "1000", true);
   const auto walk_in = s.invoice({water}, "1000", true, false);
   const auto proforma = s.make({water}, {{"customer_id", s.customer_id}});
+  const auto cancelled = s.make({water}, {{"customer_id", s.customer_id}});
+  ASSERT_EQ(s.del(kDocs + "/" + cancelled).status, 204);
   const auto cashier = s.p.user("cashier", "620500091").access;
+  const char* refused = "Seule une facture émise à un client peut être envoyée par WhatsApp.";
   struct Case {
     const char* name;
     std::string id;
@@ -338,11 +342,12 @@ TEST(InvoicingActionsHttp, AnInvoiceIsSentByWhatsApp) {
     const char* message;
   };
   const Case cases[] = {
-      {"an issued invoice with a customer", invoice, {}, 200, ""},
-      {"the same again", invoice, {}, 200, ""},
-      {"an invoice without customer", walk_in, {}, 422, "Cette facture n'a pas de client à qui l'envoyer."},
-      {"a proforma", proforma, {}, 422, "Seule une facture émise s'envoie par WhatsApp."},
-      {"an unknown sale", "999999", {}, 404, "Facture introuvable."},
+      {"an issued invoice with a customer", invoice, {}, 200, nullptr},
+      {"the same again", invoice, {}, 200, nullptr},
+      {"an invoice without customer", walk_in, {}, 422, refused},
+      {"a proforma", proforma, {}, 422, refused},
+      {"a cancelled proforma", cancelled, {}, 422, refused},
+      {"an unknown sale", "999999", {}, 404, nullptr},
       {"a cashier", invoice, cashier, 403, nullptr},
   };
   for (const auto& c : cases) {
@@ -351,7 +356,7 @@ TEST(InvoicingActionsHttp, AnInvoiceIsSentByWhatsApp) {
     if (c.status == 200) {
       EXPECT_EQ(a.body, (json{{"status", "simulated"}})) << c.name;
     }
-    if (c.message && *c.message) {
+    if (c.message) {
       EXPECT_EQ(a.message(), c.message) << c.name;
     }
   }

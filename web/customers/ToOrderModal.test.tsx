@@ -61,14 +61,14 @@ describe('ToOrderModal', () => {
     const busy = await within(dialog).findByRole('button', { name: 'Transformation…' }, slow);
     expect((busy as HTMLButtonElement).disabled).toBe(true);
     expect(post).toHaveBeenCalledWith('/invoicing/documents/41/to-order', { on_credit: true });
-    refuse(new Error('Seule une proforma ouverte peut être modifiée.'));
-    await within(dialog).findByText('Seule une proforma ouverte peut être modifiée.', {}, slow);
+    refuse(new Error('Cette proforma est déjà devenue une commande.'));
+    await within(dialog).findByText('Cette proforma est déjà devenue une commande.', {}, slow);
 
     fireEvent.click(within(dialog).getByRole('button', { name: 'Annuler' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull(), slow);
     fireEvent.click(screen.getByRole('button', { name: 'Ouvrir' }));
     dialog = await screen.findByRole('dialog', {}, slow);
-    expect(within(dialog).getByText('Seule une proforma ouverte peut être modifiée.')).toBeTruthy();
+    expect(within(dialog).getByText('Cette proforma est déjà devenue une commande.')).toBeTruthy();
     expect((within(dialog).getByLabelText(/À crédit/) as HTMLInputElement).checked).toBe(true);
 
     post.mockResolvedValueOnce({ data: { id: '77' } });

@@ -273,7 +273,7 @@ Result<std::int64_t> write_entry(db::Connection& db, const NewEntry& entry) {
   auto balance = customer->credit_balance.plus(entry.change);
   if (!balance) return balance.error();
   // A ceiling of 0 is none; only a charge is held by one.
-  const bool charge = entry.type == EntryType::Charge;
+  const bool charge = entry.type == EntryType::Charge && !entry.ceiling_checked;
   if (charge && customer->credit_limit.cents() > 0 && balance.value() > customer->credit_limit)
     return ceiling_refusal(customer->credit_limit, customer->credit_balance);
   if (entry.project_id) {

@@ -61,13 +61,15 @@ struct NewEntry {
   std::optional<std::int64_t> user_id;
   std::string created_at;
   bool is_opening = false;
+  // A charge whose debt was agreed against the ceiling earlier (a confirmed customer order).
+  bool ceiling_checked = false;
 };
 // An entry of the register: a credit payment's charge, what a return or a refund gives back.
 NewEntry sale_entry(std::int64_t customer_id, EntryType type, Money change, std::int64_t sale_id,
                     std::optional<std::int64_t> payment_id, std::optional<std::int64_t> user, std::string now);
 // The one writer of the ledger: the entry, the customer's balance and the sub-account's, in the
 // caller's transaction. A change of 0 records nothing. A charge beyond the customer's ceiling or
-// its sub-account's (when above 0) is refused.
+// its sub-account's (when above 0) is refused, unless `ceiling_checked`.
 Status record_entry(db::Connection& db, const NewEntry& entry);
 
 struct ProjectInput {

@@ -1,5 +1,7 @@
 #include "invoicing/routes.hpp"
 
+#include "core/clock.hpp"
+#include "distribution/service.hpp"
 #include "http/body.hpp"
 #include "invoicing/service.hpp"
 #include "pos/handlers.hpp"
@@ -88,6 +90,23 @@ Result<Reply> convert_document(Request& req) {
   return Reply::json({{"id", std::to_string(doc->id)}, {"invoice_number", number.value()}});
 }
 
+// The proforma of a professional customer becomes a customer order of the distribution family.
+Result<Reply> to_order(Request& req) {
+  if (auto s = pos::require_object(req); !s) return s.error();
+  auto doc = find_document(req.db(), req.param("id"));
+  if (!doc) return doc.error();
+  bool on_credit = false;
+  if (req.body.contains("on_credit") && !req.body["on_credit"].is_null()) {
+    if (!req.body["on_credit"].is_boolean())
+      return Error::bad_input("Ce champ doit valoir true ou false.")
+          .field("on_credit", "Ce champ doit valoir true ou false.");
+    on_credit = req.body["on_credit"].get<bool>();
+  }
+  auto id = distribution::order_from_proforma(req.db(), doc->id, on_credit, pos::caller(req), iso_utc(now_seconds()));
+  if (!id) return id.error();
+  return Reply::json({{"id", std::to_string(id.value())}});
+}
+
 Result<Reply> cancel(Request& req) {
   auto doc = find_document(req.db(), req.param("id"));
   if (!doc) return doc.error();
@@ -156,6 +175,7 @@ std::vector<http::Route> routes() {
       {Method::Post, "/api/v1/invoicing/documents/{id}/convert", convert_document, manager, Mode::Write},
       {Method::Post, "/api/v1/invoicing/documents/{id}/introducer", introducer, manager, Mode::Write},
       {Method::Post, "/api/v1/invoicing/documents/{id}/delivered", delivered, manager, Mode::Write},
+      {Method::Post, "/api/v1/invoicing/documents/{id}/to-order", to_order, manager, Mode::Write},
       {Method::Get, "/api/v1/invoicing/documents/{id}/proforma.pdf", proforma_pdf, manager, Mode::Read},
       {Method::Get, "/api/v1/invoicing/documents/{id}/invoice.pdf", invoice_pdf, manager, Mode::Read},
       {Method::Get, "/api/v1/pos/price-quote", quote, manager, Mode::Read},

@@ -362,6 +362,7 @@ nlohmann::json bonus_json(const BonusRow& b) {
           {"amount", money_json(b.amount)},
           {"reason", text_or_null(b.reason)},
           {"source_type", b.source ? nlohmann::json(code(*b.source)) : nlohmann::json()},
+          {"reference", text_or_null(b.reference)},
           {"payroll_item_id", id_or_null(b.payroll_item_id)}};
 }
 

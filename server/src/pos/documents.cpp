@@ -158,16 +158,31 @@ nlohmann::json receipt_json(db::Connection& db, const SaleRow& s) {
 
 namespace {
 
-// The QR code of a text drawn as black squares, `size` wide, its top left corner at (x, y).
+// The QR code of a text, `size` wide, its top left corner at (x, y): one pixel per module of a mask
+// scaled without smoothing, so the squares stay sharp and the page holds one small picture instead of
+// a path of hundreds of squares.
 void draw_qr(cairo_t* cr, double x, double y, double size, const std::string& text) {
-  QRcode* qr = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+  std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1),
+                                                     &QRcode_free);
   if (!qr) return;
-  const double cell = size / qr->width;
-  for (int r = 0; r < qr->width; ++r)
-    for (int c = 0; c < qr->width; ++c)
-      if (qr->data[r * qr->width + c] & 1) cairo_rectangle(cr, x + c * cell, y + r * cell, cell, cell);
-  cairo_fill(cr);
-  QRcode_free(qr);
+  const int width = qr->width;
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> mask(
+      cairo_image_surface_create(CAIRO_FORMAT_A8, width, width), &cairo_surface_destroy);
+  if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return;
+  cairo_surface_flush(mask.get());
+  unsigned char* data = cairo_image_surface_get_data(mask.get());
+  const int stride = cairo_image_surface_get_stride(mask.get());
+  for (int r = 0; r < width; ++r)
+    for (int c = 0; c < width; ++c) data[r * stride + c] = (qr->data[r * width + c] & 1) ? 255 : 0;
+  cairo_surface_mark_dirty(mask.get());
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, size / width, size / width);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask.get());
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  cairo_mask(cr, pattern);
+  cairo_pattern_destroy(pattern);
+  cairo_restore(cr);
 }
 
 struct CompanyIds {

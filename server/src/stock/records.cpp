@@ -1,5 +1,6 @@
 #include "stock/records.hpp"
 
+#include "distribution/records.hpp"
 #include "pos/kinds.hpp"
 
 #include <array>
@@ -27,6 +28,11 @@ std::map<std::pair<std::int64_t, std::int64_t>, Quantity> reserved_levels(db::Co
   q.bind_all(store_id, pos::code(pos::SaleStatus::Paid), pos::code(pos::StockMode::OnDelivery));
   std::map<std::pair<std::int64_t, std::int64_t>, Quantity> out;
   while (q.step()) out[{q.get_int("store_id"), q.get_int("variant_id")}] = q.get_quantity("reserved");
+  // Customer orders invoiced whole still owe what they have not delivered.
+  for (const auto& r : distribution::invoiced_undelivered(db, store_id)) {
+    auto& level = out[{r.store_id, r.variant_id}];
+    if (auto sum = level.plus(r.quantity)) level = sum.value();
+  }
   return out;
 }
 

@@ -50,8 +50,8 @@ Result<std::int64_t> create_store(db::Connection& db, const NewStore& store) {
     return Error::bad_input("Le nom du magasin est obligatoire.").field("name", "Le nom du magasin est obligatoire.");
   if (auto problem = http::name_problem(name, 120, "Le nom du magasin"))
     return Error::bad_input(*problem).field("name", *problem);
-  db::Statement(db, "INSERT INTO stores (name, address, city, phone, created_at) VALUES (?, ?, ?, ?, ?)")
-      .bind_all(name, store.address, store.city, store.phone, iso_utc(now_seconds()))
+  db::Statement(db, "INSERT INTO stores (name, address, city, phone, is_virtual, created_at) VALUES (?, ?, ?, ?, ?, ?)")
+      .bind_all(name, store.address, store.city, store.phone, store.is_virtual, iso_utc(now_seconds()))
       .run();
   return db.last_insert_id();
 }

@@ -27,6 +27,7 @@ nlohmann::json store_json(const StoreRow& store);
 struct NewStore {
   std::string name;
   std::optional<std::string> address, city, phone;
+  bool is_virtual = false;  // a stock location of its own (a tournée's), never a shop
 };
 // Checks and stores a new shop or depot.
 Result<std::int64_t> create_store(db::Connection& db, const NewStore& store);

@@ -1,6 +1,6 @@
 // The actions on a saved document against the real server: a counter hand-over in two steps from its
 // dialog, an introducer set then removed, a proforma cancelled after the browser's confirmation, the
-// WhatsApp sending's message.
+// WhatsApp sending's message, a professional's proforma turned into a customer order.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { blockingViolations } from '../support/axe';
@@ -15,6 +15,7 @@ interface Doc {
   delivery_pct: number;
   fully_delivered: boolean;
   introducer_employee_id: string | null;
+  converted_to_order_id: string | null;
   commission_rate_pct: string | null;
   items: { id: string; label: string; remaining_qty: number }[];
 }
@@ -52,7 +53,11 @@ describe('invoicing actions', () => {
     };
     cement = await product('Ciment 50 kg', '85000');
     sand = await product('Sable (m³)', '150000');
-    const customer = await call<{ id: string }>('POST', '/customers/', { full_name: 'Kadiatou Bah', phone: '+224620888001' });
+    const customer = await call<{ id: string }>('POST', '/customers/', {
+      full_name: 'Kadiatou Bah',
+      phone: '+224620888001',
+      whatsapp_opt_in: true,
+    });
     expect(customer.status).toBe(201);
     customerId = customer.body.id;
     browser = await launchBrowser();
@@ -197,5 +202,56 @@ describe('invoicing actions', () => {
     await rowAction(page, invoice.invoice_number!, 'Envoyer par WhatsApp');
     await page.getByText('WhatsApp simulé (configurez le numéro dans Administration › WhatsApp).').waitFor();
     expect(await blockingViolations(page)).toEqual([]);
+  });
+
+  it("turns a professional's proforma into a customer order and goes to it", async () => {
+    const pro = await call<{ id: string }>('POST', '/customers/', {
+      full_name: 'Entreprise Soumah BTP',
+      phone: '+224620888002',
+      customer_type: 'b2b',
+    });
+    expect(pro.status).toBe(201);
+    const proforma = await make({
+      mode: 'proforma',
+      customer_id: pro.body.id,
+      lines: [
+        { variant_id: cement, quantity: '10' },
+        { variant_id: sand, quantity: '3' },
+      ],
+    });
+    const page = await open();
+    // The order's screen is not built yet and sends back home: the address pushed is what is checked.
+    await page.evaluate(() => {
+      const w = window as unknown as { pushed: string[] };
+      w.pushed = [];
+      const push = history.pushState.bind(history);
+      history.pushState = (data: unknown, unused: string, url?: string | URL | null) => {
+        if (url) w.pushed.push(String(url));
+        push(data, unused, url);
+      };
+    });
+    await rowAction(page, proforma.proforma_number!, 'Transformer en commande client (livraisons en plusieurs fois)');
+    const dialog = page.getByRole('dialog');
+    await dialog.getByText('Transformer en commande — ' + proforma.proforma_number).waitFor();
+    expect(await blockingViolations(page)).toEqual([]);
+    await dialog.getByLabel('À crédit', { exact: false }).check();
+    await dialog.getByRole('button', { name: 'Créer la commande' }).click();
+
+    await expect.poll(async () => (await documentOf(proforma.id)).converted_to_order_id, { timeout: 15_000 }).not.toBeNull();
+    const orderId = (await documentOf(proforma.id)).converted_to_order_id!;
+    await expect
+      .poll(() => page.evaluate(() => (window as unknown as { pushed: string[] }).pushed), { timeout: 15_000 })
+      .toContain('/distribution/orders/' + orderId);
+    const order = await call<{ customer_id: string; on_credit: boolean; items: { variant_id: string; quantity: number }[] }>(
+      'GET',
+      '/distribution/orders/' + orderId,
+    );
+    expect(order.status).toBe(200);
+    expect(order.body.customer_id).toBe(pro.body.id);
+    expect(order.body.on_credit).toBe(true);
+    expect(order.body.items.map((i) => [i.variant_id, Number(i.quantity)])).toEqual([
+      [cement, 10],
+      [sand, 3],
+    ]);
   });
 });

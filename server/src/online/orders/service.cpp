@@ -62,8 +62,10 @@ Result<pos::SaleRow> fulfill_order(db::Connection& db, pos::SaleId id, std::opti
   const auto items = pos::load_items(db, sale->id);
   if (items.empty()) return Error::invalid("La commande n'a aucun article.");
   const auto now = pos::now_text();
+  // Goods already gone with a home delivery left the stock then: only the rest goes now.
   for (const auto& item : items)
-    if (auto s = pos::stock_out(db, sale.value(), item, item.quantity, user, now); !s) return s.error();
+    if (auto s = pos::stock_out(db, sale.value(), item, item.quantity.less_floor_zero(item.delivered), user, now); !s)
+      return s.error();
   pos::deliver_all(db, sale->id);
   if (auto s = record_web_shop_payment(db, sale.value(), user, now); !s) return s.error();
   pos::mark_fulfilled(db, sale->id, now);

@@ -11,8 +11,8 @@ Result<Money> credited_by_returns(db::Connection& db, SaleId sale_id) {
   return credited.money();
 }
 
-std::int64_t insert_credit_note(db::Connection& db, std::optional<std::int64_t> customer_id, SaleId sale_id,
-                                Money total, Money balance, const std::string& now) {
+std::int64_t insert_credit_note(db::Connection& db, std::optional<std::int64_t> customer_id,
+                                std::optional<SaleId> sale_id, Money total, Money balance, const std::string& now) {
   db::Statement(db,
                 "INSERT INTO credit_notes (credit_note_number, customer_id, sale_id, total_amount, balance, created_at)"
                 " VALUES ('', ?, ?, ?, ?, ?)")

@@ -18,8 +18,8 @@ namespace zelko::pos {
 Result<Money> credited_by_returns(db::Connection& db, SaleId sale_id);
 
 // A credit note without its number yet, then numbered from its id ("AV-000042").
-std::int64_t insert_credit_note(db::Connection& db, std::optional<std::int64_t> customer_id, SaleId sale_id,
-                                Money total, Money balance, const std::string& now);
+std::int64_t insert_credit_note(db::Connection& db, std::optional<std::int64_t> customer_id,
+                                std::optional<SaleId> sale_id, Money total, Money balance, const std::string& now);
 void set_credit_note_number(db::Connection& db, std::int64_t note_id, const std::string& number);
 
 struct NewReturn {
