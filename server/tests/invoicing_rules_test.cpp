@@ -1,49 +1,46 @@
+#include "http/body.hpp"
 #include "invoicing/rules.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
 
 namespace zelko::invoicing {
 namespace {
 
 Money gnf(const char* text) { return *Money::parse(text); }
+Money gnf(const nlohmann::json& text) { return *Money::parse(text.get<std::string>()); }
 
+// The same table as the editor's test: one rule on both sides.
 TEST(InvoicingRules, TotalsFollowTheEditorsRule) {
-  struct Case {
-    const char* name;
-    std::vector<const char*> lines;
-    std::optional<DiscountType> type;
-    const char* value;
-    std::optional<std::int64_t> vat_rate;  // hundredths of a per cent
-    const char *discount, *net, *vat, *total;
-  };
-  const Case cases[] = {
-      {"12.5 % of 1 001 rounds 125.125 down", {"1001"}, DiscountType::Percent, "12.5", {}, "125", "876", "0", "876"},
-      {"0.05 % of 1 000 rounds its half up", {"1000"}, DiscountType::Percent, "0.05", {}, "1", "999", "0", "999"},
-      {"a rate above 100 % stops at the base", {"600", "400"}, DiscountType::Percent, "150", {}, "1000", "0", "0", "0"},
-      {"an amount above the base stops at it", {"1000"}, DiscountType::Amount, "5000", {}, "1000", "0", "0", "0"},
-      {"an amount is not rounded", {"1000"}, DiscountType::Amount, "10.50", {}, "10.50", "989.50", "0", "989.50"},
-      {"no discount", {"300", "700"}, std::nullopt, "0", {}, "0", "1000", "0", "1000"},
-      {"VAT 18 % on the net", {"1000"}, std::nullopt, "0", 1800, "0", "1000", "180", "1180"},
-      {"VAT rounded half up to the hundredth",
-       {"1000.03"},
-       std::nullopt,
-       "0",
-       1800,
-       "0",
-       "1000.03",
-       "180.01",
-       "1180.04"},
-      {"VAT after the discount", {"2000"}, DiscountType::Percent, "10", 1800, "200", "1800", "324", "2124"},
-  };
-  for (const auto& c : cases) {
+  std::ifstream file(std::string(ZELKO_SOURCE_DIR) + "/../tests/data/document_totals.json");
+  ASSERT_TRUE(file) << "document_totals.json";
+  const auto table = nlohmann::json::parse(file);
+  ASSERT_FALSE(table["cases"].empty());
+  for (const auto& c : table["cases"]) {
+    const std::string name = c["name"];
     std::vector<Money> lines;
-    for (const auto* l : c.lines) lines.push_back(gnf(l));
-    auto t = document_totals(lines, c.type, gnf(c.value).cents(), c.vat_rate);
-    ASSERT_TRUE(t) << c.name;
-    EXPECT_EQ(t->discount, gnf(c.discount)) << c.name;
-    EXPECT_EQ(t->net, gnf(c.net)) << c.name;
-    EXPECT_EQ(t->vat, gnf(c.vat)) << c.name;
-    EXPECT_EQ(t->total, gnf(c.total)) << c.name;
+    for (const auto& l : c["lines"]) {
+      auto total = http::line_total(gnf(l[1]), *Quantity::parse(l[0].get<std::string>()));
+      ASSERT_TRUE(total) << name;
+      lines.push_back(total.value());
+    }
+    std::optional<DiscountType> type;
+    std::int64_t value = 0;
+    if (!c["discount"].is_null()) {
+      type = discount_type_of(c["discount"][0].get<std::string>());
+      value = gnf(c["discount"][1]).cents();
+    }
+    std::optional<std::int64_t> rate;
+    if (!c["vat_rate"].is_null()) rate = gnf(c["vat_rate"]).cents();
+    auto t = document_totals(lines, type, value, rate);
+    ASSERT_TRUE(t) << name;
+    const auto& e = c["expected"];
+    EXPECT_EQ(t->discount, gnf(e["discount"])) << name;
+    EXPECT_EQ(t->net, gnf(e["net"])) << name;
+    EXPECT_EQ(t->vat, gnf(e["vat"])) << name;
+    EXPECT_EQ(t->total, gnf(e["total"])) << name;
   }
 }
 

@@ -1,61 +1,18 @@
 // Proformas and invoices on the real server: refusals that change nothing, issuing directly and by
 // conversion through the register's payments and checkout, numbers, verification and the PDFs.
 
-#include "support/pos_shop.hpp"
+#include "support/invoicing_shop.hpp"
+#include "support/upload.hpp"
 
-#include <httplib.h>
-
-#include <ctime>
-#include <fstream>
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <webp/encode.h>
 
 namespace zelko::test {
 namespace {
 
 using json = nlohmann::json;
-const std::string kDocs = "/api/v1/invoicing/documents";
-
-std::string year_now() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  return std::to_string(tm.tm_year + 1900);
-}
-
-struct Shop : PosShop {
-  Shop() : PosShop(std::map<std::string, std::string>{{"ZELKO_TEST_CONTROLS", "1"}}) {}
-  std::string customer(const std::string& name, const std::string& phone, const std::string& limit = "0") {
-    auto a = post("/api/v1/customers", {{"full_name", name}, {"phone", phone}, {"credit_limit", limit}});
-    must(a.status == 201, "client", a);
-    return a.body["id"];
-  }
-  std::string balance(const std::string& customer_id) {
-    return get("/api/v1/customers/" + customer_id).body["credit_balance"];
-  }
-  json document(const std::string& id) {
-    for (const auto& d : get(kDocs).body)
-      if (d["id"] == id) return d;
-    return nullptr;
-  }
-  std::string pdf_text(const std::string& path) {
-    httplib::Client raw("127.0.0.1", p.server().port());
-    auto r = raw.Get(path.c_str(), {{"Authorization", "Bearer " + token}});
-    if (!r || r->status != 200) return "status " + std::to_string(r ? r->status : 0);
-    const auto file = p.home() / "doc.pdf";
-    std::ofstream(file, std::ios::binary) << r->body;
-    std::string words;
-    if (FILE* f = popen(("pdftotext -layout " + file.string() + " -").c_str(), "r")) {
-      char buf[4096];
-      while (auto n = fread(buf, 1, sizeof buf, f)) words.append(buf, n);
-      pclose(f);
-    }
-    return words;
-  }
-  json body(json lines, json extra = json::object()) {
-    json b = {{"store_id", store}, {"mode", "proforma"}, {"lines", lines}, {"pricing_mode", "retail"}};
-    b.update(extra);
-    return b;
-  }
-};
+using Shop = InvoicingShop;
 
 TEST(InvoicingHttp, RefusalsChangeNothing) {
   Shop s;
@@ -203,6 +160,9 @@ TEST(InvoicingHttp, ProformaEditedThenConvertedWithADeposit) {
   // A proforma is not a sale of the register's history.
   for (const auto& sale : s.get("/api/v1/pos/sales").body) EXPECT_NE(sale["id"], id);
 
+  const std::string first_url = doc["verification_url"];
+  const auto first_token = first_url.substr(first_url.rfind('/') + 1);
+
   // Wholesale, a hand-typed price on the free line, 10 % off: the manager needs no PIN.
   auto edit = s.patch(kDocs + "/" + id, {{"lines",
                                           {{{"variant_id", s.water}, {"quantity", "10"}, {"unit_price", nullptr}},
@@ -216,6 +176,10 @@ TEST(InvoicingHttp, ProformaEditedThenConvertedWithADeposit) {
   EXPECT_EQ(doc["items"][0]["unit_price"], "900.00");
   EXPECT_EQ(doc["discount_amount"], "1300.00");
   EXPECT_EQ(doc["total_amount"], "11700.00");
+  // The address printed before the edit says so; the new one shows the proforma as it stands.
+  EXPECT_EQ(s.get("/api/v1/public/verify/" + first_token).body["status"], "Remplacée par une version modifiée");
+  const std::string edited_url = doc["verification_url"];
+  EXPECT_EQ(s.get("/api/v1/public/verify/" + edited_url.substr(edited_url.rfind('/') + 1)).body["amount"], "11700.00");
   auto parties = s.post(kDocs + "/" + id + "/customer",
                         {{"customer_id", billed}, {"payer_customer_id", payer}, {"project_id", project.body["id"]}});
   ASSERT_EQ(parties.status, 200) << parties.body.dump();
@@ -360,6 +324,140 @@ TEST(InvoicingHttp, ThirdPartyIntroducersAreFinancesOwn) {
   ASSERT_EQ(owed.body.size(), 1u) << owed.body.dump();
   EXPECT_EQ(owed.body[0]["amount"], "50.00");
   EXPECT_EQ(owed.body[0]["status"], "payable");
+}
+
+// The verification address printed on a PDF, cut from its text: the token after "/v/".
+std::string printed_token(const std::string& text) {
+  const auto at = text.find("/v/");
+  if (at == std::string::npos) return "";
+  auto end = text.find_first_of(" \n", at + 3);
+  return text.substr(at + 3, end == std::string::npos ? std::string::npos : end - at - 3);
+}
+
+TEST(InvoicingHttp, SalesAndInvoicesAreVerifiedAndFollowTheirRepayments) {
+  Shop s;
+  const auto client = s.customer("Fanta Condé", "620600001", "100000");
+  // A sale of the register on the customer's account, checked out.
+  const auto sale = s.new_sale();
+  s.add(sale, s.soap, 2);
+  ASSERT_EQ(s.patch("/api/v1/pos/sales/" + sale + "/customer", {{"customer_id", client}}).status, 200);
+  ASSERT_EQ(s.pay(sale, "credit", "5000", "k-verif").status, 200);
+  ASSERT_EQ(s.post("/api/v1/pos/sales/" + sale + "/checkout", {{"delivery", "now"}}).status, 200);
+  const auto receipt = s.get("/api/v1/pos/sales/" + sale).body["receipt_number"].get<std::string>();
+  const auto sale_token = printed_token(s.pdf_text("/api/v1/pos/sales/" + sale + "/invoice.pdf"));
+  ASSERT_FALSE(sale_token.empty());
+  // A back-office invoice on credit, whose address the list gives.
+  const auto invoice = s.post(kDocs, s.body({{{"variant_id", s.water}, {"quantity", "4"}}},
+                                            {{"mode", "invoice"}, {"customer_id", client}, {"on_credit", true}}))
+                           .body["id"]
+                           .get<std::string>();
+  const std::string url = s.document(invoice)["verification_url"];
+  const auto invoice_token = url.substr(url.rfind('/') + 1);
+  EXPECT_EQ(printed_token(s.pdf_text(kDocs + "/" + invoice + "/invoice.pdf")), invoice_token);
+
+  const auto page = [&](const std::string& token) { return s.get("/api/v1/public/verify/" + token).body; };
+  EXPECT_EQ(page(sale_token)["kind_label"], "Ticket de caisse");
+  EXPECT_EQ(page(sale_token)["number"], receipt);
+  EXPECT_EQ(page(sale_token)["amount"], "5000.00");
+  EXPECT_EQ(page(invoice_token)["kind_label"], "Facture");
+  EXPECT_EQ(page(invoice_token)["number"], s.document(invoice)["invoice_number"]);
+
+  struct Step {
+    json allocations;
+    const char *sale_status, *invoice_status, *invoice_state;
+  };
+  const Step steps[] = {
+      {json::array(), "Non payée", "Non payée", "unpaid"},
+      {{{{"sale_id", sale}, {"amount", "1000"}}, {{"sale_id", invoice}, {"amount", "4000"}}},
+       "Partiellement payée",
+       "Payée",
+       "paid"},
+      {{{{"sale_id", sale}, {"amount", "4000"}}}, "Payée", "Payée", "paid"},
+  };
+  for (const auto& step : steps) {
+    if (!step.allocations.empty()) {
+      MoneyTotal sum;
+      for (const auto& a : step.allocations) sum.add(*Money::parse(a["amount"].get<std::string>()));
+      auto r = s.post("/api/v1/customers/" + client + "/repayments", {{"amount", sum.to_string()},
+                                                                      {"method", "cash"},
+                                                                      {"account_id", s.accounts["cash"]},
+                                                                      {"allocations", step.allocations}});
+      ASSERT_EQ(r.status, 201) << r.body.dump();
+    }
+    EXPECT_EQ(page(sale_token)["status"], step.sale_status) << step.allocations.dump();
+    EXPECT_EQ(page(invoice_token)["status"], step.invoice_status) << step.allocations.dump();
+    EXPECT_EQ(s.document(invoice)["payment_state"], step.invoice_state) << step.allocations.dump();
+  }
+}
+
+// Pictures made here as a company would upload them.
+std::string png_of(int width, int height) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  std::string bytes;
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* out, const unsigned char* data, unsigned int n) {
+        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), n);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &bytes);
+  cairo_surface_destroy(surface);
+  return bytes;
+}
+std::string jpeg_of(int width, int height) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  gdk_pixbuf_fill(pixbuf, 0x2060a0ff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, nullptr);
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+std::string webp_of(int width, int height) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0x80);
+  std::uint8_t* out = nullptr;
+  const auto size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &out);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  WebPFree(out);
+  return bytes;
+}
+
+TEST(InvoicingHttp, TheCompanyLogoIsOnBothPdfs) {
+  Shop s;
+  const json water = {{"variant_id", s.water}, {"quantity", "1"}};
+  const auto proforma = s.post(kDocs, s.body({water})).body["id"].get<std::string>();
+  const auto invoice =
+      s.post(kDocs, s.body({water}, {{"mode", "invoice"}, {"payments", {{{"method", "cash"}, {"amount", "1000"}}}}}))
+          .body["id"]
+          .get<std::string>();
+  EXPECT_TRUE(s.pdf_pictures(kDocs + "/" + invoice + "/invoice.pdf").empty());  // no logo yet
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> pictures;  // as printed
+  };
+  const Case cases[] = {
+      {"a PNG", png_of(400, 100), {"400×100"}},
+      {"a JPEG", jpeg_of(120, 90), {"120×90"}},
+      {"a WebP", webp_of(64, 64), {"64×64"}},
+      // Decoded no larger than a logo is ever printed, whatever the file says.
+      {"a PNG of huge dimensions", png_of(6000, 30), {"1200×6"}},
+      {"bytes that only start as a PNG", std::string("\x89PNG\r\n\x1a\n") + std::string(200, 'x'), {}},
+  };
+  for (const auto& c : cases) {
+    auto up = upload(s.p, "/api/v1/tenant/logo/image", "logo", c.bytes, s.token);
+    ASSERT_EQ(up.status, 200) << c.name << " " << up.body.dump();
+    for (const auto& path : {kDocs + "/" + invoice + "/invoice.pdf", kDocs + "/" + proforma + "/proforma.pdf"}) {
+      EXPECT_EQ(s.pdf_pictures(path), c.pictures) << c.name << " " << path;
+      EXPECT_NE(s.pdf_text(path).find("Total"), std::string::npos) << c.name;  // the rest is drawn all the same
+    }
+  }
 }
 
 }  // namespace

@@ -3,10 +3,10 @@ import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { InvoicingDocument } from './invoicing';
 
-const calls = vi.hoisted(() => ({ get: vi.fn(), post: vi.fn(), patch: vi.fn(), open: vi.fn() }));
+const calls = vi.hoisted(() => ({ get: vi.fn(), post: vi.fn(), patch: vi.fn(), delete: vi.fn(), open: vi.fn() }));
 vi.mock('../core/api', async (original) => ({
   ...(await original<typeof import('../core/api')>()),
-  api: { get: calls.get, post: calls.post, patch: calls.patch },
+  api: { get: calls.get, post: calls.post, patch: calls.patch, delete: calls.delete },
   getAccessToken: () => 'jeton',
 }));
 vi.mock('../core/documents', () => ({ openDocumentBlob: calls.open }));
@@ -28,6 +28,9 @@ const customers = [
 ];
 const proforma: InvoicingDocument = {
   id: '41',
+  store_id: 's1',
+  channel: 'pos_agent',
+  receipt_number: null,
   proforma_number: 'PF-2026-0001',
   invoice_number: null,
   status: 'draft',
@@ -48,7 +51,29 @@ const proforma: InvoicingDocument = {
   stock_mode: 'at_checkout',
   fully_delivered: false,
   verification_url: null,
-  items: [{ id: 'i1', variant_id: 'v1', is_misc: false, label: 'Eau — 1,5 L', quantity: '3', unit_price: '1000.00' }],
+  customer_loyalty_points: null,
+  paid_amount: '0.00',
+  balance_due: '3000.00',
+  has_returns: false,
+  payments: [],
+  introducer_employee_id: null,
+  introducer_third_party_id: null,
+  commission_fixed: null,
+  commission_rate_pct: null,
+  items: [
+    {
+      id: 'i1',
+      variant_id: 'v1',
+      is_misc: false,
+      label: 'Eau — 1,5 L',
+      quantity: 3,
+      packaging_id: null,
+      unit_price: '1000.00',
+      unit_display_price: '1000.00',
+      line_total: '3000.00',
+      remaining_qty: 3,
+    },
+  ],
 };
 const invoice: InvoicingDocument = {
   ...proforma,
@@ -65,6 +90,7 @@ const invoice: InvoicingDocument = {
 
 // Quotes of these quantities wait until the test releases them.
 let held: Record<string, (() => void) | true> = {};
+let listed: InvoicingDocument[] = [];
 
 function answer(path: string, config?: { params?: Record<string, string> }) {
   const data: Record<string, unknown> = {
@@ -72,11 +98,11 @@ function answer(path: string, config?: { params?: Record<string, string> }) {
     '/catalogue/products': products,
     '/customers/': customers,
     '/treasury/third-parties': [],
-    '/payroll/employees': [],
+    '/payroll/employees': [{ id: 'e1', name: 'Alpha Bah' }],
     '/tenant/fiscal': { vat_enabled: true, vat_rate: '18.00', invoice_deliver_default: true },
     '/expenses/categories': [],
     '/treasury/accounts': [],
-    '/invoicing/documents': [proforma, invoice],
+    '/invoicing/documents': listed,
     '/customers/c1/projects': [],
     '/customers/c2/projects': [],
   };
@@ -112,6 +138,7 @@ const nbsp = (s: string | null) => (s ?? '').replace(/[\u202f\u00a0]/g, ' ');
 
 beforeEach(() => {
   held = {};
+  listed = [proforma, invoice];
   calls.get.mockImplementation(answer);
   calls.post.mockResolvedValue({ data: { id: '43', invoice_number: 'FA-2026-0002' } });
   calls.patch.mockResolvedValue({ data: {} });
@@ -235,5 +262,130 @@ describe('invoicing page', () => {
     expect(body.payments).toEqual([{ method: 'orange_money', amount: '1180.00' }]);
     expect(body.mode).toBe('invoice');
     expect(body.discount).toBeUndefined();
+  }, 30_000);
+});
+
+describe('the actions on a saved document', () => {
+  const later: InvoicingDocument = {
+    ...invoice,
+    id: '44',
+    invoice_number: 'FA-2026-0003',
+    stock_mode: 'on_delivery',
+    items: [
+      { ...proforma.items[0], id: 'i4', label: 'Eau — 1,5 L', remaining_qty: 3 },
+      { ...proforma.items[0], id: 'i5', label: 'Savon', remaining_qty: 0 },
+      { ...proforma.items[0], id: 'i6', label: 'Riz', quantity: 2.5, remaining_qty: 1.5 },
+    ],
+  };
+
+  async function rowAction(number: string, entry: string) {
+    const row = (await screen.findByText(number, {}, slow)).closest('tr')!;
+    fireEvent.click(within(row).getByRole('button'));
+    fireEvent.click(await screen.findByText(entry, {}, slow));
+  }
+  const listLoads = () => calls.get.mock.calls.filter((c) => c[0] === '/invoicing/documents').length;
+
+  it('hands goods over at the counter from what is left, and keeps the dialog on a refusal', async () => {
+    listed = [later];
+    page();
+    await rowAction('FA-2026-0003', 'Remise au comptoir (sans livreur)');
+    const dialog = await screen.findByRole('dialog', {}, slow);
+    expect(within(dialog).getByText('Remise au comptoir — FA-2026-0003')).toBeTruthy();
+    // Only the lines with something left, each prefilled with it.
+    expect(within(dialog).queryByText('Savon')).toBeNull();
+    const water = within(dialog).getByLabelText('Remis — Eau — 1,5 L') as HTMLInputElement;
+    const rice = within(dialog).getByLabelText('Remis — Riz') as HTMLInputElement;
+    expect([water.value, rice.value]).toEqual(['3', '1.5']);
+
+    fireEvent.change(water, { target: { value: '' } });
+    fireEvent.change(rice, { target: { value: '0' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Remettre et sortir du stock' }));
+    await within(dialog).findByText('Indiquez au moins une quantité remise.', {}, slow);
+    expect(calls.post).not.toHaveBeenCalled();
+
+    calls.post.mockRejectedValueOnce(new Error('Quantité supérieure au reste à livrer.'));
+    fireEvent.change(water, { target: { value: '5' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Remettre et sortir du stock' }));
+    await within(dialog).findByText('Quantité supérieure au reste à livrer.', {}, slow);
+    expect(calls.post).toHaveBeenLastCalledWith('/invoicing/documents/44/delivered', {
+      lines: [{ sale_item_id: 'i4', quantity: '5' }],
+    });
+    expect((within(dialog).getByLabelText('Remis — Eau — 1,5 L') as HTMLInputElement).value).toBe('5');
+
+    const loads = listLoads();
+    fireEvent.change(water, { target: { value: '2' } });
+    fireEvent.change(rice, { target: { value: '1.5' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Remettre et sortir du stock' }));
+    await screen.findByText('Remise enregistrée : bon de livraison émis, stock sorti.', {}, slow);
+    expect(calls.post).toHaveBeenLastCalledWith('/invoicing/documents/44/delivered', {
+      lines: [
+        { sale_item_id: 'i4', quantity: '2' },
+        { sale_item_id: 'i6', quantity: '1.5' },
+      ],
+    });
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull(), slow);
+    expect(listLoads()).toBe(loads + 1);
+  }, 30_000);
+
+  it('marks an invoice whose stock already left as handed over, without a dialog', async () => {
+    listed = [{ ...invoice, stock_mode: 'at_checkout' }];
+    page();
+    await rowAction('FA-2026-0001', 'Remise au comptoir (sans livreur)');
+    await screen.findByText('Facture marquée remise au client.', {}, slow);
+    expect(calls.post).toHaveBeenCalledWith('/invoicing/documents/42/delivered', {});
+    expect(screen.queryByRole('dialog')).toBeNull();
+  }, 30_000);
+
+  it.each([
+    ['simulated', 'WhatsApp simulé (configurez le numéro dans Administration › WhatsApp).'],
+    ['sent', 'Facture envoyée par WhatsApp.'],
+  ])('says what became of a WhatsApp sending answered %s', async (status, text) => {
+    calls.post.mockResolvedValueOnce({ data: { status } });
+    page();
+    await rowAction('FA-2026-0001', 'Envoyer par WhatsApp');
+    await screen.findByText(text, {}, slow);
+    expect(calls.post).toHaveBeenCalledWith('/messaging/whatsapp/sale-invoice/42', {});
+  }, 30_000);
+
+  it("reopens a proforma's introducer from the document and clears it with an empty body", async () => {
+    listed = [{ ...proforma, introducer_employee_id: 'e1', commission_rate_pct: '7.50' }];
+    page();
+    await rowAction('PF-2026-0001', "Apporteur de l'affaire (invisible sur la facture)");
+    const dialog = await screen.findByRole('dialog', {}, slow);
+    expect(within(dialog).getByText('Apporteur — PF-2026-0001')).toBeTruthy();
+    expect((within(dialog).getByLabelText('Taux (%)') as HTMLInputElement).value).toBe('7.5');
+    expect((within(dialog).getByLabelText('Employé') as HTMLInputElement).value).toContain('Alpha Bah');
+    fireEvent.change(within(dialog).getByLabelText('Type'), { target: { value: 'none' } });
+    expect(within(dialog).queryByLabelText('Taux (%)')).toBeNull();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Enregistrer' }));
+    await screen.findByText('Apporteur enregistré.', {}, slow);
+    expect(calls.post).toHaveBeenCalledWith('/invoicing/documents/41/introducer', {});
+  }, 30_000);
+
+  it('cancels a proforma only once the browser confirms', async () => {
+    const confirm = vi.fn(() => false);
+    vi.stubGlobal('confirm', confirm);
+    calls.delete.mockResolvedValue({ data: null });
+    page();
+    await rowAction('PF-2026-0001', 'Annuler la proforma');
+    expect(confirm).toHaveBeenCalledWith('Annuler cette proforma ?');
+    expect(calls.delete).not.toHaveBeenCalled();
+    const loads = listLoads();
+    confirm.mockReturnValue(true);
+    await rowAction('PF-2026-0001', 'Annuler la proforma');
+    await waitFor(() => expect(calls.delete).toHaveBeenCalledWith('/invoicing/documents/41'), slow);
+    await waitFor(() => expect(listLoads()).toBe(loads + 1), slow);
+  }, 30_000);
+
+  it('offers the transformation into an order for a professional customer only', async () => {
+    listed = [proforma, { ...proforma, id: '45', proforma_number: 'PF-2026-0002', customer_id: 'c1' }];
+    page();
+    const entry = 'Transformer en commande client (livraisons en plusieurs fois)';
+    fireEvent.click(within((await screen.findByText('PF-2026-0001', {}, slow)).closest('tr')!).getByRole('button'));
+    await screen.findByText('Annuler la proforma', {}, slow);
+    expect(screen.queryByText(entry)).toBeNull();
+    await rowAction('PF-2026-0002', entry);
+    const dialog = await screen.findByRole('dialog', {}, slow);
+    expect(within(dialog).getByText('Transformer en commande — PF-2026-0002')).toBeTruthy();
   }, 30_000);
 });

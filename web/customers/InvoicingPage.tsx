@@ -1,5 +1,5 @@
 // Proformas and invoices of the back office: the document list, the editor of a new document or of a
-// proforma, the issue and conversion dialogs, and the PDFs.
+// proforma, the issue and conversion dialogs, the PDFs and the actions on a saved document.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Link, useSearchParams } from 'react-router-dom';
 import { api, errorMessage } from '../core/api';
@@ -19,18 +19,33 @@ import { formatGnf } from '../core/format';
 import { amountInputText, formatMoneyGnf, lineTotal, moneyText, parseMoney, ZERO } from '../core/money';
 import { parseQuantity } from '../core/quantity';
 import { hasRetailPrice, isStockOnlyType, type Product } from '../catalogue';
+import { ExchangeModal } from '../pos';
+import { cancelProforma, postHandOver, postIntroducer, sendInvoiceByWhatsApp } from './api';
+import { HandOverDialog } from './HandOverDialog';
+import { InvoiceLineRow } from './InvoiceLineRow';
+import { IntroducerDialog } from './IntroducerDialog';
+import { ToOrderModal } from './ToOrderModal';
 import {
   CREDIT_NEEDS_CUSTOMER,
   DEPOSIT_NEEDED,
+  EMPTY_INTRODUCER,
+  HANDED_OVER,
+  HANDOVER_EMPTY,
+  HANDOVER_RECORDED,
   INVOICING_SETTLEMENT_BADGES,
   INVOICING_SETTLEMENT_LABELS,
   NO_LINE,
   ORPHAN_LINE,
   PAYMENT_METHODS,
+  buildIntroducer,
   discountBody,
   documentSearchText,
   documentTotals,
+  exchangeSaleOf,
+  handOverLines,
+  handOverPrefill,
   inTab,
+  introducerDraftOf,
   isOrphanLine,
   issuedMessage,
   linesToSend,
@@ -38,8 +53,11 @@ import {
   rateText,
   settleBody,
   stateTone,
+  whatsAppMessage,
   type DiscountType,
   type DocumentMode,
+  type IntroducerDraft,
+  type IntroducerKind,
   type InvoiceLineDraft,
   type InvoicingDocument,
   type PricingMode,
@@ -66,15 +84,6 @@ interface Fiscal {
   vat_rate: string;
   invoice_deliver_default?: boolean;
 }
-type IntroducerKind = 'none' | 'third_party' | 'employee';
-interface IntroducerDraft {
-  kind: IntroducerKind;
-  id: string;
-  mode: 'pct' | 'fixed';
-  value: string;
-}
-const EMPTY_INTRODUCER: IntroducerDraft = { kind: 'none', id: '', mode: 'pct', value: '' };
-
 interface FreeLineForm {
   label: string;
   quantity: string;
@@ -93,16 +102,6 @@ const EMPTY_FREE_LINE: FreeLineForm = {
   expense_amount: '',
   expense_account_id: '',
 };
-
-export function buildIntroducer(d: IntroducerDraft) {
-  if (d.kind === 'none' || !d.id) return null;
-  return {
-    third_party_id: d.kind === 'third_party' ? d.id : null,
-    employee_id: d.kind === 'employee' ? d.id : null,
-    rate_pct: d.mode === 'pct' && d.value !== '' ? d.value : null,
-    fixed_amount: d.mode === 'fixed' && d.value !== '' ? d.value : null,
-  };
-}
 
 export async function quoteUnitPrice(variantId: string, quantity: string, mode: PricingMode): Promise<string | null> {
   const q = parseQuantity(quantity);
@@ -186,6 +185,8 @@ export function InvoicingPage() {
   const qtyRef = useRef<HTMLInputElement>(null);
   const linesRef = useRef<InvoiceLineDraft[]>([]);
   linesRef.current = lines;
+  const pricingRef = useRef<PricingMode>(pricing);
+  pricingRef.current = pricing;
 
   // The dialogs.
   const [issueOpen, setIssueOpen] = useState(false);
@@ -194,6 +195,14 @@ export function InvoicingPage() {
   const [deposit, setDeposit] = useState('');
   const [delivered, setDelivered] = useState(true);
   const [converting, setConverting] = useState<InvoicingDocument | null>(null);
+  const [handingOver, setHandingOver] = useState<InvoicingDocument | null>(null);
+  const [handOverQty, setHandOverQty] = useState<Record<string, string>>({});
+  const [introducing, setIntroducing] = useState<InvoicingDocument | null>(null);
+  const [introducerDraft, setIntroducerDraft] = useState<IntroducerDraft>(EMPTY_INTRODUCER);
+  const [toOrder, setToOrder] = useState<InvoicingDocument | null>(null);
+  const [exchanging, setExchanging] = useState<InvoicingDocument | null>(null);
+  // One object per opening: the dialog starts afresh whenever its sale changes.
+  const exchangeSale = useMemo(() => (exchanging ? exchangeSaleOf(exchanging) : null), [exchanging]);
 
   const deliverDefault = fiscal.invoice_deliver_default ?? true;
   const vatRate = fiscal.vat_enabled && vatApplicable ? fiscal.vat_rate : null;
@@ -399,17 +408,22 @@ export function InvoicingPage() {
     ]);
   }
 
-  function changeQuantity(index: number, quantity: string) {
+  // The same functions at every render: the lines are memoised rows.
+  const changeQuantity = useCallback((index: number, quantity: string) => {
     setLines((ls) => ls.map((l, i) => (i === index ? { ...l, quantity } : l)));
     const line = linesRef.current[index];
-    if (pricing !== 'wholesale' || !line?.variant_id || line.is_misc || line.price_edited) return;
+    if (pricingRef.current !== 'wholesale' || !line?.variant_id || line.is_misc || line.price_edited) return;
     void quoteUnitPrice(line.variant_id, quantity, 'wholesale').then((price) => {
       if (price === null) return;
       setLines((ls) =>
         ls.map((l, i) => (i === index && l.quantity === quantity && !l.price_edited ? { ...l, unit_price: price } : l)),
       );
     });
-  }
+  }, []);
+  const changePrice = useCallback((index: number, unit_price: string) => {
+    setLines((ls) => ls.map((x, j) => (j === index ? { ...x, unit_price, price_edited: true } : x)));
+  }, []);
+  const deleteLine = useCallback((index: number) => setLines((ls) => ls.filter((_, j) => j !== index)), []);
 
   function addFreeLine() {
     setLines((ls) => [
@@ -536,6 +550,87 @@ export function InvoicingPage() {
     }
   }
 
+  function clearMessages() {
+    setError('');
+    setSuccess('');
+  }
+
+  // No busy flag: a second click sends again, and the server answers it as the first.
+  async function sendWhatsApp(doc: InvoicingDocument) {
+    clearMessages();
+    try {
+      setSuccess(whatsAppMessage(await sendInvoiceByWhatsApp(doc.id)));
+    } catch (e) {
+      setError(errorMessage(e));
+    }
+  }
+
+  async function handOver(doc: InvoicingDocument) {
+    if (doc.stock_mode === 'on_delivery') {
+      setHandOverQty(handOverPrefill(doc));
+      setHandingOver(doc);
+      return;
+    }
+    clearMessages();
+    try {
+      await postHandOver(doc.id);
+      setSuccess(HANDED_OVER);
+      await loadList();
+    } catch (e) {
+      setError(errorMessage(e));
+    }
+  }
+
+  async function confirmHandOver() {
+    if (!handingOver) return;
+    const sent = handOverLines(handingOver, handOverQty);
+    if (sent.length === 0) return setError(HANDOVER_EMPTY);
+    setBusy(true);
+    clearMessages();
+    try {
+      await postHandOver(handingOver.id, sent);
+      setSuccess(HANDOVER_RECORDED);
+      setHandingOver(null);
+      await loadList();
+    } catch (e) {
+      // The dialog stays open on what was typed.
+      setError(errorMessage(e));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  function openIntroducer(doc: InvoicingDocument) {
+    setIntroducerDraft(introducerDraftOf(doc));
+    setIntroducing(doc);
+  }
+
+  async function saveIntroducer() {
+    if (!introducing) return;
+    setBusy(true);
+    setError('');
+    try {
+      await postIntroducer(introducing.id, buildIntroducer(introducerDraft) ?? {});
+      setIntroducing(null);
+      setSuccess('Apporteur enregistré.');
+      await loadList();
+    } catch (e) {
+      setError(errorMessage(e));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  async function cancel(doc: InvoicingDocument) {
+    if (!window.confirm('Annuler cette proforma ?')) return;
+    try {
+      await cancelProforma(doc.id);
+      await loadList();
+    } catch (e) {
+      setError(errorMessage(e));
+    }
+  }
+
   const columns: DataTableColumn<InvoicingDocument>[] = [
     {
       key: 'number',
@@ -617,6 +712,7 @@ export function InvoicingPage() {
         const invoice = !!d.invoice_number;
         const openProforma = !invoice && d.status !== 'cancelled';
         const link = payLink(d);
+        const professional = customers.find((c) => c.id === d.customer_id)?.customer_type === 'b2b';
         return (
           <RowActions>
             {d.proforma_number && (
@@ -630,13 +726,29 @@ export function InvoicingPage() {
             {invoice && d.customer_id && link && (d.payment_state === 'unpaid' || d.payment_state === 'partial') && (
               <RowActionItem icon="ri-cash-line" tone="success" label="Régler cette facture" to={link} />
             )}
+            {invoice && d.customer_id && (
+              <RowActionItem icon="ri-whatsapp-line" tone="success" label="Envoyer par WhatsApp" onClick={() => void sendWhatsApp(d)} />
+            )}
+            {invoice && d.customer_id && d.status === 'paid' && (
+              <RowActionItem icon="ri-arrow-left-right-line" tone="warning" label="Échanger un article livré" onClick={() => setExchanging(d)} />
+            )}
+            {invoice && d.status === 'paid' && !d.fully_delivered && (
+              <RowActionItem icon="ri-hand-coin-line" tone="secondary" label="Remise au comptoir (sans livreur)" onClick={() => void handOver(d)} />
+            )}
             {invoice && d.status === 'paid' && !d.fully_delivered && (
               <RowActionItem icon="ri-truck-line" tone="success" label="Livraison à domicile de cette facture" to={'/delivery/new?sale=' + d.id} />
             )}
             {openProforma && (
+              <RowActionItem icon="ri-hand-coin-line" tone="info" label="Apporteur de l'affaire (invisible sur la facture)" onClick={() => openIntroducer(d)} />
+            )}
+            {openProforma && (
               <RowActionItem icon="ri-bill-line" tone="primary" label="Convertir en facture (encaissée ou à crédit)" onClick={() => openConvert(d)} />
             )}
+            {openProforma && professional && (
+              <RowActionItem icon="ri-file-list-2-line" tone="info" label="Transformer en commande client (livraisons en plusieurs fois)" onClick={() => setToOrder(d)} />
+            )}
             {openProforma && <RowActionItem icon="ri-pencil-line" tone="secondary" label="Modifier la proforma" onClick={() => openOn(d)} />}
+            {openProforma && <RowActionItem icon="ri-close-line" tone="danger" label="Annuler la proforma" onClick={() => void cancel(d)} />}
           </RowActions>
         );
       },
@@ -868,14 +980,15 @@ export function InvoicingPage() {
                 )}
               </div>
             )}
-            <table className="table table-sm align-middle">
+            {/* Fixed widths: a keystroke in one line of a long document does not lay the whole table out again. */}
+            <table className="table table-sm align-middle" style={{ tableLayout: 'fixed' }}>
               <thead>
                 <tr>
                   <th>Article</th>
                   <th style={{ width: 110 }}>Qté</th>
                   <th style={{ width: 150 }}>P.U.</th>
-                  <th className="text-end">Total</th>
-                  <th><span className="visually-hidden">Supprimer</span></th>
+                  <th className="text-end" style={{ width: 140 }}>Total</th>
+                  <th style={{ width: 48 }}><span className="visually-hidden">Supprimer</span></th>
                 </tr>
               </thead>
               <tbody>
@@ -883,28 +996,7 @@ export function InvoicingPage() {
                   <tr><td colSpan={5} className="text-muted">Aucune ligne.</td></tr>
                 )}
                 {lines.map((l, i) => (
-                  <tr key={i}>
-                    <td>
-                      {l.label}
-                      {l.is_misc && <span className="badge bg-info-subtle text-info ms-1">libre</span>}
-                      {isOrphanLine(l) && <span className="text-danger ms-1" title="Re-sélectionner">*</span>}
-                    </td>
-                    <td>
-                      <input type="number" min={0} step="any" className="form-control form-control-sm" aria-label={'Quantité ' + l.label}
-                        value={l.quantity} onChange={(e) => changeQuantity(i, e.target.value)} />
-                    </td>
-                    <td>
-                      <AmountInput className="form-control form-control-sm" label={'Prix unitaire ' + l.label} value={l.unit_price}
-                        onChange={(unit_price) => setLines((ls) => ls.map((x, j) => (j === i ? { ...x, unit_price, price_edited: true } : x)))} />
-                    </td>
-                    <td className="text-end">{formatMoneyGnf(lineTotal(parseMoney(l.unit_price) ?? ZERO, l.quantity || '0') ?? ZERO)}</td>
-                    <td>
-                      <button type="button" className="btn btn-sm btn-outline-danger" aria-label={'Supprimer ' + l.label}
-                        onClick={() => setLines((ls) => ls.filter((_, j) => j !== i))}>
-                        <i className="ri-delete-bin-line" />
-                      </button>
-                    </td>
-                  </tr>
+                  <InvoiceLineRow key={i} line={l} index={i} onQuantity={changeQuantity} onPrice={changePrice} onDelete={deleteLine} />
                 ))}
               </tbody>
             </table>
@@ -1002,6 +1094,22 @@ export function InvoicingPage() {
         <p>Montant : {formatGnf(converting?.total_amount ?? '0')}</p>
         {settleFields(!!converting?.customer_id)}
       </Modal>
+
+      <HandOverDialog doc={handingOver} quantities={handOverQty} busy={busy} error={error} onDismissError={() => setError('')}
+        onChange={(id, text) => setHandOverQty((q) => ({ ...q, [id]: text }))}
+        onConfirm={() => void confirmHandOver()} onClose={() => setHandingOver(null)} />
+
+      <IntroducerDialog doc={introducing} draft={introducerDraft} onChange={setIntroducerDraft} employees={employees}
+        introducers={introducers} busy={busy} error={error} onDismissError={() => setError('')}
+        onSave={() => void saveIntroducer()} onClose={() => setIntroducing(null)} />
+
+      <ToOrderModal doc={toOrder} onClose={() => setToOrder(null)} />
+
+      <ExchangeModal sale={exchangeSale} onClose={() => setExchanging(null)}
+        onDone={() => {
+          setSuccess('Avoir émis. Réglez la nouvelle vente dans la caisse.');
+          void loadList();
+        }} />
 
       <Modal open={newCustomerOpen} onClose={() => setNewCustomerOpen(false)} title="Nouveau client"
         footer={

@@ -13,6 +13,8 @@ import type {
   CustomerWithdrawal,
   DashboardSummary,
   CustomerProject,
+  HandOverLine,
+  IntroducerBody,
   CustomerUpdate,
   Employee,
   LoyaltyAccount,
@@ -164,4 +166,30 @@ export async function fetchReportFile(path: string, period?: ReportPeriod): Prom
     }
     throw error;
   }
+}
+
+// The actions on a saved invoicing document.
+const documentPath = (id: string) => `/invoicing/documents/${encodeURIComponent(id)}`;
+
+// Answers the sending's status: "simulated" while WhatsApp is not configured.
+export async function sendInvoiceByWhatsApp(id: string): Promise<string> {
+  return (await api.post<{ status: string }>(`/messaging/whatsapp/sale-invoice/${encodeURIComponent(id)}`, {})).data.status;
+}
+
+// No lines: the stock already left at issue, the goods are only marked handed over.
+export async function postHandOver(id: string, lines?: HandOverLine[]): Promise<void> {
+  await api.post(documentPath(id) + '/delivered', lines ? { lines } : {});
+}
+
+export async function postIntroducer(id: string, body: IntroducerBody | Record<string, never>): Promise<void> {
+  await api.post(documentPath(id) + '/introducer', body);
+}
+
+export async function cancelProforma(id: string): Promise<void> {
+  await api.delete(documentPath(id));
+}
+
+// Answers the new customer order's id.
+export async function postToOrder(id: string, onCredit: boolean): Promise<string> {
+  return (await api.post<{ id: string }>(documentPath(id) + '/to-order', { on_credit: onCredit })).data.id;
 }

@@ -1,31 +1,42 @@
 import { describe, expect, it } from 'vitest';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { moneyText } from '../core/money';
-import { documentTotals, linesToSend, payLink, rateText, type DiscountType, type InvoicingDocument } from './invoicing';
+import {
+  buildIntroducer,
+  documentTotals,
+  introducerDraftOf,
+  linesToSend,
+  payLink,
+  rateText,
+  type DiscountType,
+  type InvoicingDocument,
+} from './invoicing';
+
+interface TotalsCase {
+  name: string;
+  lines: [string, string][];
+  discount: [DiscountType, string] | null;
+  vat_rate: string | null;
+  expected: { discount: string; net: string; vat: string; total: string };
+}
+const totals = JSON.parse(
+  readFileSync(join(import.meta.dirname, '../../server/tests/data/document_totals.json'), 'utf8'),
+) as { cases: TotalsCase[] };
 
 describe('documentTotals', () => {
-  // The same cases as the server's rule test: one rule on both sides.
-  const cases: [string, string[], DiscountType, string, string | null, string, string, string, string][] = [
-    ['12.5 % of 1 001 rounds 125.125 down', ['1001'], 'percent', '12.5', null, '125.00', '876.00', '0.00', '876.00'],
-    ['0.05 % of 1 000 rounds its half up', ['1000'], 'percent', '0.05', null, '1.00', '999.00', '0.00', '999.00'],
-    ['a rate above 100 % stops at the base', ['600', '400'], 'percent', '150', null, '1000.00', '0.00', '0.00', '0.00'],
-    ['an amount above the base stops at it', ['1000'], 'amount', '5000', null, '1000.00', '0.00', '0.00', '0.00'],
-    ['an amount is not rounded', ['1000'], 'amount', '10.50', null, '10.50', '989.50', '0.00', '989.50'],
-    ['a negative value counts as 0', ['1000'], 'amount', '-50', null, '0.00', '1000.00', '0.00', '1000.00'],
-    ['VAT 18 % on the net', ['1000'], 'percent', '', '18', '0.00', '1000.00', '180.00', '1180.00'],
-    ['VAT rounded half up to the hundredth', ['1000.03'], 'percent', '', '18', '0.00', '1000.03', '180.01', '1180.04'],
-    ['VAT after the discount', ['2000'], 'percent', '10', '18.00', '200.00', '1800.00', '324.00', '2124.00'],
-  ];
-  it.each(cases)('%s', (_name, prices, type, value, vat, discount, net, tax, total) => {
+  // The same table as the server's rule test: one rule on both sides.
+  it.each(totals.cases)('$name', ({ lines, discount, vat_rate, expected }) => {
     const t = documentTotals(
-      prices.map((p) => ({ quantity: '1', unit_price: p })),
-      type,
-      value,
-      vat,
+      lines.map(([quantity, unit_price]) => ({ quantity, unit_price })),
+      discount?.[0] ?? 'percent',
+      discount?.[1] ?? '',
+      vat_rate,
     );
-    expect([t.discount, t.net, t.vat, t.total].map(moneyText)).toEqual([discount, net, tax, total]);
+    expect([t.discount, t.net, t.vat, t.total].map(moneyText)).toEqual([expected.discount, expected.net, expected.vat, expected.total]);
   });
 
-  it('counts quantities and empty texts exactly', () => {
+  it('counts empty texts as 0', () => {
     const t = documentTotals(
       [
         { quantity: '1.5', unit_price: '0.10' },
@@ -70,5 +81,33 @@ describe('what is sent', () => {
 
   it('writes rates in their shortest form', () => {
     expect([rateText('18.00'), rateText('7.50'), rateText('12.25')]).toEqual(['18', '7.5', '12.25']);
+  });
+});
+
+describe("a document's introducer", () => {
+  const doc = (fields: Partial<InvoicingDocument>) =>
+    ({
+      introducer_employee_id: null,
+      introducer_third_party_id: null,
+      commission_fixed: null,
+      commission_rate_pct: null,
+      ...fields,
+    }) as InvoicingDocument;
+  it.each([
+    ['an employee on a rate', doc({ introducer_employee_id: '3', commission_rate_pct: '7.50' }), { kind: 'employee', id: '3', mode: 'pct', value: '7.5' }],
+    ['a third party on an amount', doc({ introducer_third_party_id: '9', commission_fixed: '5000.00' }), { kind: 'third_party', id: '9', mode: 'fixed', value: '5000' }],
+    ['nobody', doc({}), { kind: 'none', id: '', mode: 'pct', value: '' }],
+  ])('reopens %s as it was saved', (_name, d, draft) => {
+    expect(introducerDraftOf(d)).toEqual(draft);
+  });
+
+  it('sends nothing without a person, and the chosen commission only', () => {
+    expect(buildIntroducer({ kind: 'employee', id: '', mode: 'pct', value: '5' })).toBeNull();
+    expect(buildIntroducer({ kind: 'third_party', id: '9', mode: 'fixed', value: '5000' })).toEqual({
+      third_party_id: '9',
+      employee_id: null,
+      rate_pct: null,
+      fixed_amount: '5000',
+    });
   });
 });

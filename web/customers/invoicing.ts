@@ -1,7 +1,9 @@
 // The invoicing page's pure rules: the editor's totals (the server's rule, in exact hundredths), the
 // lines sent, the bodies of the calls and the list's situation texts.
-import { parseMoney, lineTotal, ZERO, type Money } from '../core/money';
-import { parseQuantity } from '../core/quantity';
+import { amountInputText, parseMoney, lineTotal, ZERO, type Money } from '../core/money';
+import { parseQuantity, quantityOf, quantityText, readQuantity } from '../core/quantity';
+import type { ExchangeModalProps } from '../pos';
+import type { HandOverLine, IntroducerBody } from './records';
 
 export type DocumentMode = 'proforma' | 'invoice';
 export type PricingMode = 'retail' | 'wholesale';
@@ -10,26 +12,14 @@ export type SettleChoice = 'cash' | 'credit' | 'partial';
 export type InvoicingSettlement = 'cash' | 'credit' | 'mixed' | 'unpaid';
 export type InvoicingPaymentState = 'paid' | 'unpaid' | 'partial';
 
-export interface InvoicingItem {
-  id: string;
-  variant_id: string | null;
-  is_misc: boolean;
-  label: string;
-  quantity: string | number;
-  unit_price: string;
-  remaining_qty?: string | number;
-}
+// An issued invoice is a sale of the register: the list's rows are the register's sale records with
+// what a document adds.
+type Sale = NonNullable<ExchangeModalProps['sale']>;
+export type InvoicingItem = Sale['items'][number];
 
-export interface InvoicingDocument {
-  id: string;
+export interface InvoicingDocument extends Omit<Sale, 'pricing_mode' | 'discount_amount'> {
   proforma_number: string | null;
-  invoice_number: string | null;
-  receipt_number?: string | null;
-  status: string;
-  customer_id: string | null;
-  customer_name: string | null;
   payer_customer_id: string | null;
-  total_amount: string;
   discount_amount: string | null;
   vat_applicable: boolean;
   pricing_mode: PricingMode | null;
@@ -39,11 +29,11 @@ export interface InvoicingDocument {
   delivery_state: string;
   delivery_pct: number;
   state_label: string | null;
-  created_at: string;
-  stock_mode: string;
-  fully_delivered: boolean;
   verification_url: string | null;
-  items: InvoicingItem[];
+  introducer_employee_id: string | null;
+  introducer_third_party_id: string | null;
+  commission_fixed: string | null;
+  commission_rate_pct: string | null;
 }
 
 export const INVOICING_SETTLEMENT_LABELS: Record<InvoicingSettlement, string> = {
@@ -197,4 +187,63 @@ export function stateTone(d: InvoicingDocument): string {
 export function payLink(d: InvoicingDocument): string | null {
   const who = d.payer_customer_id ?? d.customer_id;
   return who ? '/customers/' + who + '?pay=sale:' + d.id : null;
+}
+
+export type IntroducerKind = 'none' | 'third_party' | 'employee';
+export interface IntroducerDraft {
+  kind: IntroducerKind;
+  id: string;
+  mode: 'pct' | 'fixed';
+  value: string;
+}
+export const EMPTY_INTRODUCER: IntroducerDraft = { kind: 'none', id: '', mode: 'pct', value: '' };
+
+export function buildIntroducer(d: IntroducerDraft): IntroducerBody | null {
+  if (d.kind === 'none' || !d.id) return null;
+  return {
+    third_party_id: d.kind === 'third_party' ? d.id : null,
+    employee_id: d.kind === 'employee' ? d.id : null,
+    rate_pct: d.mode === 'pct' && d.value !== '' ? d.value : null,
+    fixed_amount: d.mode === 'fixed' && d.value !== '' ? d.value : null,
+  };
+}
+
+// The introducer dialog's own copy of a document's introducer: a rate stored as "7.50" reads 7.5.
+export function introducerDraftOf(d: InvoicingDocument): IntroducerDraft {
+  const kind: IntroducerKind = d.introducer_employee_id ? 'employee' : d.introducer_third_party_id ? 'third_party' : 'none';
+  const fixed = d.commission_fixed !== null && d.commission_fixed !== '';
+  const value = fixed ? amountInputText(d.commission_fixed) : d.commission_rate_pct ? amountInputText(d.commission_rate_pct) : '';
+  return { kind, id: d.introducer_employee_id ?? d.introducer_third_party_id ?? '', mode: fixed ? 'fixed' : 'pct', value };
+}
+
+export const WHATSAPP_SIMULATED = 'WhatsApp simulé (configurez le numéro dans Administration › WhatsApp).';
+export const WHATSAPP_SENT = 'Facture envoyée par WhatsApp.';
+export function whatsAppMessage(status: string): string {
+  return status === 'simulated' ? WHATSAPP_SIMULATED : WHATSAPP_SENT;
+}
+
+export const HANDED_OVER = 'Facture marquée remise au client.';
+export const HANDOVER_RECORDED = 'Remise enregistrée : bon de livraison émis, stock sorti.';
+export const HANDOVER_EMPTY = 'Indiquez au moins une quantité remise.';
+
+// The lines with something left to hand over (an absent remaining quantity reads as 0).
+export function handOverItems(d: InvoicingDocument): InvoicingItem[] {
+  return d.items.filter((i) => quantityOf(i.remaining_qty) > 0n);
+}
+
+// The hand-over dialog starts with what is left of each line.
+export function handOverPrefill(d: InvoicingDocument): Record<string, string> {
+  return Object.fromEntries(handOverItems(d).map((i) => [i.id, quantityText(quantityOf(i.remaining_qty))]));
+}
+
+// What was typed above 0, in line order, as typed: the server refuses a quantity above what is left.
+export function handOverLines(d: InvoicingDocument, typed: Readonly<Record<string, string>>): HandOverLine[] {
+  return handOverItems(d)
+    .filter((i) => (readQuantity(typed[i.id] ?? '') ?? 0n) > 0n)
+    .map((i) => ({ sale_item_id: i.id, quantity: typed[i.id].trim() }));
+}
+
+// The exchange dialog takes the invoice as the sale it is.
+export function exchangeSaleOf(d: InvoicingDocument): Sale {
+  return { ...d, pricing_mode: d.pricing_mode ?? 'retail', discount_amount: d.discount_amount ?? '0' };
 }

@@ -242,3 +242,17 @@ export interface ReportPeriod {
   from: string;
   to: string;
 }
+
+// A counter hand-over's line: the sale line and the quantity handed over, as typed.
+export interface HandOverLine {
+  sale_item_id: string;
+  quantity: string;
+}
+
+// A document's introducer and its commission, a rate in percent or a fixed amount.
+export interface IntroducerBody {
+  third_party_id: string | null;
+  employee_id: string | null;
+  rate_pct: string | null;
+  fixed_amount: string | null;
+}

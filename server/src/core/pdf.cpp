@@ -1,7 +1,11 @@
 #include "core/pdf.hpp"
 
 #include <cairo-pdf.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <webp/decode.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace zelko::pdf {
@@ -75,6 +79,107 @@ void Page::rule(double x1, double x2, double y) {
   cairo_move_to(cr_, x1, y);
   cairo_line_to(cr_, x2, y);
   cairo_stroke(cr_);
+}
+
+namespace {
+
+// A picture is decoded at most this many pixels on its longer side: a logo is printed a few
+// centimetres wide, and a small file of huge dimensions must not take the server's memory.
+constexpr int kMaxPictureSide = 1200;
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+// Straight RGBA rows (as both decoders give them) into cairo's premultiplied native-endian ARGB.
+Surface surface_of(const unsigned char* rgba, int width, int height, int stride) {
+  Surface out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), &cairo_surface_destroy);
+  if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS) return Surface(nullptr, &cairo_surface_destroy);
+  cairo_surface_flush(out.get());
+  unsigned char* dst = cairo_image_surface_get_data(out.get());
+  const int dst_stride = cairo_image_surface_get_stride(out.get());
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* from = rgba + static_cast<std::ptrdiff_t>(y) * stride;
+    auto* to = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dst_stride);
+    for (int x = 0; x < width; ++x, from += 4) {
+      const std::uint32_t a = from[3];
+      const auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+      to[x] = (a << 24) | (pre(from[0]) << 16) | (pre(from[1]) << 8) | pre(from[2]);
+    }
+  }
+  cairo_surface_mark_dirty(out.get());
+  return out;
+}
+
+// The loader scales a large picture down before it decodes it.
+void keep_small(GdkPixbufLoader* loader, int width, int height, gpointer) {
+  const int side = std::max(width, height);
+  if (side <= kMaxPictureSide) return;
+  gdk_pixbuf_loader_set_size(loader, std::max(1, width * kMaxPictureSide / side),
+                             std::max(1, height * kMaxPictureSide / side));
+}
+
+// Only the loader of the kind the first bytes tell: no other format's loader ever reads them.
+Surface decode_pixbuf(std::string_view bytes, const char* kind) {
+  std::unique_ptr<GdkPixbufLoader, decltype(&g_object_unref)> loader(gdk_pixbuf_loader_new_with_type(kind, nullptr),
+                                                                     &g_object_unref);
+  if (!loader) return Surface(nullptr, &cairo_surface_destroy);
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(keep_small), nullptr);
+  const bool read =
+      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr) != 0;
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr) != 0;
+  GdkPixbuf* pixbuf = read && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+  if (!pixbuf || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) return Surface(nullptr, &cairo_surface_destroy);
+  // Without alpha its rows are RGB: widened to RGBA first.
+  std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)> rgba(gdk_pixbuf_get_has_alpha(pixbuf)
+                                                                 ? GDK_PIXBUF(g_object_ref(pixbuf))
+                                                                 : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0),
+                                                             &g_object_unref);
+  if (!rgba) return Surface(nullptr, &cairo_surface_destroy);
+  return surface_of(gdk_pixbuf_read_pixels(rgba.get()), gdk_pixbuf_get_width(rgba.get()),
+                    gdk_pixbuf_get_height(rgba.get()), gdk_pixbuf_get_rowstride(rgba.get()));
+}
+
+Surface decode_webp(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  int width = 0, height = 0;
+  if (!WebPGetInfo(data, bytes.size(), &width, &height) || width <= 0 || height <= 0)
+    return Surface(nullptr, &cairo_surface_destroy);
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) return Surface(nullptr, &cairo_surface_destroy);
+  const int side = std::max(width, height);
+  if (side > kMaxPictureSide) {
+    config.options.use_scaling = 1;
+    config.options.scaled_width = std::max(1, width * kMaxPictureSide / side);
+    config.options.scaled_height = std::max(1, height * kMaxPictureSide / side);
+  }
+  config.output.colorspace = MODE_RGBA;
+  if (WebPDecode(data, bytes.size(), &config) != VP8_STATUS_OK) return Surface(nullptr, &cairo_surface_destroy);
+  const auto& out = config.output;
+  auto surface = surface_of(out.u.RGBA.rgba, out.width, out.height, out.u.RGBA.stride);
+  WebPFreeDecBuffer(&config.output);
+  return surface;
+}
+
+}  // namespace
+
+double Page::picture(double x, double y, double w, double h, std::string_view bytes) {
+  Surface surface(nullptr, &cairo_surface_destroy);
+  if (bytes.starts_with("\x89PNG\r\n\x1a\n"))
+    surface = decode_pixbuf(bytes, "png");
+  else if (bytes.starts_with("\xFF\xD8\xFF"))
+    surface = decode_pixbuf(bytes, "jpeg");
+  else if (bytes.size() > 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WEBP")
+    surface = decode_webp(bytes);
+  if (!surface) return 0;
+  const double pw = cairo_image_surface_get_width(surface.get()), ph = cairo_image_surface_get_height(surface.get());
+  if (pw <= 0 || ph <= 0 || w <= 0 || h <= 0) return 0;
+  const double scale = std::min(w / pw, h / ph);
+  cairo_save(cr_);
+  cairo_translate(cr_, x, y);
+  cairo_scale(cr_, scale, scale);
+  cairo_set_source_surface(cr_, surface.get(), 0, 0);
+  cairo_paint(cr_);
+  cairo_restore(cr_);
+  return ph * scale;
 }
 
 std::string a4(const std::string& title, const std::function<void(cairo_t*, Page&)>& draw) {

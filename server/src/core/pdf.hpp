@@ -37,6 +37,9 @@ class Page {
   // The same on one line, cut with an ellipsis when it does not fit.
   double line(double x, double y, double w, const std::string& markup, double size = 10, int align = 0);
   void rule(double x1, double x2, double y);
+  // A picture (PNG, JPEG or WebP bytes) fitted into a box `w` × `h` at (x, y), its proportions kept;
+  // returns the height it took, 0 when the bytes are no such picture.
+  double picture(double x, double y, double w, double h, std::string_view bytes);
 
  private:
   double draw(double x, double y, double w, const std::string& markup, double size, int align, bool one_line);

@@ -395,4 +395,30 @@ void insert_allocation(db::Connection& db, std::int64_t entry_id, std::int64_t c
       .run();
 }
 
+Money sale_outstanding(db::Connection& db, std::int64_t sale_id) {
+  // Summed on 128 bits: SQLite's SUM stops with an error on an overflow.
+  MoneyTotal charged, credited, allocated;
+  {
+    db::Statement q(
+        db, "SELECT entry_type, amount FROM customer_credit_entries WHERE sale_id = ? AND entry_type IN (?, ?)");
+    q.bind_all(sale_id, code(EntryType::Charge), code(EntryType::Refund));
+    while (q.step()) {
+      if (q.get_text("entry_type") == code(EntryType::Charge))
+        charged.add(q.get_money("amount"));
+      else
+        credited.subtract(q.get_money("amount"));
+    }
+  }
+  {
+    db::Statement q(db, "SELECT amount FROM customer_repayment_allocations WHERE sale_id = ?");
+    q.bind(1, sale_id);
+    while (q.step()) allocated.add(q.get_money("amount"));
+  }
+  const auto money = [](const MoneyTotal& t) {
+    auto m = t.money();
+    return m ? m.value() : Money();
+  };
+  return outstanding_of(money(charged), money(allocated), money(credited));
+}
+
 }  // namespace zelko::customers

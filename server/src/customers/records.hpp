@@ -112,6 +112,9 @@ std::vector<ChargedDocument> charged_documents(db::Connection& db, std::int64_t 
 // What repayments allocated so far, per document.
 std::vector<Allocation> allocated_totals(db::Connection& db, std::int64_t customer_id);
 void insert_allocation(db::Connection& db, std::int64_t entry_id, std::int64_t customer_id, const Allocation& a);
+// What a sale still owes on its customer's account: its charges less the repayments allocated to it
+// and what returns or refunds credited for it, never below 0.
+Money sale_outstanding(db::Connection& db, std::int64_t sale_id);
 // The opening balances still standing as documents (amount above 0), oldest first.
 std::vector<EntryRow> opening_entries(db::Connection& db, std::int64_t customer_id);
 

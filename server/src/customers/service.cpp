@@ -5,6 +5,7 @@
 #include "http/body.hpp"
 #include "payroll/records.hpp"
 #include "pos/records.hpp"
+#include "pos/service.hpp"
 #include "reprise/service.hpp"
 #include "treasury/records.hpp"
 #include "treasury/service.hpp"
@@ -288,9 +289,12 @@ Result<std::int64_t> write_entry(db::Connection& db, const NewEntry& entry) {
     set_project_balance(db, project->id, project_balance.value());
   }
   set_balance(db, entry.customer_id, balance.value());
-  return insert_entry(db, {0, entry.customer_id, entry.type, entry.change, balance.value(), entry.note,
-                           entry.project_id, entry.sale_id, entry.payment_id, entry.sales_order_id,
-                           entry.sales_order_invoice_id, entry.user_id, entry.created_at, entry.is_opening});
+  const auto id = insert_entry(db, {0, entry.customer_id, entry.type, entry.change, balance.value(), entry.note,
+                                    entry.project_id, entry.sale_id, entry.payment_id, entry.sales_order_id,
+                                    entry.sales_order_invoice_id, entry.user_id, entry.created_at, entry.is_opening});
+  // A refund or a charge on a sale changes what it still owes: its verification page follows.
+  if (entry.sale_id) pos::follow_verification(db, *entry.sale_id);
+  return id;
 }
 
 }  // namespace
@@ -631,7 +635,10 @@ Status repay(db::Connection& db, const CustomerRow& customer, const RepaymentInp
   if (!change) return change.error();
   auto entry = write_entry(db, move_entry(customer, EntryType::Repayment, change.value(), input.move, user, now));
   if (!entry) return entry.error();
-  for (const auto& a : allocations) insert_allocation(db, entry.value(), customer.id, a);
+  for (const auto& a : allocations) {
+    insert_allocation(db, entry.value(), customer.id, a);
+    if (a.kind == DocumentKind::Sale) pos::follow_verification(db, a.id);
+  }
   return post_treasury(db, customer, input.move, input.move.amount, treasury::PieceType::Sale, "Remboursement client",
                        user, now);
 }

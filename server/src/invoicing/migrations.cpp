@@ -51,6 +51,11 @@ std::vector<db::Migration> migrations() {
         ) STRICT;
         CREATE INDEX delivery_note_lines_note ON delivery_note_lines(delivery_note_id);
       )sql"},
+      {100, "what each sale still owes on credit, read by sale", R"sql(
+        CREATE INDEX customer_credit_entries_sale ON customer_credit_entries(sale_id) WHERE sale_id IS NOT NULL;
+        CREATE INDEX customer_repayment_allocations_sale ON customer_repayment_allocations(sale_id)
+          WHERE sale_id IS NOT NULL;
+      )sql"},
   };
 }
 

@@ -1,18 +1,22 @@
 #include "invoicing/records.hpp"
 
 #include "core/json.hpp"
+#include "customers/records.hpp"
 #include "treasury/third_parties/records.hpp"
+
+#include <functional>
+#include <unordered_map>
 
 namespace zelko::invoicing {
 
-std::optional<DocumentRow> load_document(db::Connection& db, pos::SaleId id) {
-  db::Statement q(db,
-                  "SELECT id, proforma_number, vat_applicable, vat_rate, vat_amount, payer_customer_id, project_id,"
-                  " introducer_employee_id, introducer_third_party_id, commission_rate_pct, commission_fixed,"
-                  " discount_type, discount_value, settlement, converted_to_order_id, proforma_token, invoice_token"
-                  " FROM sales WHERE id = ? AND invoicing = 1");
-  q.bind(1, id);
-  if (!q.step()) return std::nullopt;
+namespace {
+
+constexpr const char* kDocumentColumns =
+    "proforma_number, vat_applicable, vat_rate, vat_amount, payer_customer_id, project_id, introducer_employee_id,"
+    " introducer_third_party_id, commission_rate_pct, commission_fixed, discount_type, discount_value, settlement,"
+    " converted_to_order_id, proforma_token, invoice_token";
+
+DocumentRow read_document(const db::Statement& q) {
   DocumentRow d;
   d.id = q.get_int("id");
   d.proforma_number = q.get_optional_text("proforma_number");
@@ -34,6 +38,78 @@ std::optional<DocumentRow> load_document(db::Connection& db, pos::SaleId id) {
   return d;
 }
 
+// The rows of a table that belong to the documents, in the order given, each handed to `row`.
+constexpr const char* kOfDocuments = " WHERE sale_id IN (SELECT id FROM sales WHERE invoicing = 1)";
+
+}  // namespace
+
+std::optional<DocumentRow> load_document(db::Connection& db, pos::SaleId id) {
+  db::Statement q(db, std::string("SELECT id, ") + kDocumentColumns + " FROM sales WHERE id = ? AND invoicing = 1");
+  q.bind(1, id);
+  if (!q.step()) return std::nullopt;
+  return read_document(q);
+}
+
+std::vector<ListedDocument> list_documents(db::Connection& db) {
+  std::vector<ListedDocument> out;
+  std::unordered_map<pos::SaleId, std::size_t> at;
+  {
+    db::Statement q(db, std::string("SELECT ") + pos::kSaleColumns + ", " + kDocumentColumns +
+                            " FROM sales WHERE invoicing = 1 ORDER BY created_at DESC, id DESC");
+    while (q.step()) {
+      ListedDocument d{pos::read_sale(q), read_document(q), {}, {}};
+      at.emplace(d.sale.id, out.size());
+      out.push_back(std::move(d));
+    }
+  }
+  if (out.empty()) return out;
+  {
+    db::Statement q(db,
+                    "SELECT id, full_name, loyalty_points FROM customers"
+                    " WHERE id IN (SELECT customer_id FROM sales WHERE invoicing = 1)");
+    std::unordered_map<std::int64_t, std::pair<std::string, std::int64_t>> customers;
+    while (q.step())
+      customers.emplace(q.get_int("id"), std::pair{q.get_text("full_name"), q.get_int("loyalty_points")});
+    for (auto& d : out)
+      if (d.sale.customer_id)
+        if (const auto c = customers.find(*d.sale.customer_id); c != customers.end()) {
+          d.parts.customer_name = c->second.first;
+          d.parts.customer_loyalty_points = c->second.second;
+        }
+  }
+  const auto each = [&](const std::string& sql, const std::function<void(ListedDocument&, const db::Statement&)>& row) {
+    db::Statement q(db, sql);
+    while (q.step())
+      if (const auto d = at.find(q.get_int("sale_id")); d != at.end()) row(out[d->second], q);
+  };
+  each(std::string("SELECT sale_id, ") + pos::kItemColumns + " FROM sale_items" + kOfDocuments + " ORDER BY id",
+       [](ListedDocument& d, const db::Statement& q) { d.parts.items.push_back(pos::read_item(q)); });
+  each(std::string("SELECT sale_id, ") + pos::kPaymentColumns + " FROM sale_payments" + kOfDocuments + " ORDER BY id",
+       [](ListedDocument& d, const db::Statement& q) { d.parts.payments.push_back(pos::read_payment(q)); });
+  each(std::string("SELECT sale_id, total_amount FROM sale_returns") + kOfDocuments,
+       [](ListedDocument& d, const db::Statement& q) { d.parts.returned_amount.add(q.get_money("total_amount")); });
+  // What each still owes, as customers::sale_outstanding reads it for one sale; summed on 128 bits.
+  std::vector<MoneyTotal> charged(out.size()), credited(out.size()), allocated(out.size());
+  const auto charge = std::string(customers::code(customers::EntryType::Charge));
+  const auto refund = std::string(customers::code(customers::EntryType::Refund));
+  each(std::string("SELECT sale_id, entry_type, amount FROM customer_credit_entries") + kOfDocuments,
+       [&](ListedDocument& d, const db::Statement& q) {
+         const auto i = at[d.sale.id];
+         const auto type = q.get_text("entry_type");
+         if (type == charge) charged[i].add(q.get_money("amount"));
+         if (type == refund) credited[i].subtract(q.get_money("amount"));
+       });
+  each(std::string("SELECT sale_id, amount FROM customer_repayment_allocations") + kOfDocuments,
+       [&](ListedDocument& d, const db::Statement& q) { allocated[at[d.sale.id]].add(q.get_money("amount")); });
+  const auto money = [](const MoneyTotal& t) {
+    auto m = t.money();
+    return m ? m.value() : Money();
+  };
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i].outstanding = customers::outstanding_of(money(charged[i]), money(allocated[i]), money(credited[i]));
+  return out;
+}
+
 void write_document(db::Connection& db, const DocumentRow& d) {
   std::optional<std::string> type;
   if (d.discount_type) type = std::string(code(*d.discount_type));
@@ -49,13 +125,6 @@ void write_document(db::Connection& db, const DocumentRow& d) {
       .run();
 }
 
-std::vector<pos::SaleId> document_ids(db::Connection& db) {
-  db::Statement q(db, "SELECT id FROM sales WHERE invoicing = 1 ORDER BY created_at DESC, id DESC");
-  std::vector<pos::SaleId> ids;
-  while (q.step()) ids.push_back(q.get_int("id"));
-  return ids;
-}
-
 std::int64_t next_sequence(db::Connection& db, const std::string& prefix, int year) {
   db::Statement q(db,
                   "INSERT INTO document_counters (prefix, year, last_value) VALUES (?, ?, 1)"
@@ -65,15 +134,7 @@ std::int64_t next_sequence(db::Connection& db, const std::string& prefix, int ye
   return q.get_int("last_value");
 }
 
-Money outstanding(db::Connection& db, pos::SaleId id) {
-  MoneyTotal sum;
-  db::Statement q(db, "SELECT amount FROM customer_credit_entries WHERE sale_id = ?");
-  q.bind(1, id);
-  while (q.step()) sum.add(q.get_money("amount"));
-  if (sum.is_negative()) return Money();
-  auto m = sum.money();
-  return m ? m.value() : Money();
-}
+Money outstanding(db::Connection& db, pos::SaleId id) { return customers::sale_outstanding(db, id); }
 
 FiscalFacts fiscal_facts(db::Connection& db) {
   db::Statement q(db, "SELECT vat_enabled, vat_rate FROM tenant WHERE id = 1");

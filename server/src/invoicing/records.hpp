@@ -39,8 +39,15 @@ struct DocumentRow {
 std::optional<DocumentRow> load_document(db::Connection& db, pos::SaleId id);
 // Marks the sale as a document and writes every column of the row.
 void write_document(db::Connection& db, const DocumentRow& row);
-// Newest first.
-std::vector<pos::SaleId> document_ids(db::Connection& db);
+// Every document with its sale's parts and what it still owes, newest first, read together: a few
+// statements for the whole list, none per document.
+struct ListedDocument {
+  pos::SaleRow sale;
+  DocumentRow doc;
+  pos::SaleParts parts;
+  Money outstanding;
+};
+std::vector<ListedDocument> list_documents(db::Connection& db);
 
 // The next number of a prefix's UTC year, counted in the caller's transaction: 1 for a new year.
 std::int64_t next_sequence(db::Connection& db, const std::string& prefix, int year);

@@ -7,6 +7,7 @@
 #include "pos/handlers.hpp"
 #include "pos/items/approval.hpp"
 #include "pos/items/records.hpp"
+#include "verify/records.hpp"
 
 namespace zelko::invoicing {
 
@@ -17,11 +18,6 @@ using http::Method;
 using http::Mode;
 using http::Reply;
 using http::Request;
-
-std::string own_origin(const Request& req) {
-  const auto host = req.header("Host");
-  return "http://" + (host.empty() ? std::string("localhost") : host);
-}
 
 // A discount from someone without the discount right needs a manager's PIN, checked as the register
 // checks it: hashes compared before the write transaction, wrong PINs throttled per caller.
@@ -43,7 +39,7 @@ Status approve_discount(Request& req, std::optional<pos::SaleId> edited, const s
 }
 
 Result<Reply> list(Request& req) {
-  return Reply::json(documents_json(req.db(), verification_base(req.db(), own_origin(req))));
+  return Reply::json(documents_json(req.db(), verify::address_base(req.db(), req.header("Host"))));
 }
 
 Result<Reply> create(Request& req) {
@@ -118,10 +114,30 @@ Result<Reply> cancel(Request& req) {
   return Reply::no_content();
 }
 
+Result<Reply> introducer(Request& req) {
+  if (auto s = pos::require_object(req); !s) return s.error();
+  auto doc = find_document(req.db(), req.param("id"));
+  if (!doc) return doc.error();
+  auto input = read_introducer(req.body);
+  if (!input) return input.error();
+  if (auto s = set_introducer(req.db(), doc->id, input.value()); !s) return s.error();
+  return Reply::no_content();
+}
+
+Result<Reply> delivered(Request& req) {
+  if (auto s = pos::require_object(req); !s) return s.error();
+  auto doc = find_document(req.db(), req.param("id"));
+  if (!doc) return doc.error();
+  auto input = read_hand_over(req.body);
+  if (!input) return input.error();
+  if (auto s = hand_over(req.db(), doc->id, input.value(), pos::caller(req)); !s) return s.error();
+  return Reply::no_content();
+}
+
 Result<Reply> pdf(Request& req, bool invoice) {
   auto doc = find_document(req.db(), req.param("id"));
   if (!doc) return doc.error();
-  auto bytes = document_pdf(req.db(), doc->id, invoice, verification_base(req.db(), own_origin(req)));
+  auto bytes = document_pdf(req.db(), doc->id, invoice, verify::address_base(req.db(), req.header("Host")));
   if (!bytes) return bytes.error();
   auto reply = Reply::file(std::move(bytes.value()), "application/pdf");
   reply.headers.emplace_back(
@@ -157,6 +173,8 @@ std::vector<http::Route> routes() {
       {Method::Delete, "/api/v1/invoicing/documents/{id}", cancel, manager, Mode::Write},
       {Method::Post, "/api/v1/invoicing/documents/{id}/customer", set_customer, manager, Mode::Write},
       {Method::Post, "/api/v1/invoicing/documents/{id}/convert", convert_document, manager, Mode::Write},
+      {Method::Post, "/api/v1/invoicing/documents/{id}/introducer", introducer, manager, Mode::Write},
+      {Method::Post, "/api/v1/invoicing/documents/{id}/delivered", delivered, manager, Mode::Write},
       {Method::Post, "/api/v1/invoicing/documents/{id}/to-order", to_order, manager, Mode::Write},
       {Method::Get, "/api/v1/invoicing/documents/{id}/proforma.pdf", proforma_pdf, manager, Mode::Read},
       {Method::Get, "/api/v1/invoicing/documents/{id}/invoice.pdf", invoice_pdf, manager, Mode::Read},

@@ -6,7 +6,6 @@
 #include "customers/records.hpp"
 #include "customers/rules.hpp"
 #include "http/body.hpp"
-#include "local/sync/records.hpp"
 #include "pos/documents.hpp"
 #include "pos/items/records.hpp"
 #include "pos/items/service.hpp"
@@ -17,6 +16,7 @@
 #include "verify/records.hpp"
 
 #include <algorithm>
+#include <map>
 
 namespace zelko::invoicing {
 
@@ -220,13 +220,6 @@ Status apply_totals(db::Connection& db, const pos::SaleRow& sale, DocumentRow& d
   return pos::update_totals(db, sale.id);
 }
 
-std::string status_of(PaymentState state) {
-  return state == PaymentState::Paid ? "Payée" : state == PaymentState::Partial ? "Partiellement payée" : "Non payée";
-}
-std::string tone_of(PaymentState state) {
-  return state == PaymentState::Paid ? "success" : state == PaymentState::Partial ? "warning" : "danger";
-}
-
 verify::VerifiableDocument verifiable(db::Connection& db, const pos::SaleRow& sale, const std::string& kind,
                                       const std::string& number, const std::string& status, const std::string& tone) {
   verify::VerifiableDocument d;
@@ -239,10 +232,6 @@ verify::VerifiableDocument verifiable(db::Connection& db, const pos::SaleRow& sa
   d.tone = tone;
   for (const auto& i : pos::load_items(db, sale.id)) d.lines.push_back({i.label, i.quantity.to_string(), i.line_total});
   return d;
-}
-
-PaymentState state_of(db::Connection& db, const pos::SaleRow& sale) {
-  return payment_state(sale.total, outstanding(db, sale.id));
 }
 
 // The register's payments and checkout, with no cash session: the document is settled in the back office.
@@ -300,9 +289,8 @@ Status issue(db::Connection& db, SaleId id, DocumentRow& doc, const IssueInput& 
     insert_delivery_note(db, year_prefix_number(db, "BL", now), id, done->store_id, user, now, lines);
   }
   doc.settlement = credit.is_zero() ? "cash" : paid.is_zero() ? "credit" : "mixed";
-  const auto state = state_of(db, done.value());
-  doc.invoice_token =
-      verify::issue_verification(db, verifiable(db, done.value(), "Facture", number, status_of(state), tone_of(state)));
+  // The register's checkout registered the invoice for the verification page.
+  doc.invoice_token = pos::verification_token(db, id);
   write_document(db, doc);
   // The introducer earns on the total before VAT, once: when the invoice is issued.
   if ((doc.introducer_employee_id || doc.introducer_third_party_id) &&
@@ -320,12 +308,25 @@ Status issue(db::Connection& db, SaleId id, DocumentRow& doc, const IssueInput& 
   return ok_status();
 }
 
+// An edited proforma is registered again as it now stands; the address printed before says it was replaced.
+Status verify_again(db::Connection& db, DocumentRow& doc) {
+  auto sale = pos::load_sale(db, doc.id);
+  if (!sale) return sale.error();
+  if (doc.proforma_token)
+    verify::update_verification_status(db, *doc.proforma_token, "Remplacée par une version modifiée", "warning");
+  doc.proforma_token = verify::issue_verification(
+      db, verifiable(db, sale.value(), "Proforma", doc.proforma_number.value_or(""), "Proforma ouverte", "neutral"));
+  write_document(db, doc);
+  return ok_status();
+}
+
 Result<std::pair<pos::SaleRow, DocumentRow>> open_proforma(db::Connection& db, SaleId id) {
   auto sale = pos::load_sale(db, id);
   if (!sale) return sale.error();
   auto doc = load_document(db, id);
   if (!doc) return Error::not_found("Document introuvable.");
-  if (sale->invoice_number || sale->status != pos::SaleStatus::Draft) return Error::invalid(kOnlyOpenProforma);
+  if (sale->invoice_number || sale->status != pos::SaleStatus::Draft || doc->converted_to_order_id)
+    return Error::invalid(kOnlyOpenProforma);
   return std::make_pair(sale.value(), doc.value());
 }
 
@@ -431,15 +432,6 @@ Result<DocumentInput> read_document(const nlohmann::json& body, bool is_new) {
   return in;
 }
 
-std::string verification_base(db::Connection& db, const std::string& own_origin) {
-  if (const auto t = local::sync::load_terminal(db); t && !t->central_url.empty()) {
-    std::string url = t->central_url;
-    while (!url.empty() && url.back() == '/') url.pop_back();
-    return url;
-  }
-  return own_origin;
-}
-
 Result<DocumentRow> find_document(db::Connection& db, const std::string& id_text) {
   const auto id = http::parse_id(id_text);
   const auto doc = id ? load_document(db, *id) : std::nullopt;
@@ -519,8 +511,7 @@ Status update_proforma(db::Connection& db, SaleId id, const DocumentInput& in) {
   doc.discount_value = in.discount ? in.discount->value : 0;
   if (auto s = write_lines(db, sale, in.lines, wholesale); !s) return s.error();
   if (auto s = apply_totals(db, sale, doc); !s) return s.error();
-  refresh_verification(db, id);
-  return ok_status();
+  return verify_again(db, doc);
 }
 
 Status set_parties(db::Connection& db, SaleId id, std::optional<std::int64_t> customer,
@@ -533,7 +524,8 @@ Status set_parties(db::Connection& db, SaleId id, std::optional<std::int64_t> cu
   doc.payer_customer_id = payer;
   doc.project_id = project;
   write_document(db, doc);
-  return pos::update_totals(db, id);
+  if (auto s = pos::update_totals(db, id); !s) return s.error();
+  return verify_again(db, doc);
 }
 
 Result<std::string> convert(db::Connection& db, SaleId id, const IssueInput& in, std::optional<std::int64_t> user) {
@@ -551,49 +543,118 @@ Result<std::string> convert(db::Connection& db, SaleId id, const IssueInput& in,
 }
 
 Status cancel_proforma(db::Connection& db, SaleId id) {
+  auto sale = pos::load_sale(db, id);
+  if (!sale) return sale.error();
+  const auto doc = load_document(db, id);
+  if (!doc) return Error::not_found("Document introuvable.");
+  if (sale->invoice_number) return Error::invalid("Une facture émise ne s'annule pas ici.");
+  if (doc->converted_to_order_id)
+    return Error::invalid("Cette proforma est devenue une commande client : elle ne s'annule plus.");
+  // A second click on "Annuler" answers as the first.
+  if (sale->status == pos::SaleStatus::Cancelled) return ok_status();
   auto open = open_proforma(db, id);
   if (!open) return open.error();
   if (auto s = pos::cancel_sale(db, id); !s) return s.error();
-  if (open->second.proforma_token)
-    verify::update_verification_status(db, *open->second.proforma_token, "Annulée", "danger");
+  if (doc->proforma_token) verify::update_verification_status(db, *doc->proforma_token, "Annulée", "danger");
   return ok_status();
 }
 
-void refresh_verification(db::Connection& db, SaleId id) {
-  const auto doc = load_document(db, id);
+Status set_introducer(db::Connection& db, SaleId id, const std::optional<IntroducerInput>& in) {
+  auto open = open_proforma(db, id);
+  if (!open) return open.error();
+  if (in)
+    if (auto s = check_introducer(db, *in); !s) return s.error();
+  auto doc = open->second;
+  doc.introducer_employee_id = in ? in->employee_id : std::nullopt;
+  doc.introducer_third_party_id = in ? in->third_party_id : std::nullopt;
+  doc.commission_rate_pct = in ? in->rate_pct : std::nullopt;
+  doc.commission_fixed = in ? in->fixed_amount : std::nullopt;
+  write_document(db, doc);
+  return ok_status();
+}
+
+Result<HandOverInput> read_hand_over(const nlohmann::json& body) {
+  HandOverInput in;
+  if (!body.contains("lines") || body["lines"].is_null()) return in;
+  if (!body["lines"].is_array())
+    return Error::bad_input("Les lignes doivent être une liste.").field("lines", "Liste attendue.");
+  in.whole = false;
+  for (std::size_t i = 0; i < body["lines"].size(); ++i) {
+    const auto& l = body["lines"][i];
+    const std::string where = "lines." + std::to_string(i);
+    if (!l.is_object()) return Error::bad_input("Ligne de remise invalide.").field(where, "Ligne invalide.");
+    const auto item = http::id_field(l, "sale_item_id");
+    if (!item) return Error::bad_input("Ligne de remise invalide.").field(where + ".sale_item_id", "Ligne invalide.");
+    if (!given(l, "quantity")) return refused(where + ".quantity", "Indiquez la quantité remise.");
+    auto q = http::quantity_value(l["quantity"], "Quantité remise invalide : chiffres et au plus 3 décimales.");
+    if (!q) return Error::bad_input(q.error().message).field(where + ".quantity", q.error().message);
+    in.lines.push_back({*item, q.value()});
+  }
+  return in;
+}
+
+Status hand_over(db::Connection& db, SaleId id, const HandOverInput& in, std::optional<std::int64_t> user) {
   auto sale = pos::load_sale(db, id);
-  if (!doc || !sale || !doc->invoice_token) return;
-  const auto state = state_of(db, sale.value());
-  verify::update_verification_status(db, *doc->invoice_token, status_of(state), tone_of(state));
+  if (!sale) return sale.error();
+  if (!load_document(db, id)) return Error::not_found("Document introuvable.");
+  if (!sale->invoice_number || sale->status != pos::SaleStatus::Paid)
+    return Error::invalid("Seule une facture émise peut être remise au client.");
+  if (in.whole) {
+    // The stock left at issue: the goods are only marked as handed over, as often as asked.
+    if (sale->stock_mode == pos::StockMode::OnDelivery) return refused("lines", "Indiquez les articles remis.");
+    pos::deliver_all(db, id);
+    return ok_status();
+  }
+  if (in.lines.empty()) return refused("lines", "Indiquez les articles remis.");
+  const auto items = pos::load_items(db, id);
+  std::map<std::int64_t, Quantity> handed;
+  std::vector<NoteLine> note;
+  for (std::size_t i = 0; i < in.lines.size(); ++i) {
+    const auto& l = in.lines[i];
+    const std::string where = "lines." + std::to_string(i);
+    const auto it =
+        std::find_if(items.begin(), items.end(), [&](const pos::ItemRow& item) { return item.id == l.sale_item_id; });
+    if (it == items.end()) return refused(where + ".sale_item_id", "Cette ligne n'appartient pas à cette facture.");
+    if (handed.contains(l.sale_item_id))
+      return refused(where + ".sale_item_id", "Une ligne ne peut figurer qu'une fois dans la remise.");
+    if (l.quantity <= Quantity()) return refused(where + ".quantity", "La quantité remise doit être supérieure à 0.");
+    if (l.quantity > it->quantity.less_floor_zero(it->delivered))
+      return refused(where + ".quantity", "Quantité supérieure au reste à livrer.");
+    handed[l.sale_item_id] = l.quantity;
+    note.push_back({l.sale_item_id, l.quantity});
+  }
+  if (auto done = pos::hand_over(db, id, handed, user); !done) return done.error();
+  const auto now = pos::now_text();
+  insert_delivery_note(db, year_prefix_number(db, "BL", now), id, sale->store_id, user, now, note);
+  return ok_status();
 }
 
 nlohmann::json documents_json(db::Connection& db, const std::string& base) {
   nlohmann::json out = nlohmann::json::array();
-  for (const auto id : document_ids(db)) {
-    auto sale = pos::load_sale(db, id);
-    const auto doc = load_document(db, id);
-    if (!sale || !doc) continue;
-    auto j = pos::sale_json(db, sale.value());
-    const bool invoice = sale->invoice_number.has_value();
+  for (const auto& listed : list_documents(db)) {
+    const auto& sale = listed.sale;
+    const auto& doc = listed.doc;
+    auto j = pos::sale_json(sale, listed.parts);
+    const bool invoice = sale.invoice_number.has_value();
     const auto pct = j["delivery_pct"].get<std::int64_t>();
-    const auto state = state_of(db, sale.value());
-    j["proforma_number"] = text_or_null(doc->proforma_number);
-    j["vat_applicable"] = doc->vat_applicable;
-    j["vat_amount"] = doc->vat_amount.to_string();
-    j["vat_rate"] = rate_text(doc->vat_rate);
-    j["converted_to_order_id"] = id_or_null(doc->converted_to_order_id);
-    j["payer_customer_id"] = id_or_null(doc->payer_customer_id);
-    j["project_id"] = id_or_null(doc->project_id);
-    j["introducer_employee_id"] = id_or_null(doc->introducer_employee_id);
-    j["introducer_third_party_id"] = id_or_null(doc->introducer_third_party_id);
+    const auto state = payment_state(sale.total, listed.outstanding);
+    j["proforma_number"] = text_or_null(doc.proforma_number);
+    j["vat_applicable"] = doc.vat_applicable;
+    j["vat_amount"] = doc.vat_amount.to_string();
+    j["vat_rate"] = rate_text(doc.vat_rate);
+    j["converted_to_order_id"] = id_or_null(doc.converted_to_order_id);
+    j["payer_customer_id"] = id_or_null(doc.payer_customer_id);
+    j["project_id"] = id_or_null(doc.project_id);
+    j["introducer_employee_id"] = id_or_null(doc.introducer_employee_id);
+    j["introducer_third_party_id"] = id_or_null(doc.introducer_third_party_id);
     j["commission_rate_pct"] =
-        doc->commission_rate_pct ? nlohmann::json(rate_text(*doc->commission_rate_pct)) : nlohmann::json(nullptr);
-    j["commission_fixed"] = money_or_null(doc->commission_fixed);
-    j["settlement"] = invoice ? doc->settlement.value_or("unpaid") : "unpaid";
+        doc.commission_rate_pct ? nlohmann::json(rate_text(*doc.commission_rate_pct)) : nlohmann::json(nullptr);
+    j["commission_fixed"] = money_or_null(doc.commission_fixed);
+    j["settlement"] = invoice ? doc.settlement.value_or("unpaid") : "unpaid";
     j["payment_state"] = invoice ? std::string(code(state)) : "unpaid";
     j["delivery_state"] = j["fully_delivered"].get<bool>() ? "delivered" : "partial";
     j["state_label"] = invoice ? nlohmann::json(state_label(state, pct)) : nlohmann::json(nullptr);
-    const auto& token = invoice ? doc->invoice_token : doc->proforma_token;
+    const auto& token = invoice ? doc.invoice_token : doc.proforma_token;
     j["verification_url"] = token ? nlohmann::json(base + "/v/" + *token) : nlohmann::json(nullptr);
     out.push_back(std::move(j));
   }

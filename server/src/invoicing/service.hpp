@@ -76,10 +76,6 @@ Result<DocumentInput> read_document(const nlohmann::json& body, bool is_new);
 Result<IssueInput> read_issue(const nlohmann::json& body);
 Result<std::optional<IntroducerInput>> read_introducer(const nlohmann::json& value);
 
-// Where a document's verification address starts: the central address the terminal was activated
-// with, else this server's.
-std::string verification_base(db::Connection& db, const std::string& own_origin);
-
 // The document of a path's id: 404 for an unknown id or a sale of the register.
 Result<DocumentRow> find_document(db::Connection& db, const std::string& id_text);
 
@@ -96,9 +92,24 @@ Status set_parties(db::Connection& db, pos::SaleId id, std::optional<std::int64_
 // The proforma becomes the invoice: answers its number.
 Result<std::string> convert(db::Connection& db, pos::SaleId id, const IssueInput& issue,
                             std::optional<std::int64_t> user);
+// An open proforma becomes "cancelled", its number and lines kept; once cancelled, again changes nothing.
 Status cancel_proforma(db::Connection& db, pos::SaleId id);
-// The verification page follows the invoice's payment (after a repayment on its customer's account).
-void refresh_verification(db::Connection& db, pos::SaleId id);
+// An open proforma's introducer, replaced; none clears it.
+Status set_introducer(db::Connection& db, pos::SaleId id, const std::optional<IntroducerInput>& introducer);
+
+// Goods of an issued invoice handed over at the counter: `whole` when the stock already left at
+// issue (nothing to take out), else the quantities of some of its lines, each once.
+struct HandOverLine {
+  std::int64_t sale_item_id = 0;
+  Quantity quantity;
+};
+struct HandOverInput {
+  bool whole = true;
+  std::vector<HandOverLine> lines;
+};
+Result<HandOverInput> read_hand_over(const nlohmann::json& body);
+// Lines go through the register's hand-over (stock out, delivered quantities) and make one delivery note.
+Status hand_over(db::Connection& db, pos::SaleId id, const HandOverInput& input, std::optional<std::int64_t> user);
 
 // Every document, newest first, as the list reads it.
 nlohmann::json documents_json(db::Connection& db, const std::string& verification_base);

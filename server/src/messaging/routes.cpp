@@ -61,8 +61,7 @@ Result<Reply> send_text(Request& req) {
 Result<Reply> sale_invoice(Request& req) {
   const auto id = http::parse_id(req.param("id"));
   if (!id) return Error::not_found("Document introuvable.");
-  const auto host = req.header("Host");
-  return deliver(req, sale_invoice_draft(*id, "http://" + (host.empty() ? std::string("localhost") : host)));
+  return deliver(req, sale_invoice_draft(*id, req.header("Host")));
 }
 
 Result<Reply> ledger_receipt(Request& req) {

@@ -10,6 +10,7 @@
 #include "suppliers/records.hpp"
 #include "treasury/documents.hpp"
 #include "treasury/records.hpp"
+#include "verify/records.hpp"
 
 namespace zelko::messaging {
 
@@ -109,8 +110,8 @@ Draft text_draft(std::int64_t customer_id, std::string text) {
   };
 }
 
-Draft sale_invoice_draft(std::int64_t sale_id, std::string origin) {
-  return [sale_id, origin = std::move(origin)](db::Connection& db) -> Result<Outgoing> {
+Draft sale_invoice_draft(std::int64_t sale_id, std::string host) {
+  return [sale_id, host = std::move(host)](db::Connection& db) -> Result<Outgoing> {
     auto doc = invoicing::find_document(db, std::to_string(sale_id));
     if (!doc) return doc.error();
     auto sale = pos::load_sale(db, sale_id);
@@ -121,7 +122,7 @@ Draft sale_invoice_draft(std::int64_t sale_id, std::string origin) {
     if (!customer) return Error::invalid("Le client de cette facture n'existe plus.");
     auto phone = recipient_phone(*customer);
     if (!phone) return phone.error();
-    auto pdf = invoicing::document_pdf(db, sale_id, true, invoicing::verification_base(db, origin));
+    auto pdf = invoicing::document_pdf(db, sale_id, true, verify::address_base(db, host));
     if (!pdf) return pdf.error();
     const auto& number = *sale->invoice_number;
     return Outgoing{phone.value(), DocType::SaleInvoice, signed_caption(db, "Facture " + number),

@@ -40,8 +40,8 @@ using Draft = std::function<Result<Outgoing>(db::Connection&)>;
 
 Result<std::string> read_text(const nlohmann::json& body);
 Draft text_draft(std::int64_t customer_id, std::string text);
-// `origin` is this server's own address, for the invoice's verification link.
-Draft sale_invoice_draft(std::int64_t sale_id, std::string origin);
+// `host` is the request's Host header, for the invoice's verification link.
+Draft sale_invoice_draft(std::int64_t sale_id, std::string host);
 Draft ledger_receipt_draft(std::int64_t entry_id);
 Draft supplier_payment_draft(std::int64_t payment_id);
 

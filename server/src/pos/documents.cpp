@@ -1,6 +1,7 @@
 #include "pos/documents.hpp"
 
 #include "core/pdf.hpp"
+#include "files/records.hpp"
 
 #include <cairo-pdf.h>
 #include <qrencode.h>
@@ -157,27 +158,46 @@ nlohmann::json receipt_json(db::Connection& db, const SaleRow& s) {
 
 namespace {
 
-// The QR code of a text drawn as black squares, `size` wide, its top left corner at (x, y).
+// The QR code of a text, `size` wide, its top left corner at (x, y): one pixel per module of a mask
+// scaled without smoothing, so the squares stay sharp and the page holds one small picture instead of
+// a path of hundreds of squares.
 void draw_qr(cairo_t* cr, double x, double y, double size, const std::string& text) {
-  QRcode* qr = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+  std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1),
+                                                     &QRcode_free);
   if (!qr) return;
-  const double cell = size / qr->width;
-  for (int r = 0; r < qr->width; ++r)
-    for (int c = 0; c < qr->width; ++c)
-      if (qr->data[r * qr->width + c] & 1) cairo_rectangle(cr, x + c * cell, y + r * cell, cell, cell);
-  cairo_fill(cr);
-  QRcode_free(qr);
+  const int width = qr->width;
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> mask(
+      cairo_image_surface_create(CAIRO_FORMAT_A8, width, width), &cairo_surface_destroy);
+  if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return;
+  cairo_surface_flush(mask.get());
+  unsigned char* data = cairo_image_surface_get_data(mask.get());
+  const int stride = cairo_image_surface_get_stride(mask.get());
+  for (int r = 0; r < width; ++r)
+    for (int c = 0; c < width; ++c) data[r * stride + c] = (qr->data[r * width + c] & 1) ? 255 : 0;
+  cairo_surface_mark_dirty(mask.get());
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, size / width, size / width);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask.get());
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  cairo_mask(cr, pattern);
+  cairo_pattern_destroy(pattern);
+  cairo_restore(cr);
 }
 
 struct CompanyIds {
   std::string nif, rccm, footer;
+  std::optional<std::string> logo;  // the picture's bytes
 };
 CompanyIds company_ids(db::Connection& db) {
   db::Statement q(db,
                   "SELECT COALESCE(nif, '') AS nif, COALESCE(rccm, '') AS rccm,"
-                  " COALESCE(invoice_footer, '') AS footer FROM tenant WHERE id = 1");
+                  " COALESCE(invoice_footer, '') AS footer, logo_file_id FROM tenant WHERE id = 1");
   if (!q.step()) return {};
-  return {q.get_text("nif"), q.get_text("rccm"), q.get_text("footer")};
+  CompanyIds ids{q.get_text("nif"), q.get_text("rccm"), q.get_text("footer"), std::nullopt};
+  if (const auto logo = q.get_optional_int("logo_file_id"))
+    if (auto file = files::load_file(db, *logo)) ids.logo = std::move(file->bytes);
+  return ids;
 }
 
 }  // namespace
@@ -206,6 +226,8 @@ std::string invoice_pdf(db::Connection& db, const SaleRow& s, const InvoiceLayou
     cairo_set_source_rgb(cr, 0, 0, 0);
     const double inner = kWidth - 2 * kMargin;
     double y = kMargin;
+    if (ids.logo)
+      if (const double drawn = page.picture(kMargin, y, inner / 3, 56, *ids.logo); drawn > 0) y += drawn + 6;
     y += page.text(kMargin, y, inner / 2, "<b>" + escape_markup(h.legal_name) + "</b>", 14);
     std::string lines = escape_markup(h.store);
     if (!h.address.empty()) lines += "\n" + escape_markup(h.address);

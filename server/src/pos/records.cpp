@@ -4,14 +4,20 @@
 #include "http/body.hpp"
 #include "pos/rules.hpp"
 
+#include <algorithm>
+
 namespace zelko::pos {
 
-namespace {
-
-constexpr const char* kSaleColumns =
+const char* const kSaleColumns =
     "id, store_id, channel, status, receipt_number, invoice_number, customer_id, pricing_mode, customer_rate,"
     " manual_discount, subtotal, discount_amount, total_amount, paid_amount, stock_mode, loyalty_points_earned,"
     " cash_session_id, created_at, paid_at, is_opening";
+const char* const kItemColumns =
+    "id, variant_id, packaging_id, packaging_factor, label, quantity, unit_price, unit_display_price, floor_price,"
+    " line_total, is_misc, negotiated, delivered_qty, returned_qty, expense_category_id, expense_amount,"
+    " expense_account_id, expense_note";
+const char* const kPaymentColumns =
+    "id, method, amount, change_given, status, external_reference, treasury_account_id, credit_note_id";
 
 SaleRow read_sale(const db::Statement& q) {
   SaleRow s;
@@ -39,7 +45,39 @@ SaleRow read_sale(const db::Statement& q) {
   return s;
 }
 
-}  // namespace
+ItemRow read_item(const db::Statement& q) {
+  ItemRow i;
+  i.id = q.get_int("id");
+  i.variant_id = q.get_optional_int("variant_id");
+  i.packaging_id = q.get_optional_int("packaging_id");
+  i.packaging_factor = q.get_quantity("packaging_factor");
+  i.label = q.get_text("label");
+  i.quantity = q.get_quantity("quantity");
+  i.unit_price = q.get_money("unit_price");
+  i.unit_display_price = q.get_money("unit_display_price");
+  i.floor_price = q.get_money("floor_price");
+  i.line_total = q.get_money("line_total");
+  i.is_misc = q.get_bool("is_misc");
+  i.negotiated = q.get_bool("negotiated");
+  i.delivered = q.get_quantity("delivered_qty");
+  i.returned = q.get_quantity("returned_qty");
+  i.expense_category_id = q.get_optional_int("expense_category_id");
+  i.expense_amount = q.get_optional_money("expense_amount");
+  i.expense_account_id = q.get_optional_int("expense_account_id");
+  i.expense_note = q.get_optional_text("expense_note");
+  return i;
+}
+
+PaymentRow read_payment(const db::Statement& q) {
+  return {q.get_int("id"),
+          payment_method_of(q.get_text("method")).value_or(PaymentMethod::Cash),
+          q.get_money("amount"),
+          q.get_money("change_given"),
+          q.get_text("status"),
+          q.get_optional_text("external_reference"),
+          q.get_optional_int("treasury_account_id"),
+          q.get_optional_int("credit_note_id")};
+}
 
 Result<SaleRow> load_sale(db::Connection& db, const std::string& id_text) {
   const auto id = http::parse_id(id_text);
@@ -82,49 +120,18 @@ void insert_opening_line(db::Connection& db, SaleId sale_id, std::int64_t varian
 }
 
 std::vector<ItemRow> load_items(db::Connection& db, SaleId sale_id) {
-  db::Statement q(db,
-                  "SELECT id, variant_id, packaging_id, packaging_factor, label, quantity, unit_price,"
-                  " unit_display_price, floor_price, line_total, is_misc, negotiated, delivered_qty,"
-                  " returned_qty, expense_category_id, expense_amount, expense_account_id, expense_note"
-                  " FROM sale_items WHERE sale_id = ? ORDER BY id");
+  db::Statement q(db, std::string("SELECT ") + kItemColumns + " FROM sale_items WHERE sale_id = ? ORDER BY id");
   q.bind(1, sale_id);
   std::vector<ItemRow> out;
-  while (q.step()) {
-    ItemRow i;
-    i.id = q.get_int("id");
-    i.variant_id = q.get_optional_int("variant_id");
-    i.packaging_id = q.get_optional_int("packaging_id");
-    i.packaging_factor = q.get_quantity("packaging_factor");
-    i.label = q.get_text("label");
-    i.quantity = q.get_quantity("quantity");
-    i.unit_price = q.get_money("unit_price");
-    i.unit_display_price = q.get_money("unit_display_price");
-    i.floor_price = q.get_money("floor_price");
-    i.line_total = q.get_money("line_total");
-    i.is_misc = q.get_bool("is_misc");
-    i.negotiated = q.get_bool("negotiated");
-    i.delivered = q.get_quantity("delivered_qty");
-    i.returned = q.get_quantity("returned_qty");
-    i.expense_category_id = q.get_optional_int("expense_category_id");
-    i.expense_amount = q.get_optional_money("expense_amount");
-    i.expense_account_id = q.get_optional_int("expense_account_id");
-    i.expense_note = q.get_optional_text("expense_note");
-    out.push_back(std::move(i));
-  }
+  while (q.step()) out.push_back(read_item(q));
   return out;
 }
 
 std::vector<PaymentRow> load_payments(db::Connection& db, SaleId sale_id) {
-  db::Statement q(db,
-                  "SELECT id, method, amount, change_given, status, external_reference, treasury_account_id,"
-                  " credit_note_id FROM sale_payments WHERE sale_id = ? ORDER BY id");
+  db::Statement q(db, std::string("SELECT ") + kPaymentColumns + " FROM sale_payments WHERE sale_id = ? ORDER BY id");
   q.bind(1, sale_id);
   std::vector<PaymentRow> out;
-  while (q.step())
-    out.push_back({q.get_int("id"), payment_method_of(q.get_text("method")).value_or(PaymentMethod::Cash),
-                   q.get_money("amount"), q.get_money("change_given"), q.get_text("status"),
-                   q.get_optional_text("external_reference"), q.get_optional_int("treasury_account_id"),
-                   q.get_optional_int("credit_note_id")});
+  while (q.step()) out.push_back(read_payment(q));
   return out;
 }
 
@@ -165,23 +172,39 @@ Status update_totals(db::Connection& db, SaleId sale_id) {
 }
 
 nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
-  nlohmann::json customer_name = nullptr, points = nullptr;
+  SaleParts parts;
   if (s.customer_id) {
     db::Statement q(db, "SELECT full_name, loyalty_points FROM customers WHERE id = ?");
     q.bind(1, *s.customer_id);
     if (q.step()) {
-      customer_name = q.get_text("full_name");
-      points = q.get_int("loyalty_points");
+      parts.customer_name = q.get_text("full_name");
+      parts.customer_loyalty_points = q.get_int("loyalty_points");
     }
   }
+  parts.items = load_items(db, s.id);
+  parts.payments = load_payments(db, s.id);
+  // What the returns have credited: once it reaches the total there is nothing left to refund. Summed
+  // here on 128 bits: SQLite's SUM stops with an error on an overflow.
+  const bool has_returns =
+      std::any_of(parts.items.begin(), parts.items.end(), [](const ItemRow& i) { return i.returned > Quantity(); });
+  if (has_returns) {
+    db::Statement q(db, "SELECT total_amount FROM sale_returns WHERE sale_id = ?");
+    q.bind(1, s.id);
+    while (q.step()) parts.returned_amount.add(q.get_money("total_amount"));
+  }
+  return sale_json(s, parts);
+}
+
+nlohmann::json sale_json(const SaleRow& s, const SaleParts& parts) {
   nlohmann::json items = nlohmann::json::array();
   QuantityTotal ordered, delivered;
-  bool fully = true;
-  for (const auto& i : load_items(db, s.id)) {
+  bool fully = true, has_returns = false;
+  for (const auto& i : parts.items) {
     const Quantity remaining = i.quantity.less_floor_zero(i.delivered);
     ordered.add(i.quantity);
     delivered.add(i.delivered);
     if (!remaining.is_zero()) fully = false;
+    if (i.returned > Quantity()) has_returns = true;
     items.push_back({{"id", std::to_string(i.id)},
                      {"variant_id", id_or_null(i.variant_id)},
                      {"label", i.label},
@@ -196,29 +219,15 @@ nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
                      {"returned_qty", quantity_json(i.returned)}});
   }
   nlohmann::json payments = nlohmann::json::array();
-  for (const auto& p : load_payments(db, s.id))
+  for (const auto& p : parts.payments)
     payments.push_back({{"id", std::to_string(p.id)},
                         {"method", code(p.method)},
                         {"amount", p.amount.to_string()},
                         {"status", p.status},
                         {"external_reference", text_or_null(p.external_reference)}});
-  bool has_returns = false;
-  {
-    db::Statement q(db, "SELECT 1 FROM sale_items WHERE sale_id = ? AND returned_qty > 0 LIMIT 1");
-    q.bind(1, s.id);
-    has_returns = q.step();
-  }
-  // What the returns have credited: once it reaches the total there is nothing left to refund. Summed
-  // here on 128 bits: SQLite's SUM stops with an error on an overflow.
-  MoneyTotal returned_amount;
-  if (has_returns) {
-    db::Statement q(db, "SELECT total_amount FROM sale_returns WHERE sale_id = ?");
-    q.bind(1, s.id);
-    while (q.step()) returned_amount.add(q.get_money("total_amount"));
-  }
   // Share handed over, in whole per cent, rounded down so 100 means everything.
   const auto pct = static_cast<std::int64_t>(ordered.milli() > 0 ? delivered.milli() * 100 / ordered.milli() : 0);
-  if (items.empty()) fully = false;
+  if (parts.items.empty()) fully = false;
   return {
       {"id", std::to_string(s.id)},
       {"store_id", std::to_string(s.store_id)},
@@ -229,8 +238,9 @@ nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
       {"created_at", s.created_at},
       {"paid_at", text_or_null(s.paid_at)},
       {"customer_id", id_or_null(s.customer_id)},
-      {"customer_name", customer_name},
-      {"customer_loyalty_points", points},
+      {"customer_name", text_or_null(parts.customer_name)},
+      {"customer_loyalty_points",
+       parts.customer_loyalty_points ? nlohmann::json(*parts.customer_loyalty_points) : nlohmann::json(nullptr)},
       {"pricing_mode", s.pricing_mode},
       {"subtotal", s.subtotal.to_string()},
       {"discount_amount", s.discount.to_string()},
@@ -241,7 +251,7 @@ nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
       {"fully_delivered", fully},
       {"delivery_pct", pct},
       {"has_returns", has_returns},
-      {"returned_amount", returned_amount.to_string()},
+      {"returned_amount", parts.returned_amount.to_string()},
       {"loyalty_points_earned", s.loyalty_points_earned},
       {"items", items},
       {"payments", payments},
@@ -341,6 +351,19 @@ void set_sale_customer(db::Connection& db, SaleId id, std::optional<std::int64_t
 
 void set_invoice_number(db::Connection& db, SaleId id, const std::string& number) {
   db::Statement(db, "UPDATE sales SET invoice_number = ? WHERE id = ?").bind_all(number, id).run();
+}
+
+// Kept in the column of the documents' invoice token: a back-office invoice is checked out by the
+// register's checkout, so a sale has one token for its ticket or invoice.
+std::optional<std::string> verification_token(db::Connection& db, SaleId id) {
+  db::Statement q(db, "SELECT invoice_token FROM sales WHERE id = ?");
+  q.bind(1, id);
+  if (!q.step()) return std::nullopt;
+  return q.get_optional_text("invoice_token");
+}
+
+void set_verification_token(db::Connection& db, SaleId id, const std::string& token) {
+  db::Statement(db, "UPDATE sales SET invoice_token = ? WHERE id = ?").bind_all(token, id).run();
 }
 
 bool invoice_number_taken(db::Connection& db, const std::string& number, SaleId other_than) {

@@ -67,6 +67,15 @@ struct PaymentRow {
   std::optional<std::int64_t> credit_note_id;
 };
 
+// The columns of a sale, of its lines and of its payments, for statements that read many of them; a row
+// of each is read by name with read_sale, read_item and read_payment.
+extern const char* const kSaleColumns;
+extern const char* const kItemColumns;
+extern const char* const kPaymentColumns;
+SaleRow read_sale(const db::Statement& q);
+ItemRow read_item(const db::Statement& q);
+PaymentRow read_payment(const db::Statement& q);
+
 // 404 "Vente introuvable." for an unknown id (or an id that is not a number).
 Result<SaleRow> load_sale(db::Connection& db, const std::string& id_text);
 Result<SaleRow> load_sale(db::Connection& db, SaleId id);
@@ -77,6 +86,16 @@ std::vector<PaymentRow> load_payments(db::Connection& db, SaleId sale_id);
 // (nothing written) when a total does not fit or would fall below 0.
 Status update_totals(db::Connection& db, SaleId sale_id);
 
+// What a sale's record shows besides its own row: read by sale_json(db, sale) for one sale, or for
+// many sales at once by a list that reads them together.
+struct SaleParts {
+  std::optional<std::string> customer_name;
+  std::optional<std::int64_t> customer_loyalty_points;
+  std::vector<ItemRow> items;
+  std::vector<PaymentRow> payments;
+  MoneyTotal returned_amount;  // what its returns credited
+};
+nlohmann::json sale_json(const SaleRow& sale, const SaleParts& parts);
 nlohmann::json sale_json(db::Connection& db, const SaleRow& sale);
 nlohmann::json sale_json(db::Connection& db, SaleId sale_id);
 
@@ -117,6 +136,9 @@ void set_manual_discount(db::Connection& db, SaleId id, Money amount);
 void set_sale_customer(db::Connection& db, SaleId id, std::optional<std::int64_t> customer_id,
                        const std::string& pricing_mode, std::int64_t rate);
 void set_invoice_number(db::Connection& db, SaleId id, const std::string& number);
+// The token of the sale's ticket or invoice on the verification page, given at checkout.
+std::optional<std::string> verification_token(db::Connection& db, SaleId id);
+void set_verification_token(db::Connection& db, SaleId id, const std::string& token);
 // Another sale already carries this invoice number.
 bool invoice_number_taken(db::Connection& db, const std::string& number, SaleId other_than);
 

@@ -127,6 +127,12 @@ ZFigures z_figures(const std::vector<ZSale>& sales, const QuantityTotal& items_s
   return z;
 }
 
+PaidStatus paid_status(Money total, Money outstanding) {
+  if (outstanding <= Money()) return {"Payée", "success"};
+  if (outstanding >= total) return {"Non payée", "danger"};
+  return {"Partiellement payée", "warning"};
+}
+
 Result<Quantity> stock_units(Quantity quantity, Quantity factor) {
   const WideInt product = static_cast<WideInt>(quantity.milli()) * factor.milli();
   auto q = Quantity::from_wide((product + 500) / 1000);

@@ -112,4 +112,11 @@ ZFigures z_figures(const std::vector<ZSale>& sales, const QuantityTotal& items_s
 // The stock units a line moves: its quantity times its packaging's factor (thousandths each).
 Result<Quantity> stock_units(Quantity quantity, Quantity factor);
 
+// What the verification page says of a paid sale that still owes `outstanding` of its `total` on
+// credit: "Payée" (success), "Partiellement payée" (warning) or "Non payée" (danger).
+struct PaidStatus {
+  std::string status, tone;
+};
+PaidStatus paid_status(Money total, Money outstanding);
+
 }  // namespace zelko::pos

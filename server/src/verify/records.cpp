@@ -3,6 +3,7 @@
 #include "core/clock.hpp"
 #include "core/crypto.hpp"
 #include "core/json.hpp"
+#include "local/sync/records.hpp"
 
 namespace zelko::verify {
 
@@ -54,6 +55,15 @@ std::optional<VerifiableDocument> load_verification(db::Connection& db, const st
     }
   }
   return d;
+}
+
+std::string address_base(db::Connection& db, const std::string& host) {
+  if (const auto t = local::sync::load_terminal(db); t && !t->central_url.empty()) {
+    std::string url = t->central_url;
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+  }
+  return "http://" + (host.empty() ? std::string("localhost") : host);
 }
 
 std::optional<std::string> issuer_name(db::Connection& db) {

@@ -39,5 +39,9 @@ void update_verification_status(db::Connection& db, const std::string& token, co
 // The document of a token, unmasked; its lines as stored (label, quantity, amount).
 std::optional<VerifiableDocument> load_verification(db::Connection& db, const std::string& token);
 std::optional<std::string> issuer_name(db::Connection& db);
+// Where a document's verification address starts: the central address the terminal was activated
+// with, else this server's as the caller reached it (`host`, the request's Host header, which the
+// server has checked is one of its own).
+std::string address_base(db::Connection& db, const std::string& host);
 
 }  // namespace zelko::verify

@@ -187,6 +187,7 @@ Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery,
   }
   mark_paid(db, sale->id, number, delivery == Delivery::Now ? StockMode::AtCheckout : StockMode::OnDelivery, points,
             session, now);
+  if (auto paid = load_sale(db, sale->id)) register_verification(db, paid.value());
   // A sale booked into a session already closed is not in its frozen report: the report counts it apart.
   if (session)
     if (const auto row = load_session(db, *session); row && row->closed) mark_booked_after_close(db, sale->id);

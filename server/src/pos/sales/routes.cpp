@@ -4,6 +4,7 @@
 #include "pos/documents.hpp"
 #include "pos/handlers.hpp"
 #include "pos/sales/service.hpp"
+#include "verify/records.hpp"
 
 #include <algorithm>
 #include <map>
@@ -120,7 +121,10 @@ Result<Reply> invoice(Request& req) {
   if (!sale) return sale.error();
   if (sale->status != SaleStatus::Paid && sale->status != SaleStatus::Refunded)
     return Error::conflict("La facture n'existe qu'une fois la vente encaissée.");
-  auto reply = Reply::file(invoice_pdf(req.db(), sale.value()), "application/pdf");
+  InvoiceLayout layout;
+  if (const auto token = verification_token(req.db(), sale->id))
+    layout.verification_url = verify::address_base(req.db(), req.header("Host")) + "/v/" + *token;
+  auto reply = Reply::file(invoice_pdf(req.db(), sale.value(), layout), "application/pdf");
   const auto name = sale->invoice_number.value_or(sale->receipt_number.value_or(std::to_string(sale->id)));
   reply.headers.emplace_back("Content-Disposition", "inline; filename=\"facture-" + name + ".pdf\"");
   return reply;
