@@ -3,11 +3,12 @@ import type { AreaManifest, AreaRoute } from '../core/area';
 import { adminManifest } from '../admin';
 import { catalogueManifest } from '../catalogue/manifest';
 import { customersManifest } from '../customers';
+import { distributionManifest } from '../distribution';
 import { payrollManifest } from '../payroll';
 import { posManifest } from '../pos';
 import { sessionManifest } from '../session';
 import { PLANNED_AREAS } from './planned';
 
-export const AREAS: readonly AreaManifest[] = [sessionManifest, posManifest, adminManifest, customersManifest, catalogueManifest, payrollManifest, ...PLANNED_AREAS];
+export const AREAS: readonly AreaManifest[] = [sessionManifest, posManifest, adminManifest, customersManifest, catalogueManifest, payrollManifest, distributionManifest, ...PLANNED_AREAS];
 
 export const ALL_ROUTES: readonly AreaRoute[] = AREAS.flatMap((area) => area.routes);

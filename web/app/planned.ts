@@ -24,43 +24,6 @@ function inModule(capability: string, routes: readonly AreaRoute[]): AreaRoute[]
   return routes.map((route) => ({ ...route, capability }));
 }
 
-export const distributionArea: AreaManifest = {
-  area: 'distribution',
-  routes: [
-    { ...later('/dispatch', 'AgentDispatchPage'), open: ['agent'] },
-    ...inModule('distribution', [
-      moved('/distribution', '/distribution/orders'),
-      later('/distribution/orders', 'DistributionOrdersPage', backOffice('cg', 'Commandes clients', { end: true })),
-      later('/distribution/orders/new', 'DistributionOrderCreatePage'),
-      later('/distribution/orders/:id', 'DistributionOrderDetailPage'),
-    ]),
-    moved('/distribution/customers', '/customers'),
-    ...inModule('distribution', [
-      later('/distribution/credit', 'DistributionCreditPage', backOffice('en', 'Encours & créances')),
-      later(
-        '/distribution/tournees',
-        'DistributionTourneesPage',
-        backOffice('tn', 'Tournées', {
-          hint: 'Vente itinérante (porte-à-porte) : sortie de stock, livraisons en route, clôture au retour.',
-        }),
-      ),
-      later('/distribution/tournees/:id', 'DistributionTourneeDetailPage'),
-    ]),
-    {
-      ...later(
-        '/delivery',
-        'DeliveryListPage',
-        backOffice('li', 'Bons de livraison', {
-          end: true,
-          hint: 'Toutes les livraisons (commandes et à domicile), suivi des livreurs.',
-        }),
-      ),
-      quickAction: { id: 'delivery', label: 'Livraisons B2C', icon: 'ri-truck-line' },
-    },
-    later('/delivery/new', 'DeliveryCreatePage'),
-  ],
-};
-
 export const productionArea: AreaManifest = {
   area: 'production',
   routes: inModule('production', [
@@ -121,7 +84,6 @@ export const financeArea: AreaManifest = {
 };
 
 export const PLANNED_AREAS: readonly AreaManifest[] = [
-  distributionArea,
   productionArea,
   stockArea,
   financeArea,
