@@ -6,6 +6,7 @@ import { Link, useLocation, useParams } from 'react-router-dom';
 import { errorMessage, isNetworkError } from '../core/api';
 import { PageTitle, RowActionItem, RowActions } from '../core/components';
 import { formatGnf } from '../core/format';
+import { amountInputText } from '../core/money';
 import { quantityOf, quantityText } from '../core/quantity';
 import {
   adjustOrder,
@@ -215,7 +216,7 @@ export function DistributionOrderDetailPage() {
   }, [load]);
 
   function openRefund(amount: string) {
-    setRefund((was) => ({ ...was, open: true, suggested: amount, amount }));
+    setRefund((was) => ({ ...was, open: true, suggested: amount, amount: amountInputText(amount) }));
   }
 
   // Runs one action of the page: the messages cleared, the busy flag held; the failure shown.

@@ -38,6 +38,7 @@ function AccountSelect({ id, value, accounts, onChange, label }: { id: string; v
 function MoneyRow(props: {
   prefix: string;
   amountLabel: string;
+  submitLabel: string;
   form: MoneyForm;
   accounts: TreasuryAccount[];
   busy: boolean;
@@ -67,7 +68,7 @@ function MoneyRow(props: {
         <input id={prefix + '-note'} className="form-control" value={form.note} onChange={(e) => onChange({ ...form, note: e.target.value })} />
       </div>
       <div className="col-md-1">
-        <button type="submit" className="btn btn-primary w-100" disabled={props.busy || form.amount === ''} aria-label={props.amountLabel + ' : enregistrer'}>
+        <button type="submit" className="btn btn-primary w-100" disabled={props.busy || form.amount === ''} aria-label={props.submitLabel}>
           +
         </button>
       </div>
@@ -135,11 +136,11 @@ export function OrderSettlementCard({ order, settlement, payments, accounts, act
           </div>
         )}
         {!order.on_credit && !cancelled && (
-          <MoneyRow prefix="pay" amountLabel="Montant reçu" form={cash} accounts={accounts} busy={actions.busy} onChange={setCash} onSubmit={() => void submitCash()} />
+          <MoneyRow prefix="pay" amountLabel="Montant reçu" submitLabel="Enregistrer le règlement" form={cash} accounts={accounts} busy={actions.busy} onChange={setCash} onSubmit={() => void submitCash()} />
         )}
         {order.on_credit && !cancelled && (
           <>
-            <MoneyRow prefix="repay" amountLabel="Montant remboursé" form={repay} accounts={accounts} busy={actions.busy} onChange={setRepay} onSubmit={() => void submitRepay()} />
+            <MoneyRow prefix="repay" amountLabel="Montant remboursé" submitLabel="Enregistrer le remboursement" form={repay} accounts={accounts} busy={actions.busy} onChange={setRepay} onSubmit={() => void submitRepay()} />
             <div className="form-text">
               Imputé d'abord au reste dû de cette commande ({formatGnf(settlement.credit_outstanding)}), puis au solde du client.
             </div>

@@ -27,6 +27,7 @@ export interface OrderItem {
   delivered_qty: number;
   remaining_qty: number;
   line_total: string;
+  packaging_name: string | null;
 }
 
 export interface Order {

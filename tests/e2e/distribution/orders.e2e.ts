@@ -58,7 +58,7 @@ describe('customer orders', () => {
     await page.locator('tbody tr', { hasText: 'Boutique Kaba' }).waitFor();
 
     const orders = await d.get<Order[]>('/distribution/orders');
-    const made = await d.get<Order & { items: { packaging_name: string }[] }>('/distribution/orders/' + orders[0].id);
+    const made = await d.get<Order>('/distribution/orders/' + orders[0].id);
     expect([made.status, made.total_amount, made.discount_amount]).toEqual(['quote', '735750.00', '81750.00']);
     expect(made.items.map((i) => [i.quantity, i.packaging_name, i.line_total])).toEqual([
       [30, 'Carton de 12', '24750.00'],
