@@ -80,7 +80,7 @@ export function AgentDispatchPage() {
         </div>
         <button
           type="button"
-          className="btn btn-outline-secondary"
+          className="btn btn-light border"
           onClick={() => {
             logout();
             navigate('/login', { replace: true });

@@ -85,6 +85,14 @@ describe('the settlement of an order', () => {
     const o = await delivered(barry, 8, true);
     const owed = (await settlement(o)).credit_outstanding;
     expect(owed).not.toBe('0.00');
+    // The wholesale credit list has the customer, not late, with the way to settle.
+    const credit = await d.open('/distribution/credit');
+    const line = credit.locator('tbody tr', { hasText: 'Quincaillerie Barry' });
+    await line.waitFor();
+    expect(plain(await line.textContent())).toContain(plain(await formatted(credit, owed)) + '—À jour');
+    expect(await blockingViolations(credit)).toEqual([]);
+    await line.getByTestId('row-actions').click();
+    expect(await credit.getByRole('menuitem', { name: 'Régler' }).getAttribute('href')).toBe('/customers/' + barry);
     const page = await d.open('/distribution/orders/' + o.id);
     await page.getByText('Reste dû (ardoise)').waitFor();
     const amount = page.getByLabel('Montant remboursé');
