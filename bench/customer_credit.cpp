@@ -9,6 +9,7 @@
 #include "core/crypto.hpp"
 #include "core/money.hpp"
 #include "db/database.hpp"
+#include "support.hpp"
 #include "support/server_process.hpp"
 
 #include <httplib.h>
@@ -25,31 +26,13 @@
 namespace {
 
 using nlohmann::json;
+using zelko::bench::figures;
+using zelko::bench::ms_since;
+using zelko::bench::setting;
 using zelko::test::ServerProcess;
 
 const char* kPhone = "+224620000001";
 const char* kPassword = "mot-de-passe-bench";
-
-int setting(const char* name, int fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::atoi(v) : fallback;
-}
-
-double ms_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Figures {
-  double p50 = 0, p99 = 0;
-};
-
-Figures figures(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  auto at = [&](double q) {
-    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
-  };
-  return {at(0.5), at(0.99)};
-}
 
 // The ledger's rows as stored, written as the entries' JSON records.
 std::string entries_floor(zelko::db::Connection& db, std::int64_t customer) {

@@ -11,6 +11,7 @@
 #include "core/crypto.hpp"
 #include "core/money.hpp"
 #include "db/database.hpp"
+#include "support.hpp"
 #include "support/server_process.hpp"
 
 #include <httplib.h>
@@ -33,32 +34,14 @@
 namespace {
 
 using nlohmann::json;
+using zelko::bench::figures;
+using zelko::bench::ms_since;
+using zelko::bench::setting;
 using zelko::test::ServerProcess;
 
 const char* kPhone = "+224620000001";
 const char* kPassword = "mot-de-passe-bench";
 constexpr int kMakers = 4;
-
-int setting(const char* name, int fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::atoi(v) : fallback;
-}
-
-double ms_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Figures {
-  double p50 = 0, p99 = 0;
-};
-
-Figures figures(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  auto at = [&](double q) {
-    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
-  };
-  return {at(0.5), at(0.99)};
-}
 
 json new_customer(int i) {
   static const char* first[] = {"Mamadou", "Aissatou", "Ibrahima", "Fatoumata",
@@ -113,27 +96,6 @@ std::string rows_as_json(zelko::db::Connection& db) {
                    {"loyalty_points", q.get_int("loyalty_points")}});
   }
   return out.dump();
-}
-
-// One GET on a connection of its own, read to its end with a large buffer; answers the body's length.
-std::size_t wire_get(int port, const std::string& path, const std::string& token, const std::string& encoding) {
-  static std::vector<char> buffer(1 << 20);
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in addr = zelko::test::loopback_address(port);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
-    throw std::runtime_error("connexion au serveur impossible");
-  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                              "\r\nAuthorization: Bearer " + token + "\r\nAccept-Encoding: " + encoding +
-                              "\r\nConnection: close\r\n\r\n";
-  std::string reply;
-  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
-    for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;)
-      reply.append(buffer.data(), static_cast<std::size_t>(n));
-  ::close(fd);
-  const auto end = reply.find("\r\n\r\n");
-  if (reply.compare(0, 12, "HTTP/1.1 200") != 0 || end == std::string::npos)
-    throw std::runtime_error("réponse inattendue : " + reply.substr(0, 80));
-  return reply.size() - end - 4;
 }
 
 }  // namespace
@@ -193,10 +155,10 @@ int main() {
       floor_bytes = rows_as_json(*db).size();
       const double floor_took = ms_since(start);
       start = std::chrono::steady_clock::now();
-      plain_bytes = wire_get(server.port(), "/api/v1/customers/", token, "identity");
+      plain_bytes = zelko::bench::wire_get(server.port(), "/api/v1/customers/", token, "identity");
       const double plain_took = ms_since(start);
       start = std::chrono::steady_clock::now();
-      brotli_bytes = wire_get(server.port(), "/api/v1/customers/", token, "gzip, deflate, br, zstd");
+      brotli_bytes = zelko::bench::wire_get(server.port(), "/api/v1/customers/", token, "gzip, deflate, br, zstd");
       const double brotli_took = ms_since(start);
       if (i == 0) continue;  // the first round warms the page caches
       floor_ms.push_back(floor_took);
@@ -243,10 +205,11 @@ int main() {
     std::size_t account_bytes = 0;
     for (int i = 0; i < account_runs + 1; ++i) {
       auto start = std::chrono::steady_clock::now();
-      wire_get(server.port(), "/api/v1/customers/" + loyal, token, "gzip, deflate, br, zstd");
+      zelko::bench::wire_get(server.port(), "/api/v1/customers/" + loyal, token, "gzip, deflate, br, zstd");
       const double one_took = ms_since(start);
       start = std::chrono::steady_clock::now();
-      account_bytes = wire_get(server.port(), "/api/v1/loyalty/customers/" + loyal, token, "gzip, deflate, br, zstd");
+      account_bytes =
+          zelko::bench::wire_get(server.port(), "/api/v1/loyalty/customers/" + loyal, token, "gzip, deflate, br, zstd");
       const double account_took = ms_since(start);
       if (i == 0) continue;
       one_ms.push_back(one_took);

@@ -354,6 +354,78 @@ void BM_PriceLine(benchmark::State& state) {
   });
 }
 
+// The variant grid: a fresh product each time (made outside the timing), then arg 0 creates one
+// variant alone, arg 1 a grid of 10 sizes × 10 colours with a SKU prefix, on the bulk catalogue.
+void BM_VariantGrid(benchmark::State& state) {
+  const bool grid = state.range(0) == 1;
+  auto c = world().server->client();
+  c->set_keep_alive(true);
+  c->set_tcp_nodelay(true);
+  const httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
+  static int made = 0;
+  std::string product;
+  auto fresh = [&] {
+    const auto body =
+        nlohmann::json{{"name", "Grille de banc " + std::to_string(++made)},
+                       {"variants", {{{"name", "Standard"}, {"display_price", "5000"}, {"floor_price", "4000"}}}}};
+    auto r = c->Post("/api/v1/catalogue/products", h, body.dump(), "application/json");
+    if (!r || r->status != 201) throw std::runtime_error("produit de la grille refusé");
+    product = "/api/v1/catalogue/products/" + nlohmann::json::parse(r->body)["id"].get<std::string>();
+  };
+  nlohmann::json sizes = nlohmann::json::array(), colors = nlohmann::json::array();
+  for (int i = 0; i < 10; ++i) {
+    sizes.push_back("T" + std::to_string(36 + i));
+    colors.push_back("Teinte " + std::to_string(i));
+  }
+  run_timed(
+      state,
+      [&] {
+        if (!grid) {
+          const auto body = nlohmann::json{{"name", "Seule"}, {"display_price", "5000"}, {"floor_price", "4000"}};
+          auto r = c->Post(product + "/variants", h, body.dump(), "application/json");
+          return r && r->status == 201 ? 200 : (r ? r->status : 0);
+        }
+        const auto body = nlohmann::json{
+            {"sizes", sizes},          {"colors", colors},      {"sku_prefix", "GB" + std::to_string(made)},
+            {"display_price", "5000"}, {"floor_price", "4000"}, {"cost_price", "0"},
+            {"negotiable", true}};
+        auto r = c->Post(product + "/variant-grid", h, body.dump(), "application/json");
+        return r ? r->status : 0;
+      },
+      fresh);
+}
+
+// The import of a sheet of 5 000 compatibilities (the largest accepted), as a ";" CSV: each run ties
+// 5 000 other variants of the bulk catalogue to 100 vehicles. Compare with BM_RawCommit.
+void BM_ImportFitments(benchmark::State& state) {
+  auto c = world().server->client();
+  c->set_keep_alive(true);
+  c->set_read_timeout(120, 0);
+  const httplib::Headers h = {{"Authorization", "Bearer " + world().token}};
+  static int run = 0;
+  std::string csv;
+  auto sheet = [&] {
+    csv = "SKU ou Code-barres*;Marque*;Modèle*;Année début;Année fin;Finition/Note\n";
+    const int first = 5000 * run++;
+    for (int i = 0; i < 5000; ++i)
+      csv += "SKU-" + std::to_string(first + i) + ";Marque " + std::to_string(i % 10) + ";Modèle " +
+             std::to_string(i % 100) + ";2010;2018;Diesel\n";
+  };
+  run_timed(
+      state,
+      [&] {
+        const httplib::MultipartFormDataItems items = {{"file", csv, "compatibilites.csv", "text/csv"}};
+        auto r = c->Post("/api/v1/import/fitments", h, items);
+        const bool whole = r && r->status == 200 && nlohmann::json::parse(r->body)["created"] == 5000;
+        if (!whole)
+          std::fprintf(stderr, "import : %s %s\n",
+                       r ? std::to_string(r->status).c_str() : httplib::to_string(r.error()).c_str(),
+                       r ? r->body.substr(0, 400).c_str() : "");
+        return whole ? 200 : 0;
+      },
+      sheet);
+}
+
 // ---- sales ---------------------------------------------------------------------------------------
 
 using nlohmann::json;
@@ -509,7 +581,9 @@ BENCHMARK(BM_SearchProducts)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProductList)->Arg(0)->Arg(1)->Arg(2)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductListPage)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PriceLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VariantGrid)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawCommit)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImportFitments)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLineTills)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_WholeSale)->Iterations(2000)->Unit(benchmark::kMicrosecond);

@@ -4,17 +4,45 @@
 #include "core/crypto.hpp"
 #include "db/database.hpp"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace zelko::bench {
 
-void seed_catalogue(const std::filesystem::path& home) {
+int setting(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+Figures figures(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  auto at = [&](double q) {
+    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
+  };
+  return {at(0.5), at(0.99)};
+}
+
+zelko::Settings settings_of(const std::filesystem::path& home) {
   zelko::Settings settings;
   settings.data_dir = home / "data";
   settings.config_dir = home / "config" / "com.zelko.caisse";
-  auto db = zelko::open_connection(settings);
+  return settings;
+}
+
+void seed_catalogue(const std::filesystem::path& home) {
+  auto db = zelko::open_connection(settings_of(home));
   static const char* kinds[] = {"Ciment", "Clou",  "Peinture", "Vis",   "Tuyau", "Câble",   "Robinet", "Carrelage",
                                 "Savon",  "Huile", "Riz",      "Sucre", "Lait",  "Biscuit", "Pneu",    "Batterie"};
   static const char* brands[] = {"Sika", "Dangote", "Bolloré", "Kaloum", "Matoto", "Dixinn", "Ratoma", "Soguipah"};
@@ -49,6 +77,26 @@ void seed_catalogue(const std::filesystem::path& home) {
     }
   }
   tx.commit();
+}
+
+std::size_t wire_get(int port, const std::string& path, const std::string& token, const std::string& encoding) {
+  static std::vector<char> buffer(1 << 20);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in addr = test::loopback_address(port);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+    throw std::runtime_error("connexion au serveur impossible");
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nAuthorization: Bearer " + token + "\r\nAccept-Encoding: " + encoding +
+                              "\r\nConnection: close\r\n\r\n";
+  std::string reply;
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
+    for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;)
+      reply.append(buffer.data(), static_cast<std::size_t>(n));
+  ::close(fd);
+  const auto end = reply.find("\r\n\r\n");
+  if (reply.compare(0, 12, "HTTP/1.1 200") != 0 || end == std::string::npos)
+    throw std::runtime_error("réponse inattendue : " + reply.substr(0, 80));
+  return reply.size() - end - 4;
 }
 
 double process_mb(int pid, const std::string& field) {

@@ -8,12 +8,30 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace zelko {
+struct Settings;
+}
 
 namespace zelko::bench {
+
+// A whole-number setting of the environment (RUNS=10), else the fallback.
+int setting(const char* name, int fallback);
+double ms_since(std::chrono::steady_clock::time_point start);
+
+struct Figures {
+  double p50 = 0, p99 = 0;
+};
+Figures figures(std::vector<double> ms);
+
+// The settings of a provisioned home, to open its database beside its server.
+Settings settings_of(const std::filesystem::path& home);
 
 constexpr int kProducts = 25'000;
 constexpr int kVariantsPerProduct = 2;
@@ -23,6 +41,11 @@ constexpr int kVariantsPerProduct = 2;
 // straight into the database of a provisioned home whose server is stopped. Variant ids are 1 to
 // kProducts × kVariantsPerProduct.
 void seed_catalogue(const std::filesystem::path& home);
+
+// One GET on a connection of its own, read to its end with a large buffer (httplib's client reads
+// 4 KiB at a time and would be what is timed); answers the body's length. A reply other than 200 throws.
+std::size_t wire_get(int port, const std::string& path, const std::string& token,
+                     const std::string& encoding = "identity");
 
 // A line of /proc/PID/status ("VmRSS", "VmHWM"), in MB.
 double process_mb(int pid, const std::string& field = "VmRSS");

@@ -9,6 +9,7 @@
 #include "core/crypto.hpp"
 #include "core/json.hpp"
 #include "db/database.hpp"
+#include "support.hpp"
 #include "support/server_process.hpp"
 #include "treasury/service.hpp"
 
@@ -29,40 +30,16 @@
 namespace {
 
 using nlohmann::json;
+using zelko::bench::figures;
+using zelko::bench::ms_since;
+using zelko::bench::setting;
+using zelko::bench::settings_of;
 using zelko::test::ServerProcess;
 namespace treasury = zelko::treasury;
 
 const char* kPhone = "+224620000001";
 const char* kPassword = "mot-de-passe-bench";
 constexpr int kAccounts = 4;
-
-int setting(const char* name, int fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::atoi(v) : fallback;
-}
-
-double ms_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Figures {
-  double p50 = 0, p99 = 0;
-};
-
-Figures figures(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  auto at = [&](double q) {
-    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
-  };
-  return {at(0.5), at(0.99)};
-}
-
-zelko::Settings settings_of(const std::filesystem::path& home) {
-  zelko::Settings settings;
-  settings.data_dir = home / "data";
-  settings.config_dir = home / "config" / "com.zelko.caisse";
-  return settings;
-}
 
 // The floor: one account's rows as stored, newest first, written as the same JSON records.
 std::string rows_as_json(zelko::db::Connection& db, std::int64_t account) {
@@ -89,27 +66,6 @@ std::string rows_as_json(zelko::db::Connection& db, std::int64_t account) {
                    {"created_at", q.get_text("created_at")}});
   }
   return out.dump();
-}
-
-// One GET on a connection of its own, read with a large buffer (httplib's client reads 4 KiB at a
-// time and would be what is timed); answers the body's length.
-std::size_t wire_get(int port, const std::string& path, const std::string& token) {
-  static std::vector<char> buffer(1 << 20);
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in addr = zelko::test::loopback_address(port);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
-    throw std::runtime_error("connexion au serveur impossible");
-  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                              "\r\nAuthorization: Bearer " + token + "\r\nConnection: close\r\n\r\n";
-  std::string reply;
-  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
-    for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;)
-      reply.append(buffer.data(), static_cast<std::size_t>(n));
-  ::close(fd);
-  const auto end = reply.find("\r\n\r\n");
-  if (reply.compare(0, 12, "HTTP/1.1 200") != 0 || end == std::string::npos)
-    throw std::runtime_error("réponse inattendue : " + reply.substr(0, 80));
-  return reply.size() - end - 4;
 }
 
 }  // namespace
@@ -215,7 +171,7 @@ int main() {
       floor_bytes = rows_as_json(*db, accounts.front()).size();
       const double floor_took = ms_since(start);
       start = std::chrono::steady_clock::now();
-      list_bytes = wire_get(server.port(), whole, token);
+      list_bytes = zelko::bench::wire_get(server.port(), whole, token);
       const double list_took = ms_since(start);
       if (i == 0) continue;
       floor_ms.push_back(floor_took);

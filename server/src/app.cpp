@@ -7,6 +7,7 @@
 #include "http/connection.hpp"
 #include "http/server.hpp"
 #include "local/update/routes.hpp"
+#include "messaging/provider.hpp"
 #include "routes.hpp"
 
 #include <pthread.h>
@@ -94,6 +95,7 @@ int serve(const Settings& settings) {
 
   auth::configure_sessions(settings);
   local::update::configure(settings);
+  messaging::configure(settings);
   http::Router router(*database);
   try {
     register_routes(router, settings.test_controls);

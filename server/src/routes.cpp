@@ -105,8 +105,8 @@ std::vector<db::Migration> schema_migrations() {
                       verify::migrations,    files::migrations,      stock::migrations,        suppliers::migrations,
                       treasury::migrations,  expenses::migrations,   pos::migrations,          pos::returns::migrations,
                       offline::migrations,   tenant::migrations,     distribution::migrations, payroll::migrations,
-                      loyalty::migrations,   invoicing::migrations,  commissions::migrations,  tournees::migrations,
-                      delivery::migrations}) {
+                      loyalty::migrations,   invoicing::migrations,  commissions::migrations,  messaging::migrations,
+                      tournees::migrations,  delivery::migrations}) {
     auto list = family();
     all.insert(all.end(), list.begin(), list.end());
   }

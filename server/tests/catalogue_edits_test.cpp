@@ -289,6 +289,88 @@ TEST(CatalogueEdits, TheGridSkipsACombinationThatExistsWhateverItsCase) {
   EXPECT_EQ(skus, (std::vector<std::string>{"TS-COT-XXL-NOIR", "TS-COT-XXL-ECRU", "TS-COT-XXL-GRIS"}));
 }
 
+// Each grid asked on a fresh product whose one variant is named "M": what it creates and skips, or
+// its refusal, and the variants the product then has.
+TEST(CatalogueEdits, TheGridTable) {
+  PosShop s;
+  struct Case {
+    std::string what, type;
+    json body;
+    int status;
+    json created, skipped;
+    std::string message;
+  } cases[] = {
+      {"a case and blank difference from the variant there",
+       "finished_good",
+       {{"sizes", {" m ", "L"}}, {"display_price", "5000"}, {"floor_price", "4000"}},
+       200,
+       {"L"},
+       {"m"},
+       ""},
+      {"a value repeated in one list, whatever its case, and a blank one",
+       "finished_good",
+       {{"sizes", {"XL", "xl", " ", "Xl "}}, {"display_price", "5000"}, {"floor_price", "4000"}},
+       200,
+       {"XL"},
+       json::array(),
+       ""},
+      {"the second list alone",
+       "finished_good",
+       {{"colors", {"Rouge", "Bleu"}}, {"display_price", "5000"}, {"floor_price", "4000"}},
+       200,
+       {"Rouge", "Bleu"},
+       json::array(),
+       ""},
+      {"both lists, one combination named like the variant there is not it",
+       "finished_good",
+       {{"sizes", {"M"}}, {"colors", {"Noir"}}, {"display_price", "5000"}, {"floor_price", "4000"}},
+       200,
+       {"M / Noir"},
+       json::array(),
+       ""},
+      {"a stock-only product with sale prices",
+       "raw_material",
+       {{"sizes", {"S"}}, {"display_price", "5000"}, {"floor_price", "4000"}},
+       400,
+       json::array(),
+       json::array(),
+       "Un article de stock (matière première, consommable) n'a pas de prix de vente : 0 attendu."},
+      {"a stock-only product with prices of 0",
+       "raw_material",
+       {{"sizes", {"S", "m"}}, {"display_price", "0"}, {"floor_price", "0"}, {"cost_price", "1200"}},
+       200,
+       {"S"},
+       {"m"},
+       ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool stock_only = c.type == "raw_material";
+    auto made = s.post("/api/v1/catalogue/products", {{"name", "Grille " + std::to_string(++n)},
+                                                      {"product_type", c.type},
+                                                      {"variants",
+                                                       {{{"name", "M"},
+                                                         {"display_price", stock_only ? "0" : "5000"},
+                                                         {"floor_price", stock_only ? "0" : "4000"}}}}});
+    ASSERT_EQ(made.status, 201) << made.body.dump();
+    const std::string path = "/api/v1/catalogue/products/" + made.body["id"].get<std::string>();
+    auto grid = s.post(path + "/variant-grid", c.body);
+    ASSERT_EQ(grid.status, c.status) << grid.body.dump();
+    std::vector<std::string> names;
+    for (const auto& v : s.get(path + "/variants").body) names.push_back(v["name"]);
+    std::vector<std::string> expected{"M"};
+    if (c.status == 200) {
+      EXPECT_EQ(grid.body["created"], c.created);
+      EXPECT_EQ(grid.body["skipped"], c.skipped);
+      for (const auto& name : c.created) expected.push_back(name);
+    } else {
+      EXPECT_EQ(grid.body["message"], c.message);
+    }
+    EXPECT_EQ(names, expected);
+  }
+}
+
 TEST(CatalogueEdits, TheIdOfADeletedRowIsNeverGivenAgain) {
   Shop s;
   const auto product = s.product_of(s.soap);

@@ -595,8 +595,9 @@ TEST(CatalogueHttp, ReadsOfTheRegisterAndWhoMayWrite) {
     EXPECT_EQ(t.body, json({{"discount", "2500.00"}, {"final_amount", "22500.00"}, {"message", nullptr}}));
   }
   EXPECT_EQ(s.get("/api/v1/promotions/codes").body[0]["used_count"], 0);
-  EXPECT_FALSE(
-      s.post("/api/v1/promotions/apply", {{"code", "BIENVENUE"}, {"amount", "5000"}}).body["message"].is_null());
+  const auto under = s.post("/api/v1/promotions/apply", {{"code", "BIENVENUE"}, {"amount", "5000"}});
+  EXPECT_EQ(under.status, 422);
+  EXPECT_EQ(under.body["message"], "Montant minimum non atteint : 10 000 GNF.");
   EXPECT_EQ(s.post("/api/v1/promotions/apply", {{"code", "INCONNU"}, {"amount", "5000"}}).status, 404);
 }
 

@@ -113,11 +113,11 @@ TEST(ProductListCache, EveryWriteToTheListedRowsShowsInTheNextList) {
   const std::string water_v = s.list()[12]["variants"][0]["id"];
   const std::string spare = s.call("POST", kProducts + "/" + water + "/variants",
                                    {{"name", "5 L"}, {"display_price", "4000"}, {"floor_price", "0"}})["id"];
-  // A fitment to a new vehicle, or to the one given.
-  auto fit = [&](const std::string& vehicle) {
+  // A fitment to a new vehicle of that model, or to the one given.
+  auto fit = [&](const std::string& vehicle, const std::string& model = "Hilux") {
     json body = {{"note", nullptr}};
     if (vehicle.empty())
-      body.update({{"make", "Toyota"}, {"model", "Hilux"}, {"year_from", 2015}, {"year_to", 2020}, {"trim", nullptr}});
+      body.update({{"make", "Toyota"}, {"model", model}, {"year_from", 2015}, {"year_to", 2020}, {"trim", nullptr}});
     else
       body["vehicle_id"] = vehicle;
     return s.call("POST", "/api/v1/catalogue/variants/" + water_v + "/fitments", body);
@@ -163,7 +163,7 @@ TEST(ProductListCache, EveryWriteToTheListedRowsShowsInTheNextList) {
        [&] {
          fitment_id = fit("")["id"];
          vehicle_id = s.p.api().get("/api/v1/catalogue/vehicles", s.token).body[0]["id"];
-         fit("");
+         fit("", "Land Cruiser");
          other_vehicle = s.p.api().get("/api/v1/catalogue/vehicles", s.token).body[1]["id"];
        },
        [&](const json& l) {

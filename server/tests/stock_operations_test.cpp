@@ -203,3 +203,101 @@ TEST(StockOperations, AThresholdMarksTheRowAndRaisesAnAlertAndOnlyManagersOperat
   EXPECT_EQ(s.get("/api/v1/stock/movements", agent.access).status, 403);
   EXPECT_EQ(s.get("/api/v1/suppliers", agent.access).status, 403);
 }
+
+TEST(StockOperations, TransferChargesAreExpensesPaidFromTheirAccount) {
+  PosShop s;
+  const auto other = s.p.store_ids()[1];
+  const std::string cash = s.accounts["cash"];
+  ASSERT_EQ(
+      s.post("/api/v1/treasury/movements", {{"account_id", cash}, {"direction", "in"}, {"amount", "50000"}}).status,
+      201);
+  auto usd = s.post("/api/v1/treasury/accounts", {{"name", "Caisse USD"}, {"kind", "cash"}, {"currency_code", "USD"}});
+  ASSERT_EQ(usd.status, 201) << usd.body.dump();
+  auto handling = s.post("/api/v1/expenses/categories", {{"name", "Manutention"}});
+  ASSERT_EQ(handling.status, 201) << handling.body.dump();
+  auto chosen = s.post("/api/v1/expenses/categories", {{"name", "Douane"}});
+  ASSERT_EQ(chosen.status, 201) << chosen.body.dump();
+  const auto balance = [&] {
+    for (const auto& a : s.get("/api/v1/treasury/accounts").body)
+      if (a["id"] == cash) return a["current_balance"].get<std::string>();
+    return std::string("absent");
+  };
+  const json transfer = {
+      {"source_store_id", s.store}, {"target_store_id", other}, {"variant_id", s.water}, {"quantity", 2}};
+  const auto with = [&](json charges) {
+    json body = transfer;
+    body["charges"] = std::move(charges);
+    return s.post("/api/v1/stock/transfer", body);
+  };
+
+  // A charge paid from a currency account would count francs as dollars: refused, nothing written.
+  auto refused = with({{{"kind", "transport"}, {"amount", "5000"}, {"account_id", usd.body["id"]}}});
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_EQ(refused.message(), "Le compte de règlement des frais doit être en GNF.");
+  EXPECT_EQ(s.get("/api/v1/expenses").body.size(), 0u);
+  EXPECT_EQ(row_of(s, other, s.water), json());
+
+  auto done = with({{{"kind", "transport"}, {"amount", "5000"}, {"account_id", cash}},
+                    {{"kind", "handling_source"}, {"amount", "0"}, {"account_id", cash}},
+                    {{"kind", "handling_destination"}, {"amount", "1500.50"}, {"account_id", cash}},
+                    {{"kind", "other"},
+                     {"amount", "2000"},
+                     {"category_id", chosen.body["id"]},
+                     {"account_id", cash},
+                     {"description", "Passage du pont"}}});
+  ASSERT_EQ(done.status, 200) << done.body.dump();
+  EXPECT_EQ(balance(), "41499.50");
+  const std::string ref = s.get("/api/v1/stock/movements?limit=1").body[0]["transfer_ref"];
+
+  // Newest first: one expense per charge above 0; the default category is found by its exact name,
+  // or made when the company has none of that name.
+  const auto expenses = s.get("/api/v1/expenses").body;
+  ASSERT_EQ(expenses.size(), 3u) << expenses.dump();
+  struct Expect {
+    const char *category, *amount;
+    std::string description;
+  } expected[] = {{"Douane", "2000.00", "Transfert " + ref + " : Autres frais — Passage du pont"},
+                  {"Manutention", "1500.50", "Transfert " + ref + " : Manutention (destination)"},
+                  {"Transport & carburant", "5000.00", "Transfert " + ref + " : Transport"}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(expenses[i]["category_name"], expected[i].category);
+    EXPECT_EQ(expenses[i]["amount"], expected[i].amount);
+    EXPECT_EQ(expenses[i]["description"], expected[i].description);
+    EXPECT_EQ(expenses[i]["reference"], ref);
+    EXPECT_EQ(expenses[i]["account_id"], cash);
+    EXPECT_FALSE(expenses[i]["ledger_entry_id"].is_null());
+  }
+  EXPECT_EQ(expenses[1]["category_id"], handling.body["id"]);
+
+  // A second transfer books its transport to the category the first one made.
+  ASSERT_EQ(with({{{"kind", "transport"}, {"amount", "100"}, {"account_id", cash}}}).status, 200);
+  int named = 0;
+  for (const auto& c : s.get("/api/v1/expenses/categories").body)
+    if (c["name"] == "Transport & carburant") ++named;
+  EXPECT_EQ(named, 1);
+}
+
+TEST(StockOperations, AnInvoiceHandedOverLaterIsReservedUntilItLeaves) {
+  PosShop s;
+  auto made = s.post("/api/v1/invoicing/documents", {{"store_id", s.store},
+                                                     {"mode", "invoice"},
+                                                     {"pricing_mode", "retail"},
+                                                     {"lines", {{{"variant_id", s.soap}, {"quantity", "4"}}}},
+                                                     {"payments", {{{"method", "cash"}, {"amount", "10000"}}}},
+                                                     {"delivered", false}});
+  ASSERT_EQ(made.status, 201) << made.body.dump();
+  auto soap = row_of(s, s.store, s.soap);
+  EXPECT_EQ(soap["quantity"], "50");
+  EXPECT_EQ(soap["reserved"], "4");
+
+  const std::string sale = made.body["id"];
+  const std::string item = s.get("/api/v1/pos/sales/" + sale).body["items"][0]["id"];
+  ASSERT_EQ(
+      s.post("/api/v1/pos/sales/" + sale + "/handover", {{"lines", {{{"sale_item_id", item}, {"quantity", "3"}}}}})
+          .status,
+      200);
+  soap = row_of(s, s.store, s.soap);
+  EXPECT_EQ(soap["quantity"], "47");
+  EXPECT_EQ(soap["reserved"], "1");
+}

@@ -96,7 +96,8 @@ TEST(ThirdPartiesHttp, RecordsAreTrimmedAndListedByKind) {
 
 TEST(ThirdPartiesHttp, MovementsFollowTheEffectTableAndRefusalsChangeNothing) {
   PosShop s;
-  const auto agent = must_create(s, kParties, {{"kind", "om_agent"}, {"name", "Agent Kaloum"}, {"phone", "620"}});
+  const auto agent =
+      must_create(s, kParties, {{"kind", "om_agent"}, {"name", "Agent Kaloum"}, {"phone", "620 12 34 56"}});
   const auto safe = must_create(s, kAccounts, {{"name", "Coffre"}, {"kind", "cash"}, {"opening_balance", "1000000"}});
   const auto om = must_create(s, kAccounts, {{"name", "Puce OM"}, {"kind", "mobile_money"}});
   const auto usd = must_create(s, kAccounts, {{"name", "Coffre USD"}, {"kind", "fx_vault"}, {"currency_code", "USD"}});

@@ -1,5 +1,4 @@
-// Administration: stores, the company profile and the users; WhatsApp and data import are still
-// reserved paths.
+// Administration: stores, the company profile, the users, WhatsApp and the data import.
 import { lazy } from 'react';
 import type { AreaManifest, MenuPlacement } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE } from '../core/auth';
@@ -7,6 +6,8 @@ import { usersRoute } from './users/route';
 
 const StoresListPage = lazy(() => import('./StoresListPage').then((m) => ({ default: m.StoresListPage })));
 const CompanyProfilePage = lazy(() => import('./CompanyProfilePage').then((m) => ({ default: m.CompanyProfilePage })));
+const DataImportPage = lazy(() => import('./DataImportPage').then((m) => ({ default: m.DataImportPage })));
+const WhatsAppPage = lazy(() => import('./WhatsAppPage').then((m) => ({ default: m.WhatsAppPage })));
 
 // The settings group of the back-office menu: its entries carry no icon.
 function settings(code: string, label: string, more: Partial<MenuPlacement> = {}): MenuPlacement {
@@ -17,7 +18,12 @@ export const adminManifest: AreaManifest = {
   area: 'admin',
   routes: [
     { path: '/stores', open: BACK_OFFICE, screen: StoresListPage, menu: [settings('ma', 'Magasins')] },
-    { path: '/whatsapp', open: BACK_OFFICE, planned: 'WhatsAppPage', menu: [settings('wa', 'WhatsApp')] },
+    {
+      path: '/whatsapp',
+      open: BACK_OFFICE,
+      screen: WhatsAppPage,
+      menu: [settings('wa', 'WhatsApp', { permission: 'settings.manage' })],
+    },
     usersRoute,
     {
       path: '/company',
@@ -25,6 +31,11 @@ export const adminManifest: AreaManifest = {
       screen: CompanyProfilePage,
       menu: [settings('ep', 'Profil entreprise', { end: true, permission: 'settings.manage' })],
     },
-    { path: '/settings/import', open: BACK_OFFICE, planned: 'DataImportPage', menu: [settings('im', 'Import de données')] },
+    {
+      path: '/settings/import',
+      open: BACK_OFFICE,
+      screen: DataImportPage,
+      menu: [settings('im', 'Import de données', { permission: 'settings.manage' })],
+    },
   ],
 };

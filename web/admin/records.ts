@@ -63,3 +63,50 @@ export const INGREDIENT_COST_LABELS: Record<IngredientCostMethod, string> = {
 };
 
 export const DOCUMENT_FORMATS: readonly DocumentFormat[] = ['A4', 'A5'];
+
+// The WhatsApp settings: the access token is write-only, `has_token` says one is stored.
+export interface MessagingConfig {
+  business_name: string | null;
+  phone_number_id: string | null;
+  default_country_code: string;
+  enabled: boolean;
+  has_token: boolean;
+}
+
+// The settings sent by the page; `access_token` only when one was typed.
+export interface MessagingConfigBody {
+  business_name: string | null;
+  phone_number_id: string | null;
+  default_country_code: string;
+  enabled: boolean;
+  access_token?: string;
+}
+
+// A line of the send log; `status` is a `MessageStatus` code, or another the server may add.
+export interface MessageLogEntry {
+  id: string;
+  created_at: string;
+  to_phone: string;
+  doc_type: string;
+  status: string;
+  body: string | null;
+  error: string | null;
+}
+
+// The fields of a customer the test send reads.
+export interface MessagingCustomer {
+  id: string;
+  full_name: string;
+  phone: string;
+  whatsapp_opt_in: boolean;
+}
+
+// The reply of an import: `updated` only for the catalogue, which updates rows.
+export interface ImportResult {
+  created: number;
+  updated?: number;
+  total_rows: number;
+  errors: { sheet?: string; row: number; message: string }[];
+}
+
+export type ImportDomainKey = 'clients' | 'products' | 'suppliers' | 'catalogue';

@@ -7,8 +7,9 @@ import { distributionManifest } from '../distribution';
 import { payrollManifest } from '../payroll';
 import { posManifest } from '../pos';
 import { sessionManifest } from '../session';
+import { stockManifest } from '../stock';
 import { PLANNED_AREAS } from './planned';
 
-export const AREAS: readonly AreaManifest[] = [sessionManifest, posManifest, adminManifest, customersManifest, catalogueManifest, payrollManifest, distributionManifest, ...PLANNED_AREAS];
+export const AREAS: readonly AreaManifest[] = [sessionManifest, posManifest, adminManifest, customersManifest, catalogueManifest, payrollManifest, stockManifest, distributionManifest, ...PLANNED_AREAS];
 
 export const ALL_ROUTES: readonly AreaRoute[] = AREAS.flatMap((area) => area.routes);

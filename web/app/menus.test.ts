@@ -51,7 +51,9 @@ describe('menus', () => {
     const c = codes(u);
     expect(c.includes('ep')).toBe(expected.ep);
     expect(c.includes('us')).toBe(expected.us);
-    expect(c).toContain('im');
+    // The data import and WhatsApp change the company's data and settings: the same right.
+    expect(c.includes('im')).toBe(expected.ep);
+    expect(c.includes('wa')).toBe(expected.ep);
   });
 
   it('leave out the entries of a module the company hides, and its group once nothing is left', () => {

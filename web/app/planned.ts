@@ -45,25 +45,6 @@ export const productionArea: AreaManifest = {
   ]),
 };
 
-export const stockArea: AreaManifest = {
-  area: 'stock',
-  routes: [
-    later('/stock', 'StockLevelsPage', backOffice('sn', 'Niveaux de stock', { end: true })),
-    {
-      ...later('/stock/movements', 'StockMovementsPage', backOffice('sm', 'Mouvements')),
-      quickAction: { id: 'stock-movements', label: 'Mouvements de stock', icon: 'ri-stack-line' },
-    },
-    later('/suppliers', 'SupplierListPage', backOffice('fl', 'Liste fournisseurs', { end: true })),
-    later('/suppliers/:id', 'SupplierDetailPage'),
-    {
-      ...later('/suppliers/orders', 'SupplierOrdersPage', backOffice('bc', 'Bons de commande')),
-      quickAction: { id: 'purchase-orders', label: 'Bons de commande', icon: 'ri-shopping-bag-3-line' },
-    },
-    later('/suppliers/accounts', 'SupplierAccountsPage', backOffice('rg', 'Règlements & comptes')),
-    later('/suppliers/forecast', 'SupplierForecastPage', backOffice('pv', 'Prévision réappro')),
-  ],
-};
-
 export const financeArea: AreaManifest = {
   area: 'finance',
   routes: [
@@ -85,6 +66,5 @@ export const financeArea: AreaManifest = {
 
 export const PLANNED_AREAS: readonly AreaManifest[] = [
   productionArea,
-  stockArea,
   financeArea,
 ];

@@ -1,17 +1,26 @@
 // The product sheet: its photo and attributes with their editing, its duplication and deletion,
-// and its variants (add, inline edit, photos, delete-or-deactivate, reactivation). One busy flag
-// serves every product and variant action.
+// its variants (add, inline edit, photos, delete-or-deactivate, reactivation, the grid), the move
+// and merge panels, and the cards of packagings, tiers, packs and vehicle compatibility. One busy flag serves every
+// product and variant action; the cards and panels have their own.
 import { useCallback, useEffect, useState } from 'react';
 import { useNavigate, useParams } from 'react-router-dom';
 import { errorMessage } from '../core/api';
+import { useAuth } from '../core/auth';
 import { Alert, Card, PageTitle, PhotoUpload } from '../core/components';
 import { deleteProduct, fetchProduct, fetchRefList, updateProduct, uploadProductImage } from './api';
 import { TypeBadge } from './badges';
+import { BundleCard } from './BundleCard';
+import { activeVariants } from './gridRules';
 import { InactiveVariantsList } from './InactiveVariantsList';
+import { PackagingsCard } from './PackagingsCard';
 import { ProductEditForm, ProductReadView, type RefLists } from './ProductInfo';
 import type { CatalogueRefItem, Product } from './records';
 import { deleteQuestion, deletedText, productEditValues, productUpdateBody, type ProductEditValues } from './rules';
+import { VariantGridModal } from './VariantGridModal';
+import { VehicleFitmentCard } from './VehicleFitmentCard';
 import { VariantsCard } from './VariantsCard';
+import { VariantTransferActions } from './VariantTransferActions';
+import { WholesaleTiersCard } from './WholesaleTiersCard';
 
 const NO_LISTS: RefLists = { categories: [], families: [], brands: [], collections: [], units: [] };
 
@@ -22,6 +31,8 @@ export function ProductDetailPage() {
 
 function ProductSheet({ id }: { id: string }) {
   const navigate = useNavigate();
+  const { user } = useAuth();
+  const [gridOpen, setGridOpen] = useState(false);
   const [product, setProduct] = useState<Product | null>(null);
   // A product that cannot be fetched: the page shows only this.
   const [loadError, setLoadError] = useState('');
@@ -92,7 +103,8 @@ function ProductSheet({ id }: { id: string }) {
     }
   }
 
-  const activeCount = product.variants.filter((v) => v.is_active !== false).length;
+  const active = activeVariants(product);
+  const activeCount = active.length;
 
   return (
     <>
@@ -147,7 +159,7 @@ function ProductSheet({ id }: { id: string }) {
               />
             )}
           </Card>
-          {/* The move and merge panels come here. */}
+          <VariantTransferActions product={product} />
         </div>
         <div className="col-lg-8">
           <VariantsCard
@@ -157,11 +169,26 @@ function ProductSheet({ id }: { id: string }) {
             onProduct={setProduct}
             onReload={reload}
             onPageError={setPageError}
+            onGrid={() => setGridOpen(true)}
           />
           <InactiveVariantsList product={product} activeCount={activeCount} onReactivated={reload} />
-          {/* The packagings, tiers, pack and vehicle cards come here, in that order. */}
+          <PackagingsCard variants={active} stockUnit={product.base_unit} />
+          <WholesaleTiersCard variants={active} />
+          {active.map((v) => (
+            <BundleCard key={v.id} variantId={v.id} label={product.name + ' — ' + v.name} isBundle={!!v.is_bundle} />
+          ))}
+          {active.map((v) => (
+            <VehicleFitmentCard key={v.id} variantId={v.id} label={product.name + ' — ' + v.name} />
+          ))}
         </div>
       </div>
+      <VariantGridModal
+        open={gridOpen}
+        productId={product.id}
+        attributeLabels={user?.attribute_labels}
+        onClose={() => setGridOpen(false)}
+        onDone={() => void reload().catch((e) => setPageError(errorMessage(e)))}
+      />
     </>
   );
 }

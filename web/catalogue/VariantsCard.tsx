@@ -15,7 +15,6 @@ import {
   type VariantFormValues,
 } from './rules';
 
-
 function VariantFields({
   prefix,
   values,
@@ -81,6 +80,7 @@ export function VariantsCard({
   onProduct,
   onReload,
   onPageError,
+  onGrid,
 }: {
   product: Product;
   busy: boolean;
@@ -88,6 +88,7 @@ export function VariantsCard({
   onProduct: (update: (p: Product | null) => Product | null) => void;
   onReload: () => Promise<void>;
   onPageError: (text: string) => void;
+  onGrid: () => void;
 }) {
   const [adding, setAdding] = useState<VariantFormValues | null>(null);
   const [addError, setAddError] = useState('');
@@ -145,7 +146,10 @@ export function VariantsCard({
 
   const header = adding ? undefined : (
     <div className="d-flex gap-2">
-      {/* The grid dialog's button comes here. */}
+      <button type="button" className="btn btn-sm btn-soft-primary" onClick={onGrid}>
+        <i className="ri-grid-line me-1" />
+        Générer une grille
+      </button>
       <button
         type="button"
         className="btn btn-sm btn-primary"

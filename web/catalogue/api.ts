@@ -1,8 +1,34 @@
-// The catalogue's calls of the local server used by the product screens: products, variants,
-// their packagings and photos, and the reference lists.
+// The catalogue's calls of the local server: products, variants, their packagings, tiers, packs,
+// fitments and photos, the grid, moves and merges, the reference lists, vehicles and their import,
+// promotions and promo codes, and exchange rates.
 import { api } from '../core/api';
 import type {
+  AvailableCurrencies,
+  BundleItem,
+  CurrencyConversion,
+  CurrencyRate,
+  CurrencyRateHistoryRow,
+  Fitment,
+  FitmentBody,
+  ImportResult,
+  NewPromoCodeBody,
+  NewPromotionBody,
+  NewRateBody,
+  NewVehicle,
+  PromoCode,
+  PromoCodeSimulation,
+  Promotion,
+  RefEntryBody,
+  Vehicle,
+  VehiclePart,
   CatalogueRefItem,
+  MergeBody,
+  MergeResult,
+  PackagingBody,
+  PriceTier,
+  VariantGridBody,
+  VariantGridResult,
+  VariantMoveResult,
   ImageUploadResult,
   NewProductBody,
   NewVariantBody,
@@ -42,7 +68,7 @@ export async function deleteProduct(id: string): Promise<VariantDeleteResult> {
   return (await api.delete<VariantDeleteResult>(productPath(id))).data;
 }
 
-function photoForm(file: File): FormData {
+function fileForm(file: File): FormData {
   const form = new FormData();
   form.append('file', file);
   return form;
@@ -52,7 +78,7 @@ function photoForm(file: File): FormData {
 const MULTIPART = { headers: { 'Content-Type': 'multipart/form-data' } };
 
 export async function uploadProductImage(id: string, file: File): Promise<ImageUploadResult> {
-  return (await api.post<ImageUploadResult>(productPath(id) + '/image', photoForm(file), MULTIPART)).data;
+  return (await api.post<ImageUploadResult>(productPath(id) + '/image', fileForm(file), MULTIPART)).data;
 }
 
 export async function fetchVariants(productId: string, includeInactive: boolean): Promise<Variant[]> {
@@ -73,13 +99,163 @@ export async function deleteVariant(id: string): Promise<VariantDeleteResult> {
 }
 
 export async function uploadVariantImage(id: string, file: File): Promise<ImageUploadResult> {
-  return (await api.post<ImageUploadResult>(variantPath(id) + '/image', photoForm(file), MULTIPART)).data;
+  return (await api.post<ImageUploadResult>(variantPath(id) + '/image', fileForm(file), MULTIPART)).data;
 }
 
-export async function replacePackagings(variantId: string, packagings: PackagingCopy[]): Promise<Packaging[]> {
+export async function fetchAllProducts(): Promise<Product[]> {
+  return (await api.get<Product[]>('/catalogue/products')).data;
+}
+
+export async function createVariantGrid(productId: string, body: VariantGridBody): Promise<VariantGridResult> {
+  return (await api.post<VariantGridResult>(productPath(productId) + '/variant-grid', body)).data;
+}
+
+export async function moveVariant(id: string, targetProductId: string, newName: string | null): Promise<VariantMoveResult> {
+  const body = { target_product_id: targetProductId, new_name: newName };
+  return (await api.post<VariantMoveResult>(variantPath(id) + '/move', body)).data;
+}
+
+export async function mergeVariant(body: MergeBody): Promise<MergeResult> {
+  return (await api.post<MergeResult>('/stock/merge', body)).data;
+}
+
+export async function fetchPackagings(variantId: string): Promise<Packaging[]> {
+  return (await api.get<Packaging[]>(variantPath(variantId) + '/packagings')).data;
+}
+
+const tiersPath = (id: string) => `/distribution/variants/${encodeURIComponent(id)}/tiers`;
+
+export async function fetchTiers(variantId: string): Promise<PriceTier[]> {
+  return (await api.get<PriceTier[]>(tiersPath(variantId))).data;
+}
+
+export async function replaceTiers(variantId: string, tiers: PriceTier[]): Promise<PriceTier[]> {
+  return (await api.put<PriceTier[]>(tiersPath(variantId), { tiers })).data;
+}
+
+export async function fetchBundleItems(variantId: string): Promise<BundleItem[]> {
+  return (await api.get<BundleItem[]>(variantPath(variantId) + '/bundle-items')).data;
+}
+
+export async function addBundleItem(variantId: string, componentVariantId: string, quantity: number): Promise<void> {
+  await api.post(variantPath(variantId) + '/bundle-items', { component_variant_id: componentVariantId, quantity });
+}
+
+export async function removeBundleItem(variantId: string, itemId: string): Promise<void> {
+  await api.delete(variantPath(variantId) + '/bundle-items/' + encodeURIComponent(itemId));
+}
+
+export async function replacePackagings(variantId: string, packagings: (PackagingCopy | PackagingBody)[]): Promise<Packaging[]> {
   return (await api.put<Packaging[]>(variantPath(variantId) + '/packagings', { packagings })).data;
 }
 
 export async function fetchRefList(list: RefListName): Promise<CatalogueRefItem[]> {
   return (await api.get<CatalogueRefItem[]>('/catalogue/' + list)).data;
+}
+
+const refEntryPath = (list: RefListName, id: string) => `/catalogue/${list}/${encodeURIComponent(id)}`;
+
+export async function createRefEntry(list: RefListName, body: RefEntryBody): Promise<void> {
+  await api.post('/catalogue/' + list, body);
+}
+
+export async function updateRefEntry(list: RefListName, id: string, body: RefEntryBody): Promise<void> {
+  await api.patch(refEntryPath(list, id), body);
+}
+
+export async function deleteRefEntry(list: RefListName, id: string): Promise<void> {
+  await api.delete(refEntryPath(list, id));
+}
+
+// ---- vehicles ----
+
+const vehiclePath = (id: string) => `/catalogue/vehicles/${encodeURIComponent(id)}`;
+
+export async function fetchVehicles(): Promise<Vehicle[]> {
+  return (await api.get<Vehicle[]>('/catalogue/vehicles')).data;
+}
+
+export async function createVehicle(body: NewVehicle): Promise<void> {
+  await api.post('/catalogue/vehicles', body);
+}
+
+export async function deleteVehicle(id: string): Promise<void> {
+  await api.delete(vehiclePath(id));
+}
+
+export async function fetchVehicleParts(id: string): Promise<VehiclePart[]> {
+  return (await api.get<VehiclePart[]>(vehiclePath(id) + '/parts')).data;
+}
+
+export async function fetchFitments(variantId: string): Promise<Fitment[]> {
+  return (await api.get<Fitment[]>(variantPath(variantId) + '/fitments')).data;
+}
+
+export async function addFitment(variantId: string, body: FitmentBody): Promise<void> {
+  await api.post(variantPath(variantId) + '/fitments', body);
+}
+
+export async function removeFitment(variantId: string, fitmentId: string): Promise<void> {
+  await api.delete(variantPath(variantId) + '/fitments/' + encodeURIComponent(fitmentId));
+}
+
+export async function importFitments(file: File): Promise<ImportResult> {
+  return (await api.post<ImportResult>('/import/fitments', fileForm(file), MULTIPART)).data;
+}
+
+// ---- promotions and promo codes ----
+
+export async function fetchPromotions(): Promise<Promotion[]> {
+  return (await api.get<Promotion[]>('/promotions/')).data;
+}
+
+export async function createPromotion(body: NewPromotionBody): Promise<void> {
+  await api.post('/promotions/', body);
+}
+
+export async function deactivatePromotion(id: string): Promise<void> {
+  await api.post(`/promotions/${encodeURIComponent(id)}/deactivate`, {});
+}
+
+export async function fetchPromoCodes(): Promise<PromoCode[]> {
+  return (await api.get<PromoCode[]>('/promotions/codes')).data;
+}
+
+export async function createPromoCode(body: NewPromoCodeBody): Promise<void> {
+  await api.post('/promotions/codes', body);
+}
+
+export async function deactivatePromoCode(id: string): Promise<void> {
+  await api.post(`/promotions/codes/${encodeURIComponent(id)}/deactivate`, {});
+}
+
+export async function simulatePromoCode(code: string, amount: string): Promise<PromoCodeSimulation> {
+  return (await api.post<PromoCodeSimulation>('/promotions/apply', { code, amount })).data;
+}
+
+// ---- exchange rates ----
+
+export async function fetchRates(): Promise<CurrencyRate[]> {
+  return (await api.get<CurrencyRate[]>('/currency/rates')).data;
+}
+
+export async function fetchRateHistory(): Promise<CurrencyRateHistoryRow[]> {
+  return (await api.get<CurrencyRateHistoryRow[]>('/currency/rates/history')).data;
+}
+
+export async function fetchAvailableCurrencies(): Promise<AvailableCurrencies> {
+  return (await api.get<AvailableCurrencies>('/currency/available')).data;
+}
+
+export async function saveRate(body: NewRateBody): Promise<void> {
+  await api.post('/currency/rates', body);
+}
+
+export async function deleteRate(currencyCode: string): Promise<void> {
+  await api.delete('/currency/rates/' + encodeURIComponent(currencyCode));
+}
+
+export async function convertAmount(amount: string, from: string, to: string): Promise<CurrencyConversion> {
+  const params = { amount, from_currency: from, to_currency: to };
+  return (await api.get<CurrencyConversion>('/currency/convert', { params })).data;
 }

@@ -211,3 +211,179 @@ export interface PackagingCopy {
   is_base: boolean;
   barcode: null;
 }
+
+// A wholesale quantity tier: from `min_quantity` on, the unit price is `unit_price`.
+export interface PriceTier {
+  min_quantity: number;
+  unit_price: string;
+}
+
+// A component of a pack variant.
+export interface BundleItem {
+  id: string;
+  component_variant_id: string;
+  component_name: string;
+  component_sku: string | null;
+  quantity: number;
+  component_display_price: string;
+}
+
+export interface VariantGridResult {
+  created: string[];
+  skipped: string[];
+}
+
+export interface VariantMoveResult {
+  product_id: string;
+}
+
+export interface MergeResult {
+  moved: { target_qty: string | number }[];
+}
+
+// A packaging as a PUT sends it: custom prices only when filled.
+export interface PackagingBody {
+  name: string;
+  unit_label: string;
+  factor: string;
+  is_base: boolean;
+  display_price?: string;
+  floor_price?: string;
+  cost_price?: string;
+}
+
+export interface VariantGridBody {
+  sizes: string[];
+  colors: string[];
+  sku_prefix: string | null;
+  display_price: string;
+  floor_price: string;
+  cost_price: string;
+  negotiable: boolean;
+}
+
+export interface MergeBody {
+  source_variant_id: string;
+  target_variant_id: string;
+  factor: string;
+  note: string | null;
+}
+
+// A variant's compatibility with a vehicle of the register.
+export interface Fitment {
+  id: string;
+  vehicle_id: string;
+  vehicle_label: string;
+  note: string | null;
+}
+
+// A vehicle as the register's form and the fitment card type it.
+export interface NewVehicle {
+  make: string;
+  model: string;
+  year_from: number | null;
+  year_to: number | null;
+  trim: string | null;
+}
+
+export type FitmentBody = { vehicle_id: string; note: string | null } | (NewVehicle & { note: string | null });
+
+// A row of the parts that fit one vehicle.
+export interface VehiclePart {
+  variant_id: string;
+  product_name: string;
+  name: string;
+  sku: string | null;
+  display_price: string;
+}
+
+// What an import of a sheet did: rows created out of those read, and each refused row's reason.
+export interface ImportResult {
+  created: number;
+  total_rows: number;
+  errors: { row: number; message: string }[];
+}
+
+export interface PromoCode {
+  id: string;
+  code: string;
+  discount_type: PromotionDiscountType | (string & {});
+  value: string;
+  min_amount: string;
+  max_uses: number | null;
+  used_count: number;
+  valid_from: string | null;
+  valid_until: string | null;
+  description: string | null;
+  is_active: boolean;
+}
+
+export interface PromoCodeSimulation {
+  discount: string;
+  final_amount: string;
+  message: string | null;
+}
+
+export interface NewPromotionBody {
+  name: string;
+  discount_type: PromotionDiscountType;
+  value: string;
+  scope: PromotionScope;
+  scope_value: string | null;
+  valid_from: string | null;
+  valid_until: string | null;
+}
+
+export interface NewPromoCodeBody {
+  code: string;
+  discount_type: PromotionDiscountType;
+  value: string;
+  min_amount: string;
+  max_uses: number | null;
+  valid_from: string | null;
+  valid_until: string | null;
+  description: string | null;
+}
+
+export interface CurrencyRate {
+  id: string;
+  currency_code: string;
+  buy_rate: string | null;
+  sell_rate: string | null;
+  rate_to_base: string;
+  rate_date: string | null;
+}
+
+export interface CurrencyRateHistoryRow {
+  rate_date: string | null;
+  currency_code: string;
+  buy_rate: string | null;
+  sell_rate: string | null;
+  mid_rate: string | null;
+}
+
+export interface AvailableCurrencies {
+  base: string;
+  codes: string[];
+}
+
+export interface CurrencyConversion {
+  amount: string;
+  from_currency: string;
+  result: string;
+  to_currency: string;
+}
+
+export interface NewRateBody {
+  currency_code: string;
+  rate_to_base: string | null;
+  buy_rate: string | null;
+  sell_rate: string | null;
+  base_quantity: string;
+  rate_date: string | null;
+}
+
+export interface RefEntryBody {
+  name: string;
+  description: string | null;
+}

@@ -103,3 +103,4 @@ export function openDocumentUrl(url: string): void {
 export function openDocumentBlob(blob: Blob): void {
   openDocumentUrl(URL.createObjectURL(blob));
 }
+

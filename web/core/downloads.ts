@@ -38,3 +38,16 @@ export function useDownloadNotice(): { notice: DownloadNotice | null; clear: () 
   useEffect(() => onDownloadNotice(setNotice), []);
   return { notice, clear: () => setNotice(null) };
 }
+
+// Saves a file fetched with the session under its name: a link to a temporary address, revoked
+// right after (the desktop shell takes the download and sends its notice).
+export function saveBlob(blob: Blob, fileName: string): void {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = fileName;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  URL.revokeObjectURL(url);
+}

@@ -69,3 +69,28 @@ export const DELIVERY_CHOICE_LABELS: LabelTable<DeliveryChoice> = {
   now: 'Le client repart avec',
   later: 'À retirer / livrer plus tard',
 };
+
+// ---- WhatsApp messages (the administration's send log) ------------------------------------------
+
+export type MessageStatus = 'simulated' | 'sent' | 'failed' | 'queued';
+
+export const MESSAGE_STATUS_LABELS: LabelTable<MessageStatus> = {
+  simulated: 'Simulé',
+  sent: 'Envoyé',
+  failed: 'Échec',
+  queued: 'En file',
+};
+
+// Whole class lists: a status the table does not know shows its code in a light badge.
+export const MESSAGE_STATUS_BADGES: Readonly<Record<MessageStatus, string>> = {
+  simulated: 'badge bg-secondary-subtle text-secondary',
+  sent: 'badge bg-success-subtle text-success',
+  failed: 'badge bg-danger-subtle text-danger',
+  queued: 'badge bg-warning-subtle text-warning',
+};
+
+export function messageStatusBadge(code: string): string {
+  return Object.prototype.hasOwnProperty.call(MESSAGE_STATUS_BADGES, code)
+    ? MESSAGE_STATUS_BADGES[code as MessageStatus]
+    : 'badge bg-light text-dark';
+}

@@ -1,5 +1,5 @@
 // The payroll back office: five tabs over one set of data, loaded together, all or nothing.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorMessage } from '../core/api';
 import { Notices, PageTitle } from '../core/components';
 import {
@@ -54,12 +54,15 @@ export function PayrollPage() {
   const [success, setSuccess] = useState('');
   const [busy, setBusy] = useState(false);
 
-  // A failed load leaves the previous data in place.
+  // A failed load leaves the previous data in place; only the latest load is shown.
+  const lastLoad = useRef(0);
   const reload = useCallback(async () => {
+    const mine = ++lastLoad.current;
     try {
-      setData(await loadAll());
+      const loaded = await loadAll();
+      if (mine === lastLoad.current) setData(loaded);
     } catch (e) {
-      setError(errorMessage(e));
+      if (mine === lastLoad.current) setError(errorMessage(e));
     }
   }, []);
 
@@ -74,15 +77,16 @@ export function PayrollPage() {
       setSuccess('');
       try {
         await call();
-        setSuccess(text);
-        await reload();
-        return true;
       } catch (e) {
         setError(errorMessage(e));
         return false;
       } finally {
         setBusy(false);
       }
+      setSuccess(text);
+      // The caller resets its form now, not once the lists are back: what is typed meanwhile stays.
+      void reload();
+      return true;
     },
     [reload],
   );

@@ -93,6 +93,7 @@ export function PaymentBlock(props: PaymentBlockProps) {
           className="btn btn-outline-secondary pos-touch"
           title="Montant exact"
           aria-label="Montant exact"
+          disabled={busy}
           onClick={() => props.onAmount(fieldAmount(sale.balance_due))}
         >
           <i className="ri-equalizer-line" />
@@ -101,7 +102,13 @@ export function PaymentBlock(props: PaymentBlockProps) {
       {method === 'cash' && sale.items.length > 0 && (
         <div className="d-flex flex-wrap gap-1 mb-2">
           {quickCashAmounts(sale.balance_due).map((a) => (
-            <button key={a} type="button" className="btn btn-light border pos-touch" onClick={() => props.onAmount(String(a))}>
+            <button
+              key={a}
+              type="button"
+              className="btn btn-light border pos-touch"
+              disabled={busy}
+              onClick={() => props.onAmount(String(a))}
+            >
               {quickLabel(a)}
             </button>
           ))}

@@ -121,6 +121,8 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
   );
   const [drafts, setDrafts] = useState<Record<string, string>>({});
   const [inFlight, setInFlight] = useState<ReadonlySet<string>>(new Set());
+  // Lines on their way to the server: the amount due shown does not count them yet.
+  const [adding, setAdding] = useState(0);
   const [variantInfo, setVariantInfo] = useState<VariantInfoLookup>(new Map());
   // The store whose held draft has been read: until then nothing writes the entry.
   const [resumedFor, setResumedFor] = useState<string | null>(null);
@@ -243,6 +245,7 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
   const addLine = useCallback(
     async (variantId: string, quantity: Quantity, packagingId: string | null, tag?: string) => {
       if (tag) setInFlight((s) => new Set(s).add(tag));
+      setAdding((n) => n + 1);
       const store = storeRef.current;
       try {
         await chain.current.run(async () => {
@@ -255,6 +258,7 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
           }
         });
       } finally {
+        setAdding((n) => n - 1);
         if (tag)
           setInFlight((s) => {
             const next = new Set(s);
@@ -609,7 +613,7 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
               (open ? (
                 <PaymentBlock
                   sale={sale}
-                  busy={busy}
+                  busy={busy || adding > 0}
                   method={form.method}
                   amount={form.amount}
                   creditNotes={form.creditNotes}

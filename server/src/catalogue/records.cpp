@@ -143,12 +143,13 @@ bool variant_in_open_sale(db::Connection& db, std::int64_t variant_id) {
 
 std::optional<std::string> variant_with_code(db::Connection& db, VariantCode which, const std::string& code,
                                              std::optional<std::int64_t> except) {
+  // "<> ''" lets SQLite use the unique partial index of the codes instead of reading every variant.
   db::Statement q(
       db, which == VariantCode::Sku
               ? "SELECT p.name AS product, v.name AS variant FROM variants v JOIN products p ON p.id = v.product_id"
-                " WHERE v.sku = ?1 COLLATE NOCASE AND v.id IS NOT ?2 LIMIT 1"
+                " WHERE v.sku = ?1 COLLATE NOCASE AND v.sku <> '' AND v.id IS NOT ?2 LIMIT 1"
               : "SELECT p.name AS product, v.name AS variant FROM variants v JOIN products p ON p.id = v.product_id"
-                " WHERE v.barcode = ?1 COLLATE NOCASE AND v.id IS NOT ?2 LIMIT 1");
+                " WHERE v.barcode = ?1 COLLATE NOCASE AND v.barcode <> '' AND v.id IS NOT ?2 LIMIT 1");
   q.bind(1, code);
   q.bind(2, except);
   if (!q.step()) return std::nullopt;
@@ -514,10 +515,12 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
 }
 
 std::vector<std::int64_t> sellable_variants_by_code(db::Connection& db, const std::string& code, int limit) {
+  // One indexed lookup per code: written as one OR, the planner read every variant in id order.
   db::Statement q(db,
-                  "SELECT v.id AS id FROM variants v JOIN products p ON p.id = v.product_id"
-                  " WHERE v.is_active = 1 AND p.is_active = 1 AND (v.sku = ?1 COLLATE NOCASE OR v.barcode = ?1)"
-                  " ORDER BY v.id LIMIT ?2");
+                  "SELECT v.id AS id FROM (SELECT id FROM variants WHERE sku = ?1 COLLATE NOCASE AND sku <> ''"
+                  " UNION SELECT id FROM variants WHERE barcode = ?1 COLLATE NOCASE AND barcode <> '' AND barcode = ?1)"
+                  " AS found JOIN variants v ON v.id = found.id JOIN products p ON p.id = v.product_id"
+                  " WHERE v.is_active = 1 AND p.is_active = 1 ORDER BY v.id LIMIT ?2");
   q.bind(1, code);
   q.bind(2, limit);
   std::vector<std::int64_t> out;

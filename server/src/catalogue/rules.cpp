@@ -37,7 +37,8 @@ std::string plain_upper(std::string_view text, bool keep_dashes) {
   return out;
 }
 
-// "12 500 GNF", "12,5 GNF": the client's formatGnf, for texts the server writes itself.
+}  // namespace
+
 std::string format_gnf(Money m) {
   const bool negative = m.is_negative();
   // The magnitude unsigned, so that the smallest amount has one too.
@@ -56,6 +57,8 @@ std::string format_gnf(Money m) {
   }
   return (negative ? "-" : "") + out + " GNF";
 }
+
+namespace {
 
 bool same_text_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -13,6 +13,9 @@
 
 namespace zelko::catalogue {
 
+// "12 500 GNF", "12,5 GNF": the client's formatGnf, for texts the server writes itself.
+std::string format_gnf(Money m);
+
 struct PriceTierFact {
   Quantity min_quantity;  // in stock units
   Money unit_price;       // per stock unit

@@ -18,6 +18,10 @@ int http_status(ErrorKind kind) {
       return 409;
     case ErrorKind::Throttled:
       return 429;
+    case ErrorKind::TooLarge:
+      return 413;
+    case ErrorKind::Upstream:
+      return 502;
     case ErrorKind::Internal:
       return 500;
   }

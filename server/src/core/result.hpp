@@ -17,6 +17,8 @@ enum class ErrorKind {
   NotFound,         // 404
   Conflict,         // 409
   Throttled,        // 429
+  TooLarge,         // 413: an upload above its cap
+  Upstream,         // 502: a service the server calls out to failed or could not be reached
   Internal,         // 500: our fault; the message stays generic
 };
 
@@ -35,6 +37,8 @@ struct Error {
   static Error not_found(std::string message) { return {ErrorKind::NotFound, std::move(message)}; }
   static Error conflict(std::string message) { return {ErrorKind::Conflict, std::move(message)}; }
   static Error throttled(std::string message) { return {ErrorKind::Throttled, std::move(message)}; }
+  static Error too_large(std::string message) { return {ErrorKind::TooLarge, std::move(message)}; }
+  static Error upstream(std::string message) { return {ErrorKind::Upstream, std::move(message)}; }
   static Error internal(std::string message = "Erreur interne du serveur local.") {
     return {ErrorKind::Internal, std::move(message)};
   }

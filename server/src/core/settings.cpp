@@ -52,6 +52,7 @@ Result<Settings> settings_from_environment() {
   if (const auto web = env("ZELKO_WEB_ROOT"); !web.empty()) s.web_root = web;
   s.config_dir = app_config_dir();
   s.update_manifest = env("ZELKO_UPDATE_MANIFEST");
+  s.whatsapp_api_base = env("ZELKO_WHATSAPP_API_BASE");
   s.test_controls = env("ZELKO_TEST_CONTROLS") == "1";
   for (auto [name, target] : {std::pair{"ZELKO_ACCESS_TOKEN_SECONDS", &s.access_token_seconds},
                               std::pair{"ZELKO_REFRESH_TOKEN_SECONDS", &s.refresh_token_seconds},

@@ -26,6 +26,8 @@ struct Settings {
   // Where newer builds are announced (ZELKO_UPDATE_MANIFEST): a manifest's path or http:// address; none
   // by default, and then no update is ever offered.
   std::string update_manifest;
+  // ZELKO_WHATSAPP_API_BASE: a fake WhatsApp provider on 127.0.0.1, heeded only with the test controls.
+  std::string whatsapp_api_base;
   // --test-controls or ZELKO_TEST_CONTROLS=1: the calls only tests make (holds on the writer and the
   // hashes, the price of one line without a sale).
   bool test_controls = false;

@@ -47,6 +47,13 @@ bool category_name_taken(db::Connection& db, const std::string& name) {
   return q.step();
 }
 
+std::optional<CategoryRow> category_named(db::Connection& db, const std::string& name) {
+  db::Statement q(db, std::string(kColumns) + " WHERE name = ? COLLATE NOCASE");
+  q.bind(1, name);
+  if (!q.step()) return std::nullopt;
+  return read_category(q);
+}
+
 std::int64_t insert_category(db::Connection& db, const std::string& name, const std::optional<std::string>& account) {
   db::Statement(db, "INSERT INTO expense_categories (name, syscohada_account) VALUES (?, ?)")
       .bind_all(name, account)

@@ -27,6 +27,8 @@ std::optional<CategoryRow> load_category(db::Connection& db, std::int64_t id);
 bool category_exists(db::Connection& db, std::int64_t id);
 // Names compare without case.
 bool category_name_taken(db::Connection& db, const std::string& name);
+// The category of that name, whatever its case (a name is used once, whatever its case).
+std::optional<CategoryRow> category_named(db::Connection& db, const std::string& name);
 std::int64_t insert_category(db::Connection& db, const std::string& name, const std::optional<std::string>& account);
 
 enum class Method { Cash, Bank, Emoney, Cheque, Other };  // how an expense was paid

@@ -70,6 +70,11 @@ Result<CategoryRow> add_category(db::Connection& db, const CategoryInput& catego
   return *load_category(db, id);
 }
 
+CategoryRow category_for(db::Connection& db, const std::string& name) {
+  if (auto found = category_named(db, name)) return *found;
+  return *load_category(db, insert_category(db, name, std::nullopt));
+}
+
 int seed_default_categories(db::Connection& db) {
   int added = 0;
   for (const auto& [name, account] : kDefaults) {

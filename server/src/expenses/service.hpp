@@ -25,6 +25,9 @@ Result<CategoryInput> read_category(const nlohmann::json& body);
 // Adds the category; a conflict when the name is taken.
 Result<CategoryRow> add_category(db::Connection& db, const CategoryInput& category);
 
+// The category of that name, added when there is none (what another family books its costs to).
+CategoryRow category_for(db::Connection& db, const std::string& name);
+
 // Adds the default categories that are missing; answers how many were added.
 int seed_default_categories(db::Connection& db);
 

@@ -138,7 +138,7 @@ std::string cut(std::string_view text, std::size_t max) {
 
 Lines lines_of(std::string_view field) {
   static constexpr std::string_view several[] = {
-      "note", "notes", "expense_note", "address", "description", "invoice_footer", "debt_acknowledgment_text"};
+      "note", "notes", "expense_note", "address", "description", "invoice_footer", "debt_acknowledgment_text", "text"};
   for (auto f : several)
     if (f == field) return Lines::several;
   return Lines::one;

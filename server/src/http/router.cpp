@@ -283,7 +283,7 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
     // A slow body must not hold the database: it is read with the connection released (a read
     // route takes a reader again at its first use).
     reader.reset();
-    auto text = read_body();
+    auto text = read_body(route->route.max_upload);
     if (!text) {
       write_error(res, text.error());
       return;

@@ -207,6 +207,9 @@ struct Route {
   Handler handler;
   Access access;
   Mode mode;
+  // The largest multipart upload the route takes, in bytes, answered 413 beyond; 0 keeps the cap
+  // of every body (kMaxJsonBody).
+  std::size_t max_upload = 0;
 };
 
 // Checks a request's token against a route's access; fills the principal or says why not.
@@ -214,7 +217,8 @@ using Guard = std::function<Result<Principal>(const httplib::Request&, const Acc
 
 // Reads the request's body when the router asks for it: only once the route, the method and the
 // token have passed, so a refused caller never makes the server read, let alone parse, its body.
-using BodyReader = std::function<Result<std::string>()>;
+// `max_upload` is the route's cap for a multipart form, 0 for the cap of every body.
+using BodyReader = std::function<Result<std::string>(std::size_t max_upload)>;
 
 class Router {
  public:

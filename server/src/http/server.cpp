@@ -53,6 +53,9 @@ void write_log_line(std::ostream& out, const std::string& line) {
   out.flush();
 }
 
+// What the server takes at all (set_payload_max_length below).
+constexpr std::size_t kMaxDrained = 64u * 1024 * 1024;
+
 // The body of an API call, read only when the router asks for it and never beyond the JSON cap.
 // A body left unread is drained when small, else the connection is closed after the reply, so its
 // bytes are never taken for the next request.
@@ -82,15 +85,28 @@ class BodyIntake {
     }
   }
 
-  Result<std::string> read() {
+  Result<std::string> read(std::size_t max_upload) {
     done_ = true;
     if (malformed_) return Error::bad_input("En-tête Content-Length invalide.");
     if (!chunked_ && length_.value_or(0) == 0) return std::string{};
-    if (length_ && *length_ > kMaxJsonBody) return too_big();
+    // A route that takes files has its own cap for a form; the form's envelope adds a little.
+    cap_ = multipart_ && max_upload > 0 ? max_upload + 16 * 1024 : kMaxJsonBody;
+    upload_cap_ = multipart_ && max_upload > 0 ? max_upload : 0;
+    if (length_ && *length_ > cap_) {
+      // A file too big is read through and dropped, so that the client, still sending, gets the
+      // answer; past what the server takes at all, the connection is closed instead.
+      const auto skip = [](const char*, std::size_t) { return true; };
+      if (upload_cap_ > 0 && *length_ <= kMaxDrained &&
+          content_([](const httplib::MultipartFormData&) { return true; }, skip)) {
+        read_whole_ = true;
+        return too_large();
+      }
+      return too_big();
+    }
     std::string body;
     bool over = false;
     auto append = [&](const char* data, std::size_t size) {
-      if (body.size() + size > kMaxJsonBody) {
+      if (body.size() + size > cap_) {
         over = true;
         return false;
       }
@@ -141,8 +157,13 @@ class BodyIntake {
   }
 
  private:
+  Error too_large() const {
+    return Error::too_large("Fichier trop volumineux (" + std::to_string(upload_cap_ / (1024 * 1024)) +
+                            " Mo au plus).");
+  }
   Error too_big() {
     close_connection_after_reply();
+    if (upload_cap_ > 0) return too_large();
     return Error::bad_input("Le corps de la requête est trop volumineux (2 Mo au plus).");
   }
 
@@ -151,6 +172,8 @@ class BodyIntake {
   bool multipart_ = false;
   std::string boundary_;
   bool malformed_ = false;
+  std::size_t cap_ = kMaxJsonBody;
+  std::size_t upload_cap_ = 0;
   std::optional<std::size_t> length_;
   bool done_ = false;
   bool read_whole_ = false;
@@ -294,7 +317,7 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
   });
   // Uploads keep this cap; JSON bodies have their own, far smaller, checked before reading.
-  server.set_payload_max_length(64u * 1024 * 1024);
+  server.set_payload_max_length(kMaxDrained);
 
   // Before anything is read beyond the head: a page whose DNS name was rebound to 127.0.0.1
   // sends its own name as Host, so only the server's own names and port are answered.
@@ -326,7 +349,7 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
     if (!origin.empty() && !is_allowed_origin(origin, port)) {
       write_error(res, Error::forbidden("Origine non autorisée."));
     } else {
-      router.dispatch(req, res, [&intake] { return intake.read(); });
+      router.dispatch(req, res, [&intake](std::size_t max_upload) { return intake.read(max_upload); });
     }
     intake.finish();
   };

@@ -2,6 +2,7 @@
 
 #include "catalogue/records.hpp"
 #include "catalogue/vehicles/records.hpp"
+#include "catalogue/vehicles/service.hpp"
 #include "http/body.hpp"
 #include "import/rules.hpp"
 
@@ -11,7 +12,7 @@ namespace zelko::imports {
 
 namespace {
 
-bool blank(const http::SheetRow& row) {
+bool blank(const SheetRow& row) {
   return std::all_of(row.cells.begin(), row.cells.end(), [](const std::string& c) { return http::trim(c).empty(); });
 }
 
@@ -32,14 +33,14 @@ Result<std::int64_t> variant_by_code(db::Connection& db, const std::string& code
 
 }  // namespace
 
-Result<FitmentReport> import_fitments(db::Connection& db, const std::vector<http::SheetRow>& rows) {
-  const auto header = std::find_if(rows.begin(), rows.end(), [](const http::SheetRow& r) { return !blank(r); });
+Result<FitmentReport> import_fitments(db::Connection& db, const std::vector<SheetRow>& rows) {
+  const auto header = std::find_if(rows.begin(), rows.end(), [](const SheetRow& r) { return !blank(r); });
   if (header == rows.end()) return field_error("file", "Le fichier est vide.");
   const auto columns = fitment_columns(header->cells);
   if (const auto missing = missing_fitment_columns(columns); !missing.empty())
     return field_error("file", std::string(missing.size() > 1 ? "Colonnes manquantes : " : "Colonne manquante : ") +
                                    joined(missing) + ". Colonnes attendues : " + joined(fitment_column_names()) + ".");
-  std::vector<const http::SheetRow*> data;
+  std::vector<const SheetRow*> data;
   for (auto it = header + 1; it != rows.end(); ++it)
     if (!blank(*it)) data.push_back(&*it);
   if (data.empty()) return field_error("file", "Le fichier ne contient aucune ligne à importer.");
@@ -49,6 +50,7 @@ Result<FitmentReport> import_fitments(db::Connection& db, const std::vector<http
 
   FitmentReport report;
   report.total_rows = data.size();
+  catalogue::vehicles::VehicleIndex register_(db);
   for (const auto* row : data) {
     auto refuse = [&](const std::string& message) { report.errors.push_back({row->number, message}); };
     auto fields = read_fitment_row(row->cells, columns);
@@ -63,16 +65,12 @@ Result<FitmentReport> import_fitments(db::Connection& db, const std::vector<http
     }
     const catalogue::vehicles::VehicleFields vehicle{fields->make, fields->model, fields->year_from, fields->year_to,
                                                      fields->trim};
-    auto vehicle_id = catalogue::vehicles::find_vehicle(db, vehicle);
-    if (vehicle_id) {
-      if (catalogue::vehicles::fitment_exists(db, *variant, *vehicle_id)) {
-        refuse("Cet article est déjà déclaré compatible avec ce véhicule.");
-        continue;
-      }
-    } else {
-      vehicle_id = catalogue::vehicles::insert_vehicle(db, vehicle);
+    const auto vehicle_id = register_.find_or_add(db, vehicle);
+    if (catalogue::vehicles::fitment_exists(db, *variant, vehicle_id)) {
+      refuse("Cet article est déjà déclaré compatible avec ce véhicule.");
+      continue;
     }
-    catalogue::vehicles::insert_fitment(db, *variant, *vehicle_id, std::nullopt);
+    catalogue::vehicles::insert_fitment(db, *variant, vehicle_id, std::nullopt);
     ++report.created;
   }
   return report;

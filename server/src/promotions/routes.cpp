@@ -121,7 +121,7 @@ Result<Reply> apply_code(Request& req) {
   if (!trial) return trial.error();
   return Reply::json({{"discount", trial->discount.to_string()},
                       {"final_amount", trial->final_amount.to_string()},
-                      {"message", trial->refusal ? nlohmann::json(*trial->refusal) : nlohmann::json(nullptr)}});
+                      {"message", nullptr}});
 }
 
 }  // namespace

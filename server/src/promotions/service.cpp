@@ -42,20 +42,16 @@ Status deactivate_code(db::Connection& db, std::int64_t id) {
 Result<CodeTrial> try_code(db::Connection& db, const std::string& code, Money amount, const std::string& now) {
   const auto terms = find_code(db, code_key(code));
   if (!terms) return Error::not_found("Code promo inconnu.").field("code", "Code promo inconnu.");
+  if (!terms->is_active) return Error::invalid("Ce code n'est plus actif.");
+  if (terms->valid_from && now < *terms->valid_from) return Error::invalid("Ce code n'est pas encore valable.");
+  if (terms->valid_until && now > *terms->valid_until) return Error::invalid("Ce code a expiré.");
+  if (terms->max_uses && terms->used_count >= *terms->max_uses)
+    return Error::invalid("Ce code a atteint son nombre d'utilisations.");
+  if (amount < terms->min_amount)
+    return Error::invalid("Montant minimum non atteint : " + catalogue::format_gnf(terms->min_amount) + ".");
   CodeTrial out;
-  if (!terms->is_active)
-    out.refusal = "Ce code n'est plus actif.";
-  else if (terms->valid_from && now < *terms->valid_from)
-    out.refusal = "Ce code n'est pas encore valable.";
-  else if (terms->valid_until && now > *terms->valid_until)
-    out.refusal = "Ce code a expiré.";
-  else if (terms->max_uses && terms->used_count >= *terms->max_uses)
-    out.refusal = "Ce code a atteint son nombre d'utilisations.";
-  else if (amount < terms->min_amount)
-    out.refusal = "Montant minimum non atteint : " + terms->min_amount.to_string() + " GNF.";
-  if (!out.refusal)
-    out.discount = amount.less_floor_zero(
-        catalogue::apply_discount(amount, terms->type == DiscountType::Percentage, terms->value));
+  out.discount =
+      amount.less_floor_zero(catalogue::apply_discount(amount, terms->type == DiscountType::Percentage, terms->value));
   out.final_amount = amount.less_floor_zero(out.discount);
   return out;
 }

@@ -22,10 +22,10 @@ Status deactivate_code(db::Connection& db, std::int64_t id);
 struct CodeTrial {
   Money discount;
   Money final_amount;
-  std::optional<std::string> refusal;  // why the code takes nothing off
 };
 // A code tried on an amount at `now` ("YYYY-MM-DDTHH:MM:SS"). Counts no use: the sale that takes
-// the code does. 404 for an unknown code.
+// the code does. 404 for an unknown code; 422, with its reason, for a code that takes nothing off
+// (inactive, not yet or no longer valid, used up, or an amount under its minimum).
 Result<CodeTrial> try_code(db::Connection& db, const std::string& code, Money amount, const std::string& now);
 
 // Codes are kept and compared in upper case.

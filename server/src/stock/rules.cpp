@@ -63,6 +63,20 @@ std::optional<ChargeKind> charge_kind_of(std::string_view text) {
   return std::nullopt;
 }
 
+std::string_view charge_label(ChargeKind kind) {
+  switch (kind) {
+    case ChargeKind::Transport:
+      return "Transport";
+    case ChargeKind::HandlingSource:
+      return "Manutention (départ)";
+    case ChargeKind::HandlingDestination:
+      return "Manutention (destination)";
+    case ChargeKind::Other:
+      return "Autres frais";
+  }
+  return {};
+}
+
 std::string_view default_category(ChargeKind kind) {
   switch (kind) {
     case ChargeKind::Transport:

@@ -26,6 +26,8 @@ bool is_loss_reason(std::string_view reason);
 enum class ChargeKind { Transport, HandlingSource, HandlingDestination, Other };
 std::optional<ChargeKind> charge_kind_of(std::string_view code);
 std::string_view code(ChargeKind kind);
+// What the charge is, as its expense reads it.
+std::string_view charge_label(ChargeKind kind);
 // The expense category a charge goes to when none is named.
 std::string_view default_category(ChargeKind kind);
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/records.hpp"
 #include "core/clock.hpp"
+#include "expenses/service.hpp"
 #include "http/body.hpp"
 #include "http/body_reader.hpp"
 #include "invoicing/records.hpp"
@@ -52,6 +53,25 @@ Status known_store_and_variant(db::Connection& db, std::int64_t store, std::int6
 }
 
 Result<Quantity> negated(Quantity q) { return Quantity().minus(q); }
+
+// Each charge above 0 is an expense of its category (else the kind's default, by its exact name)
+// paid from its account, so the transfer's cost shows in the expenses and the treasury alike.
+Status book_charges(db::Connection& db, const std::vector<Charge>& charges, const std::string& reference,
+                    std::optional<std::int64_t> user) {
+  for (const auto& c : charges) {
+    if (c.amount.cents() <= 0) continue;
+    expenses::ExpenseInput e;
+    e.category_id =
+        c.category_id ? *c.category_id : expenses::category_for(db, std::string(default_category(c.kind))).id;
+    e.amount = c.amount;
+    e.account_id = c.account_id;
+    e.description = "Transfert " + reference + " : " + std::string(charge_label(c.kind)) +
+                    (c.description ? " — " + *c.description : std::string());
+    e.reference = reference;
+    if (auto added = expenses::add_expense(db, e, user); !added) return added.error();
+  }
+  return ok_status();
+}
 
 }  // namespace
 
@@ -220,6 +240,7 @@ Result<TransferInput> read_transfer(const nlohmann::json& body) {
       BodyReader cin(c);
       charge.category_id = optional_id(c, cin, "category_id", "Catégorie de dépense invalide.");
       charge.account_id = optional_id(c, cin, "account_id", "Compte de trésorerie invalide.");
+      if (charge.kind == ChargeKind::Other) charge.description = inner(cin.text("description", 200));
       if (!cin.ok()) return cin.error();
       if (charge.amount.cents() > 0 && !charge.account_id)
         return refusal("charges", "Choisissez le compte qui paie chaque frais.");
@@ -240,9 +261,14 @@ Status transfer(db::Connection& db, const TransferInput& t, std::optional<std::i
   if (!stores::is_active_store(db, t.source_store_id)) return Error::not_found("Magasin source introuvable.");
   if (!stores::is_active_store(db, t.target_store_id)) return Error::not_found("Magasin destination introuvable.");
   if (!variant_exists(db, t.variant_id)) return Error::not_found("Article introuvable.");
-  for (const auto& c : t.charges)
-    if (c.amount.cents() > 0)
-      return refusal("charges", "Les frais de transfert ne peuvent pas encore être enregistrés : laissez-les à 0.");
+  for (const auto& c : t.charges) {
+    if (c.amount.cents() <= 0) continue;
+    const auto account = treasury::load_account(db, *c.account_id);
+    if (!account) return Error::not_found("Compte de trésorerie introuvable.");
+    // The charges are in francs: a currency account would take them as its own units.
+    if (account->currency_code != "GNF")
+      return refusal("charges", "Le compte de règlement des frais doit être en GNF.");
+  }
   const auto out = negated(t.quantity);
   if (!out) return out.error();
   const auto reference = next_number(db, "TRF");
@@ -260,7 +286,8 @@ Status transfer(db::Connection& db, const TransferInput& t, std::optional<std::i
   m.store_id = t.target_store_id;
   m.kind = MovementKind::TransferIn;
   m.quantity = t.quantity;
-  return move(db, m, details);
+  if (auto s = move(db, m, details); !s) return s;
+  return book_charges(db, t.charges, reference, user);
 }
 
 Status change_threshold(db::Connection& db, std::int64_t level_id, const nlohmann::json& body) {

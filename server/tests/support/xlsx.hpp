@@ -18,6 +18,8 @@ struct ZipPart {
   bool deflate = true;
   // When set, the size the directory announces instead of the real one (a lying archive).
   std::int64_t announced_size = -1;
+  // Flagged as protected by a password (the bytes themselves are left as they are).
+  bool encrypted = false;
 };
 
 inline std::string zip_archive(const std::vector<ZipPart>& parts) {
@@ -45,11 +47,12 @@ inline std::string zip_archive(const std::vector<ZipPart>& parts) {
     const auto size = part.announced_size >= 0 ? static_cast<std::uint32_t>(part.announced_size)
                                                : static_cast<std::uint32_t>(part.bytes.size());
     const std::uint32_t method = part.deflate ? 8 : 0, offset = static_cast<std::uint32_t>(out.size());
-    le(out, 0x04034b50, 4), le(out, 20, 2), le(out, 0, 2), le(out, method, 2), le(out, 0, 4), le(out, crc, 4);
+    const std::uint32_t flags = part.encrypted ? 1 : 0;
+    le(out, 0x04034b50, 4), le(out, 20, 2), le(out, flags, 2), le(out, method, 2), le(out, 0, 4), le(out, crc, 4);
     le(out, static_cast<std::uint32_t>(packed.size()), 4), le(out, size, 4);
     le(out, static_cast<std::uint32_t>(part.name.size()), 2), le(out, 0, 2);
     out += part.name + packed;
-    le(directory, 0x02014b50, 4), le(directory, 20, 2), le(directory, 20, 2), le(directory, 0, 2);
+    le(directory, 0x02014b50, 4), le(directory, 20, 2), le(directory, 20, 2), le(directory, flags, 2);
     le(directory, method, 2), le(directory, 0, 4), le(directory, crc, 4);
     le(directory, static_cast<std::uint32_t>(packed.size()), 4), le(directory, size, 4);
     le(directory, static_cast<std::uint32_t>(part.name.size()), 2), le(directory, 0, 2), le(directory, 0, 2);

@@ -124,8 +124,9 @@ describe('customers list', () => {
         payment_terms_days: 30,
       }),
     ]);
+    // The success shows as soon as the creation answers; the list's reload follows it.
+    await expect.poll(async () => nbsp((await rowTexts(page))[0] ?? '')).toContain('Grossiste \u221210%');
     const [row] = await rowTexts(page);
-    expect(nbsp(row)).toContain('Grossiste \u221210%');
     expect(nbsp(row)).toContain('Contact : Moussa Sow');
     expect(nbsp(row)).toContain('30 j');
     expect(nbsp(row)).toContain('500 000 GNF');

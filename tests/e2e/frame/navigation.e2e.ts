@@ -107,7 +107,9 @@ describe('navigation of the signed-in frame', () => {
     it('hide from a manager the settings it has no permission for', async () => {
       const page = await open('manager', '/');
       expect(await sideMenuLines(page)).toEqual(
-        BACK_OFFICE_MENU.filter((line) => line !== '  Profil entreprise ep' && line !== '  Utilisateurs us'),
+        BACK_OFFICE_MENU.filter(
+          (line) => !['  Profil entreprise ep', '  Utilisateurs us', '  Import de données im', '  WhatsApp wa'].includes(line),
+        ),
       );
     });
 

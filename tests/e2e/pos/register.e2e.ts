@@ -50,6 +50,9 @@ describe('cash register', () => {
     await page.getByRole('button', { name: 'Annuler la vente' }).click();
     await expect.poll(() => lines(page).count()).toBe(0);
     await expect.poll(() => page.getByText('Panier vide').isVisible()).toBe(true);
+    // The register hands the focus back to its search a moment later, scrolling to it: a click
+    // elsewhere in between could land where the page has just moved from.
+    await expect.poll(() => search(page).evaluate((el) => el === document.activeElement)).toBe(true);
   }
 
   it('opens a session, sells by search, by packaging and by weight, resumes after a reload, then closes', async () => {

@@ -98,11 +98,13 @@ export function DataTable<T>({
   const [sort, setSort] = useState<{ key: string; descending: boolean } | null>(null);
   const [page, setPage] = useState(1);
 
+  // Each row's text lower-cased once per list, not at every keystroke.
+  const haystacks = useMemo(() => (searchAccessor ? rows.map((row) => searchAccessor(row).toLowerCase()) : null), [rows, searchAccessor]);
   const found = useMemo(() => {
     const q = query.trim().toLowerCase();
-    if (!q || !searchAccessor) return rows;
-    return rows.filter((row) => searchAccessor(row).toLowerCase().includes(q));
-  }, [rows, query, searchAccessor]);
+    if (!q || !haystacks) return rows;
+    return rows.filter((_, i) => haystacks[i].includes(q));
+  }, [rows, query, haystacks]);
 
   const sorted = useMemo(() => {
     const column = sort && columns.find((c) => c.key === sort.key);

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { filterOptions, fold } from './SearchSelect';
+import { SEARCH_SELECT_DRAWN, filterOptions, fold, moreMatchesText, optionMatcher } from './SearchSelect';
 import { SearchSelect, type SearchSelectOption } from './index';
 
 afterEach(cleanup);
@@ -83,5 +83,46 @@ describe('SearchSelect', () => {
     fireEvent.click(clear);
     expect(screen.getByTestId('value').textContent).toBe('');
     expect(screen.queryByRole('button', { name: 'Effacer' })).toBeNull();
+  });
+});
+
+describe('SearchSelect on a long list', () => {
+  const many: SearchSelectOption[] = Array.from({ length: 250 }, (_, i) => ({
+    value: String(i),
+    label: `Article ${i}`,
+    hint: i % 2 === 0 ? 'pair' : 'impair',
+  }));
+
+  it('draws at most its cap, says how many more match, and still finds any option', () => {
+    const match = optionMatcher(many);
+    expect(match('')).toMatchObject({ more: 250 - SEARCH_SELECT_DRAWN });
+    expect(match('').drawn).toHaveLength(SEARCH_SELECT_DRAWN);
+    expect(match('IMPAIR').drawn.length + match('IMPAIR').more).toBe(125);
+    expect(match('article 249')).toEqual({ drawn: [many[249]], more: 0 });
+    expect(match('zzz')).toEqual({ drawn: [], more: 0 });
+    expect(moreMatchesText(1)).toBe('1 autre résultat : précisez la recherche.');
+  });
+
+  it('shows the line under the drawn options, which cannot be chosen', () => {
+    function LongOwner() {
+      const [value, setValue] = useState('');
+      return (
+        <>
+          <SearchSelect id="l" value={value} onChange={setValue} options={many} />
+          <output data-testid="value">{value}</output>
+        </>
+      );
+    }
+    render(<LongOwner />);
+    const input = screen.getByRole('combobox') as HTMLInputElement;
+    act(() => input.focus());
+    const options = screen.getAllByRole('option');
+    expect(options).toHaveLength(SEARCH_SELECT_DRAWN + 1);
+    expect(options.at(-1)!.textContent).toBe('150 autres résultats : précisez la recherche.');
+    fireEvent.click(options.at(-1)!);
+    expect(screen.getByTestId('value').textContent).toBe('');
+    fireEvent.change(input, { target: { value: '24' } });
+    // 24, 124, 224 and 240–249
+    expect(screen.getAllByRole('option')).toHaveLength(13);
   });
 });

@@ -31,6 +31,36 @@ export function filterOptions(options: SearchSelectOption[], query: string): Sea
   return options.filter((o) => fold(o.label).includes(q) || (o.hint !== undefined && fold(o.hint).includes(q)));
 }
 
+// The most entries a list draws: tens of thousands of options stay searchable, and a keystroke
+// draws no more than these.
+export const SEARCH_SELECT_DRAWN = 100;
+
+export interface Matches {
+  drawn: SearchSelectOption[];
+  // How many more match than are drawn.
+  more: number;
+}
+
+// Each option's label and hint folded once per list of options, not at each keystroke.
+export function optionMatcher(options: SearchSelectOption[], cap = SEARCH_SELECT_DRAWN): (query: string) => Matches {
+  const folded = options.map((o) => fold(o.label) + (o.hint !== undefined ? '\u0000' + fold(o.hint) : ''));
+  return (query) => {
+    const q = fold(query);
+    const drawn: SearchSelectOption[] = [];
+    let count = 0;
+    for (let i = 0; i < options.length; i++) {
+      if (q !== '' && !folded[i].includes(q)) continue;
+      if (count < cap) drawn.push(options[i]);
+      count++;
+    }
+    return { drawn, more: count - drawn.length };
+  };
+}
+
+export function moreMatchesText(more: number): string {
+  return more === 1 ? '1 autre résultat : précisez la recherche.' : `${more} autres résultats : précisez la recherche.`;
+}
+
 export function SearchSelect({
   value,
   onChange,
@@ -54,7 +84,8 @@ export function SearchSelect({
   const listRef = useRef<HTMLUListElement>(null);
 
   const chosen = options.find((o) => o.value === value);
-  const shown = useMemo(() => filterOptions(options, query), [options, query]);
+  const matcher = useMemo(() => optionMatcher(options), [options]);
+  const { drawn: shown, more } = useMemo(() => matcher(query), [matcher, query]);
 
   function openList() {
     if (open || disabled) return;
@@ -185,6 +216,11 @@ export function SearchSelect({
                 </li>
               );
             })
+          )}
+          {more > 0 && (
+            <li role="option" aria-disabled="true" aria-selected={false} className="list-group-item text-muted small fst-italic">
+              {moreMatchesText(more)}
+            </li>
           )}
         </ul>
       )}

@@ -27,3 +27,4 @@ export { OutAmount, type OutAmountProps } from './OutAmount';
 export { DataTable, ListLoading, type DataTableColumn, type DataTableProps } from './DataTable';
 export { SearchSelect, type SearchSelectOption, type SearchSelectProps } from './SearchSelect';
 export { AmountInput, type AmountInputProps } from './AmountInput';
+export { Tabs, type TabsProps } from './Tabs';

@@ -1,5 +1,7 @@
 #include "catalogue/vehicles/body.hpp"
 
+#include "http/body.hpp"
+
 namespace zelko::catalogue::vehicles {
 
 std::optional<VehicleFields> read_vehicle(BodyReader& in) {
@@ -21,6 +23,10 @@ std::optional<VehicleFields> read_vehicle(BodyReader& in) {
   v.year_from = from.value_or(std::nullopt);
   v.year_to = to.value_or(std::nullopt);
   v.trim = trim.value_or(std::nullopt);
+  if (v.trim) {
+    v.trim = http::trim(*v.trim);
+    if (v.trim->empty()) v.trim.reset();
+  }
   return v;
 }
 

@@ -23,14 +23,14 @@ std::int64_t insert_vehicle(db::Connection& db, const VehicleFields& v) {
   return db.last_insert_id();
 }
 
-std::optional<std::int64_t> find_vehicle(db::Connection& db, const VehicleFields& v) {
-  db::Statement q(db,
-                  "SELECT id FROM vehicles WHERE is_active = 1 AND make = ? COLLATE NOCASE AND model = ? COLLATE NOCASE"
-                  " AND year_from IS ? AND year_to IS ? AND COALESCE(trim, '') = COALESCE(?, '') COLLATE NOCASE"
-                  " ORDER BY id LIMIT 1");
-  q.bind_all(v.make, v.model, v.year_from, v.year_to, v.trim);
-  if (!q.step()) return std::nullopt;
-  return q.get_int("id");
+std::vector<VehicleRow> active_vehicles(db::Connection& db) {
+  db::Statement q(db, "SELECT id, make, model, year_from, year_to, trim FROM vehicles WHERE is_active = 1 ORDER BY id");
+  std::vector<VehicleRow> out;
+  while (q.step())
+    out.push_back({q.get_int("id"),
+                   {q.get_text("make"), q.get_text("model"), q.get_optional_int("year_from"),
+                    q.get_optional_int("year_to"), q.get_optional_text("trim")}});
+  return out;
 }
 
 std::string vehicle_label(const std::string& make, const std::string& model, std::optional<std::int64_t> from,

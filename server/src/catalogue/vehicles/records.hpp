@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zelko::catalogue::vehicles {
 
@@ -18,8 +19,12 @@ struct VehicleFields {
   std::optional<std::string> trim;
 };
 std::int64_t insert_vehicle(db::Connection& db, const VehicleFields& v);
-// The active vehicle of that make, model, years and trim (case aside), when there is one.
-std::optional<std::int64_t> find_vehicle(db::Connection& db, const VehicleFields& v);
+struct VehicleRow {
+  std::int64_t id = 0;
+  VehicleFields fields;
+};
+// The active vehicles, oldest first.
+std::vector<VehicleRow> active_vehicles(db::Connection& db);
 bool vehicle_exists(db::Connection& db, std::int64_t vehicle_id);
 bool active_vehicle_exists(db::Connection& db, std::int64_t vehicle_id);
 // The vehicle and its fitments: a vehicle is only a label for them.

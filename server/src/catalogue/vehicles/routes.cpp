@@ -16,9 +16,11 @@ Result<Reply> create(Request& req) {
   BodyReader in(req.body);
   auto v = read_vehicle(in);
   if (!v) return in.error();
-  const auto id = insert_vehicle(req.db(), *v);
+  const auto id = create_vehicle(req.db(), *v);
+  if (!id) return id.error();
   return Reply::json(
-      {{"id", id_text(id)}, {"label", vehicle_label(v->make, v->model, v->year_from, v->year_to, v->trim)}}, 201);
+      {{"id", id_text(id.value())}, {"label", vehicle_label(v->make, v->model, v->year_from, v->year_to, v->trim)}},
+      201);
 }
 
 Result<Reply> remove(Request& req) {
