@@ -26,6 +26,9 @@ function passes(s: Shipment, filter: Filter): boolean {
   return s.kind === filter;
 }
 
+// One function for the table's search: its rows are lower-cased once per load, not once per render.
+const searchOf = (s: Shipment) => [s.reference, s.customer_name, s.source_reference, s.invoice_number].filter(Boolean).join(' ');
+
 const STEP_DONE: Record<CourierStep, string> = {
   dispatch: 'Livraison expédiée.',
   delivered: 'Livraison livrée.',
@@ -220,7 +223,7 @@ export function DeliveryListPage() {
         rowKey={(s) => s.kind + ':' + s.id}
         loading={!loaded}
         columns={columns}
-        searchAccessor={(s) => [s.reference, s.customer_name, s.source_reference, s.invoice_number].filter(Boolean).join(' ')}
+        searchAccessor={searchOf}
         searchPlaceholder="Rechercher un BL, un client, une commande…"
         emptyText="Aucun bon de livraison."
         filters={

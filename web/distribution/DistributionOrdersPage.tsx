@@ -33,6 +33,9 @@ interface Row {
 
 const Dash = () => <span className="text-muted">—</span>;
 
+// One function for the table's search: its rows are lower-cased once per load, not once per render.
+const searchOf = (r: Row) => r.search;
+
 export function DistributionOrdersPage() {
   const navigate = useNavigate();
   const [rows, setRows] = useState<Row[]>([]);
@@ -187,7 +190,7 @@ export function DistributionOrdersPage() {
         rowKey={(r) => r.order.id}
         loading={!loaded}
         columns={columns}
-        searchAccessor={(r) => r.search}
+        searchAccessor={searchOf}
         searchPlaceholder="Rechercher une commande..."
         emptyText="Aucune commande."
         onRowClick={(r) => toDetail(r.order)}
