@@ -2,6 +2,7 @@
 
 #include "core/json.hpp"
 #include "http/body.hpp"
+#include "http/json_text.hpp"
 
 namespace zelko::customers {
 
@@ -76,27 +77,9 @@ nlohmann::json customer_json(const CustomerRow& c) {
 
 namespace {
 
-// A text as nlohmann-json writes it: valid UTF-8 without a character to escape as it is, anything
-// else (quotes, controls, invalid bytes) through it.
-void append_string(std::string& out, std::string_view text) {
-  bool plain = true, wide = false;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    wide = wide || c >= 0x80;
-    plain = plain && c >= 0x20 && c != '"' && c != '\\';
-  }
-  if (!plain || (wide && !http::is_utf8(text))) {
-    out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return;
-  }
-  out += '"';
-  out += text;
-  out += '"';
-}
-
 void append_text_or_null(std::string& out, const std::optional<std::string>& text) {
   if (text)
-    append_string(out, *text);
+    http::append_json_string(out, *text);
   else
     out += "null";
 }
@@ -107,17 +90,17 @@ void append_customer(std::string& out, const CustomerRow& c) {
   out += R"(","code":)";
   append_text_or_null(out, c.code);
   out += R"(,"full_name":)";
-  append_string(out, c.full_name);
+  http::append_json_string(out, c.full_name);
   out += R"(,"contact_name":)";
   append_text_or_null(out, c.contact_name);
   out += R"(,"phone":)";
-  append_string(out, c.phone);
+  http::append_json_string(out, c.phone);
   out += R"(,"email":)";
   append_text_or_null(out, c.email);
   out += R"(,"address":)";
   append_text_or_null(out, c.address);
   out += R"(,"customer_type":)";
-  append_string(out, c.customer_type);
+  http::append_json_string(out, c.customer_type);
   out += R"(,"discount_rate":")";
   out += rate_text(c.discount_rate);
   out += R"(","credit_limit":")";
