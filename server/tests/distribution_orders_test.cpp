@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 namespace zelko::test {
 namespace {
@@ -593,6 +594,58 @@ TEST(DistributionOrders, DocumentsAndTheList) {
   const auto customers = s.get("/api/v1/distribution/customers").body;
   ASSERT_EQ(customers.size(), 1u);
   EXPECT_EQ(customers[0], (json{{"id", c}, {"name", "Boutique Kaba"}, {"customer_type", "b2b"}}));
+}
+
+// The list is written as text from the rows, the detail as a document: each row must carry the
+// detail's own values, through every state and a name full of characters to escape.
+TEST(DistributionOrders, ListRowsAreTheDetailsOwnFigures) {
+  Depot s;
+  const std::string name = "Boutique \"Le Roi\" \\ Kaba — Kindia";
+  const auto c = s.customer(name, "+224620100002");
+  const auto line = [&](int quantity) {
+    return json{{{"variant_id", s.water}, {"quantity", quantity}, {"unit_price", "1000"}},
+                {{"variant_id", s.soap}, {"quantity", 4}, {"unit_price", "2500"}}};
+  };
+  const auto quote = s.create(s.order_body(c, line(5)))["id"].get<std::string>();
+  const auto partial =
+      s.create(s.order_body(c, line(300), {{"discount", {{"type", "amount"}, {"value", "500"}}}}))["id"]
+          .get<std::string>();
+  ASSERT_EQ(s.post(kOrders + "/" + partial + "/confirm", json::object()).status, 200);
+  const auto o = s.order(partial);
+  ASSERT_EQ(s.deliver(partial, {{{"item_id", s.item(o, 0)}, {"qty", 20}}}).status, 201);
+  ASSERT_EQ(s.post(kOrders + "/" + partial + "/payments",
+                   {{"amount", "7000"}, {"account_id", s.accounts["cash"]}, {"idempotency_key", "list-1"}})
+                .status,
+            201);
+  const auto cancelled = s.create(s.order_body(c, line(2)))["id"].get<std::string>();
+  ASSERT_EQ(s.post(kOrders + "/" + cancelled + "/cancel", json::object()).status, 200);
+
+  const auto list = s.get(kOrders).body;
+  ASSERT_EQ(list.size(), 3u);
+  std::map<std::string, json> rows;
+  for (const auto& row : list) {
+    const auto id = row["id"].get<std::string>();
+    rows[id] = row;
+    auto detail = s.order(id);
+    detail.erase("items");
+    detail.erase("deliveries");
+    EXPECT_EQ(row, detail) << "liste : " << row.dump() << "\nfiche : " << detail.dump();
+  }
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows.count(quote) + rows.count(cancelled), 2u);
+  EXPECT_EQ(rows[partial]["customer_name"], name);
+  EXPECT_EQ(rows[partial]["tracking"]["paid"], "7000.00");
+  EXPECT_NE(rows[partial]["tracking"]["delivered_pct"], 0);
+  EXPECT_EQ(rows[cancelled]["status"], "cancelled");
+
+  // The order's note in the list of every note, with the same name.
+  const auto notes = s.get("/api/v1/stock/shipments").body;
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0]["kind"], "order");
+  EXPECT_EQ(notes[0]["customer_name"], name);
+  EXPECT_EQ(notes[0]["source_id"], partial);
+  EXPECT_EQ(notes[0]["source_reference"], o["reference"]);
+  EXPECT_EQ(notes[0]["total_amount"], s.order(partial)["deliveries"][0]["total_amount"]);
 }
 
 }  // namespace

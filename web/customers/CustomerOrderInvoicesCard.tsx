@@ -7,7 +7,7 @@ import { Alert, Card, RowActionItem, RowActions } from '../core/components';
 import { openDocumentBlob } from '../core/documents';
 import { formatGnf } from '../core/format';
 import { fetchCustomerOrderInvoices, fetchOrderInvoicePdf } from './api';
-import { ORDER_INVOICE_PAYMENT_BADGES, ORDER_INVOICE_PAYMENT_LABELS, type OrderInvoice, type OrderInvoicePaymentStatus } from './records';
+import { invoiceStatusLook, type OrderInvoice } from '../distribution';
 
 export const DOCUMENT_UNAVAILABLE = "Impossible d'ouvrir le document.";
 const MINUS = '\u2212';
@@ -22,12 +22,8 @@ function dayOf(iso: string): string {
 }
 
 function StatusOf({ status }: { status: string }) {
-  const known = status in ORDER_INVOICE_PAYMENT_LABELS ? (status as OrderInvoicePaymentStatus) : null;
-  return (
-    <span className={known ? ORDER_INVOICE_PAYMENT_BADGES[known] : 'badge bg-secondary-subtle text-secondary'}>
-      {known ? ORDER_INVOICE_PAYMENT_LABELS[known] : status}
-    </span>
-  );
+  const look = invoiceStatusLook(status);
+  return <span className={look.className}>{look.label}</span>;
 }
 
 function OrderCell({ invoice }: { invoice: OrderInvoice }) {

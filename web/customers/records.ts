@@ -118,21 +118,8 @@ export interface LoyaltySettings {
   point_value_gnf: string;
 }
 
-export type OrderInvoicePaymentStatus = 'unpaid' | 'partially_paid' | 'paid' | 'credit_note';
-
-// An invoice or a credit note of a customer order.
-export interface OrderInvoice {
-  id: string;
-  number: string;
-  kind: string;
-  order_id: string | null;
-  order_reference: string | null;
-  issued_at: string;
-  due_date: string | null;
-  total_amount: string;
-  outstanding: string;
-  payment_status: OrderInvoicePaymentStatus | (string & {});
-}
+// Invoices of customer orders are the distribution area's records.
+export type { OrderInvoice } from '../distribution';
 
 export interface TreasuryAccount {
   id: string;
@@ -144,20 +131,6 @@ export interface Employee {
   name: string;
   is_active: boolean;
 }
-
-export const ORDER_INVOICE_PAYMENT_LABELS: Record<OrderInvoicePaymentStatus, string> = {
-  unpaid: 'À régler',
-  partially_paid: 'Partiellement réglée',
-  paid: 'Réglée',
-  credit_note: 'Avoir',
-};
-
-export const ORDER_INVOICE_PAYMENT_BADGES: Record<OrderInvoicePaymentStatus, string> = {
-  unpaid: 'badge bg-danger-subtle text-danger',
-  partially_paid: 'badge bg-warning-subtle text-warning',
-  paid: 'badge bg-success-subtle text-success',
-  credit_note: 'badge bg-info-subtle text-info',
-};
 
 // Each place names the segment in its own words.
 export const SEGMENT_FILTER_LABELS = { all: 'Tous les segments', retail: 'Boutique', b2b: 'Grossistes' } as const;

@@ -1,9 +1,11 @@
 #include "delivery/records.hpp"
 
-#include "core/json.hpp"
+#include "http/json_text.hpp"
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace zelko::delivery {
@@ -148,90 +150,85 @@ std::map<std::int64_t, Quantity> held_by_open(db::Connection& db, std::int64_t s
   return out;
 }
 
+// Written as text from the rows: every note of both kinds is too long a list to be built as documents.
 std::string shipments_json_text(db::Connection& db) {
   struct Row {
     std::string created_at;
     std::int64_t id;
     bool home;
-    nlohmann::json json;
+    std::string text;
   };
   std::vector<Row> rows;
   {
     db::Statement q(db,
                     "SELECT n.id, n.number, n.created_at, n.sales_order_id, n.total_amount, n.invoice_id,"
-                    " n.legacy_accounted, o.reference AS order_reference, c.full_name AS customer_name,"
-                    " e.name AS courier_name, i.number AS invoice_number FROM delivery_notes n"
+                    " n.legacy_accounted, o.reference, c.full_name, e.name, i.number FROM delivery_notes n"
                     " JOIN sales_orders o ON o.id = n.sales_order_id JOIN customers c ON c.id = o.customer_id"
                     " LEFT JOIN employees e ON e.id = n.employee_id"
                     " LEFT JOIN sales_order_invoices i ON i.id = n.invoice_id");
     while (q.step()) {
-      const auto id = q.get_int("id");
-      const auto created = q.get_text("created_at");
-      const bool legacy = q.get_bool("legacy_accounted");
-      const bool invoiced = !q.is_null("invoice_id");
-      rows.push_back(
-          {created,
-           id,
-           false,
-           {{"id", std::to_string(id)},
-            {"kind", "order"},
-            {"reference", q.get_text("number")},
-            {"date", created.substr(0, 10)},
-            {"created_at", created},
-            {"customer_name", q.get_optional_text("customer_name") ? nlohmann::json(q.get_text("customer_name"))
-                                                                   : nlohmann::json(nullptr)},
-            {"source_id", std::to_string(q.get_int("sales_order_id"))},
-            {"source_reference", text_or_null(q.get_optional_text("order_reference"))},
-            {"courier_name", text_or_null(q.get_optional_text("courier_name"))},
-            {"total_amount", money_json(q.get_money("total_amount"))},
-            {"status", "delivered"},
-            {"billing", legacy     ? "legacy"
-                        : invoiced ? "invoiced"
-                                   : "to_invoice"},
-            {"invoice_number", text_or_null(q.get_optional_text("invoice_number"))},
-            {"pdf_url", "/api/v1/distribution/deliveries/" + std::to_string(id) + "/note.pdf"}}});
+      Row row{q.get_text(2), q.get_int(0), false, {}};
+      const bool legacy = q.get_int(6) != 0;
+      const bool invoiced = !q.is_null(5);
+      http::JsonRecord r(row.text);
+      r.id("id", row.id)
+          .text("kind", "order")
+          .text("reference", q.get_text(1))
+          .text("date", std::string_view(row.created_at).substr(0, 10))
+          .text("created_at", row.created_at)
+          .text_or_null("customer_name", q.get_optional_text(8))
+          .id("source_id", q.get_int(3))
+          .text_or_null("source_reference", q.get_optional_text(7))
+          .text_or_null("courier_name", q.get_optional_text(9))
+          .money("total_amount", q.get_money(4))
+          .text("status", "delivered")
+          .text("billing", legacy     ? "legacy"
+                           : invoiced ? "invoiced"
+                                      : "to_invoice")
+          .text_or_null("invoice_number", q.get_optional_text(10))
+          .text("pdf_url", "/api/v1/distribution/deliveries/" + std::to_string(row.id) + "/note.pdf");
+      r.end();
+      rows.push_back(std::move(row));
     }
   }
-  std::map<std::int64_t, MoneyTotal> values;
+  std::unordered_map<std::int64_t, MoneyTotal> values;
   {
     // What each home delivery carries, at the line's price.
     db::Statement q(db,
                     "SELECT l.delivery_id, l.quantity, i.unit_price FROM home_delivery_lines l"
                     " JOIN sale_items i ON i.id = l.sale_item_id");
     while (q.step()) {
-      const WideInt cents =
-          static_cast<WideInt>(q.get_money("unit_price").cents()) * q.get_quantity("quantity").milli() / 1000;
-      values[q.get_int("delivery_id")].add(MoneyTotal::from_wide(cents));
+      const WideInt cents = static_cast<WideInt>(q.get_money(2).cents()) * q.get_quantity(1).milli() / 1000;
+      values[q.get_int(0)].add(MoneyTotal::from_wide(cents));
     }
   }
   {
     db::Statement q(db,
                     "SELECT d.id, d.sale_id, d.status, d.recipient_name, d.created_at, d.delivery_fee,"
-                    " COALESCE(s.invoice_number, s.receipt_number) AS sale_number, s.invoice_number,"
-                    " e.name AS courier_name FROM home_deliveries d JOIN sales s ON s.id = d.sale_id"
+                    " COALESCE(s.invoice_number, s.receipt_number), s.invoice_number, e.name"
+                    " FROM home_deliveries d JOIN sales s ON s.id = d.sale_id"
                     " LEFT JOIN employees e ON e.id = d.employee_id");
     while (q.step()) {
-      const auto id = q.get_int("id");
-      const auto created = q.get_text("created_at");
-      MoneyTotal total = values[id];
-      total.add(q.get_money("delivery_fee"));
-      rows.push_back({created,
-                      id,
-                      true,
-                      {{"id", std::to_string(id)},
-                       {"kind", "home"},
-                       {"reference", nullptr},
-                       {"date", created.substr(0, 10)},
-                       {"created_at", created},
-                       {"customer_name", q.get_text("recipient_name")},
-                       {"source_id", std::to_string(q.get_int("sale_id"))},
-                       {"source_reference", text_or_null(q.get_optional_text("sale_number"))},
-                       {"courier_name", text_or_null(q.get_optional_text("courier_name"))},
-                       {"total_amount", total.to_string()},
-                       {"status", q.get_text("status")},
-                       {"billing", nullptr},
-                       {"invoice_number", text_or_null(q.get_optional_text("invoice_number"))},
-                       {"pdf_url", "/api/v1/delivery/deliveries/" + std::to_string(id) + "/note.pdf"}}});
+      Row row{q.get_text(4), q.get_int(0), true, {}};
+      MoneyTotal total = values[row.id];
+      total.add(q.get_money(5));
+      http::JsonRecord r(row.text);
+      r.id("id", row.id)
+          .text("kind", "home")
+          .null("reference")
+          .text("date", std::string_view(row.created_at).substr(0, 10))
+          .text("created_at", row.created_at)
+          .text("customer_name", q.get_text(3))
+          .id("source_id", q.get_int(1))
+          .text_or_null("source_reference", q.get_optional_text(6))
+          .text_or_null("courier_name", q.get_optional_text(8))
+          .text("total_amount", total.to_string())
+          .text("status", q.get_text(2))
+          .null("billing")
+          .text_or_null("invoice_number", q.get_optional_text(7))
+          .text("pdf_url", "/api/v1/delivery/deliveries/" + std::to_string(row.id) + "/note.pdf");
+      r.end();
+      rows.push_back(std::move(row));
     }
   }
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
@@ -239,12 +236,17 @@ std::string shipments_json_text(db::Connection& db) {
     if (a.home != b.home) return a.home;
     return a.id > b.id;
   });
-  std::string out = "[";
+  std::size_t size = 2;
+  for (const auto& row : rows) size += row.text.size() + 1;
+  std::string out;
+  out.reserve(size);
+  out += '[';
   for (std::size_t k = 0; k < rows.size(); ++k) {
     if (k) out += ',';
-    out += rows[k].json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += rows[k].text;
   }
-  return out + "]";
+  out += ']';
+  return out;
 }
 
 }  // namespace zelko::delivery

@@ -198,14 +198,14 @@ std::vector<ItemRow> items_of(db::Connection& db, std::int64_t order_id) {
   return out;
 }
 
-std::vector<ListedItem> all_items_with_levels(db::Connection& db) {
-  db::Statement q(db, std::string("SELECT ") + kItemColumns +
-                          ", COALESCE(l.quantity, 0) AS level FROM sales_order_items i"
-                          " JOIN sales_orders o ON o.id = i.order_id"
-                          " LEFT JOIN stock_levels l ON l.store_id = o.store_id AND l.variant_id = i.variant_id"
-                          " ORDER BY i.order_id, i.position, i.id");
-  std::vector<ListedItem> out;
-  while (q.step()) out.push_back({read_item(q), q.get_quantity("level")});
+std::vector<ItemFigures> all_item_figures(db::Connection& db) {
+  db::Statement q(db,
+                  "SELECT i.order_id, i.quantity, i.delivered_qty, i.line_total, COALESCE(l.quantity, 0)"
+                  " FROM sales_order_items i JOIN sales_orders o ON o.id = i.order_id"
+                  " LEFT JOIN stock_levels l ON l.store_id = o.store_id AND l.variant_id = i.variant_id");
+  std::vector<ItemFigures> out;
+  while (q.step())
+    out.push_back({q.get_int(0), q.get_quantity(1), q.get_quantity(2), q.get_money(3), q.get_quantity(4)});
   return out;
 }
 

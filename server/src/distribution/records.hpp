@@ -137,11 +137,14 @@ void set_totals(db::Connection& db, const OrderRow& o);
 std::int64_t insert_item(db::Connection& db, const ItemRow& item);
 std::vector<ItemRow> items_of(db::Connection& db, std::int64_t order_id);
 // Every line of every order with the level of its variant in its order's store.
-struct ListedItem {
-  ItemRow item;
+// What the list needs of every line: its figures and the stock on hand in its order's store.
+struct ItemFigures {
+  std::int64_t order_id = 0;
+  Quantity quantity, delivered;
+  Money line_total;
   Quantity level;
 };
-std::vector<ListedItem> all_items_with_levels(db::Connection& db);
+std::vector<ItemFigures> all_item_figures(db::Connection& db);
 void add_delivered(db::Connection& db, std::int64_t item_id, Quantity quantity);
 void set_item_amounts(db::Connection& db, const ItemRow& item);
 

@@ -8,6 +8,7 @@
 #include "customers/records.hpp"
 #include "customers/service.hpp"
 #include "http/body.hpp"
+#include "http/json_text.hpp"
 #include "invoicing/records.hpp"
 #include "payroll/service.hpp"
 #include "pos/items/records.hpp"
@@ -21,6 +22,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace zelko::distribution {
 
@@ -1162,51 +1165,56 @@ struct Progress {
   bool remains = false;
 };
 
-Progress progress_of(const std::vector<ItemRow>& items) {
+// An order's lines summed one by one, for the detail and for the whole list in one pass.
+struct ProgressSum {
   QuantityTotal ordered, delivered;
   MoneyTotal left;
-  Progress p;
-  for (const auto& i : items) {
-    ordered.add(i.quantity);
-    delivered.add(i.delivered);
-    left.add(cumulative_share(i.line_total, i.delivered, i.quantity, i.quantity));
-    if (!i.remaining().is_zero()) p.remains = true;
+  bool remains = false;
+
+  void add(Quantity quantity, Quantity delivered_qty, Money line_total) {
+    ordered.add(quantity);
+    delivered.add(delivered_qty);
+    left.add(cumulative_share(line_total, delivered_qty, quantity, quantity));
+    if (!quantity.less_floor_zero(delivered_qty).is_zero()) remains = true;
   }
-  p.ordered = or_zero(ordered.quantity());
-  p.delivered = or_zero(delivered.quantity());
-  p.left_to_deliver = or_zero(left.money());
-  return p;
-}
+  Progress progress() const {
+    return {or_zero(ordered.quantity()), or_zero(delivered.quantity()), or_zero(left.money()), remains};
+  }
+};
 
-nlohmann::json header_json(const OrderRow& o, const OrderMoney& m) {
+// The header's fields, the same in the detail and in each row of the list.
+void write_header(http::JsonRecord& r, const OrderRow& o, const OrderMoney& m) {
   const auto with_vat = o.total_amount.plus(o.vat_amount);
-  return {{"id", std::to_string(o.id)},
-          {"reference", text_or_null(o.reference)},
-          {"status", code(o.status)},
-          {"customer_id", std::to_string(o.customer_id)},
-          {"store_id", std::to_string(o.store_id)},
-          {"subtotal", money_json(o.subtotal)},
-          {"total_amount", money_json(o.total_amount)},
-          {"discount_amount", money_json(o.discount_amount)},
-          {"vat_amount", money_json(o.vat_amount)},
-          {"total_with_vat", money_json(with_vat ? with_vat.value() : o.total_amount)},
-          {"on_credit", o.on_credit},
-          {"due_date", text_or_null(o.due_date)},
-          {"created_at", o.created_at},
-          {"invoice_number", text_or_null(o.legacy_invoice_number)},
-          {"has_legacy_invoice", o.legacy_invoice_number.has_value()},
-          {"refund_due", money_json(m.f.refund_due)}};
+  r.id("id", o.id)
+      .text_or_null("reference", o.reference)
+      .text("status", code(o.status))
+      .id("customer_id", o.customer_id)
+      .id("store_id", o.store_id)
+      .money("subtotal", o.subtotal)
+      .money("total_amount", o.total_amount)
+      .money("discount_amount", o.discount_amount)
+      .money("vat_amount", o.vat_amount)
+      .money("total_with_vat", with_vat ? with_vat.value() : o.total_amount)
+      .boolean("on_credit", o.on_credit)
+      .text_or_null("due_date", o.due_date)
+      .text("created_at", o.created_at)
+      .text_or_null("invoice_number", o.legacy_invoice_number)
+      .boolean("has_legacy_invoice", o.legacy_invoice_number.has_value())
+      .money("refund_due", m.f.refund_due);
 }
 
-nlohmann::json tracking_json(const OrderRow& o, const OrderMoney& m, const Progress& p, const std::string& now) {
-  return {{"paid", money_json(m.paid)},
-          {"to_pay", money_json(m.f.to_pay)},
-          {"pay_state", code(m.f.pay_state)},
-          {"delivered_pct", delivered_pct(p.delivered, p.ordered)},
-          {"left_to_deliver", money_json(o.status == OrderStatus::Cancelled ? Money() : p.left_to_deliver)},
-          {"prepaid_pending",
-           o.status != OrderStatus::Cancelled && m.f.pay_state == PayState::Paid && m.value.cents() > 0 && p.remains},
-          {"age_days", days_between(o.created_at, today_of(now))}};
+void write_tracking(http::JsonRecord& r, const OrderRow& o, const OrderMoney& m, const Progress& p,
+                    const std::string& today) {
+  const bool cancelled = o.status == OrderStatus::Cancelled;
+  auto t = r.object("tracking");
+  t.money("paid", m.paid)
+      .money("to_pay", m.f.to_pay)
+      .text("pay_state", code(m.f.pay_state))
+      .number("delivered_pct", delivered_pct(p.delivered, p.ordered))
+      .money("left_to_deliver", cancelled ? Money() : p.left_to_deliver)
+      .boolean("prepaid_pending", !cancelled && m.f.pay_state == PayState::Paid && m.value.cents() > 0 && p.remains)
+      .number("age_days", days_between(o.created_at, today));
+  t.end();
 }
 
 }  // namespace
@@ -1214,7 +1222,14 @@ nlohmann::json tracking_json(const OrderRow& o, const OrderMoney& m, const Progr
 nlohmann::json order_json(db::Connection& db, const OrderRow& o, const std::string& now) {
   const auto m = money_of_order(db, o);
   const auto items = items_of(db, o.id);
-  auto j = header_json(o, m);
+  ProgressSum sum;
+  for (const auto& i : items) sum.add(i.quantity, i.delivered, i.line_total);
+  std::string text;
+  http::JsonRecord r(text);
+  write_header(r, o, m);
+  write_tracking(r, o, m, sum.progress(), today_of(now));
+  r.end();
+  auto j = nlohmann::json::parse(text);
   nlohmann::json lines = nlohmann::json::array();
   std::vector<AvailabilityLine> availability;
   for (const auto& i : items) {
@@ -1234,44 +1249,50 @@ nlohmann::json order_json(db::Connection& db, const OrderRow& o, const std::stri
   if (const auto c = customers::load_customer(db, o.customer_id)) j["customer_name"] = c->full_name;
   if (const auto s = stores::load_store(db, o.store_id)) j["store_name"] = s->name;
   j["availability_pct"] = availability_pct(availability);
-  j["tracking"] = tracking_json(o, m, progress_of(items), now);
   return j;
 }
 
+// Written as text from the rows: a list of every order is too long to be built as documents first.
 std::string orders_json_text(db::Connection& db, const std::string& now) {
   const auto orders = all_orders(db);
-  std::map<std::int64_t, std::vector<ItemRow>> items;
-  std::map<std::int64_t, std::vector<AvailabilityLine>> availability;
-  for (auto& l : all_items_with_levels(db)) {
-    availability[l.item.order_id].push_back({l.item.quantity, l.item.remaining(), l.level, l.item.line_total});
-    items[l.item.order_id].push_back(std::move(l.item));
+  struct Lines {
+    ProgressSum progress;
+    std::vector<AvailabilityLine> availability;
+  };
+  std::unordered_map<std::int64_t, Lines> lines;
+  lines.reserve(orders.size());
+  for (const auto& f : all_item_figures(db)) {
+    auto& l = lines[f.order_id];
+    l.progress.add(f.quantity, f.delivered, f.line_total);
+    l.availability.push_back({f.quantity, f.quantity.less_floor_zero(f.delivered), f.level, f.line_total});
   }
   const auto paid = paid_by_order(db, std::nullopt);
   const auto customers = customer_names(db);
   const auto stores = store_names(db);
-  std::set<std::int64_t> uninvoiced;
+  std::unordered_set<std::int64_t> uninvoiced;
   for (const auto id : orders_with_uninvoiced_deliveries(db)) uninvoiced.insert(id);
-  std::string out = "[";
-  bool first = true;
-  static const std::vector<ItemRow> kNone;
+  const auto today = today_of(now);
+  std::string out;
+  out.reserve(orders.size() * 700);
+  out += '[';
   for (const auto& o : orders) {
+    if (out.size() > 1) out += ',';
     const auto p = paid.find(o.id);
     const auto m = money_of_order(o, p == paid.end() ? Paid{} : p->second);
-    auto j = header_json(o, m);
+    const auto l = lines.find(o.id);
     const auto c = customers.find(o.customer_id);
     const auto s = stores.find(o.store_id);
-    j["customer_name"] = c == customers.end() ? nlohmann::json(nullptr) : nlohmann::json(c->second);
-    j["store_name"] = s == stores.end() ? nlohmann::json(nullptr) : nlohmann::json(s->second);
-    j["has_uninvoiced_deliveries"] = uninvoiced.count(o.id) > 0;
-    const auto it = items.find(o.id);
-    const auto& lines = it == items.end() ? kNone : it->second;
-    const auto a = availability.find(o.id);
-    j["availability_pct"] = a == availability.end() ? 100 : availability_pct(a->second);
-    j["tracking"] = tracking_json(o, m, progress_of(lines), now);
-    out += (first ? "" : ",") + j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    first = false;
+    http::JsonRecord r(out);
+    write_header(r, o, m);
+    write_tracking(r, o, m, l == lines.end() ? Progress{} : l->second.progress.progress(), today);
+    r.text_or_null("customer_name", c == customers.end() ? std::nullopt : std::optional<std::string>(c->second))
+        .text_or_null("store_name", s == stores.end() ? std::nullopt : std::optional<std::string>(s->second))
+        .boolean("has_uninvoiced_deliveries", uninvoiced.count(o.id) > 0)
+        .number("availability_pct", l == lines.end() ? 100 : availability_pct(l->second.availability));
+    r.end();
   }
-  return out + "]";
+  out += ']';
+  return out;
 }
 
 nlohmann::json settlement_json(db::Connection& db, const OrderRow& o) {

@@ -1,0 +1,206 @@
+// The customer orders list at size: ORDERS orders (10,000) of 3 lines for 300 professional customers,
+// made through the API, a third of them confirmed and some cancelled. In headless Chromium: from
+// `goto('/distribution/orders')` to the first order row shown, warm (assets cached, the session kept);
+// then the work of a filter change (the click handled, and to the frame after) and of one keystroke in
+// the table's search box. Then an order of LINES lines (100) typed on the creation page: one keystroke
+// in a quantity (the input event handled, and to the frame after), and the previews one pause sends.
+//
+// The server listens on the client's own port 8765 (taken in turn with the shell tests), so the page
+// needs no routing, which would turn the browser cache off.
+import type { Browser, BrowserContext } from 'playwright-core';
+import { afterAll, beforeAll, it } from 'vitest';
+import { launchBrowser } from '../../tests/e2e/support/browser';
+import { apiCall, seedShop, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../../tests/e2e/support/fixtures';
+import { acquireShellPort } from '../../tests/e2e/support/shellPort';
+
+const RUNS = Number(process.env.RUNS ?? 10);
+const ORDERS = Number(process.env.ORDERS ?? 10_000);
+const CUSTOMERS = 300;
+const LINES = Number(process.env.LINES ?? 100);
+
+let server: ProvisionedServer;
+let browser: Browser;
+let session: Session;
+let releasePort: (() => void) | undefined;
+
+beforeAll(async () => {
+  releasePort = await acquireShellPort();
+  server = await startProvisionedServer({ port: 8765 });
+  session = await signIn(server, server.admin.phone, server.admin.password);
+  const seed = await seedShop(server, session.accessToken);
+  const ok = async (method: string, path: string, body: unknown) => {
+    const reply = await apiCall<{ id: string }>(server, method, path, body, session.accessToken);
+    if (reply.status >= 300) throw new Error(`${method} ${path} : ${reply.status} ${JSON.stringify(reply.body)}`);
+    return reply.body;
+  };
+  await ok('PATCH', '/tenant/profile', { business_type: 'wholesale' });
+  const customers: string[] = [];
+  for (let c = 0; c < CUSTOMERS; c++)
+    customers.push((await ok('POST', '/customers/', { full_name: 'Boutique ' + c, phone: '+2246208' + String(c).padStart(5, '0'), customer_type: 'b2b' })).id);
+  const { water, soap, rice } = seed.variants;
+  let next = 0;
+  await Promise.all(
+    Array.from({ length: 8 }, async () => {
+      while (next < ORDERS) {
+        const i = next++;
+        const lines = [
+          { variant_id: water, quantity: 1 + (i % 40) },
+          { variant_id: soap, quantity: 1 + (i % 7) },
+          { variant_id: rice, quantity: 2 },
+        ];
+        const order = await ok('POST', '/distribution/orders', { customer_id: customers[i % CUSTOMERS], store_id: seed.stores[0], on_credit: false, lines });
+        if (i % 3 === 1) await ok('POST', `/distribution/orders/${order.id}/confirm`, {});
+        else if (i % 50 === 2) await ok('POST', `/distribution/orders/${order.id}/cancel`, {});
+      }
+    }),
+  );
+  browser = await launchBrowser();
+}, 3_600_000);
+afterAll(async () => {
+  await browser?.close();
+  await server?.stop();
+  releasePort?.();
+});
+
+// A row of the table: its first cell holds the order's reference.
+const ROW_TEST = `Array.from(document.querySelectorAll('.data-table tbody tr td:first-child')).some((td) => td.textContent.startsWith('CMD-'))`;
+
+// Notes, on the page's clock, when the first order row is in the document.
+const WATCH_ROW = `(() => {
+  const watch = new MutationObserver(() => {
+    if (window.__rowAt !== undefined || !(${ROW_TEST})) return;
+    window.__rowAt = performance.now();
+    watch.disconnect();
+  });
+  watch.observe(document, { childList: true, subtree: true });
+})()`;
+
+async function load(context: BrowserContext): Promise<number> {
+  const page = await context.newPage();
+  await page.goto(server.origin + '/distribution/orders');
+  await page.waitForFunction('window.__rowAt !== undefined', undefined, { timeout: 120_000 });
+  const ms = await page.evaluate<number>('window.__rowAt');
+  await page.close();
+  return ms;
+}
+
+const percentile = (values: number[], p: number) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+};
+const row = (name: string, v: number[]) =>
+  `| ${name} | ${v.length} | ${percentile(v, 50).toFixed(1)} ms | ${percentile(v, 90).toFixed(1)} ms | ${Math.max(...v).toFixed(1)} ms |`;
+
+it('customer orders list of 10,000: first rows warm, a filter change and a keystroke in the search', async () => {
+  const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
+  await useSession(context, session);
+  await context.addInitScript(WATCH_ROW);
+  await load(context); // fills the browser cache
+  const warm: number[] = [];
+  for (let i = 0; i < RUNS; i++) warm.push(await load(context));
+
+  const page = await context.newPage();
+  await page.goto(server.origin + '/distribution/orders');
+  await page.waitForFunction('window.__rowAt !== undefined', undefined, { timeout: 120_000 });
+  const [clicks, clicksDrawn, keys, keysDrawn]: number[][] = await page.evaluate(async () => {
+    const frame = () => new Promise<void>((done) => requestAnimationFrame(() => done()));
+    const group = document.querySelector('[aria-label="État des commandes"]')!;
+    const buttons = Array.from(group.querySelectorAll<HTMLButtonElement>('button'));
+    const handled: number[] = [];
+    const shown: number[] = [];
+    for (let round = 0; round < 4; round++)
+      for (const button of [...buttons.slice(1), buttons[0]]) {
+        const t0 = performance.now();
+        button.click();
+        handled.push(performance.now() - t0);
+        await frame();
+        await frame();
+        shown.push(performance.now() - t0);
+      }
+    const input = document.querySelector<HTMLInputElement>('input[type="search"]')!;
+    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+    const typed: number[] = [];
+    const typedShown: number[] = [];
+    for (const text of ['B', 'Bo', 'Bou', 'Bout', 'Boutique', 'Boutique ', 'Boutique 1', 'Boutique 12', 'Boutique 1', 'Boutique', 'CMD', 'CMD-', '']) {
+      const t0 = performance.now();
+      setValue.call(input, text);
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      typed.push(performance.now() - t0);
+      await frame();
+      await frame();
+      typedShown.push(performance.now() - t0);
+    }
+    return [handled, shown, typed, typedShown];
+  });
+  await context.close();
+  console.log(
+    [
+      `${ORDERS} orders of 3 lines`,
+      '| orders list | runs | p50 | p90 | max |',
+      '|---|---|---|---|---|',
+      row('warm load to the first order row', warm),
+      row('filter change: the click handled', clicks),
+      row('filter change: to the frame after', clicksDrawn),
+      row('one keystroke in the search: the input event handled', keys),
+      row('one keystroke: to the frame after', keysDrawn),
+    ].join('\n'),
+  );
+});
+
+it('an order of 100 lines being typed: one keystroke in a quantity, and one preview per pause', async () => {
+  const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
+  await useSession(context, session);
+  const page = await context.newPage();
+  const previews: number[] = [];
+  page.on('request', (r) => {
+    if (r.method() === 'POST' && /\/distribution\/orders\/preview$/.test(r.url())) previews.push(Date.now());
+  });
+  await page.goto(server.origin + '/distribution/orders/new');
+  for (let n = 1; n <= LINES; n++) {
+    if (n > 1) await page.getByRole('button', { name: '+ Ajouter une ligne' }).click();
+    const input = page.locator('#order-line-variant-' + n);
+    await input.click();
+    const [search, option] = ([['eau', /Eau minérale/], ['savon', /Savon de ménage/], ['riz', /Riz local/]] as const)[n % 3];
+    await input.fill(search);
+    await page.getByRole('option', { name: option }).first().click();
+    await page.getByLabel('Quantité, ligne ' + n).fill(String(1 + (n % 9)));
+  }
+  // Every line priced by the last preview.
+  await page.waitForFunction(
+    (lines) => Array.from(document.querySelectorAll('[data-testid="order-line-amount"]')).filter((e) => /\d/.test(e.textContent ?? '')).length === lines,
+    LINES,
+    { timeout: 120_000 },
+  );
+  const [handled, drawn]: number[][] = await page.evaluate(async (lines) => {
+    const input = document.querySelector<HTMLInputElement>(`[aria-label="Quantité, ligne ${lines}"]`)!;
+    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+    const frame = () => new Promise<void>((done) => requestAnimationFrame(() => done()));
+    const keys: number[] = [];
+    const shown: number[] = [];
+    for (const text of ['1', '12', '123', '12', '1', '', '7', '75', '750', '75', '7', '5']) {
+      const t0 = performance.now();
+      setValue.call(input, text);
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      keys.push(performance.now() - t0);
+      await frame();
+      await frame();
+      shown.push(performance.now() - t0);
+    }
+    return [keys, shown];
+  }, LINES);
+  // The keystrokes above came far quicker than the pause: one preview is due after them.
+  const before = previews.length;
+  await new Promise((done) => setTimeout(done, 2_000));
+  const sent = previews.length - before;
+  await context.close();
+  console.log(
+    [
+      `${LINES} lines`,
+      '| order creation | runs | p50 | p90 | max |',
+      '|---|---|---|---|---|',
+      row('one keystroke in a quantity: the input event handled', handled),
+      row('one keystroke: to the frame after', drawn),
+      `previews sent after the 12 keystrokes and one pause: ${sent}`,
+    ].join('\n'),
+  );
+});
