@@ -34,8 +34,6 @@ using zelko::test::ServerProcess;
 namespace fx = zelko::fx;
 namespace treasury = zelko::treasury;
 
-const char* kPhone = "+224620000001";
-const char* kPassword = "mot-de-passe-bench";
 constexpr std::array<const char*, 3> kCurrencies{"USD", "EUR", "CNY"};
 constexpr std::array<std::int64_t, 3> kRates{8'600'000'000, 9'400'000'000, 1'200'000'000};  // millionths
 constexpr int kParties = 60;

@@ -38,8 +38,6 @@ using zelko::bench::settings_of;
 using zelko::test::ServerProcess;
 namespace treasury = zelko::treasury;
 
-const char* kPhone = "+224620000001";
-const char* kPassword = "mot-de-passe-bench";
 constexpr int kAccounts = 4;
 
 // The floor: one account's rows as stored, newest first, written as the same JSON records.
