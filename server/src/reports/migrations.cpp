@@ -5,13 +5,10 @@ namespace zelko::reports {
 // Append only: a migration that has run is never edited.
 std::vector<db::Migration> migrations() {
   return {
-      // The reports read sales by the day they were paid, a sale's own credit entries and
-      // allocations for what it still owes, and the levels that have a threshold.
+      // The reports read sales by the day they were paid and the levels that have a threshold; a
+      // sale's own credit entries and allocations are read through invoicing's indexes.
       {110, "indexes of the reports", R"sql(
         CREATE INDEX sales_paid ON sales(paid_at) WHERE paid_at IS NOT NULL;
-        CREATE INDEX customer_credit_entries_sale ON customer_credit_entries(sale_id) WHERE sale_id IS NOT NULL;
-        CREATE INDEX customer_repayment_allocations_sale ON customer_repayment_allocations(sale_id)
-          WHERE sale_id IS NOT NULL;
         CREATE INDEX stock_levels_threshold ON stock_levels(threshold) WHERE threshold > 0;
       )sql"},
   };
