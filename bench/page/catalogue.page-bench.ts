@@ -21,6 +21,7 @@ import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedSe
 import { startServer, WEB_DIST, type TestServer } from '../../tests/e2e/support/server';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
 import { unobservedContext } from './unobserved';
+import { percentile, row } from './figures';
 
 const RUNS = Number(process.env.RUNS ?? 10);
 // Another build of the client (an older web/dist kept aside): the unwatched loads of /pos then take
@@ -217,13 +218,7 @@ function timeReply(path: string, encoding: string): Promise<{ ms: number; bytes:
   });
 }
 
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-};
 const row3 = (v: number[]) => `${percentile(v, 50).toFixed(1)} ms (${v.map((x) => x.toFixed(0)).join(' ')})`;
-const row = (name: string, v: number[]) =>
-  `| ${name} | ${v.length} | ${percentile(v, 50).toFixed(1)} ms | ${percentile(v, 90).toFixed(1)} ms | ${Math.max(...v).toFixed(1)} ms |`;
 
 it('catalogue of 50,000 variants: ready, and one keystroke', async () => {
   const replies: string[] = [];

@@ -20,6 +20,7 @@ import {
   type Session,
 } from '../../tests/e2e/support/fixtures';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
+import { row } from './figures';
 
 const RUNS = Number(process.env.RUNS ?? 10);
 const DOCS = Number(process.env.DOCS ?? 2_000);
@@ -81,13 +82,6 @@ async function load(context: BrowserContext): Promise<number> {
   await page.close();
   return ms;
 }
-
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-};
-const row = (name: string, v: number[]) =>
-  `| ${name} | ${v.length} | ${percentile(v, 50).toFixed(1)} ms | ${percentile(v, 90).toFixed(1)} ms | ${Math.max(...v).toFixed(1)} ms |`;
 
 it('credit account of 10,000 entries and 2,000 documents: the profile tab, and one keystroke', async () => {
   const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });

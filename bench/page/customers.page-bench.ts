@@ -12,6 +12,7 @@ import { launchBrowser } from '../../tests/e2e/support/browser';
 import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../../tests/e2e/support/fixtures';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
 import { unobservedContext } from './unobserved';
+import { row } from './figures';
 
 const RUNS = Number(process.env.RUNS ?? 10);
 const CUSTOMERS = Number(process.env.CUSTOMERS ?? 10_000);
@@ -101,13 +102,6 @@ async function unobservedLoads(runs: number): Promise<number[]> {
   await context.close();
   return out;
 }
-
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-};
-const row = (name: string, v: number[]) =>
-  `| ${name} | ${v.length} | ${percentile(v, 50).toFixed(1)} ms | ${percentile(v, 90).toFixed(1)} ms | ${Math.max(...v).toFixed(1)} ms |`;
 
 it('customers list of 10,000: first rows, and one keystroke', async () => {
   const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });

@@ -12,6 +12,7 @@ import { afterAll, beforeAll, it } from 'vitest';
 import { launchBrowser } from '../../tests/e2e/support/browser';
 import { apiCall, seedShop, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../../tests/e2e/support/fixtures';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
+import { row } from './figures';
 
 const RUNS = Number(process.env.RUNS ?? 10);
 const ORDERS = Number(process.env.ORDERS ?? 10_000);
@@ -83,13 +84,6 @@ async function load(context: BrowserContext): Promise<number> {
   await page.close();
   return ms;
 }
-
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-};
-const row = (name: string, v: number[]) =>
-  `| ${name} | ${v.length} | ${percentile(v, 50).toFixed(1)} ms | ${percentile(v, 90).toFixed(1)} ms | ${Math.max(...v).toFixed(1)} ms |`;
 
 it('customer orders list of 10,000: first rows warm, a filter change and a keystroke in the search', async () => {
   const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });

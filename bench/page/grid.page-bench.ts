@@ -16,6 +16,7 @@ import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedSe
 import { buildTestPages } from '../../tests/e2e/support/pages';
 import { WEB_DIST } from '../../tests/e2e/support/server';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
+import { percentile, row } from './figures';
 
 const RUNS = Number(process.env.RUNS ?? 8);
 const SIZES = Array.from({ length: 10 }, (_, i) => `T${36 + i}`);
@@ -114,13 +115,6 @@ async function floorGrid(context: BrowserContext): Promise<number> {
   await page.close();
   return ms;
 }
-
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-};
-const row = (name: string, v: number[]) =>
-  `| ${name} | ${v.length} | ${percentile(v, 50).toFixed(1)} ms | ${percentile(v, 90).toFixed(1)} ms | ${Math.max(...v).toFixed(1)} ms |`;
 
 it('a grid of 100 from the click to "Variantes (101)", beside the same calls alone', async () => {
   const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });

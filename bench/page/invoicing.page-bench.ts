@@ -18,6 +18,7 @@ import {
   type Session,
 } from '../../tests/e2e/support/fixtures';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
+import { row } from './figures';
 
 const LINES = Number(process.env.LINES ?? 200);
 const RUNS = Number(process.env.RUNS ?? 15);
@@ -53,13 +54,6 @@ afterAll(async () => {
   await server?.stop();
   releasePort?.();
 });
-
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-};
-const row = (name: string, v: number[]) =>
-  `| ${name} | ${v.length} | ${percentile(v, 50).toFixed(1)} ms | ${percentile(v, 90).toFixed(1)} ms | ${Math.max(...v).toFixed(1)} ms |`;
 
 // Opens the proforma numbered `number` in the editor and types RUNS keystrokes in a line's quantity.
 async function keystrokes(number: string, count: number): Promise<number[][]> {

@@ -10,6 +10,7 @@ import { afterAll, beforeAll, it } from 'vitest';
 import { launchBrowser } from '../../tests/e2e/support/browser';
 import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../../tests/e2e/support/fixtures';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
+import { row } from './figures';
 
 const RUNS = Number(process.env.RUNS ?? 10);
 const ENTRIES = Number(process.env.ENTRIES ?? 20_000);
@@ -74,13 +75,6 @@ async function load(context: BrowserContext): Promise<number> {
   await page.close();
   return ms;
 }
-
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-};
-const row = (name: string, v: number[]) =>
-  `| ${name} | ${v.length} | ${percentile(v, 50).toFixed(1)} ms | ${percentile(v, 90).toFixed(1)} ms | ${Math.max(...v).toFixed(1)} ms |`;
 
 it('ledger page of 20,000 entries: first rows, a filter change, one keystroke', async () => {
   const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });

@@ -17,6 +17,7 @@ import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedSe
 import { buildTestPages } from '../../tests/e2e/support/pages';
 import { WEB_DIST } from '../../tests/e2e/support/server';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
+import { percentile, row } from './figures';
 
 const RUNS = Number(process.env.RUNS ?? 10);
 const PRODUCTS = Number(process.env.PRODUCTS ?? 10_000);
@@ -118,13 +119,6 @@ async function floorLoad(context: BrowserContext): Promise<number> {
   await page.close();
   return ms;
 }
-
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-};
-const row = (name: string, v: number[]) =>
-  `| ${name} | ${v.length} | ${percentile(v, 50).toFixed(1)} ms | ${percentile(v, 90).toFixed(1)} ms | ${Math.max(...v).toFixed(1)} ms |`;
 
 it('product list of 50,000 variants: first rows beside the floor, and one keystroke', async () => {
   const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });

@@ -18,6 +18,7 @@ import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedSe
 import { buildTestPages } from '../../tests/e2e/support/pages';
 import { WEB_DIST } from '../../tests/e2e/support/server';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
+import { percentile, row } from './figures';
 
 const RUNS = Number(process.env.RUNS ?? 10);
 const PRODUCTS = Number(process.env.PRODUCTS ?? 10_000);
@@ -142,13 +143,6 @@ async function keystrokes(page: Page, selector: string, texts: string[]): Promis
     [selector, texts] as const,
   );
 }
-
-const percentile = (values: number[], p: number) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-};
-const row = (name: string, v: number[]) =>
-  `| ${name} | ${v.length} | ${percentile(v, 50).toFixed(1)} ms | ${percentile(v, 90).toFixed(1)} ms | ${Math.max(...v).toFixed(1)} ms |`;
 
 it('stock levels of 50,000 variants in two stores, and a purchase order of 200 lines', async () => {
   const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
