@@ -83,7 +83,7 @@ export function DeliveryDialog(props: DeliveryDialogProps) {
               const typed = quantities[item.id] ?? 0n;
               const label = packagingLabel(item);
               return (
-                <tr key={item.id} style={{ background: `var(--vz-${tone}-bg-subtle)` }} data-testid="delivery-line">
+                <tr key={item.id} style={{ background: `var(--bs-${tone}-bg-subtle)` }} data-testid="delivery-line">
                   <td>
                     {item.label}
                     {label && (
@@ -97,7 +97,7 @@ export function DeliveryDialog(props: DeliveryDialogProps) {
                     <div className="small text-muted">{packagingEquivalent(remaining, item)}</div>
                   </td>
                   <td>
-                    <strong style={{ color: `var(--vz-${tone})` }}>{quantityText(available)}</strong>
+                    <strong className={`text-${tone}-emphasis`}>{quantityText(available)}</strong>
                     {available < remaining && <span className="small ms-1">({coverPercent(available, remaining)}%)</span>}
                   </td>
                   <td style={{ width: 130 }}>

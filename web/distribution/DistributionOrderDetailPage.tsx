@@ -74,9 +74,9 @@ function AvailabilityPill({ item, delivered }: { item: SalesOrderItem; delivered
   return (
     <span
       data-testid="availability"
+      // The emphasis text on the subtle background keeps its contrast in every tone, yellow included.
+      className={`text-${a.tone}-emphasis bg-${a.tone}-subtle`}
       style={{
-        color: `var(--vz-${a.tone})`,
-        background: `var(--vz-${a.tone}-bg-subtle)`,
         fontWeight: 700,
         fontSize: 12,
         borderRadius: 10,
@@ -85,7 +85,7 @@ function AvailabilityPill({ item, delivered }: { item: SalesOrderItem; delivered
       }}
     >
       {quantityText(a.available)} / {quantityText(a.remaining)}
-      {a.percent < 100 && <span style={{ fontWeight: 400, opacity: 0.8 }}> ({a.percent}%)</span>}
+      {a.percent < 100 && <span style={{ fontWeight: 400 }}> ({a.percent}%)</span>}
     </span>
   );
 }

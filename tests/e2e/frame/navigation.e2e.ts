@@ -108,7 +108,8 @@ describe('navigation of the signed-in frame', () => {
       const page = await open('manager', '/');
       expect(await sideMenuLines(page)).toEqual(
         BACK_OFFICE_MENU.filter(
-          (line) => !['  Profil entreprise ep', '  Utilisateurs us', '  Import de données im', '  WhatsApp wa'].includes(line),
+          (line) =>
+            !['  Profil entreprise ep', '  Utilisateurs us', '  Import de données im', '  WhatsApp wa', "Reprise d'historique rh"].includes(line),
         ),
       );
     });
