@@ -70,10 +70,11 @@ int main() {
       for (int i = 0; i < deals; ++i) {
         const auto c = static_cast<std::size_t>(i % 3);
         fx::DealInput d;
-        // Three purchases for one sale, so that every sale finds the currency in its vault.
+        // Three purchases for one sale.
         d.direction = i % 4 == 3 ? fx::Direction::Sell : fx::Direction::Buy;
         d.currency_code = kCurrencies[c];
-        d.fx_amount = Money::from_units(100 + (i % 40) * 5);
+        // A sale takes half of the smallest purchase, so the vault never runs short.
+        d.fx_amount = Money::from_units(i % 4 == 3 ? 50 : 100 + (i % 40) * 5);
         d.rate = fx::Rate{kRates[c] + (i % 25) * 10'000'000};
         d.gnf_account_id = cash;
         d.fx_account_id = vaults[c];
