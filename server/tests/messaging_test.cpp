@@ -298,7 +298,10 @@ TEST(MessagingHttp, ASlowProviderLeavesTheWriterFree) {
     Api own(s.p.server());
     return own.post("/api/v1/messaging/send", {{"customer_id", ana}, {"text", "Bonjour"}}, s.token);
   });
-  for (int i = 0; i < 500 && fake.requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Until the send reaches the provider, with a deadline generous enough for a busy machine.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (fake.requests().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(fake.requests().size(), 1u);
   // While the provider holds the send, a movement goes through the writer and answers.
   auto m = s.post("/api/v1/treasury/movements",

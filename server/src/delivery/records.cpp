@@ -162,30 +162,31 @@ std::string shipments_json_text(db::Connection& db) {
   {
     db::Statement q(db,
                     "SELECT n.id, n.number, n.created_at, n.sales_order_id, n.total_amount, n.invoice_id,"
-                    " n.legacy_accounted, o.reference, c.full_name, e.name, i.number FROM delivery_notes n"
+                    " n.legacy_accounted, o.reference AS order_reference, c.full_name AS customer_name,"
+                    " e.name AS courier_name, i.number AS invoice_number FROM delivery_notes n"
                     " JOIN sales_orders o ON o.id = n.sales_order_id JOIN customers c ON c.id = o.customer_id"
                     " LEFT JOIN employees e ON e.id = n.employee_id"
                     " LEFT JOIN sales_order_invoices i ON i.id = n.invoice_id");
     while (q.step()) {
-      Row row{q.get_text(2), q.get_int(0), false, {}};
-      const bool legacy = q.get_int(6) != 0;
-      const bool invoiced = !q.is_null(5);
+      Row row{q.get_text("created_at"), q.get_int("id"), false, {}};
+      const bool legacy = q.get_int("legacy_accounted") != 0;
+      const bool invoiced = !q.is_null("invoice_id");
       http::JsonRecord r(row.text);
       r.id("id", row.id)
           .text("kind", "order")
-          .text("reference", q.get_text(1))
+          .text("reference", q.get_text("number"))
           .text("date", std::string_view(row.created_at).substr(0, 10))
           .text("created_at", row.created_at)
-          .text_or_null("customer_name", q.get_optional_text(8))
-          .id("source_id", q.get_int(3))
-          .text_or_null("source_reference", q.get_optional_text(7))
-          .text_or_null("courier_name", q.get_optional_text(9))
-          .money("total_amount", q.get_money(4))
+          .text_or_null("customer_name", q.get_optional_text("customer_name"))
+          .id("source_id", q.get_int("sales_order_id"))
+          .text_or_null("source_reference", q.get_optional_text("order_reference"))
+          .text_or_null("courier_name", q.get_optional_text("courier_name"))
+          .money("total_amount", q.get_money("total_amount"))
           .text("status", "delivered")
           .text("billing", legacy     ? "legacy"
                            : invoiced ? "invoiced"
                                       : "to_invoice")
-          .text_or_null("invoice_number", q.get_optional_text(10))
+          .text_or_null("invoice_number", q.get_optional_text("invoice_number"))
           .text("pdf_url", "/api/v1/distribution/deliveries/" + std::to_string(row.id) + "/note.pdf");
       r.end();
       rows.push_back(std::move(row));
@@ -198,34 +199,36 @@ std::string shipments_json_text(db::Connection& db) {
                     "SELECT l.delivery_id, l.quantity, i.unit_price FROM home_delivery_lines l"
                     " JOIN sale_items i ON i.id = l.sale_item_id");
     while (q.step()) {
-      const WideInt cents = static_cast<WideInt>(q.get_money(2).cents()) * q.get_quantity(1).milli() / 1000;
-      values[q.get_int(0)].add(MoneyTotal::from_wide(cents));
+      const WideInt cents =
+          static_cast<WideInt>(q.get_money("unit_price").cents()) * q.get_quantity("quantity").milli() / 1000;
+      values[q.get_int("delivery_id")].add(MoneyTotal::from_wide(cents));
     }
   }
   {
     db::Statement q(db,
                     "SELECT d.id, d.sale_id, d.status, d.recipient_name, d.created_at, d.delivery_fee,"
-                    " COALESCE(s.invoice_number, s.receipt_number), s.invoice_number, e.name"
+                    " COALESCE(s.invoice_number, s.receipt_number) AS sale_reference, s.invoice_number,"
+                    " e.name AS courier_name"
                     " FROM home_deliveries d JOIN sales s ON s.id = d.sale_id"
                     " LEFT JOIN employees e ON e.id = d.employee_id");
     while (q.step()) {
-      Row row{q.get_text(4), q.get_int(0), true, {}};
+      Row row{q.get_text("created_at"), q.get_int("id"), true, {}};
       MoneyTotal total = values[row.id];
-      total.add(q.get_money(5));
+      total.add(q.get_money("delivery_fee"));
       http::JsonRecord r(row.text);
       r.id("id", row.id)
           .text("kind", "home")
           .null("reference")
           .text("date", std::string_view(row.created_at).substr(0, 10))
           .text("created_at", row.created_at)
-          .text("customer_name", q.get_text(3))
-          .id("source_id", q.get_int(1))
-          .text_or_null("source_reference", q.get_optional_text(6))
-          .text_or_null("courier_name", q.get_optional_text(8))
+          .text("customer_name", q.get_text("recipient_name"))
+          .id("source_id", q.get_int("sale_id"))
+          .text_or_null("source_reference", q.get_optional_text("sale_reference"))
+          .text_or_null("courier_name", q.get_optional_text("courier_name"))
           .text("total_amount", total.to_string())
-          .text("status", q.get_text(2))
+          .text("status", q.get_text("status"))
           .null("billing")
-          .text_or_null("invoice_number", q.get_optional_text(7))
+          .text_or_null("invoice_number", q.get_optional_text("invoice_number"))
           .text("pdf_url", "/api/v1/delivery/deliveries/" + std::to_string(row.id) + "/note.pdf");
       r.end();
       rows.push_back(std::move(row));
