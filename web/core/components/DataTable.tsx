@@ -17,7 +17,9 @@ export interface DataTableColumn<T> {
 export interface DataTableProps<T> {
   columns: DataTableColumn<T>[];
   rows: readonly T[];
-  rowKey: (row: T) => string | number;
+  // `place` is the row's place on the page shown. A list whose rows hold no state of their own
+  // may key them by it: a new page or filter then reuses the rows already drawn, cell by cell.
+  rowKey: (row: T, place: number) => string | number;
   searchAccessor?: (row: T) => string;
   searchPlaceholder?: string;
   pageSize?: number;
@@ -230,7 +232,7 @@ export function DataTable<T>({
                   </td>
                 </tr>
               ) : (
-                visible.map((row) => <BodyRow key={rowKey(row)} row={row} columns={columns} onRowClick={onRowClick} />)
+                visible.map((row, place) => <BodyRow key={rowKey(row, place)} row={row} columns={columns} onRowClick={onRowClick} />)
               )}
             </tbody>
           </table>
