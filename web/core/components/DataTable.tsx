@@ -1,4 +1,4 @@
-import { useMemo, useState, type ReactNode } from 'react';
+import { memo, useMemo, useState, type ReactNode } from 'react';
 import { useLocation } from 'react-router-dom';
 import { PAGE_SIZE_KEY_PREFIX, readDevice, writeDevice } from '../storage';
 
@@ -16,8 +16,10 @@ export interface DataTableColumn<T> {
 
 export interface DataTableProps<T> {
   columns: DataTableColumn<T>[];
-  rows: T[];
-  rowKey: (row: T) => string | number;
+  rows: readonly T[];
+  // `place` is the row's place on the page shown. A list whose rows hold no state of their own
+  // may key them by it: a new page or filter then reuses the rows already drawn, cell by cell.
+  rowKey: (row: T, place: number) => string | number;
   searchAccessor?: (row: T) => string;
   searchPlaceholder?: string;
   pageSize?: number;
@@ -62,7 +64,7 @@ function storePageSize(key: string, size: number): void {
 }
 
 // Plain comparison: numbers by magnitude, texts by code units; ties keep their order.
-export function sortRows<T>(rows: T[], value: (row: T) => SortValue | null | undefined, descending: boolean): T[] {
+export function sortRows<T>(rows: readonly T[], value: (row: T) => SortValue | null | undefined, descending: boolean): T[] {
   const keyed = rows.map((row, index) => ({ row, index, v: value(row) }));
   keyed.sort((a, b) => {
     const x = a.v ?? '';
@@ -72,6 +74,22 @@ export function sortRows<T>(rows: T[], value: (row: T) => SortValue | null | und
   });
   return keyed.map((k) => k.row);
 }
+
+function BodyRowOf<T>({ row, columns, onRowClick }: { row: T; columns: DataTableColumn<T>[]; onRowClick?: (row: T) => void }) {
+  return (
+    <tr className={onRowClick ? 'data-table-link' : undefined} onClick={onRowClick ? () => onRowClick(row) : undefined}>
+      {columns.map((column) => (
+        <td key={column.key} className={column.className}>
+          {column.render ? column.render(row) : column.value ? column.value(row) : null}
+        </td>
+      ))}
+    </tr>
+  );
+}
+
+// A row is drawn again only when it, the columns or the click change: a page that keeps its
+// columns and its click from one render to the next redraws only the rows that came in.
+const BodyRow = memo(BodyRowOf) as typeof BodyRowOf;
 
 export function DataTable<T>({
   columns,
@@ -98,8 +116,18 @@ export function DataTable<T>({
   const [sort, setSort] = useState<{ key: string; descending: boolean } | null>(null);
   const [page, setPage] = useState(1);
 
-  // Each row's text lower-cased once per list, not at every keystroke.
-  const haystacks = useMemo(() => (searchAccessor ? rows.map((row) => searchAccessor(row).toLowerCase()) : null), [rows, searchAccessor]);
+  // Each row's text lower-cased once, not at every keystroke, nor again when a filter of the page
+  // hands over another selection of the same rows.
+  const lowered = useMemo(() => (searchAccessor ? new WeakMap<object, string>() : null), [searchAccessor]);
+  const haystacks = useMemo(() => {
+    if (!searchAccessor || !lowered) return null;
+    return rows.map((row) => {
+      if (typeof row !== 'object' || row === null) return searchAccessor(row).toLowerCase();
+      let text = lowered.get(row);
+      if (text === undefined) lowered.set(row, (text = searchAccessor(row).toLowerCase()));
+      return text;
+    });
+  }, [rows, searchAccessor, lowered]);
   const found = useMemo(() => {
     const q = query.trim().toLowerCase();
     if (!q || !haystacks) return rows;
@@ -204,19 +232,7 @@ export function DataTable<T>({
                   </td>
                 </tr>
               ) : (
-                visible.map((row) => (
-                  <tr
-                    key={rowKey(row)}
-                    className={onRowClick ? 'data-table-link' : undefined}
-                    onClick={onRowClick ? () => onRowClick(row) : undefined}
-                  >
-                    {columns.map((column) => (
-                      <td key={column.key} className={column.className}>
-                        {column.render ? column.render(row) : column.value ? column.value(row) : null}
-                      </td>
-                    ))}
-                  </tr>
-                ))
+                visible.map((row, place) => <BodyRow key={rowKey(row, place)} row={row} columns={columns} onRowClick={onRowClick} />)
               )}
             </tbody>
           </table>
