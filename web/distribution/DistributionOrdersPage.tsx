@@ -47,8 +47,7 @@ const Dash = () => <span className="text-muted">—</span>;
 
 // One function for the table's search: its rows are lower-cased once per load, not once per render.
 const searchOf = (r: Row) => r.search;
-// Rows by their place: a filter change or a keystroke refills the rows drawn instead of making new ones.
-const keyOf = (_: Row, place: number) => place;
+const keyOf = (r: Row) => r.order.id;
 
 export function DistributionOrdersPage() {
   const navigate = useNavigate();

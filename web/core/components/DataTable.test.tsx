@@ -119,38 +119,6 @@ describe('DataTable', () => {
     expect(bodyRows().map((r) => r.textContent)).toEqual(['Aucune donnee.']);
   });
 
-  describe('rows handed over again by the page', () => {
-    // Stable, as a page keeps them: the search texts and the drawn rows are kept from one render to the next.
-    const byName = (r: Row) => r.name;
-    const byPlace = (_: Row, place: number) => place;
-    const kept = (rows: Row[]) => (
-      <MemoryRouter initialEntries={['/orders']} future={FUTURE}>
-        <DataTable columns={COLUMNS} rows={rows} rowKey={byPlace} searchAccessor={byName} />
-      </MemoryRouter>
-    );
-    const texts = () => bodyRows().map((r) => r.textContent);
-
-    it('searches a narrower selection of the same rows, and a changed row by its new text', () => {
-      const all = rowsOf(12);
-      const { rerender } = render(kept(all));
-      fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'article 1' } });
-      expect(texts()).toEqual(['1Article 1', '10Article 10', '11Article 11', '12Article 12']);
-      act(() => rerender(kept(all.filter((r) => r.id % 2 === 0))));
-      expect(texts()).toEqual(['10Article 10', '12Article 12']);
-      // A new record for row 10: its old text must not be the one searched.
-      act(() => rerender(kept(all.map((r) => (r.id === 10 ? { id: 10, name: 'Rayon 10' } : r)))));
-      expect(texts()).toEqual(['1Article 1', '11Article 11', '12Article 12']);
-    });
-
-    it('fills the rows drawn at each place with the rows that now stand there', () => {
-      const all = rowsOf(3);
-      const { rerender } = render(kept(all));
-      expect(texts()).toEqual(['1Article 1', '2Article 2', '3Article 3']);
-      act(() => rerender(kept([all[2], all[0]])));
-      expect(texts()).toEqual(['3Article 3', '1Article 1']);
-    });
-  });
-
   it('a shrinking result never leaves an empty page beyond the last', () => {
     const { rerender } = render(table(rowsOf(25)));
     fireEvent.click(screen.getByRole('button', { name: 'Suivant' }));

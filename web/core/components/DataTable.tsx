@@ -17,9 +17,7 @@ export interface DataTableColumn<T> {
 export interface DataTableProps<T> {
   columns: DataTableColumn<T>[];
   rows: readonly T[];
-  // `place` is the row's place on the page shown. A list whose rows hold no state of their own
-  // may key them by it: a new page or filter then reuses the rows already drawn, cell by cell.
-  rowKey: (row: T, place: number) => string | number;
+  rowKey: (row: T) => string | number;
   searchAccessor?: (row: T) => string;
   searchPlaceholder?: string;
   pageSize?: number;
@@ -232,7 +230,7 @@ export function DataTable<T>({
                   </td>
                 </tr>
               ) : (
-                visible.map((row, place) => <BodyRow key={rowKey(row, place)} row={row} columns={columns} onRowClick={onRowClick} />)
+                visible.map((row) => <BodyRow key={rowKey(row)} row={row} columns={columns} onRowClick={onRowClick} />)
               )}
             </tbody>
           </table>
