@@ -627,11 +627,12 @@ void set_run_status(db::Connection& db, std::int64_t run_id, RunStatus status) {
   db::Statement(db, "UPDATE payroll_runs SET status = ? WHERE id = ?").bind_all(code(status), run_id).run();
 }
 
-void refresh_run(db::Connection& db, std::int64_t run_id) {
+RunRow refresh_run(db::Connection& db, std::int64_t run_id) {
+  auto run = *load_run(db, run_id);
+  if (run.status == RunStatus::Cancelled) return run;
   MoneyTotal net, paid;
-  std::size_t count = 0, paid_count = 0;
-  for (const auto& i : run_items(db, run_id)) {
-    ++count;
+  std::size_t paid_count = 0;
+  for (const auto& i : run.items) {
     net.add(i.net_paid);
     if (i.status == ItemStatus::Paid) {
       ++paid_count;
@@ -639,11 +640,14 @@ void refresh_run(db::Connection& db, std::int64_t run_id) {
     }
   }
   // Every item was checked below the cap, and a run holds far fewer than the cap allows.
-  RunStatus status = RunStatus::Draft;
-  if (paid_count > 0) status = paid_count == count ? RunStatus::Paid : RunStatus::PartiallyPaid;
-  db::Statement(db, "UPDATE payroll_runs SET total_net = ?, total_paid = ?, status = ? WHERE id = ? AND status <> ?")
-      .bind_all(net.money().value(), paid.money().value(), code(status), run_id, code(RunStatus::Cancelled))
+  run.total_net = net.money().value();
+  run.total_paid = paid.money().value();
+  run.status = RunStatus::Draft;
+  if (paid_count > 0) run.status = paid_count == run.items.size() ? RunStatus::Paid : RunStatus::PartiallyPaid;
+  db::Statement(db, "UPDATE payroll_runs SET total_net = ?, total_paid = ?, status = ? WHERE id = ?")
+      .bind_all(run.total_net, run.total_paid, code(run.status), run_id)
       .run();
+  return run;
 }
 
 void set_item_paid(db::Connection& db, std::int64_t item_id, std::optional<std::int64_t> account_id,

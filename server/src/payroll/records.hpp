@@ -194,8 +194,8 @@ class RunWriter {
 // What a cancelled run took goes back: bonuses and attendance unpaid, advances outstanding.
 void release_run(db::Connection& db, std::int64_t run_id);
 void set_run_status(db::Connection& db, std::int64_t run_id, RunStatus status);
-// Totals and status from the items.
-void refresh_run(db::Connection& db, std::int64_t run_id);
+// Totals and status from the items, written (a cancelled run stays as it is); returns the run as it now is.
+RunRow refresh_run(db::Connection& db, std::int64_t run_id);
 void set_item_paid(db::Connection& db, std::int64_t item_id, std::optional<std::int64_t> account_id,
                    const std::string& now);
 std::vector<LineRow> item_lines(db::Connection& db, std::int64_t item_id);

@@ -590,8 +590,7 @@ Result<RunRow> generate_run(db::Connection& db, const nlohmann::json& body, std:
     ++items;
   }
   if (items == 0) return Error::invalid("Aucun employé à payer pour la période " + period + ".");
-  refresh_run(db, run_id);
-  return *load_run(db, run_id);
+  return refresh_run(db, run_id);
 }
 
 Status cancel_run(db::Connection& db, std::string_view id_text) {
@@ -644,8 +643,7 @@ Result<RunRow> pay_item(db::Connection& db, std::string_view run_id, std::string
   auto account = payable(db, run.value(), body);
   if (!account) return account.error();
   if (auto s = pay_one(db, run.value(), *item, account.value(), user, now); !s) return s.error();
-  refresh_run(db, run->id);
-  return *load_run(db, run->id);
+  return refresh_run(db, run->id);
 }
 
 Result<RunRow> pay_rest(db::Connection& db, std::string_view run_id, const nlohmann::json& body,
@@ -657,8 +655,7 @@ Result<RunRow> pay_rest(db::Connection& db, std::string_view run_id, const nlohm
   for (const auto& item : run->items)
     if (item.status != ItemStatus::Paid)
       if (auto s = pay_one(db, run.value(), item, account.value(), user, now); !s) return s.error();
-  refresh_run(db, run->id);
-  return *load_run(db, run->id);
+  return refresh_run(db, run->id);
 }
 
 Result<std::string> payslip_pdf(db::Connection& db, std::string_view run_id, std::string_view item_id) {
