@@ -228,21 +228,24 @@ std::vector<CostedMovement> costed_entries(db::Connection& db, std::int64_t vari
 std::map<std::int64_t, VariantFlows> variant_flows(db::Connection& db, const std::vector<std::int64_t>& variants) {
   std::map<std::int64_t, VariantFlows> out;
   db::Statement level(db, "SELECT quantity FROM stock_levels WHERE variant_id = ?");
-  // Summed from the index on (variant_id, kind, source_type, quantity) alone, split by whether
+  // Summed from the index on (variant_id, kind, source_type, quantity) alone, grouped in the index's
+  // own order (a group on an expression would sort every movement first), then split by whether
   // distribution's delivery notes moved them. One variant's movements, each within the bounds of a
   // request, stay far below 64 bits; SQLite refuses a sum that would not fit.
   db::Statement sold(db,
-                     "SELECT COALESCE(source_type = ?, 0) AS delivered, SUM(quantity) AS moved FROM stock_movements"
-                     " WHERE variant_id = ? AND kind IN (?, ?) GROUP BY delivered");
+                     "SELECT source_type, SUM(quantity) AS moved FROM stock_movements"
+                     " WHERE variant_id = ? AND kind IN (?, ?) GROUP BY kind, source_type");
   for (const auto v : variants) {
     auto& f = out[v];
     level.bind(1, v);
     while (level.step()) f.on_hand.add(level.get_quantity("quantity"));
     level.reset();
-    sold.bind_all(std::string(kDeliveryNoteSource), v, code(MovementKind::Sale), code(MovementKind::Return));
+    sold.bind_all(v, code(MovementKind::Sale), code(MovementKind::Return));
     // Sales leave stock as negative quantities and returns bring it back: sold is minus their sum.
-    while (sold.step())
-      (sold.get_int("delivered") ? f.wholesale_sold : f.retail_sold).subtract(sold.get_quantity("moved"));
+    while (sold.step()) {
+      const bool delivered = sold.get_optional_text("source_type") == kDeliveryNoteSource;
+      (delivered ? f.wholesale_sold : f.retail_sold).subtract(sold.get_quantity("moved"));
+    }
     sold.reset();
   }
   return out;
