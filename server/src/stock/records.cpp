@@ -93,6 +93,41 @@ Status move(db::Connection& db, const Movement& m, const MovementDetails& d) {
   return ok_status();
 }
 
+Status move_all(db::Connection& db, const std::vector<Movement>& movements) {
+  std::map<std::pair<std::int64_t, std::int64_t>, Quantity> levels;
+  std::vector<std::pair<std::int64_t, std::int64_t>> first_moved;  // a new level is made in the movements' order
+  std::vector<Quantity> after;
+  after.reserve(movements.size());
+  for (const auto& m : movements) {
+    const std::pair key{m.store_id, m.variant_id};
+    auto level = levels.find(key);
+    if (level == levels.end()) {
+      level = levels.emplace(key, level_of(db, m.store_id, m.variant_id)).first;
+      first_moved.push_back(key);
+    }
+    auto moved = level->second.plus(m.quantity);
+    if (!moved) return Error::invalid("Le stock de cet article dépasserait ce que la caisse peut enregistrer.");
+    level->second = moved.value();
+    after.push_back(moved.value());
+  }
+  for (std::size_t i = 0; i < movements.size(); ++i) {
+    const auto& m = movements[i];
+    db::Statement(db,
+                  "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, quantity_after, unit_cost,"
+                  " reference, note, user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind_all(m.store_id, m.variant_id, code(m.kind), m.quantity, after[i], m.unit_cost, m.reference, m.note,
+                  m.user_id, m.created_at)
+        .run();
+  }
+  for (const auto& key : first_moved)
+    db::Statement(db,
+                  "INSERT INTO stock_levels (store_id, variant_id, quantity) VALUES (?, ?, ?)"
+                  " ON CONFLICT (store_id, variant_id) DO UPDATE SET quantity = excluded.quantity")
+        .bind_all(key.first, key.second, levels.at(key))
+        .run();
+  return ok_status();
+}
+
 std::int64_t count_movements(db::Connection& db, MovementKind kind, const std::string& source_type) {
   db::Statement q(db, "SELECT COUNT(*) AS n FROM stock_movements WHERE kind = ? AND source_type = ?");
   q.bind_all(code(kind), source_type);
