@@ -54,25 +54,32 @@ export async function makeBulkCatalogue(server: TestServer, session: Session, pr
   );
 }
 
-// A server on `port` with the bulk catalogue, and the admin's session.
-export async function bulkCatalogueServer(port: number, args: string[], products: number): Promise<{ server: TestServer; session: Session }> {
+// Seeds the bulk catalogue on a server of its own port (or finds it kept), then starts the server
+// that the bench uses on `port`: the seeding needs no turn on a shared port.
+export async function prepareBulkCatalogue(
+  args: string[],
+  products: number,
+): Promise<(port: number) => Promise<{ server: TestServer; session: Session }>> {
   const keptIn = process.env.BULK_HOME ? join(process.env.BULK_HOME, String(products)) : null;
   const serverArgs = [...args, '--test-controls'];
+  const startOn = (home: string, admin: { phone: string; password: string }) => async (port: number) => {
+    const server = await startServer({ home, port, args: serverArgs });
+    return { server, session: await signIn(server, admin.phone, admin.password) };
+  };
   if (keptIn && existsSync(join(keptIn, 'admin.json'))) {
     const admin = JSON.parse(readFileSync(join(keptIn, 'admin.json'), 'utf8')) as { phone: string; password: string };
     const home = newHome();
     cpSync(join(keptIn, 'home'), home, { recursive: true });
-    const server = await startServer({ home, port, args: serverArgs });
-    return { server, session: await signIn(server, admin.phone, admin.password) };
+    return startOn(home, admin);
   }
-  const made = await startProvisionedServer({ args, port });
-  const session = await signIn(made, made.admin.phone, made.admin.password);
-  await makeBulkCatalogue(made, session, products);
-  if (!keptIn) return { server: made, session };
+  const made = await startProvisionedServer({ args });
+  await makeBulkCatalogue(made, await signIn(made, made.admin.phone, made.admin.password), products);
   await made.halt();
-  mkdirSync(keptIn, { recursive: true });
-  cpSync(made.home, join(keptIn, 'home'), { recursive: true });
-  writeFileSync(join(keptIn, 'admin.json'), JSON.stringify({ phone: made.admin.phone, password: made.admin.password }));
-  const server = await startServer({ home: made.home, port, args: serverArgs });
-  return { server, session: await signIn(server, made.admin.phone, made.admin.password) };
+  const admin = { phone: made.admin.phone, password: made.admin.password };
+  if (keptIn) {
+    mkdirSync(keptIn, { recursive: true });
+    cpSync(made.home, join(keptIn, 'home'), { recursive: true });
+    writeFileSync(join(keptIn, 'admin.json'), JSON.stringify(admin));
+  }
+  return startOn(made.home, admin);
 }

@@ -18,7 +18,7 @@ import { useSession, type Session } from '../../tests/e2e/support/fixtures';
 import { buildTestPages } from '../../tests/e2e/support/pages';
 import { WEB_DIST, type TestServer } from '../../tests/e2e/support/server';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
-import { BULK_VARIANTS, bulkCatalogueServer } from './bulkCatalogue';
+import { BULK_VARIANTS, prepareBulkCatalogue } from './bulkCatalogue';
 import { percentile, row } from './figures';
 
 const RUNS = Number(process.env.RUNS ?? 10);
@@ -35,8 +35,9 @@ beforeAll(async () => {
   outDir = mkdtempSync(join(tmpdir(), 'zelko-bench-products-'));
   await buildTestPages(outDir);
   cpSync(WEB_DIST, outDir, { recursive: true, force: false });
+  const start = await prepareBulkCatalogue(['--web-root', outDir], PRODUCTS);
   releasePort = await acquireShellPort();
-  ({ server, session } = await bulkCatalogueServer(8765, ['--web-root', outDir], PRODUCTS));
+  ({ server, session } = await start(8765));
   browser = await launchBrowser();
 }, 1_800_000);
 afterAll(async () => {
