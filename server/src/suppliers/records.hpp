@@ -192,12 +192,11 @@ struct ForecastInput {
   std::string label;
   Quantity on_hand, sold, threshold, pending;
   Money cost_price;
+  std::optional<std::int64_t> supplier_id;  // of the latest reception, else of the latest restock naming one
 };
-// Every level of an active variant with what sold there since `since` net of returns and what open
-// orders still bring; optionally of one store.
+// Every level of an active variant that sold there since `since` or has a threshold, with what sold
+// net of returns, what open orders still bring and its preferred supplier; optionally of one store.
 std::vector<ForecastInput> forecast_inputs(db::Connection& db, const std::string& since,
                                            std::optional<std::int64_t> store_id);
-// The supplier of the variant's latest reception, else of its latest restock naming one.
-std::optional<std::int64_t> preferred_supplier(db::Connection& db, std::int64_t variant_id);
 
 }  // namespace zelko::suppliers

@@ -743,8 +743,7 @@ std::vector<ForecastRow> forecast(db::Connection& db, std::optional<std::int64_t
     const auto recommended = recommended_quantity(f.sold, f.threshold, f.on_hand, f.pending);
     if (recommended.milli() <= 0) continue;
     out.push_back({f.store_id, f.variant_id, f.label, f.on_hand, daily_sales_text(f.sold),
-                   days_remaining_text(f.on_hand, f.sold), recommended, f.cost_price,
-                   preferred_supplier(db, f.variant_id)});
+                   days_remaining_text(f.on_hand, f.sold), recommended, f.cost_price, f.supplier_id});
   }
   return out;
 }
