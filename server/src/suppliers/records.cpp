@@ -515,9 +515,9 @@ namespace zelko::suppliers {
 std::vector<ForecastInput> forecast_inputs(db::Connection& db, const std::string& since,
                                            std::optional<std::int64_t> store_id) {
   // One grouped read, driven by what sold in the window and the levels with a threshold (its partial
-  // index), never by every level. The preferred supplier comes from two groupings of the restocks: the
-  // latest reception naming one, else the latest restock naming one (SQLite takes a bare column of a
-  // MAX() grouping from the row holding that maximum).
+  // index), never by every level: the CROSS JOIN keeps those keys as the outer loop. The preferred supplier comes from
+  // two groupings of the restocks: the latest reception naming one, else the latest restock naming one (SQLite takes a
+  // bare column of a MAX() grouping from the row holding that maximum).
   db::Statement q(db,
                   "WITH sold AS (SELECT store_id, variant_id, -SUM(quantity) AS sold FROM stock_movements"
                   "  WHERE kind IN (?2, ?3) AND created_at >= ?1 AND (?7 IS NULL OR store_id = ?7)"
@@ -535,7 +535,7 @@ std::vector<ForecastInput> forecast_inputs(db::Connection& db, const std::string
                   " SELECT l.store_id, l.variant_id, p.name AS product, v.name AS variant, l.quantity, l.threshold,"
                   " v.cost_price, COALESCE(s.sold, 0) AS sold, COALESCE(w.pending, 0) AS pending,"
                   " COALESCE(r.supplier_id, t.supplier_id) AS supplier_id FROM wanted k"
-                  " JOIN stock_levels l ON l.store_id = k.store_id AND l.variant_id = k.variant_id"
+                  " CROSS JOIN stock_levels l ON l.store_id = k.store_id AND l.variant_id = k.variant_id"
                   " JOIN variants v ON v.id = l.variant_id JOIN products p ON p.id = v.product_id"
                   " LEFT JOIN sold s ON s.store_id = l.store_id AND s.variant_id = l.variant_id"
                   " LEFT JOIN pending w ON w.store_id = l.store_id AND w.variant_id = l.variant_id"
