@@ -529,10 +529,32 @@ void BM_WholeSale(benchmark::State& state) {
   Till t = till();
   const int lines = static_cast<int>(state.range(0));
   std::vector<double> micros;
+  // Where a sale's time goes, call by call (mean of each).
+  double create = 0, line = 0, pay = 0, checkout = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) micros.push_back(time_us([&] { t.whole_sale(lines); }));
+  for (auto _ : state)
+    micros.push_back(time_us([&] {
+      std::string id;
+      create += time_us([&] { id = t.sale(); });
+      json last;
+      for (int l = 0; l < lines; ++l)
+        line += time_us([&] {
+          last = t.post("/api/v1/pos/sales/" + id + "/items", {{"variant_id", t.variant(t.key * lines + l)}, {"quantity", 1}});
+        });
+      pay += time_us([&] {
+        t.post("/api/v1/pos/sales/" + id + "/payments", {{"method", "cash"},
+                                                         {"amount", last["total_amount"]},
+                                                         {"idempotency_key", t.prefix + std::to_string(++t.key)}});
+      });
+      checkout += time_us([&] { t.post("/api/v1/pos/sales/" + id + "/checkout", {{"delivery", "now"}}); });
+    }));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  state.counters["sales_per_s"] = static_cast<double>(micros.size()) / seconds;
+  const auto n = static_cast<double>(micros.size());
+  state.counters["sales_per_s"] = n / seconds;
+  state.counters["create_us"] = create / n;
+  state.counters["line_us"] = line / (n * lines);
+  state.counters["payment_us"] = pay / n;
+  state.counters["checkout_us"] = checkout / n;
   report(state, micros);
 }
 
