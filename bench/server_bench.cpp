@@ -539,7 +539,8 @@ void BM_WholeSale(benchmark::State& state) {
       json last;
       for (int l = 0; l < lines; ++l)
         line += time_us([&] {
-          last = t.post("/api/v1/pos/sales/" + id + "/items", {{"variant_id", t.variant(t.key * lines + l)}, {"quantity", 1}});
+          last = t.post("/api/v1/pos/sales/" + id + "/items",
+                        {{"variant_id", t.variant(t.key * lines + l)}, {"quantity", 1}});
         });
       pay += time_us([&] {
         t.post("/api/v1/pos/sales/" + id + "/payments", {{"method", "cash"},
