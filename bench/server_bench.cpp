@@ -442,10 +442,29 @@ void report(benchmark::State& state, std::vector<double>& micros) {
   auto at = [&](double q) { return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))]; };
   state.counters["p50_us"] = at(0.50);
   state.counters["p99_us"] = at(0.99);
+  double sum = 0;
+  for (double m : micros) sum += m;
+  state.counters["mean_us"] = micros.empty() ? 0 : sum / static_cast<double>(micros.size());
 }
 
 // A till on the bench's server, selling in the test shop's first store.
 Till till() { return Till(*world().server, world().token, world().seed["stores"][0].get<std::string>()); }
+
+// The store's cash session for a bench that takes payments, closed at its end so that the next one
+// opens its own.
+struct CashSession {
+  Till t = till();
+  std::string id = t.post("/api/v1/pos/cash-sessions", {{"store_id", t.store}, {"opening_float", "100000"}})["id"]
+                       .get<std::string>();
+  ~CashSession() {
+    try {
+      const auto z = t.get("/api/v1/pos/cash-sessions/" + id + "/zreport");
+      t.post("/api/v1/pos/cash-sessions/" + id + "/close", {{"counted_cash", z["expected_cash"]}});
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "fermeture de la session de caisse : %s\n", e.what());
+    }
+  }
+};
 
 // One SQLite commit of one small row, synchronous=FULL, on a file of its own: the floor under any write.
 void BM_RawCommit(benchmark::State& state) {
@@ -504,14 +523,39 @@ void BM_AddLineTills(benchmark::State& state) {
   report(state, micros);
 }
 
-// A whole sale: create, 5 lines, pay, checkout; sales/s sustained over the run.
+// A whole sale: create, N lines (3: six write calls; 5: eight), pay, checkout; sales/s sustained over the run.
 void BM_WholeSale(benchmark::State& state) {
+  const CashSession session;
   Till t = till();
+  const int lines = static_cast<int>(state.range(0));
   std::vector<double> micros;
+  // Where a sale's time goes, call by call (mean of each).
+  double create = 0, line = 0, pay = 0, checkout = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) micros.push_back(time_us([&] { t.whole_sale(); }));
+  for (auto _ : state)
+    micros.push_back(time_us([&] {
+      std::string id;
+      create += time_us([&] { id = t.sale(); });
+      json last;
+      for (int l = 0; l < lines; ++l)
+        line += time_us([&] {
+          last = t.post("/api/v1/pos/sales/" + id + "/items",
+                        {{"variant_id", t.variant(t.key * lines + l)}, {"quantity", 1}});
+        });
+      pay += time_us([&] {
+        t.post("/api/v1/pos/sales/" + id + "/payments", {{"method", "cash"},
+                                                         {"amount", last["total_amount"]},
+                                                         {"idempotency_key", t.prefix + std::to_string(++t.key)}});
+      });
+      checkout += time_us([&] { t.post("/api/v1/pos/sales/" + id + "/checkout", {{"delivery", "now"}}); });
+    }));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  state.counters["sales_per_s"] = static_cast<double>(micros.size()) / seconds;
+  const auto n = static_cast<double>(micros.size());
+  state.counters["sales_per_s"] = n / seconds;
+  state.counters["create_us"] = create / n;
+  state.counters["line_us"] = line / (n * lines);
+  state.counters["payment_us"] = pay / n;
+  state.counters["checkout_us"] = checkout / n;
   report(state, micros);
 }
 
@@ -525,6 +569,7 @@ void BM_WholeSaleTills(benchmark::State& state) {
   std::vector<double> micros;
   std::atomic<int> errors{0};
   double seconds = 0;
+  const CashSession session;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
@@ -553,10 +598,9 @@ void BM_WholeSaleTills(benchmark::State& state) {
 // The Z report of a session holding 2 000 sales.
 void BM_ZReport(benchmark::State& state) {
   Till t = till();
-  const std::string session =
-      t.post("/api/v1/pos/cash-sessions", {{"store_id", t.store}, {"opening_float", "100000"}})["id"];
+  const CashSession session;
   for (int i = 0; i < 2000; ++i) t.whole_sale();
-  const auto path = "/api/v1/pos/cash-sessions/" + session + "/zreport";
+  const auto path = "/api/v1/pos/cash-sessions/" + session.id + "/zreport";
   std::vector<double> micros;
   std::string sales;
   for (auto _ : state) {
@@ -586,7 +630,7 @@ BENCHMARK(BM_RawCommit)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ImportFitments)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLineTills)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_WholeSale)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeSale)->Arg(3)->Arg(5)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeSaleTills)->Arg(16)->Iterations(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ZReport)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SignIn)->Iterations(100)->Unit(benchmark::kMicrosecond);

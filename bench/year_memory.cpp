@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -96,6 +97,84 @@ double popularity_ms(const ServerProcess& server, const std::string& token, cons
   return median_ms(ms);
 }
 
+// Starts the kernel's count of the process's peak (VmHWM) again from its present size.
+void reset_peak(int pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5\n"; }
+
+struct SessionFigures {
+  std::string cash_session;
+  double sign_in_peak_mb = 0;                              // VmHWM once signed in, before the count starts again
+  std::vector<std::pair<std::string, double>> peak_after;  // VmHWM after each step, in order
+  double peak_mb = 0;
+  double rest_mb = 0;  // VmRSS right after the session
+  double bytes_per_line = 0;
+  double open_ms = 0;  // products, stock, popularity
+  zelko::bench::Figures line_ms, since_ms;
+};
+
+// A register session: a cash session opened, the register's opening, 20 lines each followed by the
+// stock that moved (as the register asks), a cash payment, the checkout and its stock. The peak is
+// counted from the end of the sign-in (the argon2id hash takes 64 MiB for its own moment), and read
+// after each step to tell which one raised it.
+SessionFigures register_session(const ServerProcess& server, const std::string& token, const std::string& store) {
+  SessionFigures f;
+  Till office(server, token, store);
+  f.cash_session = office.post("/api/v1/pos/cash-sessions", {{"store_id", store}, {"opening_float", "500000"}})["id"];
+  f.sign_in_peak_mb = process_mb(server.pid(), "VmHWM");
+  reset_peak(server.pid());
+  const auto step = [&](const std::string& what) { f.peak_after.push_back({what, process_mb(server.pid(), "VmHWM")}); };
+  Wire w(server, token);
+  const auto opened = std::chrono::steady_clock::now();
+  w.call("GET", "/api/v1/catalogue/products?product_type=finished_good");
+  step("product list");
+  auto stock = w.call("GET", "/api/v1/stock/?store_id=" + store);
+  step("whole stock");
+  std::string version = stock->get_header_value("X-Stock-Version");
+  w.call("GET", "/api/v1/catalogue/products/popularity?store_id=" + store);
+  f.open_ms = seconds_since(opened) * 1000;
+  step("popularity");
+  Till till(server, token, store);
+  const auto sale = till.sale();
+  const std::size_t before_lines = w.bytes;
+  std::vector<double> line_ms, since_ms;
+  for (int l = 0; l < 20; ++l) {
+    auto start = std::chrono::steady_clock::now();
+    w.call("POST", "/api/v1/pos/sales/" + sale + "/items",
+           {{"variant_id", Till::variant(1000 + l)}, {"quantity", 1}, {"packaging_id", nullptr}});
+    line_ms.push_back(seconds_since(start) * 1000);
+    start = std::chrono::steady_clock::now();
+    auto moved = w.call("GET", "/api/v1/stock/?store_id=" + store + "&since=" + version);
+    since_ms.push_back(seconds_since(start) * 1000);
+    version = moved->get_header_value("X-Stock-Version");
+  }
+  f.bytes_per_line = static_cast<double>(w.bytes - before_lines) / 20;
+  f.line_ms = zelko::bench::figures(line_ms);
+  f.since_ms = zelko::bench::figures(since_ms);
+  step("20 lines and their stock");
+  const auto last = till.get("/api/v1/pos/sales/" + sale);
+  till.post("/api/v1/pos/sales/" + sale + "/payments",
+            {{"method", "cash"}, {"amount", last["total_amount"]}, {"idempotency_key", "session-bench"}});
+  w.call("POST", "/api/v1/pos/sales/" + sale + "/checkout", {{"delivery", "now"}});
+  w.call("GET", "/api/v1/stock/?store_id=" + store + "&since=" + version);
+  step("payment, checkout and its stock");
+  f.peak_mb = process_mb(server.pid(), "VmHWM");
+  f.rest_mb = process_mb(server.pid());
+  return f;
+}
+
+// Reader page-cache sizes to weigh, in KiB (CACHES=1024,16384).
+std::vector<int> cache_sizes() {
+  std::vector<int> sizes;
+  const char* v = std::getenv("CACHES");
+  std::string text = v && *v ? v : "1024,4096,16384";
+  for (std::size_t at = 0; at < text.size();) {
+    const auto comma = text.find(',', at);
+    sizes.push_back(std::stoi(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at)));
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return sizes;
+}
+
 }  // namespace
 
 int main() {
@@ -145,43 +224,19 @@ int main() {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     note("fresh server on the year, at rest");
 
-    // A register session on the year: open, 20 lines each followed by the stock that moved (as the
-    // register asks), a cash payment, the checkout and its stock; then the opening alone again.
-    double session_peak = 0;
-    double bytes_per_line = 0;
+    // A register session on the year; then the opening alone again.
+    const auto session = register_session(*server, token, office.store);
+    note("after a register session (open, 20 lines, checkout)");
     std::vector<double> open_year;
+    for (int i = 0; i < 5; ++i) open_year.push_back(register_open_ms(*server, token, office.store));
+    popularity_at.push_back({days * per_day + 1, popularity_ms(*server, token, office.store)});
     {
-      const auto session_id =
-          office.post("/api/v1/pos/cash-sessions", {{"store_id", office.store}, {"opening_float", "500000"}})["id"];
-      Wire w(*server, token);
-      w.call("GET", "/api/v1/catalogue/products?product_type=finished_good");
-      auto stock = w.call("GET", "/api/v1/stock/?store_id=" + office.store);
-      std::string version = stock->get_header_value("X-Stock-Version");
-      w.call("GET", "/api/v1/catalogue/products/popularity?store_id=" + office.store);
-      Till till(*server, token, office.store);
-      const auto sale = till.sale();
-      json last;
-      const std::size_t before_lines = w.bytes;
-      for (int l = 0; l < 20; ++l) {
-        w.call("POST", "/api/v1/pos/sales/" + sale + "/items",
-               {{"variant_id", Till::variant(1000 + l)}, {"quantity", 1}, {"packaging_id", nullptr}});
-        auto moved = w.call("GET", "/api/v1/stock/?store_id=" + office.store + "&since=" + version);
-        version = moved->get_header_value("X-Stock-Version");
-      }
-      bytes_per_line = static_cast<double>(w.bytes - before_lines) / 20;
-      last = till.get("/api/v1/pos/sales/" + sale);
-      till.post("/api/v1/pos/sales/" + sale + "/payments",
-                {{"method", "cash"}, {"amount", last["total_amount"]}, {"idempotency_key", "session-bench"}});
-      w.call("POST", "/api/v1/pos/sales/" + sale + "/checkout", {{"delivery", "now"}});
-      w.call("GET", "/api/v1/stock/?store_id=" + office.store + "&since=" + version);
-      session_peak = process_mb(server->pid(), "VmHWM");
-      note("after a register session (open, 20 lines, checkout)");
-      for (int i = 0; i < 5; ++i) open_year.push_back(register_open_ms(*server, token, office.store));
-      popularity_at.push_back({days * per_day + 1, popularity_ms(*server, token, office.store)});
-      const auto z = office.get("/api/v1/pos/cash-sessions/" + session_id.get<std::string>() + "/zreport");
-      office.post("/api/v1/pos/cash-sessions/" + session_id.get<std::string>() + "/close",
+      const auto z = office.get("/api/v1/pos/cash-sessions/" + session.cash_session + "/zreport");
+      office.post("/api/v1/pos/cash-sessions/" + session.cash_session + "/close",
                   {{"counted_cash", z["expected_cash"]}});
     }
+    const double session_peak = session.peak_mb;
+    const double bytes_per_line = session.bytes_per_line;
 
     auto timed = [&](const std::string& what, auto call) {
       const auto start = std::chrono::steady_clock::now();
@@ -231,6 +286,22 @@ int main() {
     std::this_thread::sleep_for(std::chrono::seconds(4));
     note("at rest again, 5 s later");
     const double reading_peak = process_mb(server->pid(), "VmHWM");
+    server->stop();
+
+    // The same session on fresh servers whose readers keep page caches of each size, on copies of
+    // the same year, one after the other.
+    std::vector<std::pair<int, SessionFigures>> by_cache;
+    for (int kib : cache_sizes()) {
+      zelko::test::TempDir scratch;
+      ServerProcess::Options o;
+      o.home = zelko::bench::copy_home(homes.year, scratch);
+      o.env = {{"ZELKO_READER_CACHE_KIB", std::to_string(kib)}};
+      ServerProcess s(o);
+      const auto t = zelko::bench::sign_in(s);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      by_cache.push_back({kib, register_session(s, t, office.store)});
+      s.stop();
+    }
 
     double load[3] = {0, 0, 0};
     if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
@@ -252,9 +323,23 @@ int main() {
     if (homes.made) std::printf("| peak while writing the year (VmHWM) | %.1f MB | |\n", homes.writing_peak_mb);
     std::printf("| peak of the fresh server (VmHWM) | %.1f MB | |\n", reading_peak);
     std::printf(
-        "\nregister session on the year: peak (VmHWM) %.1f MB; %.0f bytes over the wire per added line"
+        "\nregister session on the year: peak (VmHWM, from the end of the sign-in) %.1f MB; %.0f bytes over the wire per added line"
         " (the line and the stock that moved)\n",
         session_peak, bytes_per_line);
+    std::printf("peak (VmHWM) of the sign-in before it: %.1f MB; the session's peak, step by step:",
+                session.sign_in_peak_mb);
+    for (const auto& [what, mb] : session.peak_after) std::printf(" %s %.1f MB;", what.c_str(), mb);
+    std::printf(
+        "\n\n| readers' page cache | session peak (VmHWM) | resident after | opening | add a line p50 / p99 | stock since p50 / p99 |\n"
+        "|---|---|---|---|---|---|\n");
+    for (const auto& [kib, f] : by_cache)
+      std::printf("| %d KiB | %.1f MB | %.1f MB | %.0f ms | %.2f / %.2f ms | %.2f / %.2f ms |\n", kib, f.peak_mb,
+                  f.rest_mb, f.open_ms, f.line_ms.p50, f.line_ms.p99, f.since_ms.p50, f.since_ms.p99);
+    for (const auto& [kib, f] : by_cache) {
+      std::printf("%d KiB, peak after:", kib);
+      for (const auto& [what, mb] : f.peak_after) std::printf(" %s %.1f MB;", what.c_str(), mb);
+      std::printf("\n");
+    }
     const double empty = median_ms(open_empty), after = median_ms(open_year);
     std::printf(
         "register opening (products, stock, popularity), median of 5: no sales %.0f ms, after the year %.0f ms"

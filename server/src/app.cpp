@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -29,6 +30,17 @@ int reader_count() { return static_cast<int>(std::clamp(std::thread::hardware_co
 // (bench/README.md).
 constexpr int kWriterCacheKib = 4096;
 constexpr int kReaderCacheKib = 16384;
+
+// ZELKO_READER_CACHE_KIB, when set, replaces the readers' size: a bench weighs sizes on the same
+// database without a rebuild.
+int reader_cache_kib() {
+  const char* v = std::getenv("ZELKO_READER_CACHE_KIB");
+  if (!v || !*v) return kReaderCacheKib;
+  char* end = nullptr;
+  const long kib = std::strtol(v, &end, 10);
+  if (*end != '\0' || kib < 256 || kib > 262144) return kReaderCacheKib;
+  return static_cast<int>(kib);
+}
 
 std::unique_ptr<db::Connection> open_file(const Settings& settings, int cache_kib) {
   const auto file = settings.data_dir / "zelko.db";
@@ -74,7 +86,7 @@ Opened open_all(const Settings& settings) {
   std::vector<std::unique_ptr<db::Connection>> readers;
   Opened opened;
   for (int i = 0, n = reader_count(); i < n; ++i) {
-    readers.push_back(open_file(settings, kReaderCacheKib));
+    readers.push_back(open_file(settings, reader_cache_kib()));
     opened.readers.push_back(readers.back().get());
   }
   opened.database = std::make_unique<db::Database>(std::move(writer), std::move(readers));

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using zelko::test::Provisioned;
@@ -77,4 +79,45 @@ TEST(ReplyCompression, LargeJsonIsBrotliWithItsLengthOnlyForClientsThatTakeIt) {
   EXPECT_FALSE(small.has_header("Content-Encoding"));
   EXPECT_EQ(small.get_header_value("Content-Length"), std::to_string(small.body.size()));
   EXPECT_EQ(nlohmann::json::parse(small.body)["phone"], p.admin().phone);
+}
+
+// The encoder's output leaves through a fixed buffer: every piece of it must be kept, whether the
+// input compresses well or not at all (random bytes come out larger than that buffer).
+TEST(ReplyCompression, CompressedBytesDecodeToTheInputAtEverySizeAndQuality) {
+  std::string text;
+  for (int i = 0; text.size() < 600'000; ++i)
+    text += "{\"id\":\"" + std::to_string(i) + "\",\"name\":\"Câble " + std::to_string(i % 97) + " mm\"},";
+  std::string noise(300'000, '\0');
+  std::uint32_t x = 2463534242u;
+  for (auto& c : noise) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  const struct {
+    const char* what;
+    std::string bytes;
+  } inputs[] = {{"empty", ""}, {"one byte", "x"}, {"JSON text", text}, {"random bytes", noise}};
+  for (const auto& input : inputs)
+    for (int quality : {1, 5, 11}) {
+      SCOPED_TRACE(std::string(input.what) + ", quality " + std::to_string(quality));
+      const auto packed = zelko::http::brotli_compress(input.bytes, quality);
+      ASSERT_TRUE(packed.has_value());
+      EXPECT_EQ(unbrotli(*packed), input.bytes);
+      if (input.bytes.size() == text.size()) {
+        EXPECT_LT(packed->size(), text.size() / 8);
+      }
+    }
+  // Given in pieces of any size (here across the encoder's blocks), the same bytes as given whole.
+  const std::string large = text + noise + text;
+  for (std::size_t piece : {std::size_t{1000}, std::size_t{65'537}, std::size_t{1} << 20, large.size()}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    zelko::http::BrotliStream stream(1);
+    for (std::size_t at = 0; at < large.size(); at += piece) stream.write(std::string_view(large).substr(at, piece));
+    const auto packed = stream.finish();
+    ASSERT_TRUE(packed.has_value());
+    EXPECT_EQ(packed, zelko::http::brotli_compress(large, 1));
+    EXPECT_EQ(unbrotli(*packed), large);
+  }
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 namespace zelko::catalogue {
 
@@ -73,6 +74,20 @@ class Snapshot {
   bool own_;
 };
 
+// A list built whole: kept compressed, or plain when too small to compress, and sent as the client
+// takes it. Only the compressed form of a large one is kept.
+http::Reply keep_built(const std::string& key, std::int64_t revision, std::string body, bool takes_brotli) {
+  auto packed = http::reply_brotli(body, kJson);
+  if (!packed) {
+    keep(key, {revision, std::make_shared<const std::string>(body), false});
+    return http::Reply::file(std::move(body), kJson);
+  }
+  auto bytes = std::make_shared<const std::string>(std::move(*packed));
+  keep(key, {revision, bytes, true});
+  if (takes_brotli) return http::Reply::encoded(std::move(bytes), kJson);
+  return http::Reply::file(std::move(body), kJson);
+}
+
 }  // namespace
 
 http::Reply products_list_reply(db::Connection& db, const ProductFilter& filter, const std::string& accept_encoding) {
@@ -84,19 +99,26 @@ http::Reply products_list_reply(db::Connection& db, const ProductFilter& filter,
   if (kept && !kept->brotli) return http::Reply::file(*kept->bytes, kJson);
   if (kept && takes_brotli) return http::Reply::encoded(kept->bytes, kJson);
 
+  if (!kept && takes_brotli) {
+    // Compressed as it is read: the plain list (26 MB at 50,000 variants) is never whole in memory.
+    http::BrotliPieces pieces;
+    write_products_list(db, filter, [&](std::string_view piece) { pieces.write(piece); });
+    snapshot.end();
+    if (pieces.compressing()) {
+      if (auto packed = pieces.finish()) {
+        auto bytes = std::make_shared<const std::string>(std::move(*packed));
+        keep(key, {revision, bytes, true});
+        return http::Reply::encoded(std::move(bytes), kJson);
+      }
+      // The encoder failed: the list goes plain, built again, and is not kept.
+      return http::Reply::file(products_list_body(db, filter), kJson);
+    }
+    return keep_built(key, revision, pieces.take_plain(), true);
+  }
   auto body = products_list_body(db, filter);
   snapshot.end();
-  // Only the compressed form is kept: the plain list is some 20 MB at 50,000 variants.
   if (kept) return http::Reply::file(std::move(body), kJson);
-  auto packed = http::reply_brotli(body, kJson);
-  if (!packed) {
-    keep(key, {revision, std::make_shared<const std::string>(body), false});
-    return http::Reply::file(std::move(body), kJson);
-  }
-  auto bytes = std::make_shared<const std::string>(std::move(*packed));
-  keep(key, {revision, bytes, true});
-  if (takes_brotli) return http::Reply::encoded(std::move(bytes), kJson);
-  return http::Reply::file(std::move(body), kJson);
+  return keep_built(key, revision, std::move(body), takes_brotli);
 }
 
 }  // namespace zelko::catalogue

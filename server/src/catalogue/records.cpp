@@ -354,12 +354,37 @@ struct Columns {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kListWhere = " p.is_active = ?1 AND (?2 IS NULL OR p.product_type = ?2)";
+
+void bind_list_filter(db::Statement& s, const ProductFilter& filter) {
+  s.bind(1, filter.active);
+  s.bind(2, filter.product_type);
+}
+
+}  // namespace
+
 std::string products_list_body(db::Connection& db, const ProductFilter& filter) {
-  const std::string where = " p.is_active = ?1 AND (?2 IS NULL OR p.product_type = ?2)";
-  auto bind = [&](db::Statement& s) {
-    s.bind(1, filter.active);
-    s.bind(2, filter.product_type);
-  };
+  std::string body;
+  {
+    // About 520 bytes a variant: one allocation instead of a string doubled and copied ten times.
+    db::Statement count(db, std::string("SELECT COUNT(*) AS variants FROM variants v JOIN products p ON p.id = "
+                                        "v.product_id WHERE v.is_active = 1 AND") +
+                                kListWhere);
+    bind_list_filter(count, filter);
+    count.step();
+    body.reserve(4096 + static_cast<std::size_t>(count.get_int("variants")) * 640);
+  }
+  write_products_list(db, filter, [&](std::string_view piece) { body.append(piece); });
+  return body;
+}
+
+void write_products_list(db::Connection& db, const ProductFilter& filter,
+                         const std::function<void(std::string_view)>& sink) {
+  const std::string where = kListWhere;
+  auto bind = [&](db::Statement& s) { bind_list_filter(s, filter); };
+  constexpr std::size_t kPiece = 64 * 1024;
   // Four cursors in product order, read side by side: products, their active variants, the
   // packagings of those variants and the vehicles fitted to them.
   db::Statement products(
@@ -385,16 +410,7 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
   bool has_fitment = fitments.step();
 
   ListWriter w;
-  {
-    // About 520 bytes a variant: one allocation instead of a string doubled and copied ten times.
-    db::Statement count(db,
-                        "SELECT COUNT(*) AS variants FROM variants v JOIN products p ON p.id = v.product_id"
-                        " WHERE v.is_active = 1 AND" +
-                            where);
-    bind(count);
-    count.step();
-    w.out.reserve(4096 + static_cast<std::size_t>(count.get_int("variants")) * 640);
-  }
+  w.out.reserve(kPiece + 16 * 1024);
   const Columns pc(products), vc(variants), kc(packagings), fc(fitments);
   const int p_id = pc["id"], p_name = pc["name"], p_base_unit = pc["base_unit"], p_precision = pc["quantity_precision"],
             p_dimension = pc["dimension_mode"], p_type = pc["product_type"], p_weight = pc["sold_by_weight"],
@@ -498,9 +514,13 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
       has_variant = variants.step();
     }
     w.raw("]}");
+    if (w.out.size() >= kPiece) {
+      sink(w.out);
+      w.out.clear();
+    }
   }
   w.raw("]");
-  return std::move(w.out);
+  sink(w.out);
 }
 
 std::vector<std::int64_t> sellable_variants_by_code(db::Connection& db, const std::string& code, int limit) {

@@ -10,8 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelko::catalogue {
@@ -82,5 +84,8 @@ struct ProductFilter {
 };
 // The product list in catalogue order, built with four queries whatever its size.
 std::string products_list_body(db::Connection& db, const ProductFilter& filter);
+// The same text handed to `sink` in pieces of some 64 KiB, as it is read.
+void write_products_list(db::Connection& db, const ProductFilter& filter,
+                         const std::function<void(std::string_view)>& sink);
 
 }  // namespace zelko::catalogue

@@ -199,6 +199,26 @@ std::optional<std::string> reply_brotli(const std::string& body, const std::stri
   return brotli_compress(body, body.size() > kLargeReply ? kLargeReplyQuality : StaticFiles::kBrotliQuality);
 }
 
+BrotliPieces::BrotliPieces() = default;
+BrotliPieces::~BrotliPieces() = default;
+
+void BrotliPieces::write(std::string_view piece) {
+  if (stream_) {
+    stream_->write(piece);
+    return;
+  }
+  plain_.append(piece);
+  if (plain_.size() <= kLargeReply) return;
+  stream_ = std::make_unique<BrotliStream>(kLargeReplyQuality);
+  stream_->write(plain_);
+  std::string().swap(plain_);
+}
+
+std::optional<std::string> BrotliPieces::finish() {
+  if (!stream_) return std::nullopt;
+  return stream_->finish();
+}
+
 void write_reply(httplib::Response& res, Reply& reply, const std::string& accept_encoding) {
   res.status = reply.status;
   for (const auto& [k, v] : reply.headers) res.set_header(k.c_str(), v.c_str());

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace zelko::http {
@@ -94,17 +96,68 @@ bool accepts_brotli(const std::string& accept_encoding) {
   return named.value_or(any.value_or(false));
 }
 
+namespace {
+// The encoder compresses what it has at each call: fixed blocks keep its output independent of how
+// the text was cut, and large enough to lose nothing measurable against one call with everything.
+constexpr std::size_t kBrotliBlock = std::size_t{1} << 20;
+}  // namespace
+
+struct BrotliStream::Encoder {
+  BrotliEncoderState* state = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
+  ~Encoder() {
+    if (state) BrotliEncoderDestroyInstance(state);
+  }
+};
+
+BrotliStream::BrotliStream(int quality) : encoder_(std::make_unique<Encoder>()) {
+  failed_ = !encoder_->state;
+  if (!failed_) BrotliEncoderSetParameter(encoder_->state, BROTLI_PARAM_QUALITY, static_cast<std::uint32_t>(quality));
+}
+
+BrotliStream::~BrotliStream() = default;
+
+bool BrotliStream::feed(bool last) {
+  if (failed_) return false;
+  std::size_t in_left = block_.size();
+  const auto* in = reinterpret_cast<const uint8_t*>(block_.data());
+  const auto op = last ? BROTLI_OPERATION_FINISH : BROTLI_OPERATION_PROCESS;
+  // Out through a small buffer: one sized for the worst case is as large as the input, and
+  // resident once zeroed.
+  uint8_t chunk[1 << 16];
+  do {
+    std::size_t out_left = sizeof chunk;
+    uint8_t* next = chunk;
+    if (!BrotliEncoderCompressStream(encoder_->state, op, &in_left, &in, &out_left, &next, nullptr)) {
+      failed_ = true;
+      return false;
+    }
+    out_.append(reinterpret_cast<const char*>(chunk), sizeof chunk - out_left);
+  } while (in_left > 0 || BrotliEncoderHasMoreOutput(encoder_->state) ||
+           (last && !BrotliEncoderIsFinished(encoder_->state)));
+  block_.clear();
+  return true;
+}
+
+void BrotliStream::write(std::string_view piece) {
+  while (!piece.empty() && !failed_) {
+    const auto take = std::min(piece.size(), kBrotliBlock - block_.size());
+    block_.append(piece.substr(0, take));
+    piece.remove_prefix(take);
+    if (block_.size() == kBrotliBlock) feed(false);
+  }
+}
+
+std::optional<std::string> BrotliStream::finish() {
+  if (!feed(true)) return std::nullopt;
+  // A kept copy keeps only its bytes, not the string's last doubling.
+  out_.shrink_to_fit();
+  return std::move(out_);
+}
+
 std::optional<std::string> brotli_compress(const std::string& bytes, int quality) {
-  std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16, '\0');
-  std::size_t size = out.size();
-  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
-                             reinterpret_cast<const uint8_t*>(bytes.data()), &size,
-                             reinterpret_cast<uint8_t*>(out.data())))
-    return std::nullopt;
-  out.resize(size);
-  // The buffer was sized for the worst case, as large as the input: a kept copy keeps only its bytes.
-  out.shrink_to_fit();
-  return out;
+  BrotliStream stream(quality);
+  stream.write(bytes);
+  return stream.finish();
 }
 
 std::vector<std::string> page_asset_paths(std::string_view html) {

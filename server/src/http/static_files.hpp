@@ -75,4 +75,46 @@ bool accepts_brotli(const std::string& accept_encoding);
 // Brotli of the bytes at the given quality; nullopt if the encoder fails.
 std::optional<std::string> brotli_compress(const std::string& bytes, int quality);
 
+// Brotli of bytes given in pieces, for a reply too large to hold whole before it is compressed. The
+// encoder takes them in blocks of a fixed size whatever the pieces, so the result is the same bytes
+// as brotli_compress of them all; only the compressed form and one block are held.
+class BrotliStream {
+ public:
+  explicit BrotliStream(int quality);
+  ~BrotliStream();
+  BrotliStream(const BrotliStream&) = delete;
+  BrotliStream& operator=(const BrotliStream&) = delete;
+
+  void write(std::string_view piece);
+  // The whole compressed text; nullopt if the encoder failed at any point.
+  std::optional<std::string> finish();
+
+ private:
+  bool feed(bool last);
+  struct Encoder;
+  std::unique_ptr<Encoder> encoder_;
+  std::string block_;
+  std::string out_;
+  bool failed_ = false;
+};
+
+// A JSON reply written in pieces for a client that takes brotli: held plain while it is small, and
+// compressed as it comes once it is past the size from which replies go at the fast quality, so a
+// large one is never whole in memory. Either way the bytes are those reply_brotli would give.
+class BrotliPieces {
+ public:
+  BrotliPieces();
+  ~BrotliPieces();
+  void write(std::string_view piece);
+  bool compressing() const { return stream_ != nullptr; }
+  // The text as written, while it is not being compressed.
+  std::string take_plain() { return std::move(plain_); }
+  // The compressed text, once compressing; nullopt if the encoder failed.
+  std::optional<std::string> finish();
+
+ private:
+  std::string plain_;
+  std::unique_ptr<BrotliStream> stream_;
+};
+
 }  // namespace zelko::http

@@ -17,9 +17,12 @@ std::optional<std::int64_t> product_of(db::Connection& db, std::int64_t variant_
 }
 
 // Whether the sale (its movements carry its id as reference) holds goods of the product out of the store.
+// Read through the sale's own movements: left to itself the planner took the store's index and read
+// every sale movement the store ever made, twice per line at checkout (a checkout grew with the history).
 bool counted(db::Connection& db, std::int64_t store_id, const std::string& reference, std::int64_t product_id) {
   db::Statement q(db,
                   "SELECT COALESCE(SUM(m.quantity), 0) < 0 AS out FROM stock_movements m"
+                  " INDEXED BY stock_movements_reference"
                   " JOIN variants v ON v.id = m.variant_id"
                   " WHERE m.reference = ?1 AND m.kind IN ('sale', 'return') AND m.store_id = ?2 AND v.product_id = ?3");
   q.bind_all(reference, store_id, product_id);
