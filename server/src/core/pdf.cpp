@@ -43,8 +43,12 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
   return CAIRO_STATUS_SUCCESS;
 }
 
-Page::Page(cairo_t* cr) : cr_(cr), layout_(pango_cairo_create_layout(cr)) {}
-Page::~Page() { g_object_unref(layout_); }
+Page::Page(cairo_t* cr)
+    : cr_(cr), layout_(pango_cairo_create_layout(cr)), font_(pango_font_description_from_string("Sans")) {}
+Page::~Page() {
+  pango_font_description_free(font_);
+  g_object_unref(layout_);
+}
 
 double Page::text(double x, double y, double w, const std::string& markup, double size, int align) {
   return draw(x, y, w, markup, size, align, false);
@@ -55,10 +59,9 @@ double Page::line(double x, double y, double w, const std::string& markup, doubl
 }
 
 double Page::draw(double x, double y, double w, const std::string& markup, double size, int align, bool one_line) {
-  auto* font = pango_font_description_from_string("Sans");
-  pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-  pango_layout_set_font_description(layout_, font);
-  pango_font_description_free(font);
+  // One description for the page: the layout copies it only when the size changes.
+  pango_font_description_set_absolute_size(font_, size * PANGO_SCALE);
+  pango_layout_set_font_description(layout_, font_);
   pango_layout_set_width(layout_, static_cast<int>(w * PANGO_SCALE));
   pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
   pango_layout_set_ellipsize(layout_, one_line ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
@@ -66,7 +69,13 @@ double Page::draw(double x, double y, double w, const std::string& markup, doubl
   pango_layout_set_alignment(layout_, align == 1   ? PANGO_ALIGN_CENTER
                                       : align == 2 ? PANGO_ALIGN_RIGHT
                                                    : PANGO_ALIGN_LEFT);
-  pango_layout_set_markup(layout_, markup.c_str(), -1);
+  // Most cells are plain text: no markup to parse, and no attributes left from the cell before.
+  if (markup.find_first_of("<&") == std::string::npos) {
+    pango_layout_set_attributes(layout_, nullptr);
+    pango_layout_set_text(layout_, markup.c_str(), -1);
+  } else {
+    pango_layout_set_markup(layout_, markup.c_str(), -1);
+  }
   cairo_move_to(cr_, x, y);
   pango_cairo_show_layout(cr_, layout_);
   int pw = 0, ph = 0;

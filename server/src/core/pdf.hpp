@@ -45,6 +45,7 @@ class Page {
   double draw(double x, double y, double w, const std::string& markup, double size, int align, bool one_line);
   cairo_t* cr_;
   PangoLayout* layout_;
+  PangoFontDescription* font_;
 };
 
 // The bytes of an A4 PDF titled `title`, drawn by `draw`.
