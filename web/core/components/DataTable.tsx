@@ -1,4 +1,4 @@
-import { useMemo, useState, type ReactNode } from 'react';
+import { useMemo, useRef, useState, type ReactNode } from 'react';
 import { useLocation } from 'react-router-dom';
 import { PAGE_SIZE_KEY_PREFIX, readDevice, writeDevice } from '../storage';
 
@@ -98,13 +98,20 @@ export function DataTable<T>({
   const [sort, setSort] = useState<{ key: string; descending: boolean } | null>(null);
   const [page, setPage] = useState(1);
 
-  // Each row's text lower-cased once per list, not at every keystroke.
-  const haystacks = useMemo(() => (searchAccessor ? rows.map((row) => searchAccessor(row).toLowerCase()) : null), [rows, searchAccessor]);
+  // Each row's text lower-cased once per list, not at every keystroke, and only once something is
+  // searched: a long list's first rows don't wait for texts nobody has asked for yet.
+  const haystacks = useRef<{ rows: readonly T[]; accessor: (row: T) => string; texts: string[] } | null>(null);
   const found = useMemo(() => {
     const q = query.trim().toLowerCase();
-    if (!q || !haystacks) return rows;
-    return rows.filter((_, i) => haystacks[i].includes(q));
-  }, [rows, query, haystacks]);
+    if (!q || !searchAccessor) return rows;
+    let made = haystacks.current;
+    if (!made || made.rows !== rows || made.accessor !== searchAccessor) {
+      made = { rows, accessor: searchAccessor, texts: rows.map((row) => searchAccessor(row).toLowerCase()) };
+      haystacks.current = made;
+    }
+    const texts = made.texts;
+    return rows.filter((_, i) => texts[i].includes(q));
+  }, [rows, query, searchAccessor]);
 
   const sorted = useMemo(() => {
     const column = sort && columns.find((c) => c.key === sort.key);
