@@ -112,10 +112,11 @@ int main() {
       {
         zelko::db::Transaction tx(*db);
         const auto floor_run = payroll::insert_run(*db, "2099-" + period.substr(5), std::nullopt, std::nullopt, now());
+        payroll::RunWriter writer(*db);
         for (std::size_t i = 0; i < stored->items.size(); ++i) {
           auto item = stored->items[i];
           item.run_id = floor_run;
-          payroll::insert_lines(*db, payroll::insert_item(*db, item), lines[i]);
+          writer.insert_item(item, lines[i]);
         }
         tx.commit();
       }

@@ -7,6 +7,9 @@
 // - GET /reports/sales.csv over the whole year, CSV_RUNS times (5), in turns with its floor: the same
 //   rows (sales, their store and customer) read with one query and written as CSV in memory with the
 //   server's own writer; and the server's resident memory while it sends the file, sampled every 2 ms.
+// The year's sales leave a level only where a variant was sold: the bench's copy gets a threshold of 5
+// to 20 on a level of every variant of the catalogue (50,000), one in 25 at or below it (0 to 4 left),
+// so that the dashboard's stock card has a shop's worth of levels to look through.
 // Run: build/bench/zelko_reports     (YEAR_HOME=dir keeps the year for the next runs)
 #include "app.hpp"
 #include "core/clock.hpp"
@@ -89,7 +92,7 @@ std::size_t csv_in_memory(zelko::db::Connection& db) {
                          " c.full_name AS customer, st.name AS store, s.channel, s.status, s.total_amount,"
                          " s.discount_amount, s.vat_amount FROM sales s JOIN stores st ON st.id = s.store_id"
                          " LEFT JOIN customers c ON c.id = s.customer_id"
-                         " WHERE s.paid_at >= '' AND s.status IN (?, ?) ORDER BY s.paid_at, s.id");
+                         " WHERE s.paid_at >= '' AND +s.status IN (?, ?) ORDER BY s.paid_at, s.id");
   q.bind_all(zelko::pos::code(zelko::pos::SaleStatus::Paid), zelko::pos::code(zelko::pos::SaleStatus::Refunded));
   while (q.step()) {
     const auto total = q.get_money("total_amount");
@@ -116,6 +119,11 @@ int main() {
     settings.data_dir = home / "data";
     settings.config_dir = home / "config" / "com.zelko.caisse";
     auto floor_db = zelko::open_connection(settings);
+    floor_db->exec(
+        "INSERT INTO stock_levels (store_id, variant_id, quantity, threshold)"
+        " SELECT (SELECT MIN(id) FROM stores), v.id, CASE WHEN v.id % 25 = 0 THEN v.id / 25 % 5 * 1000 ELSE 40000 END,"
+        " (v.id % 4 + 1) * 5000 FROM variants v WHERE true"
+        " ON CONFLICT (store_id, variant_id) DO UPDATE SET threshold = excluded.threshold");
 
     ServerProcess::Options options;
     options.home = home;

@@ -6,7 +6,8 @@
 //     file by a connection of this program and written as JSON records;
 //   - the journal (the 500 latest) and one variant's history beside the same kind of floor;
 //   - the forecast beside one GROUP BY over the same 30 days of sales movements;
-//   - a restock's POST beside a store's creation (a one-row write) on the same server.
+//   - a restock's POST beside a store's creation (a one-row write) on the same server, WRITES (20)
+//     pairs a round, so that their p99 is not one round's slowest call.
 // Prints p50, p99 and the p99 ratios.
 // Run: build/bench/zelko_stock_ledger        (YEAR_SALES=30000 RUNS=10 for a shorter run)
 #include "app.hpp"
@@ -118,6 +119,7 @@ std::size_t sales_floor(zelko::db::Connection& db, const std::string& since) {
 int main() {
   const int year_sales = setting("YEAR_SALES", 150'000);
   const int runs = setting("RUNS", 30);
+  const int writes = setting("WRITES", 20);
   try {
     zelko::crypto::init();
     zelko::test::TempDir home;
@@ -182,11 +184,12 @@ int main() {
     struct Pair {
       const char* name;
       std::function<void()> call, floor;
+      int reps;
       std::vector<double> call_ms, floor_ms;
     };
     std::vector<Pair> pairs;
-    const auto add = [&](const char* name, std::function<void()> call, std::function<void()> floor) {
-      pairs.push_back({name, std::move(call), std::move(floor), {}, {}});
+    const auto add = [&](const char* name, std::function<void()> call, std::function<void()> floor, int reps = 1) {
+      pairs.push_back({name, std::move(call), std::move(floor), reps, {}, {}});
     };
     add(
         "GET /stock/ (100 000 rows)", [&] { get("/api/v1/stock/"); }, [&] { levels_floor(*db, std::nullopt); });
@@ -213,21 +216,23 @@ int main() {
           auto r = c->Post("/api/v1/stores", auth, json{{"name", "Banc " + std::to_string(++store_n)}}.dump(),
                            "application/json");
           if (!r || r->status != 201) throw std::runtime_error("magasin refusé");
-        });
+        },
+        writes);
 
     // One warming round, then the rounds, each pair in turn so that the load weighs on both alike.
     for (int i = 0; i < runs + 1; ++i)
-      for (auto& p : pairs) {
-        auto start = std::chrono::steady_clock::now();
-        p.call();
-        const double call = ms_since(start);
-        start = std::chrono::steady_clock::now();
-        p.floor();
-        const double floor = ms_since(start);
-        if (i == 0) continue;
-        p.call_ms.push_back(call);
-        p.floor_ms.push_back(floor);
-      }
+      for (auto& p : pairs)
+        for (int r = 0; r < p.reps; ++r) {
+          auto start = std::chrono::steady_clock::now();
+          p.call();
+          const double call = ms_since(start);
+          start = std::chrono::steady_clock::now();
+          p.floor();
+          const double floor = ms_since(start);
+          if (i == 0) continue;
+          p.call_ms.push_back(call);
+          p.floor_ms.push_back(floor);
+        }
 
     std::printf("\n%-40s %10s %10s %12s %12s %10s\n", "", "p50 ms", "p99 ms", "floor p50", "floor p99", "p99 ratio");
     for (const auto& p : pairs) {

@@ -4,6 +4,12 @@
 // takes a product of its own, made through the API. The product page at 101 active variants must
 // load nothing for its pack and vehicle cards, which stay collapsed: their calls are counted.
 //
+// Then the choosers, on the bulk catalogue of 50,000 variants (PRODUCTS products of 5): opening the
+// move and the merge panels, from the click on its button to the first option of its chooser drawn,
+// beside the floor of fetching and parsing the same catalogue (GET /catalogue/products) through the
+// same client; a keystroke in each chooser; and the pack search: its catalogue fetches counted over
+// two expansions, and a keystroke once the catalogue is in.
+//
 // The server listens on the client's own port 8765 (taken in turn with the shell tests), so the
 // pages need no routing, which would turn the browser cache off.
 import { cpSync, mkdtempSync, rmSync } from 'node:fs';
@@ -12,18 +18,20 @@ import { join } from 'node:path';
 import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, beforeAll, it } from 'vitest';
 import { launchBrowser } from '../../tests/e2e/support/browser';
-import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../../tests/e2e/support/fixtures';
+import { apiCall, useSession, type Session } from '../../tests/e2e/support/fixtures';
 import { buildTestPages } from '../../tests/e2e/support/pages';
-import { WEB_DIST } from '../../tests/e2e/support/server';
+import { WEB_DIST, type TestServer } from '../../tests/e2e/support/server';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
+import { prepareBulkCatalogue } from './bulkCatalogue';
 import { percentile, row } from './figures';
 
 const RUNS = Number(process.env.RUNS ?? 8);
+const PRODUCTS = Number(process.env.PRODUCTS ?? 10_000);
 const SIZES = Array.from({ length: 10 }, (_, i) => `T${36 + i}`);
 const COLORS = Array.from({ length: 10 }, (_, i) => `Teinte ${i}`);
 
 let outDir: string;
-let server: ProvisionedServer;
+let server: TestServer;
 let browser: Browser;
 let session: Session;
 let releasePort: (() => void) | undefined;
@@ -33,11 +41,11 @@ beforeAll(async () => {
   outDir = mkdtempSync(join(tmpdir(), 'zelko-bench-grid-'));
   await buildTestPages(outDir);
   cpSync(WEB_DIST, outDir, { recursive: true, force: false });
+  const start = await prepareBulkCatalogue(['--web-root', outDir], PRODUCTS);
   releasePort = await acquireShellPort();
-  server = await startProvisionedServer({ args: ['--web-root', outDir], port: 8765 });
-  session = await signIn(server, server.admin.phone, server.admin.password);
+  ({ server, session } = await start(8765));
   browser = await launchBrowser();
-}, 300_000);
+}, 1_800_000);
 afterAll(async () => {
   await browser?.close();
   await server?.stop();
@@ -141,6 +149,190 @@ it('a grid of 100 from the click to "Variantes (101)", beside the same calls alo
       '',
       `page / floor at p50: ${(percentile(page, 50) / percentile(floor, 50)).toFixed(2)}`,
       `calls of the pack and vehicle cards: ${cardCalls}`,
+    ].join('\n'),
+  );
+});
+
+// Runs in the page: resolves, on the page's clock, once `ready()` holds after a change of the document.
+const UNTIL = `window.__until = (ready) => new Promise((done) => {
+  if (ready()) return done(performance.now());
+  const watch = new MutationObserver(() => {
+    if (!ready()) return;
+    watch.disconnect();
+    done(performance.now());
+  });
+  watch.observe(document, { childList: true, subtree: true, characterData: true });
+})`;
+
+// Types each text in the field as a keystroke does: the input event handled (React renders a
+// controlled field's change inside it), then with the style and layout it calls for, and to the
+// frame after (two animation frames: at least one frame's wait, whatever the work).
+const TYPE = `window.__type = async (input, texts) => {
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+  const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
+  const handled = [], placed = [], shown = [];
+  for (const text of texts) {
+    const t0 = performance.now();
+    setValue.call(input, text);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    handled.push(performance.now() - t0);
+    void document.body.offsetHeight;
+    placed.push(performance.now() - t0);
+    await frame();
+    await frame();
+    shown.push(performance.now() - t0);
+  }
+  return [handled, placed, shown];
+}`;
+
+interface Typed {
+  handled: number[];
+  placed: number[];
+  shown: number[];
+}
+const typed = (): Typed => ({ handled: [], placed: [], shown: [] });
+const addTyped = (to: Typed, [handled, placed, shown]: number[][]) => {
+  to.handled.push(...handled);
+  to.placed.push(...placed);
+  to.shown.push(...shown);
+};
+
+const MOVE_TEXTS = ['p', 'pr', 'produit 4', 'produit 42', 'produit 421', '', 'r', 'ri', 'riz', 'savon', 'unité', ''];
+const MERGE_TEXTS = ['s', 'sk', 'sku-4', 'sku-42', 'sku-421', '', 'v', 'v3', 'produit 9', 'produit 99 huile', 'eau — v2', ''];
+// Ends cleared, so that the next expansion starts with no results shown.
+const PACK_TEXTS = ['pro', 'prod', 'produit 1', 'produit 12', 'produit 123', 'sa', 'sav', 'savon', 'hu', 'hui', 'produit 9 huile', ''];
+
+// The product page with one panel opened: from the click on its button to its chooser's first option
+// drawn (the list opened as soon as the chooser is there), then a keystroke in the chooser.
+async function openPanel(context: BrowserContext, productId: string, which: 'move' | 'merge', into: Typed): Promise<number> {
+  const page = await context.newPage();
+  await page.goto(server.origin + '/products/' + productId);
+  const label = which === 'move' ? "Transformer en variante d'un autre produit" : 'Fusionner cette fiche dans une autre (doublon)';
+  await page.getByRole('button', { name: label }).waitFor({ timeout: 60_000 });
+  const ms = await page.evaluate(
+    async ({ label, id }) => {
+      const until = (window as unknown as { __until: (ready: () => unknown) => Promise<number> }).__until;
+      const button = [...document.querySelectorAll('button')].find((b) => b.textContent === label)!;
+      const t0 = performance.now();
+      button.click();
+      await until(() => document.getElementById(id));
+      document.getElementById(id)!.click();
+      const at = await until(() => document.querySelector(`#${id}-list li[role="option"]`));
+      return at - t0;
+    },
+    { label, id: which + '-target' },
+  );
+  const id = which + '-target';
+  addTyped(
+    into,
+    await page.evaluate(
+      ({ id, texts }) =>
+        (window as unknown as { __type: (i: HTMLInputElement, t: string[]) => Promise<number[][]> }).__type(
+          document.getElementById(id) as HTMLInputElement,
+          texts,
+        ),
+      { id, texts: which === 'move' ? MOVE_TEXTS : MERGE_TEXTS },
+    ),
+  );
+  await page.close();
+  return ms;
+}
+
+async function floorCatalogue(context: BrowserContext): Promise<number> {
+  const page = await context.newPage();
+  await page.goto(server.origin + '/e2e.html?view=blob');
+  await page.waitForFunction(() => 'zelko' in window, undefined, { timeout: 60_000 });
+  const ms = await page.evaluate(async () => {
+    const { api } = (window as unknown as { zelko: { api: { get: (p: string) => Promise<{ data: unknown[] }> } } }).zelko;
+    const t0 = performance.now();
+    const reply = await api.get('/catalogue/products');
+    if (!Array.isArray(reply.data) || reply.data.length === 0) throw new Error('liste vide');
+    return performance.now() - t0;
+  });
+  await page.close();
+  return ms;
+}
+
+// Expands the product's pack card twice; at each expansion the first search waits for the catalogue,
+// then the keystrokes are timed. Returns the catalogue fetches the card made.
+async function packSearch(context: BrowserContext, productId: string, into: Typed): Promise<number> {
+  const page = await context.newPage();
+  let fetches = 0;
+  page.on('request', (r) => {
+    if (new URL(r.url()).pathname.endsWith('/catalogue/products')) fetches++;
+  });
+  await page.goto(server.origin + '/products/' + productId);
+  const expand = page.getByRole('button', { name: 'Configurer en pack' });
+  await expand.waitFor({ timeout: 60_000 });
+  const before = fetches;
+  for (let round = 0; round < 2; round++) {
+    await expand.click();
+    const search = page.getByLabel('Rechercher un produit', { exact: true });
+    const id = (await search.getAttribute('id'))!;
+    await search.fill('pr');
+    await page.locator(`#${id} ~ .list-group button`).first().waitFor({ timeout: 60_000 });
+    addTyped(
+      into,
+      await page.evaluate(
+        ({ id, texts }) =>
+          (window as unknown as { __type: (i: HTMLInputElement, t: string[]) => Promise<number[][]> }).__type(
+            document.getElementById(id) as HTMLInputElement,
+            texts,
+          ),
+        { id, texts: PACK_TEXTS },
+      ),
+    );
+    await page.getByRole('button', { name: 'Réduire' }).click();
+  }
+  await page.close();
+  return fetches - before;
+}
+
+it('the move and merge choosers and the pack search on the bulk catalogue', async () => {
+  const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
+  await useSession(context, session);
+  await context.addInitScript(UNTIL);
+  await context.addInitScript(TYPE);
+  const productId = await freshProduct();
+  // Each fills the browser cache and the server's kept list first.
+  await floorCatalogue(context);
+  await openPanel(context, productId, 'move', typed());
+  await openPanel(context, productId, 'merge', typed());
+  const floor: number[] = [];
+  const move: number[] = [];
+  const merge: number[] = [];
+  const moveKeys = typed();
+  const mergeKeys = typed();
+  for (let i = 0; i < RUNS; i++) {
+    floor.push(await floorCatalogue(context));
+    move.push(await openPanel(context, productId, 'move', moveKeys));
+    merge.push(await openPanel(context, productId, 'merge', mergeKeys));
+  }
+  const packKeys = typed();
+  const fetches: number[] = [];
+  for (let i = 0; i < Math.max(1, Math.ceil(RUNS / 4)); i++) fetches.push(await packSearch(context, productId, packKeys));
+  await context.close();
+  const f50 = percentile(floor, 50);
+  console.log(
+    [
+      `${PRODUCTS} products of 5 variants`,
+      '| choosers | runs | p50 | p90 | max |',
+      '|---|---|---|---|---|',
+      row('floor: the test page fetches and parses GET /catalogue/products', floor),
+      row('move panel: click to the first option drawn', move),
+      row('merge panel: click to the first option drawn', merge),
+      row('move chooser, one keystroke: handled', moveKeys.handled),
+      row('  handled, styled and laid out', moveKeys.placed),
+      row('  to the frame after', moveKeys.shown),
+      row('merge chooser, one keystroke: handled', mergeKeys.handled),
+      row('  handled, styled and laid out', mergeKeys.placed),
+      row('  to the frame after', mergeKeys.shown),
+      row('pack search, one keystroke: handled', packKeys.handled),
+      row('  handled, styled and laid out', packKeys.placed),
+      row('  to the frame after', packKeys.shown),
+      '',
+      `move / floor at p50: ${(percentile(move, 50) / f50).toFixed(2)}; merge / floor: ${(percentile(merge, 50) / f50).toFixed(2)}`,
+      `pack search: catalogue fetches over two expansions, each page: ${fetches.join(', ')}`,
     ].join('\n'),
   );
 });

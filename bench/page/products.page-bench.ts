@@ -3,7 +3,8 @@
 // (assets cached, the session kept), beside its floor measured in the same run: the test page of
 // tests/e2e/pages fetching and parsing the same reply through the same client, from its own
 // navigation's start. Then one keystroke in the list's search box: the input event handled (React
-// filters and renders inside it), and to the frame after the rows.
+// filters and renders inside it), then with the style and layout it calls for, and to the frame
+// after the rows (two animation frames: at least one frame's wait, whatever the work).
 //
 // The server listens on the client's own port 8765 (taken in turn with the shell tests), so the
 // pages need no routing, which would turn the browser cache off.
@@ -13,18 +14,19 @@ import { join } from 'node:path';
 import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, beforeAll, it } from 'vitest';
 import { launchBrowser } from '../../tests/e2e/support/browser';
-import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../../tests/e2e/support/fixtures';
+import { useSession, type Session } from '../../tests/e2e/support/fixtures';
 import { buildTestPages } from '../../tests/e2e/support/pages';
-import { WEB_DIST } from '../../tests/e2e/support/server';
+import { WEB_DIST, type TestServer } from '../../tests/e2e/support/server';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
+import { BULK_VARIANTS, prepareBulkCatalogue } from './bulkCatalogue';
 import { percentile, row } from './figures';
 
 const RUNS = Number(process.env.RUNS ?? 10);
 const PRODUCTS = Number(process.env.PRODUCTS ?? 10_000);
-const VARIANTS = 5;
+const VARIANTS = BULK_VARIANTS;
 
 let outDir: string;
-let server: ProvisionedServer;
+let server: TestServer;
 let browser: Browser;
 let session: Session;
 let releasePort: (() => void) | undefined;
@@ -33,49 +35,9 @@ beforeAll(async () => {
   outDir = mkdtempSync(join(tmpdir(), 'zelko-bench-products-'));
   await buildTestPages(outDir);
   cpSync(WEB_DIST, outDir, { recursive: true, force: false });
+  const start = await prepareBulkCatalogue(['--web-root', outDir], PRODUCTS);
   releasePort = await acquireShellPort();
-  server = await startProvisionedServer({ args: ['--web-root', outDir], port: 8765 });
-  session = await signIn(server, server.admin.phone, server.admin.password);
-  const variant = (i: number, v: number) => ({
-    name: 'V' + v,
-    sku: `SKU-${i}-${v}`,
-    barcode: String(6_200_000_000_000 + i * VARIANTS + v),
-    display_price: String(500 + ((i * 7 + v) % 900) * 100),
-    floor_price: '0',
-    cost_price: '0',
-    negotiable: true,
-  });
-  const ok = (reply: { status: number; body: unknown }, what: string) => {
-    if (reply.status >= 300) throw new Error(what + ' : ' + reply.status + ' ' + JSON.stringify(reply.body));
-    return reply.body as { id: string };
-  };
-  const one = async (i: number) => {
-    const product = ok(
-      await apiCall(
-        server,
-        'POST',
-        '/catalogue/products',
-        {
-          name: `Produit ${i} ${['riz', 'huile', 'savon', 'eau', 'sucre'][i % 5]}`,
-          category: ['Épicerie', 'Boissons', 'Hygiène'][i % 3],
-          description: i % 2 === 0 ? 'Article de démonstration numéro ' + i + ', conditionné pour la vente au détail et en gros' : undefined,
-          product_type: 'finished_good',
-          variants: [variant(i, 0)],
-        },
-        session.accessToken,
-      ),
-      'produit',
-    );
-    for (let v = 1; v < VARIANTS; v++) {
-      ok(await apiCall(server, 'POST', `/catalogue/products/${product.id}/variants`, variant(i, v), session.accessToken), 'variante');
-    }
-  };
-  let next = 0;
-  await Promise.all(
-    Array.from({ length: 8 }, async () => {
-      while (next < PRODUCTS) await one(next++);
-    }),
-  );
+  ({ server, session } = await start(8765));
   browser = await launchBrowser();
 }, 1_800_000);
 afterAll(async () => {
@@ -95,18 +57,33 @@ const WATCH_ROW = `(() => {
   watch.observe(document, { childList: true, subtree: true });
 })()`;
 
-async function pageLoad(context: BrowserContext): Promise<number> {
+interface Load {
+  ms: number;
+  // The active list's request on the same clock: when it was asked, and its last byte in.
+  asked: number;
+  read: number;
+}
+
+const listTiming = () => {
+  const entry = performance
+    .getEntriesByType('resource')
+    .find((e) => e.name.includes('/catalogue/products') && e.name.includes('is_active=true')) as PerformanceResourceTiming | undefined;
+  return entry ? { asked: entry.startTime, read: entry.responseEnd } : { asked: NaN, read: NaN };
+};
+
+async function pageLoad(context: BrowserContext): Promise<Load> {
   const page = await context.newPage();
   await page.goto(server.origin + '/products');
   await page.locator('.data-table tbody td .fw-semibold').first().waitFor({ timeout: 120_000 });
   const ms = await page.evaluate(() => (window as unknown as { __rowAt: number }).__rowAt);
+  const timing = await page.evaluate(listTiming);
   await page.close();
-  return ms;
+  return { ms, ...timing };
 }
 
 // The floor: the test page's client fetches and parses the list the page asks first, as soon as
 // the client is there; the page's clock when the reply is parsed.
-async function floorLoad(context: BrowserContext): Promise<number> {
+async function floorLoad(context: BrowserContext): Promise<Load> {
   const page = await context.newPage();
   await page.goto(server.origin + '/e2e.html?view=blob');
   await page.waitForFunction(() => 'zelko' in window, undefined, { timeout: 60_000 });
@@ -116,8 +93,9 @@ async function floorLoad(context: BrowserContext): Promise<number> {
     if (!Array.isArray(reply.data) || reply.data.length === 0) throw new Error('liste vide');
     return performance.now();
   });
+  const timing = await page.evaluate(listTiming);
   await page.close();
-  return ms;
+  return { ms, ...timing };
 }
 
 it('product list of 50,000 variants: first rows beside the floor, and one keystroke', async () => {
@@ -127,33 +105,39 @@ it('product list of 50,000 variants: first rows beside the floor, and one keystr
   // Both fill the browser cache first.
   await pageLoad(context);
   await floorLoad(context);
-  const page: number[] = [];
-  const floor: number[] = [];
+  const pages: Load[] = [];
+  const floors: Load[] = [];
   // In turns, so that the machine's load weighs on both alike.
   for (let i = 0; i < RUNS; i++) {
-    floor.push(await floorLoad(context));
-    page.push(await pageLoad(context));
+    floors.push(await floorLoad(context));
+    pages.push(await pageLoad(context));
   }
+  const page = pages.map((l) => l.ms);
+  const floor = floors.map((l) => l.ms);
 
   const list = await context.newPage();
   await list.goto(server.origin + '/products');
   await list.locator('.data-table tbody td .fw-semibold').first().waitFor({ timeout: 120_000 });
-  const [keys, drawn]: number[][] = await list.evaluate(async () => {
+  const [keys, laidOut, drawn]: number[][] = await list.evaluate(async () => {
     const input = document.querySelector<HTMLInputElement>('.data-table input[type="search"]')!;
     const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
     const frame = () => new Promise<void>((done) => requestAnimationFrame(() => done()));
     const handled: number[] = [];
+    const placed: number[] = [];
     const shown: number[] = [];
     for (const text of ['p', 'pr', 'pro', 'produit 1', 'produit 12', '', 's', 'sk', 'sku-4', 'sku-42', '', 'é', 'épi', 'épicerie', '']) {
       const t0 = performance.now();
       setValue.call(input, text);
       input.dispatchEvent(new Event('input', { bubbles: true }));
       handled.push(performance.now() - t0);
+      // Style and layout of what the event rendered, as the next frame would do them.
+      void document.body.offsetHeight;
+      placed.push(performance.now() - t0);
       await frame();
       await frame();
       shown.push(performance.now() - t0);
     }
-    return [handled, shown];
+    return [handled, placed, shown];
   });
   await context.close();
   const ratio = percentile(page, 50) / percentile(floor, 50);
@@ -163,8 +147,13 @@ it('product list of 50,000 variants: first rows beside the floor, and one keystr
       '| product list | runs | p50 | p90 | max |',
       '|---|---|---|---|---|',
       row('floor: the test page fetches and parses GET /catalogue/products?is_active=true', floor),
+      row('  the list asked', floors.map((l) => l.asked)),
+      row('  its last byte in', floors.map((l) => l.read)),
       row('warm load of /products to first row', page),
+      row('  the list asked', pages.map((l) => l.asked)),
+      row('  its last byte in', pages.map((l) => l.read)),
       row('one keystroke: the input event handled', keys),
+      row('one keystroke: handled, then styled and laid out', laidOut),
       row('one keystroke: to the frame after the rows', drawn),
       '',
       `first rows / floor at p50: ${ratio.toFixed(2)}`,

@@ -1,22 +1,26 @@
 // The stock levels of 50,000 variants (10,000 products of 5, made through the API) in two stores
 // (each level made by a restock): from `goto('/stock')` to the first stock row shown, warm (assets
 // cached, the session kept), beside its floor measured in the same run: the test page of
-// tests/e2e/pages fetching and parsing the two big lists the page waits for (GET /stock/ and GET
-// /catalogue/products) through the same client, from its own navigation's start. Then one keystroke
-// in the table's search box (the input event handled, and to the frame after the rows), and one in
-// a quantity of a purchase order of 200 lines.
+// tests/e2e/pages fetching and parsing the two lists the page waits for (GET /stores/ and GET
+// /stock/) through the same client, from its own navigation's start. Then one keystroke in the
+// table's search box (the input event handled, and to the frame after the rows), and one in a
+// quantity of a purchase order of 200 lines.
 //
 // The server listens on the client's own port 8765 (taken in turn with the shell tests), so the
 // pages need no routing, which would turn the browser cache off.
-import { cpSync, mkdtempSync, rmSync } from 'node:fs';
+//
+// KEEP_HOME=<folder> keeps the server's home there: a first run makes the data in it (some 150,000
+// calls at 10,000 products), later runs of the same PRODUCTS start on it without making it again
+// (the bench only reads).
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, it } from 'vitest';
 import { launchBrowser } from '../../tests/e2e/support/browser';
-import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../../tests/e2e/support/fixtures';
+import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session, type StoreRecord } from '../../tests/e2e/support/fixtures';
 import { buildTestPages } from '../../tests/e2e/support/pages';
-import { WEB_DIST } from '../../tests/e2e/support/server';
+import { startServer, WEB_DIST } from '../../tests/e2e/support/server';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
 import { percentile, row } from './figures';
 
@@ -24,6 +28,8 @@ const RUNS = Number(process.env.RUNS ?? 10);
 const PRODUCTS = Number(process.env.PRODUCTS ?? 10_000);
 const VARIANTS = 5;
 const ORDER_LINES = 200;
+const KEEP_HOME = process.env.KEEP_HOME;
+const STORES = ['Magasin Centre', 'Dépôt Matoto'];
 
 let outDir: string;
 let server: ProvisionedServer;
@@ -31,13 +37,41 @@ let browser: Browser;
 let session: Session;
 let releasePort: (() => void) | undefined;
 
+// A kept home made for this many products, with the admin's sign-in.
+function keptData(): { phone: string; password: string } | null {
+  if (!KEEP_HOME || !existsSync(join(KEEP_HOME, 'made.json'))) return null;
+  const made = JSON.parse(readFileSync(join(KEEP_HOME, 'made.json'), 'utf8')) as { products: number; phone: string; password: string };
+  if (made.products !== PRODUCTS) throw new Error(`${KEEP_HOME} tient ${made.products} produits, pas ${PRODUCTS}`);
+  return made;
+}
+
 beforeAll(async () => {
   outDir = mkdtempSync(join(tmpdir(), 'zelko-bench-stock-'));
   await buildTestPages(outDir);
   cpSync(WEB_DIST, outDir, { recursive: true, force: false });
   releasePort = await acquireShellPort();
-  server = await startProvisionedServer({ args: ['--web-root', outDir], port: 8765, stores: ['Magasin Centre', 'Dépôt Matoto'] });
+  const kept = keptData();
+  if (kept) {
+    const started = await startServer({ home: KEEP_HOME, args: ['--web-root', outDir, '--test-controls'], port: 8765 });
+    session = await signIn(started, kept.phone, kept.password);
+    const stores = (await apiCall<StoreRecord[]>(started, 'GET', '/stores/', undefined, session.accessToken)).body;
+    server = Object.assign(started, { tenantName: '', admin: { id: session.user.id, fullName: '', phone: kept.phone, password: kept.password, role: 'admin' as const }, stores });
+    browser = await launchBrowser();
+    return;
+  }
+  if (KEEP_HOME) {
+    rmSync(KEEP_HOME, { recursive: true, force: true });
+    mkdirSync(KEEP_HOME, { recursive: true });
+  }
+  server = await startProvisionedServer({ args: ['--web-root', outDir], port: 8765, stores: STORES, home: KEEP_HOME });
   session = await signIn(server, server.admin.phone, server.admin.password);
+  await makeData();
+  if (KEEP_HOME)
+    writeFileSync(join(KEEP_HOME, 'made.json'), JSON.stringify({ products: PRODUCTS, phone: server.admin.phone, password: server.admin.password }));
+  browser = await launchBrowser();
+}, 7_200_000);
+
+async function makeData() {
   const ok = (reply: { status: number; body: unknown }, what: string) => {
     if (reply.status >= 300) throw new Error(what + ' : ' + reply.status + ' ' + JSON.stringify(reply.body));
     return reply.body as { id: string; variants: { id: string }[] };
@@ -75,11 +109,11 @@ beforeAll(async () => {
       while (next < PRODUCTS) await one(next++);
     }),
   );
-  browser = await launchBrowser();
-}, 7_200_000);
+}
 afterAll(async () => {
   await browser?.close();
-  await server?.stop();
+  if (KEEP_HOME) await server?.halt();
+  else await server?.stop();
   releasePort?.();
   if (outDir) rmSync(outDir, { recursive: true, force: true });
 });
@@ -105,15 +139,15 @@ async function pageLoad(context: BrowserContext): Promise<number> {
   return ms;
 }
 
-// The floor: the test page's client fetches and parses the two big lists together.
+// The floor: the test page's client fetches and parses the two lists the page waits for together.
 async function floorLoad(context: BrowserContext): Promise<number> {
   const page = await context.newPage();
   await page.goto(server.origin + '/e2e.html?view=blob');
   await page.waitForFunction(() => 'zelko' in window, undefined, { timeout: 60_000 });
   const ms = await page.evaluate(async () => {
     const { api } = (window as unknown as { zelko: { api: { get: (p: string) => Promise<{ data: unknown[] }> } } }).zelko;
-    const [levels, products] = await Promise.all([api.get('/stock/'), api.get('/catalogue/products')]);
-    if (levels.data.length === 0 || products.data.length === 0) throw new Error('liste vide');
+    const [stores, levels] = await Promise.all([api.get('/stores/'), api.get('/stock/')]);
+    if (stores.data.length === 0 || levels.data.length === 0) throw new Error('liste vide');
     return performance.now();
   });
   await page.close();
@@ -180,7 +214,7 @@ it('stock levels of 50,000 variants in two stores, and a purchase order of 200 l
       `${PRODUCTS} products of ${VARIANTS} variants, 2 stores`,
       '| stock levels | runs | p50 | p90 | max |',
       '|---|---|---|---|---|',
-      row('floor: the test page fetches and parses GET /stock/ and GET /catalogue/products', floor),
+      row('floor: the test page fetches and parses GET /stores/ and GET /stock/', floor),
       row('warm load of /stock to first row', page),
       row('search keystroke: the input event handled', searchHandled),
       row('search keystroke: to the frame after the rows', searchShown),

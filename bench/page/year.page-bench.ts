@@ -7,6 +7,7 @@
 //   sales, in turns (the server started again on the other home between them).
 //   YEAR_HOME=/var/tmp/zelko-year build/bench/zelko_reports   # once, makes the year
 //   YEAR_HOME=/var/tmp/zelko-year RUNS=10 npx vitest run --config bench/page/vitest.config.ts year
+// The dashboard's figures are printed before the register's are taken; REGISTER=0 leaves the register out.
 import { cpSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -113,6 +114,10 @@ it('the dashboard and the register on a year of sales', async () => {
   await serve(homes[0]);
   await load('/', '__dashboardAt');
   for (let i = 0; i < RUNS; i++) dashboard.push(await load('/', '__dashboardAt'));
+  const d = summary(dashboard);
+  console.log(`\n| page (${SHAPE}) | runs | p50 | p90 | max |\n|---|---|---|---|---|`);
+  console.log(`| dashboard at /, six tiles and the curve, on the year | ${RUNS} | ${d.p50.toFixed(0)} ms | ${d.p90.toFixed(0)} ms | ${d.max.toFixed(0)} ms |`);
+  if (process.env.REGISTER === '0') return;
   for (let i = 0; i < RUNS; i++) {
     for (const home of homes) {
       if (current !== home) {
@@ -123,7 +128,6 @@ it('the dashboard and the register on a year of sales', async () => {
     }
   }
   const rows = [
-    ['dashboard at /, six tiles and the curve, on the year', summary(dashboard)],
     ['/pos first tile, the catalogue with no sales', summary(register.catalogue)],
     ['/pos first tile, after the year', summary(register.year)],
   ] as const;

@@ -4,6 +4,9 @@
 
 #include "support/invoicing_shop.hpp"
 
+#include <algorithm>
+#include <map>
+
 namespace zelko::test {
 namespace {
 
@@ -166,6 +169,126 @@ TEST(InvoicingActionsHttp, TwoPartialHandOversThenTheRest) {
   EXPECT_EQ(s.deliver(id, {{"lines", json::array({line(soap, "1")})}}).message(),
             "Quantité supérieure au reste à livrer.");
   EXPECT_EQ(s.notes_of(id).size(), 3u);
+}
+
+// A long invoice handed over in one call: every line is checked before anything is written, and the
+// lines of one call move the stock together, each movement with the level it leaves.
+TEST(InvoicingActionsHttp, ALongInvoiceIsHandedOverInPartsAndARefusalLateInTheCallChangesNothing) {
+  Shop s;
+  const std::string variants[] = {s.water, s.soap, s.rice};
+  const char* per_line[] = {"2", "1", "0.25"};  // 20 lines of each: 40 bottles, 20 soaps, 5 kg of rice
+  json lines = json::array();
+  for (int i = 0; i < 60; ++i) lines.push_back({{"variant_id", variants[i % 3]}, {"quantity", per_line[i % 3]}});
+  const auto id = s.invoice(lines, "152500", false);
+  const auto other = s.invoice({{{"variant_id", s.water}, {"quantity", "1"}}}, "1000", false);
+  const auto items = s.document(id)["items"];
+  ASSERT_EQ(items.size(), 60u);
+  ASSERT_EQ(items[49]["variant_id"], s.soap);  // one soap on that line
+  std::map<std::string, double> before;
+  for (const auto& v : variants) before[v] = std::stod(s.stock_of(v));
+  const auto out_of = [&](const std::string& v) { return before[v] - std::stod(s.stock_of(v)); };
+  const auto popularity = [&] {
+    std::int64_t rows = 0;
+    s.p.write_beside([&](db::Connection& db) {
+      db::Statement q(db, "SELECT COALESCE(SUM(sales_count), 0) AS n FROM product_popularity");
+      if (q.step()) rows = q.get_int("n");
+    });
+    return rows;
+  };
+  const auto popular_before = popularity();
+  const auto all_left = [&] {
+    json out = json::array();
+    const auto now = s.document(id);
+    for (const auto& item : now["items"])
+      if (item["remaining_qty"].dump() != "0")
+        out.push_back(json{{"sale_item_id", item["id"]}, {"quantity", item["remaining_qty"]}});
+    return out;
+  };
+
+  struct Refusal {
+    const char* name;
+    json fiftieth;
+    const char* field;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {"above what is left", line(items[49]["id"].get<std::string>(), "2"), "lines.49.quantity",
+       "Quantité supérieure au reste à livrer."},
+      {"a line of another invoice", line(s.line_of(other, s.water), "1"), "lines.49.sale_item_id",
+       "Cette ligne n'appartient pas à cette facture."},
+      {"the first line again", line(items[0]["id"].get<std::string>(), "1"), "lines.49.sale_item_id",
+       "Une ligne ne peut figurer qu'une fois dans la remise."},
+  };
+  const auto listed_before = s.get(kDocs).body;
+  for (const auto& r : refusals) {
+    auto body = all_left();
+    body[49] = r.fiftieth;
+    auto a = s.deliver(id, {{"lines", body}});
+    EXPECT_EQ(a.status, 422) << r.name << " " << a.body.dump();
+    EXPECT_EQ(a.message(), r.message) << r.name;
+    EXPECT_TRUE(a.body["errors"]["json"].contains(r.field)) << r.name << " " << a.body.dump();
+  }
+  for (const auto& v : variants) EXPECT_EQ(out_of(v), 0) << v;
+  EXPECT_EQ(s.get(kDocs).body, listed_before);
+  EXPECT_TRUE(s.notes_of(id).empty());
+  EXPECT_EQ(popularity(), popular_before);
+
+  // The first 40 lines, half of each bottle and rice line and the whole of each soap line.
+  json first = json::array();
+  const char* half[] = {"1", "1", "0.125"};
+  for (int i = 0; i < 40; ++i) first.push_back(line(items[i]["id"].get<std::string>(), half[i % 3]));
+  ASSERT_EQ(s.deliver(id, {{"lines", first}}).status, 204);
+  auto doc = s.document(id);
+  EXPECT_EQ(doc["delivery_state"], "partial");
+  EXPECT_EQ(doc["delivery_pct"], 44);  // 14 + 13 + 1.625 of 65
+  EXPECT_EQ(out_of(s.water), 14);
+  EXPECT_EQ(out_of(s.soap), 13);
+  EXPECT_EQ(out_of(s.rice), 1.625);
+  EXPECT_EQ(doc["items"][0]["remaining_qty"].dump(), "1");
+  EXPECT_EQ(doc["items"][1]["remaining_qty"].dump(), "0");
+  EXPECT_EQ(doc["items"][59]["remaining_qty"].dump(), "0.25");
+  // Each product of the sale counts once, however many of its lines left together.
+  EXPECT_EQ(popularity(), popular_before + 3);
+
+  const auto rest = all_left();
+  EXPECT_EQ(rest.size(), 60u - 13u);  // the soap lines among the first 40 are done
+  ASSERT_EQ(s.deliver(id, {{"lines", rest}}).status, 204);
+  doc = s.document(id);
+  EXPECT_EQ(doc["delivery_state"], "delivered");
+  EXPECT_EQ(doc["delivery_pct"], 100);
+  EXPECT_EQ(doc["state_label"], "Payée · Livrée");
+  EXPECT_EQ(out_of(s.water), 40);
+  EXPECT_EQ(out_of(s.soap), 20);
+  EXPECT_EQ(out_of(s.rice), 5);
+  EXPECT_EQ(popularity(), popular_before + 3);
+  const auto notes = s.notes_of(id);
+  ASSERT_EQ(notes.size(), 2u);
+  std::string second;
+  for (const auto& l : rest)
+    second += l["sale_item_id"].get<std::string>() + "×" +
+              (l["quantity"].is_string() ? l["quantity"].get<std::string>() : l["quantity"].dump()) + " ";
+  EXPECT_EQ(s.note_lines(notes[1]), second);
+
+  // One movement a line moved, each leaving the level the one before left less its own quantity,
+  // the last one the level now.
+  for (const auto& v : variants) {
+    auto moves = s.get("/api/v1/stock/movements?variant_id=" + v + "&store_id=" + s.store).body;
+    std::vector<json> sold;
+    for (const auto& m : moves)
+      if (m["movement_type"] == "sale") sold.push_back(m);
+    std::sort(sold.begin(), sold.end(), [](const json& a, const json& b) {
+      return std::stoll(a["id"].get<std::string>()) < std::stoll(b["id"].get<std::string>());
+    });
+    // A bottle or rice line among the first 40 left in two halves: 14 + 20, 20, 13 + 20.
+    const std::size_t moved_lines = v == s.water ? 34 : v == s.soap ? 20 : 33;
+    ASSERT_EQ(sold.size(), moved_lines) << v;
+    double level = before[v];
+    for (const auto& m : sold) {
+      level += std::stod(m["quantity"].get<std::string>());
+      EXPECT_DOUBLE_EQ(std::stod(m["quantity_after"].get<std::string>()), level) << v << " " << m.dump();
+    }
+    EXPECT_DOUBLE_EQ(std::stod(s.stock_of(v)), level) << v;
+  }
 }
 
 TEST(InvoicingActionsHttp, AnInvoiceWhoseStockLeftAtIssueIsMarkedHandedOverOnce) {

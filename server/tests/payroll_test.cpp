@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 using nlohmann::json;
 using zelko::test::Provisioned;
@@ -372,4 +373,75 @@ TEST(PayrollHttp, DeductionsAboveThePayRefuseTheRunNamingTheEmployee) {
   EXPECT_EQ(r.status, 422);
   EXPECT_NE(r.message().find("Awa Camara"), std::string::npos) << r.message();
   EXPECT_EQ(s.state(), before);
+}
+
+TEST(PayrollHttp, AStoreRunTakesOnlyItsEmployeesOwnEntriesOldestAdvanceFirst) {
+  Shop s;
+  const std::string kaloum = s.make("/api/v1/stores/", {{"name", "Dépôt Kaloum"}});
+  const std::string matoto = s.make("/api/v1/stores/", {{"name", "Dépôt Matoto"}});
+  auto move_to = [&](const std::string& employee, const std::string& store) {
+    ASSERT_EQ(s.p.api().patch(kP + "/employees/" + employee, {{"store_id", store}}, s.admin).status, 200);
+  };
+  move_to(s.monthly, kaloum);
+  move_to(s.daily, kaloum);
+  const auto fanta =
+      s.make(kP + "/employees", {{"name", "Fanta Touré"}, {"base_salary", "1000000"}, {"store_id", matoto}});
+  const auto sekou =
+      s.make(kP + "/employees", {{"name", "Sekou Barry"}, {"base_salary", "1000000"}, {"store_id", kaloum}});
+  ASSERT_EQ(s.p.api().patch(kP + "/employees/" + sekou, {{"is_active", false}}, s.admin).status, 200);
+
+  // Entered in turns, so that no employee's rows follow one another; Diallo's older advance is entered last.
+  s.make(kP + "/employees/" + s.monthly + "/bonuses", {{"amount", "50000"}});
+  s.make(kP + "/employees/" + fanta + "/bonuses", {{"amount", "30000"}});
+  s.make(kP + "/employees/" + s.daily + "/attendance", {{"days", "2"}});
+  s.make(kP + "/employees/" + sekou + "/bonuses", {{"amount", "20000"}});
+  s.make(kP + "/employees/" + s.daily + "/bonuses", {{"amount", "10000"}});
+  s.make(kP + "/employees/" + s.daily + "/attendance", {{"days", 1}, {"rate", "60000"}});
+  s.make(kP + "/employees/" + s.daily + "/advances", {{"amount", "200000"}, {"advance_date", "2026-06-30"}});
+  s.make(kP + "/employees/" + s.monthly + "/advances", {{"amount", "100000"}});
+  s.make(kP + "/employees/" + s.daily + "/advances", {{"amount", "100000"}, {"advance_date", "2026-04-01"}});
+
+  const auto run = s.p.api().post(kP + "/runs", {{"period", "2026-07"}, {"store_id", kaloum}}, s.admin);
+  ASSERT_EQ(run.status, 201) << run.body;
+  std::map<std::string, json> item_of;  // by employee
+  for (const auto& i : run.body["items"]) item_of[i["employee_id"]] = i;
+  ASSERT_EQ(item_of.size(), 2u) << run.body;  // Fanta works elsewhere, Sekou has left
+  const auto& awa = item_of[s.monthly];
+  EXPECT_EQ(awa["bonuses_total"], "50000.00");
+  EXPECT_EQ(awa["advances_deducted"], "100000.00");
+  EXPECT_EQ(awa["net_paid"], "1950000.00");
+  const auto& diallo = item_of[s.daily];
+  EXPECT_EQ(diallo["base"], "160000.00");  // 2 × 50 000 + 1 × 60 000
+  EXPECT_EQ(diallo["bonuses_total"], "10000.00");
+  // 170 000 owed: the April advance fits and is taken; the June one would not fit after it and waits.
+  EXPECT_EQ(diallo["advances_deducted"], "100000.00");
+  EXPECT_EQ(diallo["net_paid"], "70000.00");
+
+  // Each entry is held by its own employee's item, and by nothing outside the run.
+  auto holder = [&](const json& row) -> json {
+    const auto it = item_of.find(row["employee_id"].get<std::string>());
+    return it == item_of.end() ? json() : it->second["id"];
+  };
+  for (const auto& b : s.get(kP + "/bonuses")) EXPECT_EQ(b["payroll_item_id"], holder(b)) << b;
+  for (const auto& a : s.get(kP + "/attendance")) EXPECT_EQ(a["payroll_item_id"], diallo["id"]) << a;
+  std::map<std::string, std::string> advance_status;  // by employee and amount
+  for (const auto& a : s.get(kP + "/advances"))
+    advance_status[a["employee_id"].get<std::string>() + " " + a["amount"].get<std::string>()] = a["status"];
+  EXPECT_EQ(advance_status, (std::map<std::string, std::string>{{s.monthly + " 100000.00", "deducted"},
+                                                                {s.daily + " 100000.00", "deducted"},
+                                                                {s.daily + " 200000.00", "outstanding"}}));
+
+  // Diallo, moved to Matoto, is already in July's run: Matoto's run of the month is refused, naming it.
+  move_to(s.daily, matoto);
+  const auto before = s.state();
+  const auto twice = s.p.api().post(kP + "/runs", {{"period", "2026-07"}, {"store_id", matoto}}, s.admin);
+  EXPECT_EQ(twice.status, 409);
+  EXPECT_EQ(twice.message(), "Un cycle de paie existe déjà pour la période 2026-07.");
+  EXPECT_EQ(s.state(), before);
+  move_to(s.daily, kaloum);
+  const auto other = s.p.api().post(kP + "/runs", {{"period", "2026-07"}, {"store_id", matoto}}, s.admin);
+  ASSERT_EQ(other.status, 201) << other.body;
+  ASSERT_EQ(other.body["items"].size(), 1u);
+  EXPECT_EQ(other.body["items"][0]["employee_id"], fanta);
+  EXPECT_EQ(other.body["items"][0]["net_paid"], "1030000.00");
 }

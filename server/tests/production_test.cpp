@@ -445,6 +445,14 @@ TEST(ProductionHttp, TheConsolidatedViewFollowsWhatWasMadeAndSold) {
     const auto order = w.order(w.recipe);
     ASSERT_EQ(w.s.post(kP + "/orders/" + order + "/complete", {{"produced_quantity", made}}).status, 200);
   }
+  // A second product, never sold: its row keeps its own figures, and the rows go by label.
+  const auto cake = w.s.variant({{"name", "Galette"}}, {{"display_price", "500"}, {"floor_price", "400"}});
+  const auto cakes = w.make(kP + "/boms", {{"name", "Galette"},
+                                           {"output_variant_id", cake},
+                                           {"output_quantity", 4},
+                                           {"components", {{{"variant_id", w.flour}, {"quantity", 1}}}}});
+  const auto cake_order = w.order(cakes, 4);
+  ASSERT_EQ(w.s.post(kP + "/orders/" + cake_order + "/complete", {{"produced_quantity", "4"}}).status, 200);
   // 3 sold at the register, 1 brought back.
   const auto sale = w.s.new_sale();
   w.s.add(sale, w.bread, 3);
@@ -482,8 +490,14 @@ TEST(ProductionHttp, TheConsolidatedViewFollowsWhatWasMadeAndSold) {
             200);
   auto view = w.s.get(kP + "/consolidated");
   ASSERT_EQ(view.status, 200);
-  ASSERT_EQ(view.body.size(), 1u) << "only what production made: " << view.body.dump();
-  EXPECT_EQ(view.body[0], (json{{"variant_id", w.bread},
+  ASSERT_EQ(view.body.size(), 2u) << "only what production made: " << view.body.dump();
+  EXPECT_EQ(view.body[0], (json{{"variant_id", cake},
+                                {"label", "Galette — Standard"},
+                                {"produced", 4},
+                                {"on_hand", 4},
+                                {"wholesale_sold", 0},
+                                {"retail_sold", 0}}));
+  EXPECT_EQ(view.body[1], (json{{"variant_id", w.bread},
                                 {"label", "Pain — Standard"},
                                 {"produced", 30},
                                 {"on_hand", 22},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace zelko::reports {
@@ -132,6 +133,102 @@ TEST(ReportsRules, BasketAndMarginRate) {
         Rate{"-500", "4000", "-12.5"}, Rate{"0", "0", "0"}, Rate{"300", "0", "0"}, Rate{"-1", "3", "-33.3"}})
     EXPECT_EQ(rate_json(margin_rate_tenths(MoneyTotal(gnf(c.margin)), MoneyTotal(gnf(c.revenue)))).dump(), c.json)
         << c.margin << " / " << c.revenue;
+}
+
+TEST(ReportsRules, TheBestProductsOfAWindow) {
+  struct Sold {
+    std::int64_t variant;
+    const char *quantity, *factor, *total;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Sold> lines;
+    int limit;
+    std::vector<std::string> want;  // "product/id quantity revenue", best first
+  };
+  // Variant i is product P<i>, but 4 and 5 share the name "Ciment" and 6 sorts before them all.
+  const auto product = [](std::int64_t id) {
+    return id == 4 || id == 5 ? std::string("Ciment") : id == 6 ? std::string("Acier") : "P" + std::to_string(id);
+  };
+  const Case cases[] = {
+      {"by revenue, lines of one variant added up",
+       {{1, "2", "1", "3000"}, {2, "1", "1", "5000"}, {1, "1", "1", "1500"}, {3, "1", "1", "100"}},
+       2,
+       {"P2/2 1 5000.00", "P1/1 3 4500.00"}},
+      {"a tie on revenue goes by product name, then by variant",
+       {{5, "1", "1", "700"}, {4, "1", "1", "700"}, {6, "1", "1", "700"}, {1, "1", "1", "900"}},
+       3,
+       {"P1/1 1 900.00", "Acier/6 1 700.00", "Ciment/4 1 700.00"}},
+      {"every variant tied at the cut is weighed before cutting",
+       {{5, "1", "1", "200"}, {4, "1", "1", "200"}, {1, "1", "1", "900"}, {2, "1", "1", "100"}},
+       2,
+       {"P1/1 1 900.00", "Ciment/4 1 200.00"}},
+      {"stock units: cartons of 12, each line rounded to the thousandth as its movement",
+       {{1, "2", "12", "24000"}, {2, "0.001", "0.5", "10"}, {2, "0.001", "0.5", "10"}},
+       5,
+       {"P1/1 24 24000.00", "P2/2 0.002 20.00"}},
+      {"fewer variants than the limit", {{3, "1", "1", "100"}}, 10, {"P3/3 1 100.00"}},
+      {"nothing sold", {}, 5, {}},
+  };
+  for (const auto& c : cases) {
+    ProductTally tally;
+    for (const auto& l : c.lines)
+      tally.add(l.variant, *Quantity::parse(l.quantity), *Quantity::parse(l.factor), gnf(l.total));
+    std::vector<VariantName> names;
+    for (const auto id : tally.contenders(c.limit)) names.push_back({id, product(id), std::nullopt});
+    std::vector<std::string> got;
+    for (const auto& r : tally.best(c.limit, names))
+      got.push_back(r.product + "/" + std::to_string(r.variant_id) + " " + r.quantity.to_string() + " " +
+                    r.revenue.to_string());
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+
+  // Only the variants that can make the cut need their names; one not named is left out.
+  ProductTally tally;
+  for (std::int64_t id = 1; id <= 50; ++id) tally.add(id, *Quantity::parse("1"), *Quantity::parse("1"), gnf("10"));
+  tally.add(51, *Quantity::parse("1"), *Quantity::parse("1"), gnf("99"));
+  tally.add(52, *Quantity::parse("1"), *Quantity::parse("1"), gnf("98"));
+  auto few = tally.contenders(2);
+  std::sort(few.begin(), few.end());
+  EXPECT_EQ(few, (std::vector<std::int64_t>{51, 52}));
+  EXPECT_EQ(tally.contenders(3).size(), 52u);  // the third place is a tie of fifty
+  const auto best = tally.best(2, {{52, "B", std::nullopt}, {7, "A", std::nullopt}});
+  ASSERT_EQ(best.size(), 2u);
+  EXPECT_EQ(best[0].variant_id, 52);
+  EXPECT_EQ(best[1].variant_id, 7);
+}
+
+TEST(ReportsRules, MethodsAndCitiesTheLargestFirst) {
+  CodeTally methods;
+  for (const auto& [code, amount] : std::vector<std::pair<const char*, const char*>>{
+           {"cash", "2000"}, {"mtn_momo", "2500"}, {"cash", "500"}, {"card", "2500"}, {"credit", "-100"}})
+    methods.add(code, gnf(amount));
+  std::vector<std::string> got;
+  for (const auto& g : methods.groups())
+    got.push_back(*g.code + " " + std::to_string(g.count) + " " + g.amount.to_string());
+  // A tie on the amount goes by code.
+  EXPECT_EQ(got,
+            (std::vector<std::string>{"card 1 2500.00", "cash 2 2500.00", "mtn_momo 1 2500.00", "credit 1 -100.00"}));
+  EXPECT_TRUE(CodeTally().groups().empty());
+
+  struct Store {
+    const char* city;
+    bool listed;
+    std::int64_t sales;
+    const char* revenue;
+  };
+  std::vector<StoreDay> stores;
+  for (const auto& s :
+       {Store{"Kindia", true, 1, "2500"}, Store{"Conakry", true, 2, "4000"}, Store{"Conakry", true, 0, "0"},
+        Store{"Sans ville", true, 0, "0"}, Store{"Boké", false, 0, "0"},  // closed, nothing sold: left out
+        Store{"Labé", false, 1, "2500"}})
+    stores.push_back({s.city, s.listed, s.sales, MoneyTotal(gnf(s.revenue))});
+  got.clear();
+  for (const auto& c : by_city(stores))
+    got.push_back(c.city + " " + std::to_string(c.store_count) + " " + std::to_string(c.sales_count) + " " +
+                  c.revenue.to_string());
+  EXPECT_EQ(got, (std::vector<std::string>{"Conakry 2 2 4000.00", "Kindia 1 1 2500.00", "Labé 1 1 2500.00",
+                                           "Sans ville 1 0 0.00"}));
 }
 
 // What the pieces leave on each account: debit less credit.

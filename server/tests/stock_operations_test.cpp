@@ -194,6 +194,12 @@ TEST(StockOperations, AThresholdMarksTheRowAndRaisesAnAlertAndOnlyManagersOperat
   ASSERT_EQ(s.patch("/api/v1/stock/" + id + "/threshold", {{"threshold", 50}}).status, 200);
   EXPECT_EQ(row_of(s, s.store, s.soap)["needs_reorder"], true);
   EXPECT_EQ(alerts(), 1);
+  // Rice is sold by weight: its threshold in thousandths reads back as the number it is.
+  const std::string rice = row_of(s, s.store, s.rice)["id"];
+  ASSERT_EQ(s.patch("/api/v1/stock/" + rice + "/threshold", {{"threshold", 40.125}}).status, 200);
+  const auto weighed = row_of(s, s.store, s.rice);
+  EXPECT_EQ(weighed["threshold"], 40.125);
+  EXPECT_EQ(weighed["needs_reorder"], true);  // 40 ≤ 40.125
 
   auto agent = s.p.user("agent", "+224620000021");
   EXPECT_EQ(s.get("/api/v1/stock/?store_id=" + s.store, agent.access).status, 200);

@@ -489,21 +489,29 @@ TEST(Forecast, ThirtyDaysOfSalesTheThresholdAndOpenOrdersGiveTheSuggestionAndOne
         .run();
   });
   s.token = s.p.admin().access;
-  const auto threshold = [&](const std::string& variant, int value) {
-    for (const auto& r : s.get("/api/v1/stock/?store_id=" + s.store).body)
+  // Never sold, under its threshold in the depot only: suggested there, from its restock's supplier.
+  const auto sugar = s.variant({{"name", "Sucre"}, {"category", "Épicerie"}}, {{"display_price", "1500"}});
+  const auto depot = s.p.store_ids().back();
+  ASSERT_EQ(
+      s.post("/api/v1/stock/restock", {{"store_id", depot}, {"variant_id", sugar}, {"quantity", 4}, {"supplier_id", b}})
+          .status,
+      201);
+  const auto threshold = [&](const std::string& variant, int value, const std::string& store) {
+    for (const auto& r : s.get("/api/v1/stock/?store_id=" + store).body)
       if (r["variant_id"] == variant)
         PosShop::must(
             s.patch("/api/v1/stock/" + r["id"].get<std::string>() + "/threshold", {{"threshold", value}}).status == 200,
             "seuil", {});
   };
-  threshold(s.soap, 50);
-  threshold(s.water, 100);
-  threshold(s.rice, 40);
+  threshold(s.soap, 50, s.store);
+  threshold(s.water, 100, s.store);
+  threshold(s.rice, 40, s.store);
+  threshold(sugar, 20, depot);
 
   const auto rows = s.get("/api/v1/suppliers/forecast").body;
   std::map<std::string, json> by_variant;
   for (const auto& r : rows) by_variant[r["variant_id"]] = r;
-  ASSERT_EQ(by_variant.size(), 3u) << rows.dump();
+  ASSERT_EQ(by_variant.size(), 4u) << rows.dump();
   const auto& soap = by_variant[s.soap];
   EXPECT_EQ(soap["quantity_on_hand"], "42");  // 50 + 1 − 6 − 3
   EXPECT_EQ(soap["daily_sales"], 0.2);        // the sale of long ago left out
@@ -518,6 +526,12 @@ TEST(Forecast, ThirtyDaysOfSalesTheThresholdAndOpenOrdersGiveTheSuggestionAndOne
   EXPECT_EQ(rice["recommended_quantity"], 6);  // 3 + 40 − 37
   EXPECT_EQ(rice["preferred_supplier_id"], nullptr);
   EXPECT_EQ(rice["days_remaining"], 370);
+  const auto& sweet = by_variant[sugar];
+  EXPECT_EQ(sweet["store_id"], depot);
+  EXPECT_EQ(sweet["daily_sales"], 0);
+  EXPECT_EQ(sweet["days_remaining"], nullptr);
+  EXPECT_EQ(sweet["recommended_quantity"], 16);  // 20 − 4
+  EXPECT_EQ(sweet["preferred_supplier_id"], b);
 
   auto first = s.post("/api/v1/suppliers/auto-reorder", {{"store_id", s.store}});
   ASSERT_EQ(first.status, 200) << first.body.dump();

@@ -63,7 +63,9 @@ describe('the pack card', () => {
     fireEvent.change(search(), { target: { value: 'ya' } });
     await act(async () => first.resolve([product('1', 'Yoghourt'), product('2', 'Yaourt'), product('3', 'Maya')]));
     expect(shown()).toEqual(['Yaourt— Standard1 500 GNF', 'Maya— Standard1 500 GNF']);
+    // Once the catalogue is in, the keystroke itself draws its results.
     fireEvent.change(search(), { target: { value: 'yog' } });
+    expect(shown()).toEqual(['Yoghourt— Standard1 500 GNF']);
     await act(async () => undefined);
     expect(shown()).toHaveLength(1);
     expect(calls.products).toHaveBeenCalledTimes(1);

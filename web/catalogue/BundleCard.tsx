@@ -38,8 +38,10 @@ export function BundleCard({ variantId, label, isBundle }: BundleCardProps) {
   const [choice, setChoice] = useState<ComponentChoice | null>(null);
   const [quantity, setQuantity] = useState(1);
   const [adding, setAdding] = useState(false);
-  // This expansion's catalogue, and the text its results must answer when it arrives.
+  // This expansion's catalogue, once asked and once in, and the text its results must answer when
+  // it arrives. Once in, a keystroke's results are drawn inside the keystroke itself.
   const catalogue = useRef<Promise<PackCatalogue> | null>(null);
+  const loaded = useRef<PackCatalogue | null>(null);
   const latest = useRef('');
 
   async function load() {
@@ -52,6 +54,7 @@ export function BundleCard({ variantId, label, isBundle }: BundleCardProps) {
 
   useEffect(() => {
     catalogue.current = null;
+    loaded.current = null;
     if (!expanded) return;
     void load();
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -65,10 +68,16 @@ export function BundleCard({ variantId, label, isBundle }: BundleCardProps) {
       setResults([]);
       return;
     }
+    if (loaded.current) {
+      setResults(searchComponents(loaded.current, typed, variantId));
+      return;
+    }
     const asked = (catalogue.current ??= loadActiveCatalogue());
     asked.then(
       (cat) => {
-        if (catalogue.current === asked && latest.current === typed) setResults(searchComponents(cat, typed, variantId));
+        if (catalogue.current !== asked) return;
+        loaded.current = cat;
+        if (latest.current === typed) setResults(searchComponents(cat, typed, variantId));
       },
       () => {
         if (catalogue.current !== asked) return;

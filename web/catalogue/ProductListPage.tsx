@@ -74,9 +74,6 @@ export function ProductListPage() {
     void load(filters.status, filters.type);
   }, [filters.status, filters.type, load]);
 
-  // Built once per loaded list, so that a keystroke only compares.
-  const searchTexts = useMemo(() => new Map(rows.map((p) => [p.id, productSearchText(p).toLowerCase()])), [rows]);
-  const searchAccessor = useCallback((p: Product) => searchTexts.get(p.id) ?? '', [searchTexts]);
   const onQueryChange = useCallback((query: string) => change({ query }), [change]);
 
   const onDelete = useCallback(
@@ -211,7 +208,8 @@ export function ProductListPage() {
         columns={columns}
         rows={rows}
         rowKey={(p) => p.id}
-        searchAccessor={searchAccessor}
+        // The table lower-cases each row's text once per loaded list: a keystroke only compares.
+        searchAccessor={productSearchText}
         searchPlaceholder="Rechercher un produit..."
         initialQuery={filters.query}
         onQueryChange={onQueryChange}

@@ -1,6 +1,7 @@
 // The catalogue's calls of the local server: products, variants, their packagings, tiers, packs,
 // fitments and photos, the grid, moves and merges, the reference lists, vehicles and their import,
 // promotions and promo codes, and exchange rates.
+import axios from 'axios';
 import { api } from '../core/api';
 import type {
   AvailableCurrencies,
@@ -46,10 +47,29 @@ const variantPath = (id: string) => `/catalogue/variants/${encodeURIComponent(id
 
 export type RefListName = 'categories' | 'families' | 'brands' | 'collections' | 'units';
 
+// A product list comes as bytes, decoded once at the end: read as text, each piece of a reply of
+// some 20 MB is decoded on the main thread, which is drawing the page meanwhile, and the transfer
+// waits for it. A refusal's body is read back as JSON, so that its text is the one shown.
+async function productList(params: Record<string, string>): Promise<Product[]> {
+  try {
+    const bytes = (await api.get<ArrayBuffer>('/catalogue/products', { params, responseType: 'arraybuffer' })).data;
+    return JSON.parse(new TextDecoder().decode(bytes)) as Product[];
+  } catch (e) {
+    if (axios.isAxiosError(e) && e.response && Object.prototype.toString.call(e.response.data) === '[object ArrayBuffer]') {
+      try {
+        e.response.data = JSON.parse(new TextDecoder().decode(e.response.data as ArrayBuffer));
+      } catch {
+        // Not JSON: the status's own text is shown.
+      }
+    }
+    throw e;
+  }
+}
+
 export async function fetchProducts(active: boolean, productType?: string): Promise<Product[]> {
   const params: Record<string, string> = { is_active: active ? 'true' : 'false' };
   if (productType) params.product_type = productType;
-  return (await api.get<Product[]>('/catalogue/products', { params })).data;
+  return productList(params);
 }
 
 export async function fetchProduct(id: string): Promise<Product> {
@@ -103,7 +123,7 @@ export async function uploadVariantImage(id: string, file: File): Promise<ImageU
 }
 
 export async function fetchAllProducts(): Promise<Product[]> {
-  return (await api.get<Product[]>('/catalogue/products')).data;
+  return productList({});
 }
 
 export async function createVariantGrid(productId: string, body: VariantGridBody): Promise<VariantGridResult> {

@@ -16,7 +16,7 @@ import {
   isPositive,
   orderLineBody,
   packagingOf,
-  previewAmount,
+  previewAmounts,
   previewRequest,
   priceHelp,
   priceText,
@@ -237,6 +237,8 @@ export function DistributionOrderCreatePage() {
   const optionsById = useMemo(() => new Map(options.map((o) => [o.id, o])), [options]);
   const setLine = useCallback((index: number, line: FormLine) => setLines((was) => was.map((l, i) => (i === index ? line : l))), []);
   const removeLine = useCallback((index: number) => setLines((was) => was.filter((_, i) => i !== index)), []);
+  // Each line's amount read from the preview in one pass, not searched for line by line.
+  const amounts = useMemo(() => previewAmounts(preview, lines.length), [preview, lines.length]);
   const customerOptions = useMemo(
     () => customers.map((c) => ({ value: c.id, label: c.name, hint: c.customer_type === 'b2b' ? 'Grossiste' : 'Détail' })),
     [customers],
@@ -324,7 +326,7 @@ export function DistributionOrderCreatePage() {
               line={line}
               options={optionsById}
               searchOptions={searchOptions}
-              amount={previewAmount(preview, index)}
+              amount={amounts[index]}
               removable={lines.length > 1}
               onLine={setLine}
               onRemove={removeLine}

@@ -3,9 +3,11 @@
 import { lazy } from 'react';
 import type { AreaManifest, AreaRoute, MenuPlacement, RedirectRoute } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE } from '../core/auth';
+import { loadable } from '../core/loadable';
+import { startOrdersLists } from './early';
 
 const AgentDispatchPage = lazy(() => import('./AgentDispatchPage').then((m) => ({ default: m.AgentDispatchPage })));
-const DistributionOrdersPage = lazy(() => import('./DistributionOrdersPage').then((m) => ({ default: m.DistributionOrdersPage })));
+const DistributionOrdersPage = loadable(() => import('./DistributionOrdersPage').then((m) => m.DistributionOrdersPage));
 const DistributionOrderCreatePage = lazy(() => import('./DistributionOrderCreatePage').then((m) => ({ default: m.DistributionOrderCreatePage })));
 const DistributionOrderDetailPage = lazy(() => import('./DistributionOrderDetailPage').then((m) => ({ default: m.DistributionOrderDetailPage })));
 const DistributionCreditPage = lazy(() => import('./DistributionCreditPage').then((m) => ({ default: m.DistributionCreditPage })));
@@ -37,6 +39,11 @@ export const distributionManifest: AreaManifest = {
         path: '/distribution/orders',
         open: BACK_OFFICE,
         screen: DistributionOrdersPage,
+        // The lists are the page's longest wait: they come beside the page's code and the frame.
+        preload: () => {
+          startOrdersLists();
+          void DistributionOrdersPage.preload();
+        },
         menu: [backOffice('cg', 'Commandes clients', { end: true })],
       },
       { path: '/distribution/orders/new', open: BACK_OFFICE, screen: DistributionOrderCreatePage },

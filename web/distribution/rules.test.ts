@@ -17,7 +17,7 @@ import {
   packagingEquivalent,
   packagingLabel,
   paymentBody,
-  previewAmount,
+  previewAmounts,
   previewRequest,
   priceHelp,
   priceText,
@@ -209,12 +209,13 @@ describe('creation: default prices and the preview', () => {
       positions: [0, 3],
     });
     const preview = { reply: { subtotal: '', discount_amount: '', total_amount: '', vat_amount: '', total_with_vat: '', lines: [{ line_total: '20.00' }, { line_total: '225.00' }] }, positions: ask.positions };
-    expect([0, 1, 2, 3].map((i) => previewAmount(preview, i))).toEqual(['20.00', null, null, '225.00']);
+    expect(previewAmounts(preview, 4)).toEqual(['20.00', null, null, '225.00']);
     // With the first line deleted the form's places shift: the old preview is read at the new
     // places until the next one answers.
     const after = previewRequest(lines.slice(1));
     expect(after.positions).toEqual([2]);
-    expect([0, 1, 2].map((i) => previewAmount(preview, i))).toEqual(['20.00', null, null]);
+    expect(previewAmounts(preview, 3)).toEqual(['20.00', null, null]);
+    expect(previewAmounts(null, 2)).toEqual([null, null]);
   });
 
   it.each([

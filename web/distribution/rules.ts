@@ -164,10 +164,23 @@ export function matchesOrderFilter(order: SalesOrder, filter: OrderFilter): bool
   }
 }
 
+// The items each filter keeps, in the list's order, sorted out in one pass over the whole list.
+export function ordersByFilter<T>(items: readonly T[], orderOf: (item: T) => SalesOrder): Record<OrderFilter, readonly T[]> {
+  const lists = { all: items } as Record<OrderFilter, readonly T[]>;
+  const narrow = ORDER_FILTERS.filter((f) => f.key !== 'all').map((f) => ({ key: f.key, kept: [] as T[] }));
+  for (const item of items) {
+    const order = orderOf(item);
+    for (const n of narrow) if (matchesOrderFilter(order, n.key)) n.kept.push(item);
+  }
+  for (const n of narrow) lists[n.key] = n.kept;
+  return lists;
+}
+
 // How many orders of the whole list each filter keeps.
 export function orderFilterCounts(orders: readonly SalesOrder[]): Record<OrderFilter, number> {
-  const counts: Record<OrderFilter, number> = { all: 0, to_deliver: 0, prepaid: 0, to_pay: 0 };
-  for (const order of orders) for (const f of ORDER_FILTERS) if (matchesOrderFilter(order, f.key)) counts[f.key] += 1;
+  const lists = ordersByFilter(orders, (o) => o);
+  const counts = {} as Record<OrderFilter, number>;
+  for (const f of ORDER_FILTERS) counts[f.key] = lists[f.key].length;
   return counts;
 }
 
@@ -272,11 +285,14 @@ export function previewRequest(lines: readonly OrderLineForm[]): { lines: OrderL
   return { lines: positions.map((i) => orderLineBody(lines[i])), positions };
 }
 
-// The amount the last preview gave the line at that position of the form, if it priced it.
-export function previewAmount(preview: { reply: OrderPreview; positions: number[] } | null, index: number): string | null {
-  if (!preview) return null;
-  const at = preview.positions.indexOf(index);
-  return at < 0 ? null : (preview.reply.lines[at]?.line_total ?? null);
+// The amount the last preview gave each of the form's `count` lines by its position, null where it
+// priced none, in one pass over the preview.
+export function previewAmounts(preview: { reply: OrderPreview; positions: number[] } | null, count: number): (string | null)[] {
+  const out: (string | null)[] = new Array<string | null>(count).fill(null);
+  preview?.positions.forEach((index, at) => {
+    if (index < count) out[index] = preview.reply.lines[at]?.line_total ?? null;
+  });
+  return out;
 }
 
 export function discountBody(type: DiscountType, value: string): OrderDiscount | undefined {

@@ -1,6 +1,6 @@
 // The stock of every variant in every store: reserved and available quantities, the alert threshold
 // edited in place, the total value, and the four stock operations in their dialogs.
-import { useCallback, useEffect, useMemo, useState, type KeyboardEvent } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useState, type KeyboardEvent } from 'react';
 import type { Product } from '../catalogue';
 import { errorMessage } from '../core/api';
 import { DataTable, Notices, PageTitle, type DataTableColumn } from '../core/components';
@@ -26,16 +26,21 @@ interface Loaded extends StockLists {
 
 const EMPTY: Loaded = { stores: [], levels: [], options: [], suppliers: [], categories: [], accounts: [] };
 
-async function loadAll(): Promise<Loaded> {
-  const [stores, levels, products, suppliers, categories, accounts] = await Promise.all([
-    fetchStores(),
-    fetchStockLevels(),
+// What only the dialogs need. The catalogue alone is tens of megabytes at 50,000 variants: it is
+// asked once the rows are shown, so it never holds them back nor competes with their list.
+async function loadDialogLists(): Promise<Omit<StockLists, 'stores'>> {
+  const [products, suppliers, categories, accounts] = await Promise.all([
     fetchProducts(),
     fetchSuppliers(),
     fetchExpenseCategories(),
     fetchTreasuryAccounts(),
   ]);
-  return { stores, levels, options: variantOptions(products as Product[]), suppliers: suppliers as Supplier[], categories, accounts };
+  return { options: variantOptions(products as Product[]), suppliers: suppliers as Supplier[], categories, accounts };
+}
+
+// A category made in a dialog before the lists arrived stays.
+function mergeCategories(made: readonly ExpenseCategory[], loaded: ExpenseCategory[]): ExpenseCategory[] {
+  return [...loaded, ...made.filter((c) => !loaded.some((l) => l.id === c.id))];
 }
 
 function storeName(stores: readonly NamedStore[], id: string): string {
@@ -52,18 +57,34 @@ export function StockLevelsPage() {
   const [dialog, setDialog] = useState<DialogKind | null>(null);
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
 
+  // After an operation only the levels change.
   const reload = useCallback(async () => {
     try {
-      setData(await loadAll());
-      setLoaded(true);
+      const levels = await fetchStockLevels();
+      setData((d) => ({ ...d, levels }));
     } catch (e) {
       setError(errorMessage(e));
     }
   }, []);
 
   useEffect(() => {
-    void reload();
-  }, [reload]);
+    let live = true;
+    void (async () => {
+      try {
+        const [stores, levels] = await Promise.all([fetchStores(), fetchStockLevels()]);
+        if (!live) return;
+        setData((d) => ({ ...d, stores, levels }));
+        setLoaded(true);
+        const lists = await loadDialogLists();
+        if (live) setData((d) => ({ ...d, ...lists, categories: mergeCategories(d.categories, lists.categories) }));
+      } catch (e) {
+        if (live) setError(errorMessage(e));
+      }
+    })();
+    return () => {
+      live = false;
+    };
+  }, []);
 
   const rows = useMemo(
     () => (storeFilter ? data.levels.filter((l) => l.store_id === storeFilter) : data.levels),
@@ -76,7 +97,9 @@ export function StockLevelsPage() {
     return texts;
   }, [data.levels]);
   const searchText = useCallback((l: StockLevel) => searchTexts.get(l) ?? '', [searchTexts]);
-  const total = useMemo(() => rows.reduce((sum, l) => sum + (parseMoney(l.stock_value) ?? ZERO), ZERO), [rows]);
+  // Summed behind the first rows: 100,000 amounts are read in a background render.
+  const totalRows = useDeferredValue(rows);
+  const total = useMemo(() => totalRows.reduce((sum, l) => sum + (parseMoney(l.stock_value) ?? ZERO), ZERO), [totalRows]);
 
   function open(kind: DialogKind) {
     setError('');

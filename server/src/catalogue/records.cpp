@@ -303,20 +303,53 @@ class ListWriter {
     }
     out += '"';
   }
-  void text(const db::Statement& q, const char* column) {
+  // Fields by their column's position, found once per cursor from its name (`Columns`): at 50,000
+  // variants, finding each name again at every field was a good part of the list's build.
+  void text(const db::Statement& q, int column) {
     if (const auto t = q.get_optional_text(column))
       string(*t);
     else
       raw("null");
   }
   void id(std::int64_t v) { string(std::to_string(v)); }
-  void money(const db::Statement& q, const char* column) {
+  void money(const db::Statement& q, int column) {
     if (const auto m = q.get_optional_money(column))
       string(m->to_string());
     else
       raw("null");
   }
-  void boolean(const db::Statement& q, const char* column) { raw(q.get_bool(column) ? "true" : "false"); }
+  void boolean(const db::Statement& q, int column) { raw(q.get_int(column) != 0 ? "true" : "false"); }
+  // A field and its value: `,"key":` then the column's text, money or flag.
+  void text_field(std::string_view k, const db::Statement& q, int column) {
+    raw(",");
+    key(k);
+    text(q, column);
+  }
+  // A text that is never null: a NULL reads as "".
+  void string_field(std::string_view k, const db::Statement& q, int column) {
+    raw(",");
+    key(k);
+    string(q.get_text(column));
+  }
+  void money_field(std::string_view k, const db::Statement& q, int column) {
+    raw(",");
+    key(k);
+    money(q, column);
+  }
+  void flag_field(std::string_view k, const db::Statement& q, int column) {
+    raw(",");
+    key(k);
+    boolean(q, column);
+  }
+};
+
+// The positions of a cursor's columns, each found once by its name.
+struct Columns {
+  explicit Columns(const db::Statement& q) : q_(q) {}
+  int operator[](std::string_view name) const { return q_.column(name); }
+
+ private:
+  const db::Statement& q_;
 };
 
 }  // namespace
@@ -362,59 +395,57 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
     count.step();
     w.out.reserve(4096 + static_cast<std::size_t>(count.get_int("variants")) * 640);
   }
+  const Columns pc(products), vc(variants), kc(packagings), fc(fitments);
+  const int p_id = pc["id"], p_name = pc["name"], p_base_unit = pc["base_unit"], p_precision = pc["quantity_precision"],
+            p_dimension = pc["dimension_mode"], p_type = pc["product_type"], p_weight = pc["sold_by_weight"],
+            p_active = pc["is_active"], p_image = pc["image_url"];
+  const std::pair<const char*, int> p_texts[] = {{"description", pc["description"]}, {"category", pc["category"]},
+                                                 {"family", pc["family"]},           {"brand", pc["brand"]},
+                                                 {"collection", pc["collection"]},   {"unit", pc["unit"]}};
+  const int f_product = fc["product_id"], f_vehicle = fc["vehicle_id"];
+  const int v_product = vc["product_id"], v_id = vc["id"], v_name = vc["name"], v_sku = vc["sku"],
+            v_barcode = vc["barcode"], v_description = vc["description"], v_display = vc["display_price"],
+            v_floor = vc["floor_price"], v_cost = vc["cost_price"], v_wholesale = vc["wholesale_price"],
+            v_negotiable = vc["negotiable"], v_active = vc["is_active"], v_bundle = vc["is_bundle"],
+            v_image = vc["image_url"], v_size = vc["size"], v_color = vc["color"];
+  const int k_product = kc["product_id"], k_variant = kc["variant_id"], k_id = kc["id"], k_name = kc["name"],
+            k_unit = kc["unit_label"], k_factor = kc["factor"], k_base = kc["is_base"], k_barcode = kc["barcode"],
+            k_display = kc["display_price"], k_floor = kc["floor_price"], k_cost = kc["cost_price"];
   w.raw("[");
   bool first_product = true;
   while (products.step()) {
-    const auto pid = products.get_int("id");
+    const auto pid = products.get_int(p_id);
     if (!first_product) w.raw(",");
     first_product = false;
     w.raw("{");
     w.key("id");
     w.id(pid);
-    w.raw(",");
-    w.key("name");
-    w.string(products.get_text("name"));
-    for (const char* key : {"description", "category", "family", "brand", "collection", "unit"}) {
-      w.raw(",");
-      w.key(key);
-      w.text(products, key);
-    }
-    w.raw(",");
-    w.key("base_unit");
-    w.string(products.get_text("base_unit"));
+    w.string_field("name", products, p_name);
+    for (const auto& [key, column] : p_texts) w.text_field(key, products, column);
+    w.string_field("base_unit", products, p_base_unit);
     w.raw(",");
     w.key("quantity_precision");
-    w.raw(std::to_string(products.get_int("quantity_precision")));
-    w.raw(",");
-    w.key("dimension_mode");
-    w.string(products.get_text("dimension_mode"));
-    w.raw(",");
-    w.key("product_type");
-    w.string(products.get_text("product_type"));
-    w.raw(",");
-    w.key("sold_by_weight");
-    w.boolean(products, "sold_by_weight");
-    w.raw(",");
-    w.key("is_active");
-    w.boolean(products, "is_active");
-    w.raw(",");
-    w.key("image_url");
-    w.text(products, "image_url");
+    w.raw(std::to_string(products.get_int(p_precision)));
+    w.string_field("dimension_mode", products, p_dimension);
+    w.string_field("product_type", products, p_type);
+    w.flag_field("sold_by_weight", products, p_weight);
+    w.flag_field("is_active", products, p_active);
+    w.text_field("image_url", products, p_image);
     w.raw(",");
     w.key("fitted_vehicle_ids");
     w.raw("[");
-    while (has_fitment && fitments.get_int("product_id") < pid) has_fitment = fitments.step();
-    for (bool first = true; has_fitment && fitments.get_int("product_id") == pid; first = false) {
+    while (has_fitment && fitments.get_int(f_product) < pid) has_fitment = fitments.step();
+    for (bool first = true; has_fitment && fitments.get_int(f_product) == pid; first = false) {
       if (!first) w.raw(",");
-      w.id(fitments.get_int("vehicle_id"));
+      w.id(fitments.get_int(f_vehicle));
       has_fitment = fitments.step();
     }
     w.raw("],");
     w.key("variants");
     w.raw("[");
-    while (has_variant && variants.get_int("product_id") < pid) has_variant = variants.step();
-    for (bool first = true; has_variant && variants.get_int("product_id") == pid; first = false) {
-      const auto vid = variants.get_int("id");
+    while (has_variant && variants.get_int(v_product) < pid) has_variant = variants.step();
+    for (bool first = true; has_variant && variants.get_int(v_product) == pid; first = false) {
+      const auto vid = variants.get_int(v_id);
       if (!first) w.raw(",");
       w.raw("{");
       w.key("id");
@@ -422,86 +453,44 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
       w.raw(",");
       w.key("product_id");
       w.id(pid);
-      w.raw(",");
-      w.key("name");
-      w.string(variants.get_text("name"));
-      w.raw(",");
-      w.key("sku");
-      w.text(variants, "sku");
-      w.raw(",");
-      w.key("barcode");
-      w.text(variants, "barcode");
-      w.raw(",");
-      w.key("description");
-      w.text(variants, "description");
-      w.raw(",");
-      w.key("display_price");
-      w.money(variants, "display_price");
-      w.raw(",");
-      w.key("floor_price");
-      w.money(variants, "floor_price");
-      w.raw(",");
-      w.key("cost_price");
-      w.money(variants, "cost_price");
-      w.raw(",");
-      w.key("wholesale_price");
-      w.money(variants, "wholesale_price");
-      w.raw(",");
-      w.key("negotiable");
-      w.boolean(variants, "negotiable");
-      w.raw(",");
-      w.key("is_active");
-      w.boolean(variants, "is_active");
-      w.raw(",");
-      w.key("is_bundle");
-      w.boolean(variants, "is_bundle");
-      w.raw(",");
-      w.key("image_url");
-      w.text(variants, "image_url");
-      w.raw(",");
-      w.key("size");
-      w.text(variants, "size");
-      w.raw(",");
-      w.key("color");
-      w.text(variants, "color");
+      w.string_field("name", variants, v_name);
+      w.text_field("sku", variants, v_sku);
+      w.text_field("barcode", variants, v_barcode);
+      w.text_field("description", variants, v_description);
+      w.money_field("display_price", variants, v_display);
+      w.money_field("floor_price", variants, v_floor);
+      w.money_field("cost_price", variants, v_cost);
+      w.money_field("wholesale_price", variants, v_wholesale);
+      w.flag_field("negotiable", variants, v_negotiable);
+      w.flag_field("is_active", variants, v_active);
+      w.flag_field("is_bundle", variants, v_bundle);
+      w.text_field("image_url", variants, v_image);
+      w.text_field("size", variants, v_size);
+      w.text_field("color", variants, v_color);
       w.raw(",");
       w.key("packagings");
       w.raw("[");
       // Packagings come in (product, variant) order, like the variants.
       auto before = [&] {
-        const auto kp = packagings.get_int("product_id");
-        return kp < pid || (kp == pid && packagings.get_int("variant_id") < vid);
+        const auto kp = packagings.get_int(k_product);
+        return kp < pid || (kp == pid && packagings.get_int(k_variant) < vid);
       };
       while (has_packaging && before()) has_packaging = packagings.step();
-      for (bool firstk = true; has_packaging && packagings.get_int("variant_id") == vid; firstk = false) {
+      for (bool firstk = true; has_packaging && packagings.get_int(k_variant) == vid; firstk = false) {
         if (!firstk) w.raw(",");
         w.raw("{");
         w.key("id");
-        w.id(packagings.get_int("id"));
-        w.raw(",");
-        w.key("name");
-        w.string(packagings.get_text("name"));
-        w.raw(",");
-        w.key("unit_label");
-        w.string(packagings.get_text("unit_label"));
+        w.id(packagings.get_int(k_id));
+        w.string_field("name", packagings, k_name);
+        w.string_field("unit_label", packagings, k_unit);
         w.raw(",");
         w.key("factor");
-        w.string(packagings.get_quantity("factor").to_string());
-        w.raw(",");
-        w.key("is_base");
-        w.boolean(packagings, "is_base");
-        w.raw(",");
-        w.key("barcode");
-        w.text(packagings, "barcode");
-        w.raw(",");
-        w.key("display_price");
-        w.money(packagings, "display_price");
-        w.raw(",");
-        w.key("floor_price");
-        w.money(packagings, "floor_price");
-        w.raw(",");
-        w.key("cost_price");
-        w.money(packagings, "cost_price");
+        w.string(packagings.get_quantity(k_factor).to_string());
+        w.flag_field("is_base", packagings, k_base);
+        w.text_field("barcode", packagings, k_barcode);
+        w.money_field("display_price", packagings, k_display);
+        w.money_field("floor_price", packagings, k_floor);
+        w.money_field("cost_price", packagings, k_cost);
         w.raw("}");
         has_packaging = packagings.step();
       }

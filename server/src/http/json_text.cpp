@@ -75,6 +75,12 @@ JsonRecord& JsonRecord::number(std::string_view name, std::int64_t value) {
   return *this;
 }
 
+JsonRecord& JsonRecord::number(std::string_view name, Quantity value) {
+  key(name);
+  out_ += value.to_string();
+  return *this;
+}
+
 JsonRecord& JsonRecord::boolean(std::string_view name, bool value) {
   key(name);
   out_ += value ? "true" : "false";

@@ -29,6 +29,8 @@ class JsonRecord {
   JsonRecord& id_or_null(std::string_view key, const std::optional<std::int64_t>& value);
   JsonRecord& money(std::string_view key, Money value);
   JsonRecord& number(std::string_view key, std::int64_t value);
+  // A quantity as a JSON number, its exact decimal text ("2", "1.5", "0.125").
+  JsonRecord& number(std::string_view key, Quantity value);
   JsonRecord& boolean(std::string_view key, bool value);
   JsonRecord& null(std::string_view key);
   // A nested object under `key`, written to the same text: close it before the next field.

@@ -623,7 +623,9 @@ Status hand_over(db::Connection& db, SaleId id, const HandOverInput& in, std::op
     handed[l.sale_item_id] = l.quantity;
     note.push_back({l.sale_item_id, l.quantity});
   }
-  if (auto done = pos::hand_over(db, id, handed, user); !done) return done.error();
+  // Every line checked above against the one read of what is left: the stock, the delivered quantities
+  // and the note are then written in one pass.
+  if (auto done = pos::hand_over_items(db, sale.value(), items, handed, user); !done) return done.error();
   const auto now = pos::now_text();
   insert_delivery_note(db, year_prefix_number(db, "BL", now), id, sale->store_id, user, now, note);
   return ok_status();

@@ -327,12 +327,6 @@ std::vector<BonusRow> list_bonuses(db::Connection& db, std::optional<std::int64_
                            read_bonus);
 }
 
-std::vector<BonusRow> unpaid_bonuses(db::Connection& db, std::int64_t employee_id) {
-  return rows_of<BonusRow>(
-      db, std::string(kBonusColumns) + " WHERE employee_id = ? AND payroll_item_id IS NULL ORDER BY bonus_date, id",
-      employee_id, read_bonus);
-}
-
 std::optional<BonusRow> load_bonus(db::Connection& db, std::int64_t id) {
   db::Statement q(db, std::string(kBonusColumns) + " WHERE id = ?");
   q.bind(1, id);
@@ -391,12 +385,6 @@ std::vector<AttendanceRow> list_attendance(db::Connection& db, std::optional<std
                                 employee_id, read_attendance);
 }
 
-std::vector<AttendanceRow> unpaid_attendance(db::Connection& db, std::int64_t employee_id) {
-  return rows_of<AttendanceRow>(
-      db, std::string(kAttendanceColumns) + " WHERE employee_id = ? AND payroll_item_id IS NULL ORDER BY work_date, id",
-      employee_id, read_attendance);
-}
-
 std::optional<AttendanceRow> load_attendance(db::Connection& db, std::int64_t id) {
   db::Statement q(db, std::string(kAttendanceColumns) + " WHERE id = ?");
   q.bind(1, id);
@@ -429,14 +417,6 @@ nlohmann::json attendance_json(const AttendanceRow& a) {
 std::vector<AdvanceRow> list_advances(db::Connection& db, std::optional<std::int64_t> employee_id) {
   return rows_of<AdvanceRow>(db, by_employee(kAdvanceColumns, employee_id, "advance_date DESC, id DESC"), employee_id,
                              read_advance);
-}
-
-std::vector<AdvanceRow> outstanding_advances(db::Connection& db, std::int64_t employee_id) {
-  db::Statement q(db, std::string(kAdvanceColumns) + " WHERE employee_id = ? AND status = ? ORDER BY advance_date, id");
-  q.bind_all(employee_id, code(AdvanceStatus::Outstanding));
-  std::vector<AdvanceRow> out;
-  while (q.step()) out.push_back(read_advance(q));
-  return out;
 }
 
 std::optional<AdvanceRow> load_advance(db::Connection& db, std::int64_t id) {
@@ -521,14 +501,6 @@ bool run_scope_taken(db::Connection& db, const std::string& period, std::optiona
   return q.step();
 }
 
-bool employee_in_period(db::Connection& db, std::int64_t employee_id, const std::string& period) {
-  db::Statement q(db,
-                  "SELECT 1 FROM payroll_items i JOIN payroll_runs r ON r.id = i.run_id"
-                  " WHERE i.employee_id = ? AND r.period = ? AND r.status <> ?");
-  q.bind_all(employee_id, period, code(RunStatus::Cancelled));
-  return q.step();
-}
-
 std::vector<EmployeeRow> run_employees(db::Connection& db, std::optional<std::int64_t> store_id) {
   db::Statement q(db, std::string(kEmployeeColumns) +
                           " WHERE is_active = 1 AND (?1 IS NULL OR store_id = ?1) ORDER BY name COLLATE NOCASE, id");
@@ -536,6 +508,52 @@ std::vector<EmployeeRow> run_employees(db::Connection& db, std::optional<std::in
   std::vector<EmployeeRow> out;
   while (q.step()) out.push_back(read_employee(q));
   return out;
+}
+
+namespace {
+
+// The active employees of a run's scope, the store bound as ?1.
+constexpr const char* kInRunScope =
+    "employee_id IN (SELECT e.id FROM employees e WHERE e.is_active = 1 AND (?1 IS NULL OR e.store_id = ?1))";
+
+template <class Row, class Read, class... Args>
+std::unordered_map<std::int64_t, std::vector<Row>> grouped(db::Connection& db, const std::string& sql, Read read,
+                                                           const Args&... args) {
+  db::Statement q(db, sql);
+  q.bind_all(args...);
+  std::unordered_map<std::int64_t, std::vector<Row>> out;
+  while (q.step()) {
+    auto row = read(q);
+    out[row.employee_id].push_back(std::move(row));
+  }
+  return out;
+}
+
+}  // namespace
+
+RunSources run_sources(db::Connection& db, std::optional<std::int64_t> store_id, const std::string& period) {
+  RunSources s;
+  s.attendance = grouped<AttendanceRow>(db,
+                                        std::string(kAttendanceColumns) + " WHERE payroll_item_id IS NULL AND " +
+                                            kInRunScope + " ORDER BY employee_id, work_date, id",
+                                        read_attendance, store_id);
+  s.rubrics = grouped<AssignmentRow>(
+      db, std::string(kAssignmentColumns) + " WHERE a." + kInRunScope + " ORDER BY a.employee_id, r.label, a.id",
+      read_assignment, store_id);
+  s.bonuses = grouped<BonusRow>(db,
+                                std::string(kBonusColumns) + " WHERE payroll_item_id IS NULL AND " + kInRunScope +
+                                    " ORDER BY employee_id, bonus_date, id",
+                                read_bonus, store_id);
+  s.advances = grouped<AdvanceRow>(db,
+                                   std::string(kAdvanceColumns) + " WHERE status = ?2 AND " + kInRunScope +
+                                       " ORDER BY employee_id, advance_date, id",
+                                   read_advance, store_id, code(AdvanceStatus::Outstanding));
+  db::Statement q(db,
+                  "SELECT DISTINCT i.employee_id FROM payroll_items i JOIN payroll_runs r ON r.id = i.run_id"
+                  " WHERE r.period = ? AND r.status <> ?");
+  q.bind_all(period, code(RunStatus::Cancelled));
+  while (q.step()) s.in_period.insert(q.get_int("employee_id"));
+  return s;
 }
 
 std::int64_t insert_run(db::Connection& db, const std::string& period, std::optional<std::int64_t> store_id,
@@ -547,33 +565,48 @@ std::int64_t insert_run(db::Connection& db, const std::string& period, std::opti
   return db.last_insert_id();
 }
 
-std::int64_t insert_item(db::Connection& db, const ItemRow& i) {
-  db::Statement(db,
-                "INSERT INTO payroll_items (run_id, employee_id, employee_name, base, allowances_total, bonuses_total,"
-                " deductions_total, advances_deducted, net_paid, pay_method, status)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(i.run_id, i.employee_id, i.employee_name, i.base, i.allowances_total, i.bonuses_total,
-                i.deductions_total, i.advances_deducted, i.net_paid, code(i.pay_method), code(i.status))
-      .run();
-  return db.last_insert_id();
-}
+RunWriter::RunWriter(db::Connection& db)
+    : db_(db),
+      item_(db,
+            "INSERT INTO payroll_items (run_id, employee_id, employee_name, base, allowances_total, bonuses_total,"
+            " deductions_total, advances_deducted, net_paid, pay_method, status)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+      line_(db, "INSERT INTO payslip_lines (item_id, position, kind, label, amount) VALUES (?, ?, ?, ?, ?)"),
+      bonus_(db, "UPDATE bonuses SET payroll_item_id = ? WHERE id = ?"),
+      attendance_(db, "UPDATE attendance SET payroll_item_id = ? WHERE id = ?"),
+      advance_(db, "UPDATE salary_advances SET status = ?, payroll_item_id = ? WHERE id = ?") {}
 
-void insert_lines(db::Connection& db, std::int64_t item_id, const std::vector<LineRow>& lines) {
-  db::Statement q(db, "INSERT INTO payslip_lines (item_id, position, kind, label, amount) VALUES (?, ?, ?, ?, ?)");
+std::int64_t RunWriter::insert_item(const ItemRow& i, const std::vector<LineRow>& lines) {
+  item_.bind_all(i.run_id, i.employee_id, i.employee_name, i.base, i.allowances_total, i.bonuses_total,
+                 i.deductions_total, i.advances_deducted, i.net_paid, code(i.pay_method), code(i.status));
+  item_.run();
+  item_.reset();
+  const auto id = db_.last_insert_id();
   int position = 0;
   for (const auto& l : lines) {
-    q.bind_all(item_id, position++, code(l.kind), l.label, l.amount);
-    q.run();
-    q.reset();
+    line_.bind_all(id, position++, code(l.kind), l.label, l.amount);
+    line_.run();
+    line_.reset();
   }
+  return id;
 }
 
-void attach_bonus(db::Connection& db, std::int64_t bonus_id, std::int64_t item_id) {
-  db::Statement(db, "UPDATE bonuses SET payroll_item_id = ? WHERE id = ?").bind_all(item_id, bonus_id).run();
+void RunWriter::attach_bonus(std::int64_t bonus_id, std::int64_t item_id) {
+  bonus_.bind_all(item_id, bonus_id);
+  bonus_.run();
+  bonus_.reset();
 }
 
-void attach_attendance(db::Connection& db, std::int64_t attendance_id, std::int64_t item_id) {
-  db::Statement(db, "UPDATE attendance SET payroll_item_id = ? WHERE id = ?").bind_all(item_id, attendance_id).run();
+void RunWriter::attach_attendance(std::int64_t attendance_id, std::int64_t item_id) {
+  attendance_.bind_all(item_id, attendance_id);
+  attendance_.run();
+  attendance_.reset();
+}
+
+void RunWriter::deduct_advance(std::int64_t advance_id, std::int64_t item_id) {
+  advance_.bind_all(code(AdvanceStatus::Deducted), item_id, advance_id);
+  advance_.run();
+  advance_.reset();
 }
 
 void release_run(db::Connection& db, std::int64_t run_id) {
@@ -594,11 +627,12 @@ void set_run_status(db::Connection& db, std::int64_t run_id, RunStatus status) {
   db::Statement(db, "UPDATE payroll_runs SET status = ? WHERE id = ?").bind_all(code(status), run_id).run();
 }
 
-void refresh_run(db::Connection& db, std::int64_t run_id) {
+RunRow refresh_run(db::Connection& db, std::int64_t run_id) {
+  auto run = *load_run(db, run_id);
+  if (run.status == RunStatus::Cancelled) return run;
   MoneyTotal net, paid;
-  std::size_t count = 0, paid_count = 0;
-  for (const auto& i : run_items(db, run_id)) {
-    ++count;
+  std::size_t paid_count = 0;
+  for (const auto& i : run.items) {
     net.add(i.net_paid);
     if (i.status == ItemStatus::Paid) {
       ++paid_count;
@@ -606,11 +640,14 @@ void refresh_run(db::Connection& db, std::int64_t run_id) {
     }
   }
   // Every item was checked below the cap, and a run holds far fewer than the cap allows.
-  RunStatus status = RunStatus::Draft;
-  if (paid_count > 0) status = paid_count == count ? RunStatus::Paid : RunStatus::PartiallyPaid;
-  db::Statement(db, "UPDATE payroll_runs SET total_net = ?, total_paid = ?, status = ? WHERE id = ? AND status <> ?")
-      .bind_all(net.money().value(), paid.money().value(), code(status), run_id, code(RunStatus::Cancelled))
+  run.total_net = net.money().value();
+  run.total_paid = paid.money().value();
+  run.status = RunStatus::Draft;
+  if (paid_count > 0) run.status = paid_count == run.items.size() ? RunStatus::Paid : RunStatus::PartiallyPaid;
+  db::Statement(db, "UPDATE payroll_runs SET total_net = ?, total_paid = ?, status = ? WHERE id = ?")
+      .bind_all(run.total_net, run.total_paid, code(run.status), run_id)
       .run();
+  return run;
 }
 
 void set_item_paid(db::Connection& db, std::int64_t item_id, std::optional<std::int64_t> account_id,

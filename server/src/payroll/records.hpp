@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace zelko::payroll {
@@ -87,8 +89,6 @@ struct BonusRow {
   std::optional<std::int64_t> payroll_item_id;
 };
 std::vector<BonusRow> list_bonuses(db::Connection& db, std::optional<std::int64_t> employee_id);
-// Unpaid bonuses of an employee, oldest first.
-std::vector<BonusRow> unpaid_bonuses(db::Connection& db, std::int64_t employee_id);
 std::optional<BonusRow> load_bonus(db::Connection& db, std::int64_t id);
 std::int64_t insert_bonus(db::Connection& db, const BonusRow& b, const std::string& now);
 void delete_bonus(db::Connection& db, std::int64_t id);
@@ -105,7 +105,6 @@ struct AttendanceRow {
   std::optional<std::int64_t> payroll_item_id;
 };
 std::vector<AttendanceRow> list_attendance(db::Connection& db, std::optional<std::int64_t> employee_id);
-std::vector<AttendanceRow> unpaid_attendance(db::Connection& db, std::int64_t employee_id);
 std::optional<AttendanceRow> load_attendance(db::Connection& db, std::int64_t id);
 std::int64_t insert_attendance(db::Connection& db, const AttendanceRow& a, const std::string& now);
 void delete_attendance(db::Connection& db, std::int64_t id);
@@ -122,8 +121,6 @@ struct AdvanceRow {
   std::optional<std::int64_t> payroll_item_id;
 };
 std::vector<AdvanceRow> list_advances(db::Connection& db, std::optional<std::int64_t> employee_id);
-// Outstanding advances of an employee, oldest first.
-std::vector<AdvanceRow> outstanding_advances(db::Connection& db, std::int64_t employee_id);
 std::optional<AdvanceRow> load_advance(db::Connection& db, std::int64_t id);
 std::int64_t insert_advance(db::Connection& db, const AdvanceRow& a, const std::string& now);
 void set_advance_status(db::Connection& db, std::int64_t id, AdvanceStatus status,
@@ -161,21 +158,44 @@ std::optional<RunRow> load_run(db::Connection& db, std::int64_t id);
 nlohmann::json run_json(const RunRow& r);
 // A run of the period, not cancelled, whose scope meets the given one (all stores meets every store).
 bool run_scope_taken(db::Connection& db, const std::string& period, std::optional<std::int64_t> store_id);
-// Whether the employee is already in a run of the period that is not cancelled.
-bool employee_in_period(db::Connection& db, std::int64_t employee_id, const std::string& period);
 // Active employees of the scope (all stores when null), by name.
 std::vector<EmployeeRow> run_employees(db::Connection& db, std::optional<std::int64_t> store_id);
+
+// What a run takes from the active employees of its scope, read once for the whole run (a query
+// each) and grouped by employee; each employee's rows keep their order. An employee with none of a
+// kind has no entry for it.
+struct RunSources {
+  std::unordered_map<std::int64_t, std::vector<AttendanceRow>> attendance;  // unpaid, oldest first
+  std::unordered_map<std::int64_t, std::vector<AssignmentRow>> rubrics;     // by rubric label
+  std::unordered_map<std::int64_t, std::vector<BonusRow>> bonuses;          // unpaid, oldest first
+  std::unordered_map<std::int64_t, std::vector<AdvanceRow>> advances;       // outstanding, oldest first
+  // Employees already in a run of the period that is not cancelled.
+  std::unordered_set<std::int64_t> in_period;
+};
+RunSources run_sources(db::Connection& db, std::optional<std::int64_t> store_id, const std::string& period);
+
 std::int64_t insert_run(db::Connection& db, const std::string& period, std::optional<std::int64_t> store_id,
                         std::optional<std::int64_t> user, const std::string& now);
-std::int64_t insert_item(db::Connection& db, const ItemRow& item);
-void insert_lines(db::Connection& db, std::int64_t item_id, const std::vector<LineRow>& lines);
-void attach_bonus(db::Connection& db, std::int64_t bonus_id, std::int64_t item_id);
-void attach_attendance(db::Connection& db, std::int64_t attendance_id, std::int64_t item_id);
+
+// The writes of a run's items, each statement prepared once for every item of the run.
+class RunWriter {
+ public:
+  explicit RunWriter(db::Connection& db);
+  // The item and its payslip lines, in their order; returns the item's id.
+  std::int64_t insert_item(const ItemRow& item, const std::vector<LineRow>& lines);
+  void attach_bonus(std::int64_t bonus_id, std::int64_t item_id);
+  void attach_attendance(std::int64_t attendance_id, std::int64_t item_id);
+  void deduct_advance(std::int64_t advance_id, std::int64_t item_id);
+
+ private:
+  db::Connection& db_;
+  db::Statement item_, line_, bonus_, attendance_, advance_;
+};
 // What a cancelled run took goes back: bonuses and attendance unpaid, advances outstanding.
 void release_run(db::Connection& db, std::int64_t run_id);
 void set_run_status(db::Connection& db, std::int64_t run_id, RunStatus status);
-// Totals and status from the items.
-void refresh_run(db::Connection& db, std::int64_t run_id);
+// Totals and status from the items, written (a cancelled run stays as it is); returns the run as it now is.
+RunRow refresh_run(db::Connection& db, std::int64_t run_id);
 void set_item_paid(db::Connection& db, std::int64_t item_id, std::optional<std::int64_t> account_id,
                    const std::string& now);
 std::vector<LineRow> item_lines(db::Connection& db, std::int64_t item_id);

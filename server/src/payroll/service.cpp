@@ -182,6 +182,14 @@ std::string matricule_text(std::int64_t n) {
   return buffer;
 }
 
+// An employee's rows of one kind in a run's sources; none when the employee has none of that kind.
+template <class Row>
+const std::vector<Row>& rows_of(const std::unordered_map<std::int64_t, std::vector<Row>>& grouped, std::int64_t id) {
+  static const std::vector<Row> none;
+  const auto it = grouped.find(id);
+  return it == grouped.end() ? none : it->second;
+}
+
 void follow_user_link(db::Connection& db, std::optional<std::int64_t> before, const EmployeeRow& e) {
   if (before == e.user_id) return;
   if (before) set_user_employee(db, *before, std::nullopt);
@@ -534,24 +542,29 @@ Result<RunRow> generate_run(db::Connection& db, const nlohmann::json& body, std:
   const Error taken = Error::conflict("Un cycle de paie existe déjà pour la période " + period + ".");
   if (run_scope_taken(db, period, store_id)) return taken;
 
+  const auto employees = run_employees(db, store_id);
+  const auto sources = run_sources(db, store_id, period);
+  for (const auto& e : employees)
+    if (sources.in_period.contains(e.id)) return taken;
+
   const auto run_id = insert_run(db, period, store_id, user, now);
+  RunWriter writer(db);
   std::size_t items = 0;
-  for (const auto& e : run_employees(db, store_id)) {
-    if (employee_in_period(db, e.id, period)) return taken;
+  for (const auto& e : employees) {
     PayInput in;
     in.employee_name = e.name;
     in.day_worker = e.contract_type == Contract::DayWorker;
     in.base_salary = e.base_salary;
-    const auto attendance = unpaid_attendance(db, e.id);
+    const auto& attendance = rows_of(sources.attendance, e.id);
     for (const auto& a : attendance) in.attendance.push_back({a.days, a.rate});
-    for (const auto& a : employee_rubrics(db, e.id))
+    for (const auto& a : rows_of(sources.rubrics, e.id))
       if (a.rubric.is_active)
         in.rubrics.push_back(
             {a.rubric.kind, a.rubric.label, a.amount.value_or(a.rubric.default_amount), a.rubric.is_percent});
-    const auto bonuses = unpaid_bonuses(db, e.id);
+    const auto& bonuses = rows_of(sources.bonuses, e.id);
     for (const auto& b : bonuses)
       in.bonuses.push_back({b.amount, b.reason ? "Prime — " + *b.reason : "Prime du " + b.bonus_date});
-    const auto advances = outstanding_advances(db, e.id);
+    const auto& advances = rows_of(sources.advances, e.id);
     for (const auto& a : advances) in.advances.push_back({a.amount, "Avance du " + a.advance_date});
     if (!has_pay(in)) continue;
     auto pay = compute_pay(in);
@@ -567,19 +580,17 @@ Result<RunRow> generate_run(db::Connection& db, const nlohmann::json& body, std:
     item.advances_deducted = pay->advances_deducted;
     item.net_paid = pay->net;
     item.pay_method = e.pay_method;
-    const auto item_id = insert_item(db, item);
     std::vector<LineRow> lines;
-    for (const auto& l : pay->lines) lines.push_back({l.kind, l.label, l.amount});
-    insert_lines(db, item_id, lines);
-    for (const auto& b : bonuses) attach_bonus(db, b.id, item_id);
-    for (const auto& a : attendance) attach_attendance(db, a.id, item_id);
-    for (std::size_t k = 0; k < pay->advances_taken; ++k)
-      set_advance_status(db, advances[k].id, AdvanceStatus::Deducted, item_id);
+    lines.reserve(pay->lines.size());
+    for (auto& l : pay->lines) lines.push_back({l.kind, std::move(l.label), l.amount});
+    const auto item_id = writer.insert_item(item, lines);
+    for (const auto& b : bonuses) writer.attach_bonus(b.id, item_id);
+    for (const auto& a : attendance) writer.attach_attendance(a.id, item_id);
+    for (std::size_t k = 0; k < pay->advances_taken; ++k) writer.deduct_advance(advances[k].id, item_id);
     ++items;
   }
   if (items == 0) return Error::invalid("Aucun employé à payer pour la période " + period + ".");
-  refresh_run(db, run_id);
-  return *load_run(db, run_id);
+  return refresh_run(db, run_id);
 }
 
 Status cancel_run(db::Connection& db, std::string_view id_text) {
@@ -632,8 +643,7 @@ Result<RunRow> pay_item(db::Connection& db, std::string_view run_id, std::string
   auto account = payable(db, run.value(), body);
   if (!account) return account.error();
   if (auto s = pay_one(db, run.value(), *item, account.value(), user, now); !s) return s.error();
-  refresh_run(db, run->id);
-  return *load_run(db, run->id);
+  return refresh_run(db, run->id);
 }
 
 Result<RunRow> pay_rest(db::Connection& db, std::string_view run_id, const nlohmann::json& body,
@@ -645,8 +655,7 @@ Result<RunRow> pay_rest(db::Connection& db, std::string_view run_id, const nlohm
   for (const auto& item : run->items)
     if (item.status != ItemStatus::Paid)
       if (auto s = pay_one(db, run.value(), item, account.value(), user, now); !s) return s.error();
-  refresh_run(db, run->id);
-  return *load_run(db, run->id);
+  return refresh_run(db, run->id);
 }
 
 Result<std::string> payslip_pdf(db::Connection& db, std::string_view run_id, std::string_view item_id) {

@@ -1,5 +1,10 @@
 #include "pos/popularity.hpp"
 
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+
 namespace zelko::pos {
 
 namespace {
@@ -38,6 +43,35 @@ Status move_sale_goods(db::Connection& db, const stock::Movement& movement) {
   if (!product) return ok_status();
   const bool after = counted(db, movement.store_id, *movement.reference, *product);
   if (before != after) add_count(db, movement.store_id, *product, after ? 1 : -1);
+  return ok_status();
+}
+
+Status move_sale_goods(db::Connection& db, const std::vector<stock::Movement>& movements) {
+  struct Counted {
+    std::int64_t store_id, product_id;
+    std::string reference;
+    bool before;
+  };
+  std::map<std::int64_t, std::optional<std::int64_t>> products;
+  std::vector<Counted> counts;
+  for (const auto& m : movements) {
+    if (!m.reference) continue;
+    auto product = products.find(m.variant_id);
+    if (product == products.end()) product = products.emplace(m.variant_id, product_of(db, m.variant_id)).first;
+    if (!product->second) continue;
+    Counted c{m.store_id, *product->second, *m.reference, false};
+    if (std::any_of(counts.begin(), counts.end(), [&](const Counted& k) {
+          return k.store_id == c.store_id && k.product_id == c.product_id && k.reference == c.reference;
+        }))
+      continue;
+    c.before = counted(db, c.store_id, c.reference, c.product_id);
+    counts.push_back(std::move(c));
+  }
+  if (auto s = stock::move_all(db, movements); !s) return s;
+  for (const auto& c : counts) {
+    const bool after = counted(db, c.store_id, c.reference, c.product_id);
+    if (c.before != after) add_count(db, c.store_id, c.product_id, after ? 1 : -1);
+  }
   return ok_status();
 }
 

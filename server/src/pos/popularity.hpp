@@ -3,6 +3,8 @@
 #include "db/database.hpp"
 #include "stock/records.hpp"
 
+#include <vector>
+
 namespace zelko::pos {
 
 // Moves a sale's goods out of the store or back into it, and keeps the store's popularity table in
@@ -10,6 +12,9 @@ namespace zelko::pos {
 // The table is what the register orders its catalogue by; reading it costs the catalogue's size,
 // never the history's.
 Status move_sale_goods(db::Connection& db, const stock::Movement& movement);
+// Several lines' goods at once (a hand-over of many lines): each product's count looked at once before
+// and once after all of them, the levels moved in one pass.
+Status move_sale_goods(db::Connection& db, const std::vector<stock::Movement>& movements);
 
 // Counts the product's sales again from its movements, after its variants changed hands (a variant
 // moved to another product): rare, and bounded by that product's history.

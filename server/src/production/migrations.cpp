@@ -76,6 +76,11 @@ std::vector<db::Migration> migrations() {
       {161, "a variant's sales and returns in one index", R"sql(
         CREATE INDEX stock_movements_variant_sales ON stock_movements(variant_id, kind, source_type, quantity);
       )sql"},
+      // The consolidated view sums what each variant's batches made from the index alone.
+      {200, "a variant's batches and their quantities in one index", R"sql(
+        CREATE INDEX production_batches_variant_quantity ON production_batches(variant_id, quantity);
+        DROP INDEX production_batches_variant;
+      )sql"},
   };
 }
 

@@ -3,8 +3,10 @@
 #include "core/json.hpp"
 #include "stock/records.hpp"
 
+#include <algorithm>
 #include <array>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace zelko::production {
@@ -349,10 +351,11 @@ void delete_share(db::Connection& db, std::int64_t share_id) {
 
 std::vector<ConsolidatedRow> consolidated(db::Connection& db) {
   std::vector<ConsolidatedRow> out;
+  // Summed first, from the index alone, then named: one lookup of the names per variant, not per batch.
   db::Statement q(db,
-                  "SELECT t.variant_id, SUM(t.quantity) AS produced, v.sku, p.name AS product, v.name AS variant"
-                  " FROM production_batches t JOIN variants v ON v.id = t.variant_id"
-                  " JOIN products p ON p.id = v.product_id GROUP BY t.variant_id");
+                  "SELECT t.variant_id, t.produced, v.sku, p.name AS product, v.name AS variant"
+                  " FROM (SELECT variant_id, SUM(quantity) AS produced FROM production_batches GROUP BY variant_id) t"
+                  " JOIN variants v ON v.id = t.variant_id JOIN products p ON p.id = v.product_id");
   while (q.step()) {
     ConsolidatedRow row;
     row.variant_id = q.get_int("variant_id");
@@ -369,7 +372,9 @@ std::vector<ConsolidatedRow> consolidated(db::Connection& db) {
       r.wholesale_sold = f->second.wholesale_sold;
       r.retail_sold = f->second.retail_sold;
     }
-  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.label < b.label; });
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.label, a.variant_id) < std::tie(b.label, b.variant_id);
+  });
   return out;
 }
 

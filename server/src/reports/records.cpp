@@ -16,99 +16,81 @@ std::string upper_of(const OpenBounds& b) { return b.upper.value_or("~"); }
 
 constexpr const char* kPaidSales = "s.status = ?1 AND s.paid_at >= ?2 AND s.paid_at < ?3";
 
-Money money_or_zero(const db::Statement& q, const char* column) {
-  return q.get_optional_money(column).value_or(Money());
-}
-
 }  // namespace
 
-Totals paid_totals(db::Connection& db, const Bounds& b) {
-  db::Statement q(db, std::string("SELECT COUNT(*) AS n, COALESCE(SUM(s.total_amount), 0) AS revenue,"
-                                  " COALESCE(SUM(s.vat_amount), 0) AS vat FROM sales s WHERE ") +
+void each_paid_sale(db::Connection& db, const Bounds& b, const std::function<void(const PaidSale&)>& visit) {
+  db::Statement q(db, std::string("SELECT substr(s.paid_at, 1, 10) AS day, s.store_id, s.channel, s.total_amount,"
+                                  " s.vat_amount FROM sales s WHERE ") +
                           kPaidSales);
   q.bind_all(code(SaleStatus::Paid), b.lower, b.upper);
-  Totals t;
-  if (q.step()) {
-    t.count = q.get_int("n");
-    t.revenue = q.get_money("revenue");
-    t.vat = q.get_money("vat");
+  // Each name found once: a window's rows are many, and each lookup asks SQLite for the names again.
+  const int day = q.column("day"), store = q.column("store_id"), channel = q.column("channel"),
+            total = q.column("total_amount"), vat = q.column("vat_amount");
+  PaidSale row;
+  while (q.step()) {
+    row.day = q.get_text(day);
+    row.store_id = q.get_int(store);
+    row.channel = q.get_text(channel);
+    row.total = q.get_money(total);
+    row.vat = q.get_money(vat);
+    visit(row);
   }
-  return t;
-}
-
-std::vector<DayRow> paid_by_day(db::Connection& db, const Bounds& b) {
-  db::Statement q(db, std::string("SELECT substr(s.paid_at, 1, 10) AS day, COUNT(*) AS n,"
-                                  " SUM(s.total_amount) AS revenue FROM sales s WHERE ") +
-                          kPaidSales + " GROUP BY day ORDER BY day");
-  q.bind_all(code(SaleStatus::Paid), b.lower, b.upper);
-  std::vector<DayRow> out;
-  while (q.step()) out.push_back({q.get_text("day"), q.get_int("n"), q.get_money("revenue")});
-  return out;
 }
 
 void each_paid_line(db::Connection& db, const Bounds& b, const std::function<void(const CountedLine&)>& visit) {
   db::Statement q(db, std::string("SELECT i.variant_id, i.is_misc, i.line_total, i.quantity, i.packaging_factor,"
-                                  " COALESCE(v.cost_price, 0) AS cost_price, i.expense_amount"
-                                  " FROM sales s JOIN sale_items i ON i.sale_id = s.id"
-                                  " LEFT JOIN variants v ON v.id = i.variant_id WHERE ") +
+                                  " i.expense_amount FROM sales s JOIN sale_items i ON i.sale_id = s.id WHERE ") +
                           kPaidSales);
   q.bind_all(code(SaleStatus::Paid), b.lower, b.upper);
+  const int variant = q.column("variant_id"), misc = q.column("is_misc"), total = q.column("line_total"),
+            quantity = q.column("quantity"), factor = q.column("packaging_factor"),
+            expense = q.column("expense_amount");
   while (q.step())
-    visit({q.get_optional_int("variant_id"), q.get_bool("is_misc"), q.get_money("line_total"),
-           q.get_quantity("quantity"), q.get_quantity("packaging_factor"), q.get_money("cost_price"),
-           q.get_optional_money("expense_amount")});
+    visit({q.get_optional_int(variant), q.get_int(misc) != 0, q.get_money(total), q.get_quantity(quantity),
+           q.get_quantity(factor), q.get_optional_money(expense)});
 }
 
-std::vector<Group> paid_by_method(db::Connection& db, const Bounds& b) {
-  db::Statement q(db, std::string("SELECT p.method AS code, COUNT(*) AS n, SUM(p.amount - p.change_given) AS amount"
+std::unordered_map<std::int64_t, Money> cost_prices(db::Connection& db, const std::vector<std::int64_t>& ids) {
+  std::unordered_map<std::int64_t, Money> out;
+  if (ids.empty()) return out;
+  db::Statement q(db, "SELECT id, cost_price FROM variants WHERE id IN (SELECT value FROM json_each(?))");
+  q.bind(1, nlohmann::json(ids).dump());
+  while (q.step()) out.emplace(q.get_int("id"), q.get_money("cost_price"));
+  return out;
+}
+
+void each_paid_payment(db::Connection& db, const Bounds& b, const std::function<void(const PaidAmount&)>& visit) {
+  db::Statement q(db, std::string("SELECT p.method, p.amount - p.change_given AS net"
                                   " FROM sales s JOIN sale_payments p ON p.sale_id = s.id WHERE ") +
-                          kPaidSales + " GROUP BY p.method ORDER BY amount DESC, p.method");
+                          kPaidSales);
   q.bind_all(code(SaleStatus::Paid), b.lower, b.upper);
-  std::vector<Group> out;
-  while (q.step()) out.push_back({q.get_optional_text("code"), q.get_int("n"), money_or_zero(q, "amount")});
+  const int method = q.column("method"), net = q.column("net");
+  PaidAmount row;
+  while (q.step()) {
+    row.method = q.get_text(method);
+    row.net = q.get_money(net);
+    visit(row);
+  }
+}
+
+std::vector<VariantName> variant_names(db::Connection& db, const std::vector<std::int64_t>& ids) {
+  std::vector<VariantName> out;
+  if (ids.empty()) return out;
+  db::Statement q(db,
+                  "SELECT v.id, p.name AS product, v.name AS variant FROM variants v"
+                  " JOIN products p ON p.id = v.product_id WHERE v.id IN (SELECT value FROM json_each(?))");
+  q.bind(1, nlohmann::json(ids).dump());
+  while (q.step()) out.push_back({q.get_int("id"), q.get_text("product"), q.get_optional_text("variant")});
   return out;
 }
 
-std::vector<Group> paid_by_channel(db::Connection& db, const Bounds& b) {
-  db::Statement q(db, std::string("SELECT s.channel AS code, COUNT(*) AS n, SUM(s.total_amount) AS amount"
-                                  " FROM sales s WHERE ") +
-                          kPaidSales + " GROUP BY s.channel ORDER BY amount DESC, s.channel");
-  q.bind_all(code(SaleStatus::Paid), b.lower, b.upper);
-  std::vector<Group> out;
-  while (q.step()) out.push_back({q.get_optional_text("code"), q.get_int("n"), money_or_zero(q, "amount")});
-  return out;
-}
-
-std::vector<ProductRow> top_products(db::Connection& db, const Bounds& b, int limit) {
-  // A line's quantity in stock units, rounded as its stock movement was.
-  db::Statement q(db, std::string("SELECT p.name AS product, v.name AS variant, t.quantity, t.revenue FROM ("
-                                  " SELECT i.variant_id, SUM((i.quantity * i.packaging_factor + 500) / 1000)"
-                                  " AS quantity, SUM(i.line_total) AS revenue"
-                                  " FROM sales s JOIN sale_items i ON i.sale_id = s.id WHERE ") +
-                          kPaidSales +
-                          " AND i.is_misc = 0 AND i.variant_id IS NOT NULL GROUP BY i.variant_id) t"
-                          " JOIN variants v ON v.id = t.variant_id JOIN products p ON p.id = v.product_id"
-                          " ORDER BY t.revenue DESC, p.name, v.id LIMIT ?4");
-  q.bind_all(code(SaleStatus::Paid), b.lower, b.upper, static_cast<std::int64_t>(limit));
-  std::vector<ProductRow> out;
-  while (q.step())
-    out.push_back(
-        {q.get_text("product"), q.get_optional_text("variant"), q.get_quantity("quantity"), q.get_money("revenue")});
-  return out;
-}
-
-std::vector<CityRow> paid_by_city(db::Connection& db, const Bounds& b, const std::string& no_city) {
-  db::Statement q(
-      db, std::string("SELECT COALESCE(NULLIF(TRIM(st.city), ''), ?4) AS city, COUNT(*) AS stores,"
-                      " COALESCE(SUM(d.n), 0) AS n, COALESCE(SUM(d.revenue), 0) AS revenue"
-                      " FROM stores st LEFT JOIN (SELECT s.store_id, COUNT(*) AS n,"
-                      " SUM(s.total_amount) AS revenue FROM sales s WHERE ") +
-              kPaidSales +
-              " GROUP BY s.store_id) d ON d.store_id = st.id"
-              " WHERE (st.is_active = 1 AND st.is_virtual = 0) OR d.n > 0 GROUP BY 1 ORDER BY revenue DESC, city");
-  q.bind_all(code(SaleStatus::Paid), b.lower, b.upper, no_city);
-  std::vector<CityRow> out;
-  while (q.step()) out.push_back({q.get_text("city"), q.get_int("stores"), q.get_int("n"), q.get_money("revenue")});
+std::vector<StoreCity> store_cities(db::Connection& db, const std::string& no_city) {
+  db::Statement q(db,
+                  "SELECT id, COALESCE(NULLIF(TRIM(city), ''), ?) AS city,"
+                  " is_active = 1 AND is_virtual = 0 AS listed FROM stores");
+  q.bind(1, no_city);
+  std::vector<StoreCity> out;
+  while (q.step()) out.push_back({q.get_int("id"), q.get_text("city"), q.get_bool("listed")});
   return out;
 }
 
@@ -143,7 +125,8 @@ MoneyTotal credit_outstanding(db::Connection& db) {
 void each_sale_document(db::Connection& db, const OpenBounds& b,
                         const std::function<bool(const SaleDocument&)>& visit) {
   // A sale's own charges and credits, not those of an order it may belong to; only a customer's
-  // sale can have any.
+  // sale can have any. The rows come in the order of the paid-time index (the "+" keeps the status
+  // off the figures' index, which would have them sorted whole in memory first).
   db::Statement q(
       db,
       "SELECT s.paid_at, COALESCE(s.invoice_number, s.receipt_number) AS number, c.full_name AS customer,"
@@ -157,7 +140,7 @@ void each_sale_document(db::Connection& db, const OpenBounds& b,
       " CASE WHEN s.customer_id IS NULL THEN 0 ELSE COALESCE((SELECT SUM(a.amount)"
       "   FROM customer_repayment_allocations a WHERE a.sale_id = s.id), 0) END AS allocated"
       " FROM sales s JOIN stores st ON st.id = s.store_id LEFT JOIN customers c ON c.id = s.customer_id"
-      " WHERE s.paid_at >= ?3 AND s.paid_at < ?4 AND s.status IN (?1, ?2) ORDER BY s.paid_at, s.id");
+      " WHERE s.paid_at >= ?3 AND s.paid_at < ?4 AND +s.status IN (?1, ?2) ORDER BY s.paid_at, s.id");
   q.bind_all(code(SaleStatus::Paid), code(SaleStatus::Refunded), lower_of(b), upper_of(b),
              customers::code(customers::EntryType::Charge), customers::code(customers::EntryType::Refund));
   while (q.step()) {

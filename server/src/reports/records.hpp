@@ -6,12 +6,14 @@
 
 #include "core/money.hpp"
 #include "db/database.hpp"
+#include "reports/rules.hpp"
 #include "treasury/records.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zelko::reports {
@@ -26,54 +28,49 @@ struct Totals {
   MoneyTotal revenue;
   MoneyTotal vat;
 };
-// The paid sales of the bounds (refunded ones are no longer paid).
-Totals paid_totals(db::Connection& db, const Bounds& bounds);
 
-struct DayRow {
-  std::string day;
-  std::int64_t count = 0;
-  Money revenue;
+// A paid sale of the bounds (refunded ones are no longer paid), as the figures count it.
+struct PaidSale {
+  std::string day;  // YYYY-MM-DD, of its paid time
+  std::int64_t store_id = 0;
+  std::string channel;
+  Money total, vat;
 };
-std::vector<DayRow> paid_by_day(db::Connection& db, const Bounds& bounds);
+// Read from an index alone, in one pass.
+void each_paid_sale(db::Connection& db, const Bounds& bounds, const std::function<void(const PaidSale&)>& visit);
 
-// A line of a paid sale, with what the goods cost the shop.
+// A line of a paid sale.
 struct CountedLine {
   std::optional<std::int64_t> variant_id;
   bool is_misc = false;
   Money line_total;
   Quantity quantity;
   Quantity packaging_factor;
-  Money cost_price;  // per stock unit, the variant's
-  std::optional<Money> expense_amount;
+  std::optional<Money> expense_amount;  // what a free line's expense paid
 };
+// Read from indexes alone, in one pass.
 void each_paid_line(db::Connection& db, const Bounds& bounds, const std::function<void(const CountedLine&)>& visit);
 
-struct Group {
-  std::optional<std::string> code;
-  std::int64_t count = 0;
-  Money amount;
-};
-// Payments net of change, by method, largest first.
-std::vector<Group> paid_by_method(db::Connection& db, const Bounds& bounds);
-std::vector<Group> paid_by_channel(db::Connection& db, const Bounds& bounds);
+// What these variants cost the shop, per stock unit; a variant left out has no row.
+std::unordered_map<std::int64_t, Money> cost_prices(db::Connection& db, const std::vector<std::int64_t>& ids);
 
-struct ProductRow {
-  std::string product;
-  std::optional<std::string> variant;
-  Quantity quantity;  // stock units
-  Money revenue;
+// A payment of a paid sale, net of the change given back.
+struct PaidAmount {
+  std::string method;
+  Money net;
 };
-// The best variants by the total of their lines.
-std::vector<ProductRow> top_products(db::Connection& db, const Bounds& bounds, int limit);
+void each_paid_payment(db::Connection& db, const Bounds& bounds, const std::function<void(const PaidAmount&)>& visit);
 
-struct CityRow {
+// The names of these variants.
+std::vector<VariantName> variant_names(db::Connection& db, const std::vector<std::int64_t>& ids);
+
+// Every store with its city (`no_city` for one without) and whether it is listed (active, not virtual).
+struct StoreCity {
+  std::int64_t id = 0;
   std::string city;
-  std::int64_t store_count = 0;
-  std::int64_t sales_count = 0;
-  Money revenue;
+  bool listed = false;
 };
-// Active stores (virtual ones left out), and any with sales in the bounds, by city; `no_city` names stores without one.
-std::vector<CityRow> paid_by_city(db::Connection& db, const Bounds& bounds, const std::string& no_city);
+std::vector<StoreCity> store_cities(db::Connection& db, const std::string& no_city);
 
 struct LowLevel {
   std::string product;

@@ -16,7 +16,7 @@ using http::Request;
 nlohmann::json groups_json(const std::vector<Group>& groups, const char* key, const char* amount) {
   nlohmann::json out = nlohmann::json::array();
   for (const auto& g : groups)
-    out.push_back({{key, text_or_null(g.code)}, {"count", g.count}, {amount, money_json(g.amount)}});
+    out.push_back({{key, text_or_null(g.code)}, {"count", g.count}, {amount, g.amount.to_string()}});
   return out;
 }
 
@@ -24,16 +24,16 @@ Result<Reply> summary(Request& req) {
   const auto s = day_summary(req.db(), today());
   nlohmann::json methods = nlohmann::json::array();
   for (const auto& g : s.payments_by_method)
-    methods.push_back({{"method", text_or_null(g.code)}, {"amount", money_json(g.amount)}});
+    methods.push_back({{"method", text_or_null(g.code)}, {"amount", g.amount.to_string()}});
   nlohmann::json top = nlohmann::json::array();
   for (const auto& p : s.top_products)
-    top.push_back({{"label", product_label(p.product, p.variant)}, {"revenue", money_json(p.revenue)}});
+    top.push_back({{"label", product_label(p.product, p.variant)}, {"revenue", p.revenue.to_string()}});
   nlohmann::json cities = nlohmann::json::array();
   for (const auto& c : s.by_city)
     cities.push_back({{"city", c.city},
                       {"store_count", c.store_count},
                       {"sales_count", c.sales_count},
-                      {"revenue", money_json(c.revenue)}});
+                      {"revenue", c.revenue.to_string()}});
   nlohmann::json low = nlohmann::json::array();
   for (const auto& l : s.low_stock)
     low.push_back({{"product", l.product},
@@ -63,7 +63,7 @@ Result<Reply> sales_trends(Request& req) {
   for (const auto& p : t.top_products)
     top.push_back({{"label", product_label(p.product, p.variant)},
                    {"quantity", quantity_json(p.quantity)},
-                   {"revenue", money_json(p.revenue)}});
+                   {"revenue", p.revenue.to_string()}});
   return Reply::json({{"from", t.window.from},
                       {"to", t.window.to},
                       {"total_revenue", t.totals.revenue.to_string()},

@@ -104,6 +104,89 @@ std::string product_label(const std::string& product, const std::optional<std::s
   return product + " — " + *variant;
 }
 
+// ---- tallies of a window's rows ------------------------------------------------------------------
+
+void CodeTally::add(std::string_view code, Money amount) {
+  auto it = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) { return *g.code == code; });
+  if (it == groups_.end()) it = groups_.insert(groups_.end(), Group{std::string(code), 0, {}});
+  ++it->count;
+  it->amount.add(amount);
+}
+
+std::vector<Group> CodeTally::groups() const {
+  auto out = groups_;
+  std::sort(out.begin(), out.end(), [](const Group& a, const Group& b) {
+    if (a.amount.cents() != b.amount.cents()) return a.amount.cents() > b.amount.cents();
+    return *a.code < *b.code;
+  });
+  return out;
+}
+
+void ProductTally::add(std::int64_t variant_id, Quantity quantity, Quantity packaging_factor, Money line_total) {
+  auto& s = sold_[variant_id];
+  const WideInt units = static_cast<WideInt>(quantity.milli()) * packaging_factor.milli() + 500;
+  s.quantity_milli += static_cast<std::int64_t>(units / 1000);
+  s.revenue.add(line_total);
+}
+
+std::vector<std::int64_t> ProductTally::variants() const {
+  std::vector<std::int64_t> out;
+  out.reserve(sold_.size());
+  for (const auto& [id, s] : sold_) out.push_back(id);
+  return out;
+}
+
+std::vector<std::int64_t> ProductTally::contenders(int limit) const {
+  std::vector<std::int64_t> out;
+  if (limit <= 0) return out;
+  std::vector<WideInt> revenues;
+  revenues.reserve(sold_.size());
+  for (const auto& [id, s] : sold_) revenues.push_back(s.revenue.cents());
+  const bool all = revenues.size() <= static_cast<std::size_t>(limit);
+  WideInt least = 0;
+  if (!all) {
+    std::nth_element(revenues.begin(), revenues.begin() + (limit - 1), revenues.end(), std::greater<>());
+    least = revenues[static_cast<std::size_t>(limit - 1)];
+  }
+  for (const auto& [id, s] : sold_)
+    if (all || s.revenue.cents() >= least) out.push_back(id);
+  return out;
+}
+
+std::vector<ProductRow> ProductTally::best(int limit, const std::vector<VariantName>& names) const {
+  std::vector<ProductRow> out;
+  for (const auto& n : names) {
+    const auto it = sold_.find(n.id);
+    if (it == sold_.end()) continue;
+    out.push_back({n.id, n.product, n.variant, Quantity::from_milli(it->second.quantity_milli), it->second.revenue});
+  }
+  std::sort(out.begin(), out.end(), [](const ProductRow& a, const ProductRow& b) {
+    if (a.revenue.cents() != b.revenue.cents()) return a.revenue.cents() > b.revenue.cents();
+    if (a.product != b.product) return a.product < b.product;
+    return a.variant_id < b.variant_id;
+  });
+  if (out.size() > static_cast<std::size_t>(std::max(limit, 0)))
+    out.resize(static_cast<std::size_t>(std::max(limit, 0)));
+  return out;
+}
+
+std::vector<CityRow> by_city(const std::vector<StoreDay>& stores) {
+  std::vector<CityRow> out;
+  for (const auto& s : stores) {
+    if (!s.listed && s.sales_count <= 0) continue;
+    auto it = std::find_if(out.begin(), out.end(), [&](const CityRow& c) { return c.city == s.city; });
+    if (it == out.end()) it = out.insert(out.end(), CityRow{s.city, 0, 0, {}});
+    ++it->store_count;
+    it->sales_count += s.sales_count;
+    it->revenue.add(s.revenue);
+  }
+  std::sort(out.begin(), out.end(), [](const CityRow& a, const CityRow& b) {
+    if (a.revenue.cents() != b.revenue.cents()) return a.revenue.cents() > b.revenue.cents();
+    return a.city < b.city;
+  });
+  return out;
+}
+
 // ---- CSV -------------------------------------------------------------------------------------------
 
 std::string csv_text(std::string_view text) {

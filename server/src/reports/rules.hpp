@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -79,6 +80,80 @@ nlohmann::json rate_json(std::int64_t tenths);
 Money absolute(Money m);
 // "Ciment — 50 kg"; the product alone when the variant has no name.
 std::string product_label(const std::string& product, const std::optional<std::string>& variant);
+
+// ---- tallies of a window's rows ------------------------------------------------------------------
+
+// What one code (a sale channel, a payment method) adds up to.
+struct Group {
+  std::optional<std::string> code;
+  std::int64_t count = 0;
+  MoneyTotal amount;
+};
+
+// Amounts added up by code as the rows come; the groups the largest total first, then by code.
+class CodeTally {
+ public:
+  void add(std::string_view code, Money amount);
+  std::vector<Group> groups() const;
+
+ private:
+  std::vector<Group> groups_;
+};
+
+struct ProductRow {
+  std::int64_t variant_id = 0;
+  std::string product;
+  std::optional<std::string> variant;
+  Quantity quantity;  // stock units
+  MoneyTotal revenue;
+};
+
+// A variant's names, for the rows of the best ones.
+struct VariantName {
+  std::int64_t id = 0;
+  std::string product;
+  std::optional<std::string> variant;
+};
+
+// A window's lines added up by variant as they come; the best variants by revenue.
+class ProductTally {
+ public:
+  // A line of `quantity` units of `packaging_factor` stock units each: counted in stock units,
+  // rounded to the thousandth half up as its stock movement was.
+  void add(std::int64_t variant_id, Quantity quantity, Quantity packaging_factor, Money line_total);
+  // Every variant added, once.
+  std::vector<std::int64_t> variants() const;
+  // The variants that can be among the `limit` best: those whose revenue is at least the limit-th
+  // largest. Only they need their names.
+  std::vector<std::int64_t> contenders(int limit) const;
+  // The `limit` best by revenue, then by product name, then by variant id; a variant `names` does
+  // not name is left out.
+  std::vector<ProductRow> best(int limit, const std::vector<VariantName>& names) const;
+
+ private:
+  struct Sold {
+    std::int64_t quantity_milli = 0;
+    MoneyTotal revenue;
+  };
+  std::unordered_map<std::int64_t, Sold> sold_;
+};
+
+struct CityRow {
+  std::string city;
+  std::int64_t store_count = 0;
+  std::int64_t sales_count = 0;
+  MoneyTotal revenue;
+};
+
+// A store with its city (already named for one without) and the day's sales.
+struct StoreDay {
+  std::string city;
+  bool listed = false;  // active and not virtual
+  std::int64_t sales_count = 0;
+  MoneyTotal revenue;
+};
+// The listed stores and any other with sales, by city, the largest revenue first, then by city.
+std::vector<CityRow> by_city(const std::vector<StoreDay>& stores);
 
 // ---- CSV -------------------------------------------------------------------------------------------
 

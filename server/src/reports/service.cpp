@@ -5,6 +5,8 @@
 #include "pos/kinds.hpp"
 #include "treasury/documents.hpp"
 
+#include <unordered_map>
+
 namespace zelko::reports {
 
 namespace {
@@ -52,9 +54,9 @@ std::string channel_label(std::string_view channel) {
 
 // What a line's goods cost the shop: the variant's cost price per stock unit, or what a free line's
 // expense paid; half up to the hundredth.
-WideInt line_cost(const CountedLine& l) {
+WideInt line_cost(const CountedLine& l, Money cost_price) {
   if (l.is_misc) return l.expense_amount.value_or(Money()).cents();
-  const WideInt product = static_cast<WideInt>(l.cost_price.cents()) * l.quantity.milli() * l.packaging_factor.milli();
+  const WideInt product = static_cast<WideInt>(cost_price.cents()) * l.quantity.milli() * l.packaging_factor.milli();
   constexpr WideInt kMillion = 1'000'000;
   return (product >= 0 ? product + kMillion / 2 : product - kMillion / 2) / kMillion;
 }
@@ -103,19 +105,47 @@ std::string today() { return iso_utc(now_seconds()).substr(0, 10); }
 Summary day_summary(db::Connection& db, const std::string& day) {
   const Bounds b = bounds_of({day, day});
   Summary s;
-  s.totals = paid_totals(db, b);
+  std::unordered_map<std::int64_t, StoreDay> by_store;
+  each_paid_sale(db, b, [&](const PaidSale& sale) {
+    ++s.totals.count;
+    s.totals.revenue.add(sale.total);
+    s.totals.vat.add(sale.vat);
+    auto& store = by_store[sale.store_id];
+    ++store.sales_count;
+    store.revenue.add(sale.total);
+  });
   s.average_basket = average_basket(s.totals.revenue, s.totals.count);
   s.credit_outstanding = credit_outstanding(db);
+  // The day's lines first, then the cost price of each variant they sold, read once.
+  std::vector<CountedLine> lines;
+  ProductTally products;
+  each_paid_line(db, b, [&](const CountedLine& l) {
+    lines.push_back(l);
+    if (!l.is_misc && l.variant_id) products.add(*l.variant_id, l.quantity, l.packaging_factor, l.line_total);
+  });
+  const auto costs = cost_prices(db, products.variants());
   MoneyTotal cost;
-  each_paid_line(db, b, [&](const CountedLine& l) { cost.add(MoneyTotal::from_wide(line_cost(l))); });
+  for (const auto& l : lines) {
+    const auto it = l.variant_id ? costs.find(*l.variant_id) : costs.end();
+    cost.add(MoneyTotal::from_wide(line_cost(l, it == costs.end() ? Money() : it->second)));
+  }
   MoneyTotal without_vat = s.totals.revenue;
   without_vat.subtract(s.totals.vat);
   s.estimated_margin = without_vat;
   s.estimated_margin.subtract(cost);
   s.margin_rate_tenths = margin_rate_tenths(s.estimated_margin, without_vat);
-  s.payments_by_method = paid_by_method(db, b);
-  s.top_products = top_products(db, b, kTopOfDay);
-  s.by_city = paid_by_city(db, b, kNoCity);
+  CodeTally methods;
+  each_paid_payment(db, b, [&](const PaidAmount& p) { methods.add(p.method, p.net); });
+  s.payments_by_method = methods.groups();
+  s.top_products = products.best(kTopOfDay, variant_names(db, products.contenders(kTopOfDay)));
+  std::vector<StoreDay> stores;
+  for (const auto& st : store_cities(db, kNoCity)) {
+    StoreDay d = by_store[st.id];
+    d.city = st.city;
+    d.listed = st.listed;
+    stores.push_back(std::move(d));
+  }
+  s.by_city = by_city(stores);
   s.low_stock = low_levels(db, kLowStockRows);
   s.low_stock_count = low_level_count(db);
   return s;
@@ -126,16 +156,24 @@ Trends trends(db::Connection& db, const Window& window) {
   Trends t;
   t.window = window;
   DaySeries series(window);
-  for (const auto& d : paid_by_day(db, b)) {
-    series.add(d.day, d.revenue);
-    t.totals.count += d.count;
-    t.totals.revenue.add(d.revenue);
-  }
+  CodeTally channels;
+  each_paid_sale(db, b, [&](const PaidSale& sale) {
+    series.add(sale.day, sale.total);
+    ++t.totals.count;
+    t.totals.revenue.add(sale.total);
+    channels.add(sale.channel, sale.total);
+  });
   t.series = series.days();
   t.average_basket = average_basket(t.totals.revenue, t.totals.count);
-  t.by_channel = paid_by_channel(db, b);
-  t.by_payment_method = paid_by_method(db, b);
-  t.top_products = top_products(db, b, kTopOfWindow);
+  t.by_channel = channels.groups();
+  CodeTally methods;
+  each_paid_payment(db, b, [&](const PaidAmount& p) { methods.add(p.method, p.net); });
+  t.by_payment_method = methods.groups();
+  ProductTally products;
+  each_paid_line(db, b, [&](const CountedLine& l) {
+    if (!l.is_misc && l.variant_id) products.add(*l.variant_id, l.quantity, l.packaging_factor, l.line_total);
+  });
+  t.top_products = products.best(kTopOfWindow, variant_names(db, products.contenders(kTopOfWindow)));
   return t;
 }
 

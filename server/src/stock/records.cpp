@@ -93,6 +93,41 @@ Status move(db::Connection& db, const Movement& m, const MovementDetails& d) {
   return ok_status();
 }
 
+Status move_all(db::Connection& db, const std::vector<Movement>& movements) {
+  std::map<std::pair<std::int64_t, std::int64_t>, Quantity> levels;
+  std::vector<std::pair<std::int64_t, std::int64_t>> first_moved;  // a new level is made in the movements' order
+  std::vector<Quantity> after;
+  after.reserve(movements.size());
+  for (const auto& m : movements) {
+    const std::pair key{m.store_id, m.variant_id};
+    auto level = levels.find(key);
+    if (level == levels.end()) {
+      level = levels.emplace(key, level_of(db, m.store_id, m.variant_id)).first;
+      first_moved.push_back(key);
+    }
+    auto moved = level->second.plus(m.quantity);
+    if (!moved) return Error::invalid("Le stock de cet article dépasserait ce que la caisse peut enregistrer.");
+    level->second = moved.value();
+    after.push_back(moved.value());
+  }
+  for (std::size_t i = 0; i < movements.size(); ++i) {
+    const auto& m = movements[i];
+    db::Statement(db,
+                  "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, quantity_after, unit_cost,"
+                  " reference, note, user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind_all(m.store_id, m.variant_id, code(m.kind), m.quantity, after[i], m.unit_cost, m.reference, m.note,
+                  m.user_id, m.created_at)
+        .run();
+  }
+  for (const auto& key : first_moved)
+    db::Statement(db,
+                  "INSERT INTO stock_levels (store_id, variant_id, quantity) VALUES (?, ?, ?)"
+                  " ON CONFLICT (store_id, variant_id) DO UPDATE SET quantity = excluded.quantity")
+        .bind_all(key.first, key.second, levels.at(key))
+        .run();
+  return ok_status();
+}
+
 std::int64_t count_movements(db::Connection& db, MovementKind kind, const std::string& source_type) {
   db::Statement q(db, "SELECT COUNT(*) AS n FROM stock_movements WHERE kind = ? AND source_type = ?");
   q.bind_all(code(kind), source_type);
@@ -228,21 +263,24 @@ std::vector<CostedMovement> costed_entries(db::Connection& db, std::int64_t vari
 std::map<std::int64_t, VariantFlows> variant_flows(db::Connection& db, const std::vector<std::int64_t>& variants) {
   std::map<std::int64_t, VariantFlows> out;
   db::Statement level(db, "SELECT quantity FROM stock_levels WHERE variant_id = ?");
-  // Summed from the index on (variant_id, kind, source_type, quantity) alone, split by whether
+  // Summed from the index on (variant_id, kind, source_type, quantity) alone, grouped in the index's
+  // own order (a group on an expression would sort every movement first), then split by whether
   // distribution's delivery notes moved them. One variant's movements, each within the bounds of a
   // request, stay far below 64 bits; SQLite refuses a sum that would not fit.
   db::Statement sold(db,
-                     "SELECT COALESCE(source_type = ?, 0) AS delivered, SUM(quantity) AS moved FROM stock_movements"
-                     " WHERE variant_id = ? AND kind IN (?, ?) GROUP BY delivered");
+                     "SELECT source_type, SUM(quantity) AS moved FROM stock_movements"
+                     " WHERE variant_id = ? AND kind IN (?, ?) GROUP BY kind, source_type");
   for (const auto v : variants) {
     auto& f = out[v];
     level.bind(1, v);
     while (level.step()) f.on_hand.add(level.get_quantity("quantity"));
     level.reset();
-    sold.bind_all(std::string(kDeliveryNoteSource), v, code(MovementKind::Sale), code(MovementKind::Return));
+    sold.bind_all(v, code(MovementKind::Sale), code(MovementKind::Return));
     // Sales leave stock as negative quantities and returns bring it back: sold is minus their sum.
-    while (sold.step())
-      (sold.get_int("delivered") ? f.wholesale_sold : f.retail_sold).subtract(sold.get_quantity("moved"));
+    while (sold.step()) {
+      const bool delivered = sold.get_optional_text("source_type") == kDeliveryNoteSource;
+      (delivered ? f.wholesale_sold : f.retail_sold).subtract(sold.get_quantity("moved"));
+    }
     sold.reset();
   }
   return out;

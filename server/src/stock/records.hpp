@@ -58,6 +58,10 @@ struct MovementDetails {
 // physically leave are never stopped by the books) and records the movement with the level it leaves.
 // The level is added in checked arithmetic: one that would not fit is refused, nothing written.
 Status move(db::Connection& db, const Movement& movement, const MovementDetails& details = {});
+// Several movements as `move` makes them one after the other, in one pass: each level read once and
+// written once, each movement recorded with the level it leaves. One level that would not fit refuses
+// them all, nothing written.
+Status move_all(db::Connection& db, const std::vector<Movement>& movements);
 // How many movements of the kind some source made.
 std::int64_t count_movements(db::Connection& db, MovementKind kind, const std::string& source_type);
 

@@ -6,6 +6,7 @@
 #include "core/json.hpp"
 #include "http/body.hpp"
 #include "http/body_reader.hpp"
+#include "http/json_text.hpp"
 #include "stock/records.hpp"
 #include "stock/service.hpp"
 
@@ -22,7 +23,7 @@ using http::Mode;
 using http::Reply;
 using http::Request;
 
-// Written row by row as the rows are read: 50,000 levels never sit in memory as one document. The
+// Written as text row by row as the rows are read: 50,000 levels never sit in memory as one document. The
 // reply's X-Stock-Version, given back as `since`, asks for the levels moved after it only.
 Result<Reply> list_levels(Request& req) {
   std::optional<std::int64_t> store;
@@ -43,24 +44,23 @@ Result<Reply> list_levels(Request& req) {
         bool first = true;
         bool open = true;
         each_level(*lease, store, since, [&](const LevelRow& l) {
-          nlohmann::json row = {
-              {"id", id_text(l.id)},
-              {"store_id", id_text(l.store_id)},
-              {"variant_id", id_text(l.variant_id)},
-              {"product", l.product},
-              {"variant", l.variant},
-              {"quantity", l.quantity.to_string()},
-              {"unit", l.unit},
-              {"reserved", l.reserved.to_string()},
-              {"threshold", quantity_json(l.threshold)},
-              {"stock_value",
-               format_wide_fixed_point(wide_line_amount(l.cost_price, std::max(l.quantity, Quantity())), 2, 2)},
-              {"needs_reorder", l.quantity <= l.threshold},
-          };
-          if (l.sku) row["sku"] = *l.sku;
           if (!first) out += ',';
           first = false;
-          out += row.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+          http::JsonRecord row(out);
+          row.id("id", l.id)
+              .id("store_id", l.store_id)
+              .id("variant_id", l.variant_id)
+              .text("product", l.product)
+              .text("variant", l.variant);
+          if (l.sku) row.text("sku", *l.sku);
+          row.text("quantity", l.quantity.to_string())
+              .text("unit", l.unit)
+              .text("reserved", l.reserved.to_string())
+              .number("threshold", l.threshold)
+              .text("stock_value",
+                    format_wide_fixed_point(wide_line_amount(l.cost_price, std::max(l.quantity, Quantity())), 2, 2))
+              .boolean("needs_reorder", l.quantity <= l.threshold);
+          row.end();
           if (out.size() >= kStreamPiece) {
             open = write(out);
             out.clear();

@@ -99,10 +99,11 @@ Result<RestockInput> read_restock(const nlohmann::json& body) {
 
 Status receive_goods(db::Connection& db, const Entry& e, std::optional<std::int64_t> user) {
   if (e.unit_cost) {
-    const auto cost =
-        weighted_cost(total_on_hand(db, e.variant_id), cost_price_of(db, e.variant_id), e.quantity, *e.unit_cost);
+    const auto held = cost_price_of(db, e.variant_id);
+    const auto cost = weighted_cost(total_on_hand(db, e.variant_id), held, e.quantity, *e.unit_cost);
     if (!cost) return cost.error();
-    set_cost_price(db, e.variant_id, cost.value());
+    // An unchanged cost leaves the variant's row, and the catalogue's revision, as they are.
+    if (cost.value() != held) set_cost_price(db, e.variant_id, cost.value());
   }
   Movement m;
   m.store_id = e.store_id;

@@ -119,6 +119,11 @@ std::vector<db::Migration> migrations() {
       CREATE INDEX supplier_invoices_opening ON supplier_invoices(id) WHERE is_opening = 1;
       CREATE INDEX purchase_orders_opening ON purchase_orders(id) WHERE is_opening = 1;
     )sql"},
+      // The forecast starts from every level that has a threshold, low or not; the reports' index
+      // holds only the low ones, so without this one the forecast reads every level.
+      {220, "levels with a threshold, for the forecast", R"sql(
+      CREATE INDEX stock_levels_with_threshold ON stock_levels(store_id, variant_id) WHERE threshold > 0;
+    )sql"},
   };
 }
 

@@ -514,40 +514,63 @@ namespace zelko::suppliers {
 
 std::vector<ForecastInput> forecast_inputs(db::Connection& db, const std::string& since,
                                            std::optional<std::int64_t> store_id) {
+  // One grouped read of figures only, driven by what sold in the window and the levels with a threshold
+  // (its partial index), never by every level: the CROSS JOIN keeps those keys as the outer loop. Names
+  // are read after, for the rows kept. The preferred supplier comes from two groupings of the restocks:
+  // the latest reception naming one, else the latest restock naming one (SQLite takes a bare column of a
+  // MAX() grouping from the row holding that maximum).
   db::Statement q(db,
                   "WITH sold AS (SELECT store_id, variant_id, -SUM(quantity) AS sold FROM stock_movements"
-                  "  WHERE kind IN (?2, ?3) AND created_at >= ?1 GROUP BY store_id, variant_id),"
+                  "  WHERE kind IN (?2, ?3) AND created_at >= ?1 AND (?7 IS NULL OR store_id = ?7)"
+                  "  GROUP BY store_id, variant_id),"
+                  " wanted AS (SELECT store_id, variant_id FROM sold WHERE sold > 0"
+                  "  UNION SELECT store_id, variant_id FROM stock_levels WHERE threshold > 0"
+                  "  AND (?7 IS NULL OR store_id = ?7)),"
                   " pending AS (SELECT o.store_id, i.variant_id, SUM(i.quantity - i.received_qty) AS pending"
                   "  FROM purchase_order_items i JOIN purchase_orders o ON o.id = i.order_id"
-                  "  WHERE i.variant_id IS NOT NULL AND o.status IN (?4, ?5, ?6) GROUP BY o.store_id, i.variant_id)"
-                  " SELECT l.store_id, l.variant_id, p.name AS product, v.name AS variant, l.quantity, l.threshold,"
-                  " v.cost_price, COALESCE(s.sold, 0) AS sold, COALESCE(w.pending, 0) AS pending FROM stock_levels l"
-                  " JOIN variants v ON v.id = l.variant_id JOIN products p ON p.id = v.product_id"
+                  "  WHERE i.variant_id IS NOT NULL AND o.status IN (?4, ?5, ?6) GROUP BY o.store_id, i.variant_id),"
+                  " received AS (SELECT variant_id, supplier_id, MAX(id) AS latest FROM stock_movements"
+                  "  WHERE kind = ?8 AND supplier_id IS NOT NULL AND source_type IS NOT NULL GROUP BY variant_id),"
+                  " restocked AS (SELECT variant_id, supplier_id, MAX(id) AS latest FROM stock_movements"
+                  "  WHERE kind = ?8 AND supplier_id IS NOT NULL GROUP BY variant_id)"
+                  " SELECT l.store_id, l.variant_id, l.quantity, l.threshold, COALESCE(s.sold, 0) AS sold,"
+                  " COALESCE(w.pending, 0) AS pending, COALESCE(r.supplier_id, t.supplier_id) AS supplier_id"
+                  " FROM wanted k CROSS JOIN stock_levels l ON l.store_id = k.store_id AND l.variant_id = k.variant_id"
                   " LEFT JOIN sold s ON s.store_id = l.store_id AND s.variant_id = l.variant_id"
                   " LEFT JOIN pending w ON w.store_id = l.store_id AND w.variant_id = l.variant_id"
-                  " WHERE v.is_active = 1 AND (?7 IS NULL OR l.store_id = ?7)"
-                  " AND (s.sold > 0 OR l.threshold > 0) ORDER BY l.store_id, p.name COLLATE NOCASE, v.id");
+                  " LEFT JOIN received r ON r.variant_id = l.variant_id"
+                  " LEFT JOIN restocked t ON t.variant_id = l.variant_id");
   q.bind_all(since, stock::code(stock::MovementKind::Sale), stock::code(stock::MovementKind::Return),
-             code(OrderStatus::Draft), code(OrderStatus::Sent), code(OrderStatus::PartiallyReceived), store_id);
+             code(OrderStatus::Draft), code(OrderStatus::Sent), code(OrderStatus::PartiallyReceived), store_id,
+             stock::code(stock::MovementKind::Restock));
   std::vector<ForecastInput> out;
-  while (q.step()) {
-    const auto product = q.get_text("product"), variant = q.get_text("variant");
-    out.push_back({q.get_int("store_id"), q.get_int("variant_id"),
-                   variant.empty() || variant == "Standard" ? product : product + " " + variant,
-                   q.get_quantity("quantity"), q.get_quantity("sold"), q.get_quantity("threshold"),
-                   q.get_quantity("pending"), q.get_money("cost_price")});
-  }
+  while (q.step())
+    out.push_back({q.get_int("store_id"), q.get_int("variant_id"), q.get_quantity("quantity"), q.get_quantity("sold"),
+                   q.get_quantity("threshold"), q.get_quantity("pending"), q.get_optional_int("supplier_id")});
   return out;
 }
 
-std::optional<std::int64_t> preferred_supplier(db::Connection& db, std::int64_t variant_id) {
-  db::Statement q(
-      db,
-      "SELECT supplier_id FROM stock_movements WHERE variant_id = ? AND kind = ? AND supplier_id IS NOT NULL"
-      " ORDER BY source_type IS NOT NULL DESC, id DESC LIMIT 1");
-  q.bind_all(variant_id, stock::code(stock::MovementKind::Restock));
-  if (!q.step()) return std::nullopt;
-  return q.get_int("supplier_id");
+std::map<std::int64_t, ForecastVariant> forecast_variants(db::Connection& db,
+                                                          const std::vector<std::int64_t>& variants) {
+  std::string ids = "[";
+  for (const auto id : variants) {
+    if (ids.size() > 1) ids += ',';
+    ids += std::to_string(id);
+  }
+  ids += ']';
+  db::Statement q(db,
+                  "SELECT v.id, p.name AS product, v.name AS variant, v.cost_price FROM variants v"
+                  " JOIN products p ON p.id = v.product_id WHERE v.id IN (SELECT value FROM json_each(?))"
+                  " AND v.is_active = 1 ORDER BY p.name COLLATE NOCASE, v.id");
+  q.bind(1, ids);
+  std::map<std::int64_t, ForecastVariant> out;
+  std::size_t rank = 0;
+  while (q.step()) {
+    const auto product = q.get_text("product"), variant = q.get_text("variant");
+    out[q.get_int("id")] = {variant.empty() || variant == "Standard" ? product : product + " " + variant,
+                            q.get_money("cost_price"), rank++};
+  }
+  return out;
 }
 
 }  // namespace zelko::suppliers

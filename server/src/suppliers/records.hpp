@@ -10,7 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -189,15 +191,20 @@ namespace zelko::suppliers {
 
 struct ForecastInput {
   std::int64_t store_id = 0, variant_id = 0;
-  std::string label;
   Quantity on_hand, sold, threshold, pending;
-  Money cost_price;
+  std::optional<std::int64_t> supplier_id;  // of the latest reception, else of the latest restock naming one
 };
-// Every level of an active variant with what sold there since `since` net of returns and what open
-// orders still bring; optionally of one store.
+// The figures of every level that sold there since `since` (net of returns) or has a threshold, with
+// what open orders still bring and its preferred supplier; optionally of one store. In no order.
 std::vector<ForecastInput> forecast_inputs(db::Connection& db, const std::string& since,
                                            std::optional<std::int64_t> store_id);
-// The supplier of the variant's latest reception, else of its latest restock naming one.
-std::optional<std::int64_t> preferred_supplier(db::Connection& db, std::int64_t variant_id);
+struct ForecastVariant {
+  std::string label;
+  Money cost_price;
+  std::size_t rank = 0;  // place in the list's order: product name (case aside), then id
+};
+// The active ones among `variants`, by id.
+std::map<std::int64_t, ForecastVariant> forecast_variants(db::Connection& db,
+                                                          const std::vector<std::int64_t>& variants);
 
 }  // namespace zelko::suppliers

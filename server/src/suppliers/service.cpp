@@ -738,14 +738,34 @@ Result<std::int64_t> pay_supplier(db::Connection& db, std::int64_t supplier_id, 
 
 std::vector<ForecastRow> forecast(db::Connection& db, std::optional<std::int64_t> store_id) {
   const auto since = iso_utc(now_seconds() - 30 * 24 * 3600);
-  std::vector<ForecastRow> out;
+  struct Kept {
+    ForecastInput in;
+    Quantity recommended;
+  };
+  std::vector<Kept> kept;
+  std::vector<std::int64_t> ids;
   for (const auto& f : forecast_inputs(db, since, store_id)) {
     const auto recommended = recommended_quantity(f.sold, f.threshold, f.on_hand, f.pending);
     if (recommended.milli() <= 0) continue;
-    out.push_back({f.store_id, f.variant_id, f.label, f.on_hand, daily_sales_text(f.sold),
-                   days_remaining_text(f.on_hand, f.sold), recommended, f.cost_price,
-                   preferred_supplier(db, f.variant_id)});
+    kept.push_back({f, recommended});
+    ids.push_back(f.variant_id);
   }
+  // Names and costs only for the suggestions: most levels that sold still hold enough.
+  const auto variants = forecast_variants(db, ids);
+  std::vector<std::pair<std::size_t, ForecastRow>> ranked;
+  for (const auto& [f, recommended] : kept) {
+    const auto v = variants.find(f.variant_id);
+    if (v == variants.end()) continue;  // inactive
+    ranked.push_back({v->second.rank,
+                      {f.store_id, f.variant_id, v->second.label, f.on_hand, daily_sales_text(f.sold),
+                       days_remaining_text(f.on_hand, f.sold), recommended, v->second.cost_price, f.supplier_id}});
+  }
+  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    return a.second.store_id != b.second.store_id ? a.second.store_id < b.second.store_id : a.first < b.first;
+  });
+  std::vector<ForecastRow> out;
+  out.reserve(ranked.size());
+  for (auto& r : ranked) out.push_back(std::move(r.second));
   return out;
 }
 

@@ -81,6 +81,8 @@ export interface ProvisionOptions {
   args?: string[];
   port?: number;
   exe?: string;
+  // An empty folder to provision in, kept by the caller (a bench that keeps its data); else a new one.
+  home?: string;
 }
 
 export interface CustomerRecord {
@@ -166,7 +168,7 @@ export async function startProvisionedServer(options: ProvisionOptions = {}): Pr
     password: options.adminPassword ?? 'admin-mot-de-passe',
     role: 'admin',
   };
-  const home = newHome();
+  const home = options.home ?? newHome();
   const args = ['provision', '--tenant', tenantName, '--admin-name', admin.fullName, '--admin-phone', admin.phone];
   for (const s of stores) args.push('--store', s);
   args.push('--password-stdin');

@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState, type ReactNode } from 'react';
+import { memo, useMemo, useState, type ReactNode } from 'react';
 import { useLocation } from 'react-router-dom';
 import { PAGE_SIZE_KEY_PREFIX, readDevice, writeDevice } from '../storage';
 
@@ -16,7 +16,7 @@ export interface DataTableColumn<T> {
 
 export interface DataTableProps<T> {
   columns: DataTableColumn<T>[];
-  rows: T[];
+  rows: readonly T[];
   rowKey: (row: T) => string | number;
   searchAccessor?: (row: T) => string;
   searchPlaceholder?: string;
@@ -62,7 +62,7 @@ function storePageSize(key: string, size: number): void {
 }
 
 // Plain comparison: numbers by magnitude, texts by code units; ties keep their order.
-export function sortRows<T>(rows: T[], value: (row: T) => SortValue | null | undefined, descending: boolean): T[] {
+export function sortRows<T>(rows: readonly T[], value: (row: T) => SortValue | null | undefined, descending: boolean): T[] {
   const keyed = rows.map((row, index) => ({ row, index, v: value(row) }));
   keyed.sort((a, b) => {
     const x = a.v ?? '';
@@ -72,6 +72,22 @@ export function sortRows<T>(rows: T[], value: (row: T) => SortValue | null | und
   });
   return keyed.map((k) => k.row);
 }
+
+function BodyRowOf<T>({ row, columns, onRowClick }: { row: T; columns: DataTableColumn<T>[]; onRowClick?: (row: T) => void }) {
+  return (
+    <tr className={onRowClick ? 'data-table-link' : undefined} onClick={onRowClick ? () => onRowClick(row) : undefined}>
+      {columns.map((column) => (
+        <td key={column.key} className={column.className}>
+          {column.render ? column.render(row) : column.value ? column.value(row) : null}
+        </td>
+      ))}
+    </tr>
+  );
+}
+
+// A row is drawn again only when it, the columns or the click change: a page that keeps its
+// columns and its click from one render to the next redraws only the rows that came in.
+const BodyRow = memo(BodyRowOf) as typeof BodyRowOf;
 
 export function DataTable<T>({
   columns,
@@ -98,20 +114,21 @@ export function DataTable<T>({
   const [sort, setSort] = useState<{ key: string; descending: boolean } | null>(null);
   const [page, setPage] = useState(1);
 
-  // Each row's text lower-cased once per list, not at every keystroke, and only once something is
-  // searched: a long list's first rows don't wait for texts nobody has asked for yet.
-  const haystacks = useRef<{ rows: readonly T[]; accessor: (row: T) => string; texts: string[] } | null>(null);
+  // Each row's text lower-cased once, not at every keystroke, nor again when a filter of the page
+  // hands over another selection of the same rows; and only once something is searched, so a long
+  // list's first rows don't wait for texts nobody has asked for yet.
+  const lowered = useMemo(() => (searchAccessor ? new WeakMap<object, string>() : null), [searchAccessor]);
   const found = useMemo(() => {
     const q = query.trim().toLowerCase();
-    if (!q || !searchAccessor) return rows;
-    let made = haystacks.current;
-    if (!made || made.rows !== rows || made.accessor !== searchAccessor) {
-      made = { rows, accessor: searchAccessor, texts: rows.map((row) => searchAccessor(row).toLowerCase()) };
-      haystacks.current = made;
-    }
-    const texts = made.texts;
-    return rows.filter((_, i) => texts[i].includes(q));
-  }, [rows, query, searchAccessor]);
+    if (!q || !searchAccessor || !lowered) return rows;
+    const textOf = (row: T) => {
+      if (typeof row !== 'object' || row === null) return searchAccessor(row).toLowerCase();
+      let text = lowered.get(row);
+      if (text === undefined) lowered.set(row, (text = searchAccessor(row).toLowerCase()));
+      return text;
+    };
+    return rows.filter((row) => textOf(row).includes(q));
+  }, [rows, query, searchAccessor, lowered]);
 
   const sorted = useMemo(() => {
     const column = sort && columns.find((c) => c.key === sort.key);
@@ -211,19 +228,7 @@ export function DataTable<T>({
                   </td>
                 </tr>
               ) : (
-                visible.map((row) => (
-                  <tr
-                    key={rowKey(row)}
-                    className={onRowClick ? 'data-table-link' : undefined}
-                    onClick={onRowClick ? () => onRowClick(row) : undefined}
-                  >
-                    {columns.map((column) => (
-                      <td key={column.key} className={column.className}>
-                        {column.render ? column.render(row) : column.value ? column.value(row) : null}
-                      </td>
-                    ))}
-                  </tr>
-                ))
+                visible.map((row) => <BodyRow key={rowKey(row)} row={row} columns={columns} onRowClick={onRowClick} />)
               )}
             </tbody>
           </table>

@@ -20,6 +20,16 @@ describe('SearchSelect filter', () => {
     expect(filterOptions(OPTIONS, 'kg').map((o) => o.value)).toEqual(['3']);
     expect(filterOptions(OPTIONS, '')).toHaveLength(3);
   });
+
+  it.each([
+    ['SKU-12 · Riz PARFUMÉ — 25 kg', 'sku-12 · riz parfume — 25 kg'],
+    ['SKU-12 · Riz 25 KG', 'sku-12 · riz 25 kg'],
+    ['Cafe\u0301 déjà décomposé', 'cafe deja decompose'],
+    ['ÇA Œuvre', 'ca œuvre'],
+    ['', ''],
+  ])('folds %j to %j', (text, folded) => {
+    expect(fold(text)).toBe(folded);
+  });
 });
 
 function Owner({ initial = '', clearable = false }: { initial?: string; clearable?: boolean }) {

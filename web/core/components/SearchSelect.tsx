@@ -20,8 +20,12 @@ export interface SearchSelectProps {
   autoFocus?: boolean;
 }
 
-// "eleve" finds "Élevé": base letters, no combining accents, lower case.
+const PLAIN = /^[\x20-\x7e]*$/;
+
+// "eleve" finds "Élevé": base letters, no combining accents, lower case. Plain ASCII, most labels,
+// skips the decomposition: a list of 50,000 options folds several times faster.
 export function fold(text: string): string {
+  if (PLAIN.test(text)) return text.toLowerCase();
   return text.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase();
 }
 
@@ -41,11 +45,13 @@ export interface Matches {
   more: number;
 }
 
-// Each option's label and hint folded once per list of options, not at each keystroke.
+// Each option's label and hint folded once per list of options, not at each keystroke, and only
+// once something is typed: a list opened and chosen from without a search never pays it.
 export function optionMatcher(options: SearchSelectOption[], cap = SEARCH_SELECT_DRAWN): (query: string) => Matches {
-  const folded = options.map((o) => fold(o.label) + (o.hint !== undefined ? '\u0000' + fold(o.hint) : ''));
+  let kept: string[] | null = null;
   return (query) => {
     const q = fold(query);
+    const folded = q === '' ? [] : (kept ??= options.map((o) => fold(o.label) + (o.hint !== undefined ? '\u0000' + fold(o.hint) : '')));
     const drawn: SearchSelectOption[] = [];
     let count = 0;
     for (let i = 0; i < options.length; i++) {

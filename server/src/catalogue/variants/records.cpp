@@ -24,14 +24,11 @@ void set_column(db::Connection& db, std::int64_t id, const char* column, const T
 std::int64_t insert_variant(db::Connection& db, std::int64_t product_id, const NewVariant& v) {
   db::Statement(db,
                 "INSERT INTO variants (product_id, name, sku, barcode, description, display_price, floor_price,"
-                " cost_price, wholesale_price, negotiable) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                " cost_price, wholesale_price, negotiable, size, color) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .bind_all(product_id, v.name, v.sku, v.barcode, v.description, v.display_price, v.floor_price, v.cost_price,
-                v.wholesale_price, v.negotiable)
+                v.wholesale_price, v.negotiable, v.size, v.color)
       .run();
-  const auto id = db.last_insert_id();
-  if (v.size || v.color)
-    db::Statement(db, "UPDATE variants SET size = ?, color = ? WHERE id = ?").bind_all(v.size, v.color, id).run();
-  return id;
+  return db.last_insert_id();
 }
 
 void update_variant_row(db::Connection& db, std::int64_t id, const VariantChanges& c) {

@@ -112,17 +112,29 @@ Status move_variant(db::Connection& db, std::int64_t variant_id, std::int64_t ta
   return ok_status();
 }
 
+// The product, its names and its active names are read once for the whole grid and kept up to date
+// in memory as variants are made: each combination then costs its code lookups and its insert.
 Result<GridResult> create_grid(db::Connection& db, std::int64_t product_id, const std::vector<NewVariant>& grid) {
+  const auto kind = product_kind(db, product_id);
+  if (!kind) return Error::not_found("Produit introuvable.");
+  auto existing = variant_namings(db, product_id);
+  auto active = active_names(db, product_id);
   GridResult out;
   for (const auto& v : grid) {
-    const Naming asked{v.name, v.size, v.color};
-    const auto existing = variant_namings(db, product_id);
+    Naming asked{v.name, v.size, v.color};
     if (std::any_of(existing.begin(), existing.end(), [&](const Naming& e) { return same_combination(e, asked); })) {
       out.skipped.push_back(v.name);
       continue;
     }
-    auto id = create_variant(db, product_id, v);
-    if (!id) return id.error();
+    if (auto r = price_refusals(kind->product_type, v.display_price, v.floor_price); !r.empty())
+      return refusal_error(r);
+    if (auto taken = name_taken(active, v.name, std::nullopt)) {
+      const auto text = name_taken_text(*taken);
+      return Error::conflict(text).field("name", text);
+    }
+    if (auto free = codes_free(db, v.sku, v.barcode, std::nullopt); !free) return free.error();
+    active.emplace_back(insert_variant(db, product_id, v), v.name);
+    existing.push_back(std::move(asked));
     out.created.push_back(v.name);
   }
   return out;

@@ -130,6 +130,26 @@ Status stock_out(db::Connection& db, const SaleRow& sale, const ItemRow& item, Q
                               std::to_string(sale.id), std::nullopt, user, now});
 }
 
+Status stock_out(db::Connection& db, const SaleRow& sale, const std::vector<LineOut>& lines,
+                 std::optional<std::int64_t> user, const std::string& now) {
+  std::vector<stock::Movement> movements;
+  movements.reserve(lines.size());
+  const auto reference = std::to_string(sale.id);
+  for (const auto& line : lines) {
+    const auto& item = *line.item;
+    if (item.is_misc || !item.variant_id) continue;
+    const auto units = stock_units(line.quantity, item.packaging_factor);
+    if (!units) return units.error();
+    if (units->is_zero()) continue;
+    auto out = Quantity().minus(units.value());
+    if (!out) return out.error();
+    movements.push_back({sale.store_id, *item.variant_id, stock::MovementKind::Sale, out.value(), std::nullopt,
+                         reference, std::nullopt, user, now});
+  }
+  if (movements.empty()) return ok_status();
+  return move_sale_goods(db, movements);
+}
+
 Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, std::optional<std::int64_t> user) {
   auto booking = register_booking(db, user);
   if (!booking) return booking.error();

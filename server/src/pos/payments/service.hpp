@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zelko::pos {
 
@@ -48,6 +49,13 @@ Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInp
 // The goods of a line leave the sale's store (`quantity` in line units, its packaging's factor
 // applied); free lines hold no stock. A till never stops a sale over a count.
 Status stock_out(db::Connection& db, const SaleRow& sale, const ItemRow& item, Quantity quantity,
+                 std::optional<std::int64_t> user, const std::string& now);
+// Several lines' goods leaving together, as one pass over the levels.
+struct LineOut {
+  const ItemRow* item = nullptr;
+  Quantity quantity;  // line units
+};
+Status stock_out(db::Connection& db, const SaleRow& sale, const std::vector<LineOut>& lines,
                  std::optional<std::int64_t> user, const std::string& now);
 
 enum class Delivery { Now, Later };

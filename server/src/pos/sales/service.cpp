@@ -78,28 +78,34 @@ Status may_hand_over(const SaleRow& sale) {
   return ok_status();
 }
 
+Status hand_over_items(db::Connection& db, const SaleRow& sale, const std::vector<ItemRow>& items,
+                       const std::map<std::int64_t, Quantity>& handed, std::optional<std::int64_t> user) {
+  std::map<std::int64_t, const ItemRow*> by_id;
+  for (const auto& item : items) by_id.emplace(item.id, &item);
+  std::vector<LineOut> out;
+  out.reserve(handed.size());
+  for (const auto& [id, q] : handed) {
+    const auto it = by_id.find(id);
+    if (it == by_id.end()) return Error::not_found("Ligne introuvable sur cette vente.");
+    if (q.is_zero()) continue;
+    const auto& item = *it->second;
+    if (q > item.quantity.less_floor_zero(item.delivered))
+      return Error::invalid("« " + item.label + " » : la quantité remise dépasse ce qui reste à remettre.");
+    out.push_back({&item, q});
+  }
+  if (out.empty()) return field_error("lines", "Indiquez au moins un article remis.");
+  if (sale.stock_mode == StockMode::OnDelivery)
+    if (auto s = stock_out(db, sale, out, user, now_text()); !s) return s.error();
+  for (const auto& line : out) add_delivered(db, line.item->id, line.quantity);
+  return ok_status();
+}
+
 Result<SaleRow> hand_over(db::Connection& db, SaleId sale_id, const std::map<std::int64_t, Quantity>& handed,
                           std::optional<std::int64_t> user) {
   auto sale = load_sale(db, sale_id);
   if (!sale) return sale.error();
   if (auto s = may_hand_over(sale.value()); !s) return s.error();
-  const auto items = load_items(db, sale->id);
-  const auto now = now_text();
-  bool any = false;
-  for (const auto& entry : handed) {
-    const auto id = entry.first;
-    const auto q = entry.second;
-    auto it = std::find_if(items.begin(), items.end(), [&](const ItemRow& i) { return i.id == id; });
-    if (it == items.end()) return Error::not_found("Ligne introuvable sur cette vente.");
-    if (q.is_zero()) continue;
-    if (q > it->quantity.less_floor_zero(it->delivered))
-      return Error::invalid("« " + it->label + " » : la quantité remise dépasse ce qui reste à remettre.");
-    any = true;
-    if (sale->stock_mode == StockMode::OnDelivery)
-      if (auto s = stock_out(db, sale.value(), *it, q, user, now); !s) return s.error();
-    add_delivered(db, id, q);
-  }
-  if (!any) return field_error("lines", "Indiquez au moins un article remis.");
+  if (auto s = hand_over_items(db, sale.value(), load_items(db, sale->id), handed, user); !s) return s.error();
   return load_sale(db, sale->id);
 }
 

@@ -28,6 +28,11 @@ Status may_hand_over(const SaleRow& sale);
 // Quantities handed over per line of a paid sale; the stock leaves now when it did not at checkout.
 Result<SaleRow> hand_over(db::Connection& db, SaleId sale_id, const std::map<std::int64_t, Quantity>& handed,
                           std::optional<std::int64_t> user);
+// The same on a sale and its lines already read (`may_hand_over` checked by the caller), in one pass:
+// every line checked against what `items` leaves before anything is written, then the stock of all of
+// them moved together and their delivered quantities added.
+Status hand_over_items(db::Connection& db, const SaleRow& sale, const std::vector<ItemRow>& items,
+                       const std::map<std::int64_t, Quantity>& handed, std::optional<std::int64_t> user);
 
 // A counter sale made before go-live, entered by the history takeover for the record: paid and handed
 // over, with no payment, stock movement, cash session or loyalty points, so that revenue and the

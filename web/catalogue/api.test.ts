@@ -1,0 +1,44 @@
+import { AxiosError, type AxiosAdapter, type InternalAxiosRequestConfig } from 'axios';
+import { afterEach, describe, expect, it } from 'vitest';
+import { api, errorMessage } from '../core/api';
+import { fetchAllProducts, fetchProducts } from './api';
+
+const bytes = (value: unknown) => new TextEncoder().encode(JSON.stringify(value)).buffer;
+const was = api.defaults.adapter;
+afterEach(() => {
+  api.defaults.adapter = was;
+});
+
+// Answers every call with `status` and `body` as bytes, and notes what was asked.
+function serve(status: number, body: ArrayBuffer) {
+  const asked: InternalAxiosRequestConfig[] = [];
+  const adapter: AxiosAdapter = async (config) => {
+    asked.push(config);
+    const response = { data: body, status, statusText: '', headers: {}, config };
+    if (status >= 300) throw new AxiosError('refus', AxiosError.ERR_BAD_REQUEST, config, null, response);
+    return response;
+  };
+  api.defaults.adapter = adapter;
+  return asked;
+}
+
+describe('the product lists', () => {
+  it('are asked as bytes and decoded, accents included', async () => {
+    const asked = serve(200, bytes([{ id: '1', name: 'Épicerie fine', variants: [] }]));
+    expect(await fetchProducts(false, 'raw_material')).toEqual([{ id: '1', name: 'Épicerie fine', variants: [] }]);
+    expect(await fetchAllProducts()).toHaveLength(1);
+    expect(asked.map((c) => [c.responseType, c.params])).toEqual([
+      ['arraybuffer', { is_active: 'false', product_type: 'raw_material' }],
+      ['arraybuffer', {}],
+    ]);
+  });
+
+  it.each([
+    ['a refusal with its text', 403, bytes({ message: 'Accès refusé à ce module.' }), /^Accès refusé à ce module\.$/],
+    ['the status text for a body that is not JSON', 500, new TextEncoder().encode('<html>').buffer, /^Erreur serveur \(500\)/],
+  ])('show %s', async (_case, status, body, text) => {
+    serve(status, body);
+    const failure = await fetchProducts(true).catch((e: unknown) => e);
+    expect(errorMessage(failure)).toMatch(text);
+  });
+});
