@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace zelko;
 using namespace zelko::customers;
@@ -114,4 +115,36 @@ TEST(CustomersRules, ADocumentOwesWhatItChargedLessAllocationsAndCreditsNeverBel
   EXPECT_EQ(add_days("2026-12-16T16:41:40Z", 30), "2027-01-15");
   EXPECT_EQ(add_days("2028-02-28", 1), "2028-02-29");
   EXPECT_EQ(add_days("n/a", 1), "");
+}
+
+TEST(CustomersRules, TheSpreadOverDocumentsInAnyOrderMatchesTheSpreadOverTheSortedOnes) {
+  // Ids running against the issue order, ties on the second broken by number (a missing one last),
+  // a settled document and an opening balance among them.
+  const std::vector<OpenDocument> docs = {
+      doc(1, "2026-05-01T08:00:00Z", "V-0040", 7000),
+      doc(2, "2026-04-01T08:00:00Z", std::nullopt, 3000),
+      doc(3, "2026-04-01T08:00:00Z", "V-0031", 4000),
+      doc(4, "2026-04-01T08:00:00Z", "V-0030", 2000),
+      doc(5, "2026-03-01T08:00:00Z", "V-0020", 0),
+      doc(6, "2026-02-01T08:00:00Z", "Solde d'ouverture", 50000, DocumentKind::Other),
+      doc(7, "2026-03-15T08:00:00Z", "BL-0001", 6000, DocumentKind::Order),
+      doc(8, "2026-01-10T08:00:00Z", "V-0001", 1000),
+  };
+  auto sorted = docs;
+  std::sort(sorted.begin(), sorted.end(), issued_before);
+  const auto pairs = [](const std::vector<Allocation>& list) {
+    std::vector<std::tuple<DocumentKind, std::int64_t, std::int64_t>> out;
+    for (const auto& a : list) out.emplace_back(a.kind, a.id, a.amount.cents() / 100);
+    return out;
+  };
+  for (const std::int64_t amount : {1, 1000, 1001, 6500, 9000, 12999, 23000, 100000})
+    EXPECT_EQ(pairs(spread_oldest_first(docs, Money::from_units(amount))),
+              pairs(spread(sorted, Money::from_units(amount))))
+        << amount;
+  // A partial one, stated: the oldest, the order, then V-0030 and part of V-0031.
+  EXPECT_EQ(pairs(spread_oldest_first(docs, Money::from_units(10500))),
+            (std::vector<std::tuple<DocumentKind, std::int64_t, std::int64_t>>{{DocumentKind::Sale, 8, 1000},
+                                                                               {DocumentKind::Order, 7, 6000},
+                                                                               {DocumentKind::Sale, 4, 2000},
+                                                                               {DocumentKind::Sale, 3, 1500}}));
 }

@@ -7,7 +7,6 @@ import { formatDateTime, formatGnf } from '../core/format';
 import { formatMoneyGnf, moneyText } from '../core/money';
 import {
   allocatedSum,
-  amountAfterTicks,
   amountBelowAllocated,
   canAdjust,
   entryBadge,
@@ -36,14 +35,75 @@ export interface RepaymentCardProps {
   ticks: Ticks;
   busy: boolean;
   onFields: (fields: RepaymentFields) => void;
-  onTicks: (ticks: Ticks, fields: RepaymentFields) => void;
+  // The amount follows the ticks: the page sets it to what they allocate.
+  onTicks: (ticks: Ticks) => void;
   onSubmit: () => void;
 }
 
-export function RepaymentCard({ payable, accounts, projects, fields, ticks, busy, onFields, onTicks, onSubmit }: RepaymentCardProps) {
+interface PayableListProps {
+  payable: readonly SettlementDocument[];
+  ticks: Ticks;
+  onTicks: (ticks: Ticks) => void;
+}
+
+// Memoised: typing the amount, the account or the note does not redraw a long list of documents.
+const PayableList = memo(function PayableList({ payable, ticks, onTicks }: PayableListProps) {
   const ticked = new Map(ticks.map(([key, amount]) => [key, amount]));
+  return (
+    <div className="mb-3" data-testid="invoices-to-pay">
+      <div className="d-flex align-items-center mb-2">
+        <span className="form-label mb-0 flex-grow-1">Factures que le client règle</span>
+        <button
+          type="button"
+          className="btn btn-link btn-sm p-0"
+          onClick={() => onTicks(ticks.length < payable.length ? tickAll(payable) : [])}
+        >
+          {ticks.length < payable.length ? 'Tout cocher' : 'Tout décocher'}
+        </button>
+      </div>
+      {payable.map((d) => {
+        const amount = ticked.get(d.key);
+        return (
+          <div key={d.key} className="d-flex align-items-center border-bottom py-1 gap-2">
+            <input
+              id={'pay-' + d.key}
+              type="checkbox"
+              className="form-check-input mt-0"
+              checked={amount !== undefined}
+              onChange={(e) => onTicks(tick(ticks, d, e.target.checked))}
+            />
+            <label htmlFor={'pay-' + d.key} className="flex-grow-1 mb-0">
+              <span className="fw-medium">{d.number ?? 'Facture'}</span>
+              <span className="d-block small text-muted">
+                {day(d.issued_at)}
+                {d.due_date ? ' · échéance ' + day(d.due_date) : ''}
+              </span>
+            </label>
+            {amount !== undefined ? (
+              <AmountInput
+                className="form-control form-control-sm"
+                style={{ width: 120 }}
+                label={'Montant pour ' + (d.number ?? 'Facture')}
+                value={amount}
+                onChange={(value) => onTicks(setTickAmount(ticks, d.key, value))}
+              />
+            ) : (
+              <span className="badge bg-warning-subtle text-warning">{formatGnf(d.outstanding)}</span>
+            )}
+          </div>
+        );
+      })}
+      <div className="form-text">
+        {ticks.length === 0
+          ? 'Aucune facture cochée : le montant est imputé aux plus anciennes factures.'
+          : 'Les factures cochées sont soldées (ou réduites du montant indiqué) ; elles passent en « Payée » une fois soldées.'}
+      </div>
+    </div>
+  );
+});
+
+export function RepaymentCard({ payable, accounts, projects, fields, ticks, busy, onFields, onTicks, onSubmit }: RepaymentCardProps) {
   const below = amountBelowAllocated(fields.amount, ticks);
-  const changeTicks = (next: Ticks) => onTicks(next, { ...fields, amount: amountAfterTicks(next) });
   const set = (key: keyof RepaymentFields) => (value: string) => onFields({ ...fields, [key]: value });
 
   function submit(event: FormEvent) {
@@ -55,57 +115,7 @@ export function RepaymentCard({ payable, accounts, projects, fields, ticks, busy
   return (
     <Card title="Encaisser un remboursement">
       <form onSubmit={submit}>
-        {payable.length > 0 && (
-          <div className="mb-3" data-testid="invoices-to-pay">
-            <div className="d-flex align-items-center mb-2">
-              <span className="form-label mb-0 flex-grow-1">Factures que le client règle</span>
-              <button
-                type="button"
-                className="btn btn-link btn-sm p-0"
-                onClick={() => changeTicks(ticks.length < payable.length ? tickAll(payable) : [])}
-              >
-                {ticks.length < payable.length ? 'Tout cocher' : 'Tout décocher'}
-              </button>
-            </div>
-            {payable.map((d) => {
-              const amount = ticked.get(d.key);
-              return (
-                <div key={d.key} className="d-flex align-items-center border-bottom py-1 gap-2">
-                  <input
-                    id={'pay-' + d.key}
-                    type="checkbox"
-                    className="form-check-input mt-0"
-                    checked={amount !== undefined}
-                    onChange={(e) => changeTicks(tick(ticks, d, e.target.checked))}
-                  />
-                  <label htmlFor={'pay-' + d.key} className="flex-grow-1 mb-0">
-                    <span className="fw-medium">{d.number ?? 'Facture'}</span>
-                    <span className="d-block small text-muted">
-                      {day(d.issued_at)}
-                      {d.due_date ? ' · échéance ' + day(d.due_date) : ''}
-                    </span>
-                  </label>
-                  {amount !== undefined ? (
-                    <AmountInput
-                      className="form-control form-control-sm"
-                      style={{ width: 120 }}
-                      label={'Montant pour ' + (d.number ?? 'Facture')}
-                      value={amount}
-                      onChange={(value) => changeTicks(setTickAmount(ticks, d.key, value))}
-                    />
-                  ) : (
-                    <span className="badge bg-warning-subtle text-warning">{formatGnf(d.outstanding)}</span>
-                  )}
-                </div>
-              );
-            })}
-            <div className="form-text">
-              {ticks.length === 0
-                ? 'Aucune facture cochée : le montant est imputé aux plus anciennes factures.'
-                : 'Les factures cochées sont soldées (ou réduites du montant indiqué) ; elles passent en « Payée » une fois soldées.'}
-            </div>
-          </div>
-        )}
+        {payable.length > 0 && <PayableList payable={payable} ticks={ticks} onTicks={onTicks} />}
         <Field label="Montant (GNF)" htmlFor="ra">
           <AmountInput id="ra" value={fields.amount} onChange={set('amount')} required />
         </Field>

@@ -111,6 +111,11 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
   const [deposit, setDeposit] = useState<DepositFields>(EMPTY_DEPOSIT);
   const [adjustment, setAdjustment] = useState<AdjustmentFields>(EMPTY_ADJUSTMENT);
   const payable = useMemo(() => payableDocuments(documents), [documents]);
+  // Stable, so the repayment card's document list is not redrawn at each keystroke of its amount.
+  const changeTicks = useCallback((next: Ticks) => {
+    setTicks(next);
+    setRepayment((f) => ({ ...f, amount: amountAfterTicks(next) }));
+  }, []);
   const [searchParams] = useSearchParams();
   const pay = searchParams.get('pay');
   const preTickSpent = useRef(false);
@@ -378,10 +383,7 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
                     ticks={ticks}
                     busy={busy}
                     onFields={setRepayment}
-                    onTicks={(next, fields) => {
-                      setTicks(next);
-                      setRepayment(fields);
-                    }}
+                    onTicks={changeTicks}
                     onSubmit={sendRepayment}
                   />
                 </div>

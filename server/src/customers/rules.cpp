@@ -1,5 +1,6 @@
 #include "customers/rules.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -193,6 +194,28 @@ std::vector<Allocation> spread(const std::vector<OpenDocument>& oldest_first, Mo
     left = left.less_floor_zero(part);
   }
   return out;
+}
+
+std::vector<Allocation> spread_oldest_first(std::vector<OpenDocument> docs, Money amount) {
+  // Off a heap only until the amount runs out: a small repayment over many documents orders just
+  // the few it reaches.
+  std::erase_if(docs,
+                [](const OpenDocument& d) { return d.kind == DocumentKind::Other || d.outstanding.cents() <= 0; });
+  // Same order as the settlement's; kinds break the last tie (an order and a sale of one id, time and number).
+  const auto later = [](const OpenDocument& a, const OpenDocument& b) {
+    if (issued_before(b, a)) return true;
+    return !issued_before(a, b) && std::string_view(code(b.kind)) < std::string_view(code(a.kind));
+  };
+  std::make_heap(docs.begin(), docs.end(), later);
+  std::vector<OpenDocument> reached;
+  WideInt left = amount.cents();
+  while (left > 0 && !docs.empty()) {
+    std::pop_heap(docs.begin(), docs.end(), later);
+    left -= docs.back().outstanding.cents();
+    reached.push_back(std::move(docs.back()));
+    docs.pop_back();
+  }
+  return spread(reached, amount);
 }
 
 std::string add_days(std::string_view date, int days) {

@@ -66,6 +66,8 @@ struct Allocation {
 // first), each up to its outstanding, until it runs out; "other" documents are passed over. What is
 // left is not allocated.
 std::vector<Allocation> spread(const std::vector<OpenDocument>& oldest_first, Money amount);
+// The same spread over documents in any order, settled ones among them.
+std::vector<Allocation> spread_oldest_first(std::vector<OpenDocument> docs, Money amount);
 
 // "2026-01-31" moved on by `days` (the date part of an ISO date-time is read); "" when unreadable.
 std::string add_days(std::string_view date, int days);

@@ -482,6 +482,24 @@ NewEntry move_entry(const CustomerRow& customer, EntryType type, Money change, c
 
 }  // namespace
 
+namespace {
+
+// The documents a repayment can name, settled ones included, in no order: the settlement's
+// reading without its due dates, opening balances and sort.
+std::vector<OpenDocument> charged_open_documents(db::Connection& db, std::int64_t customer_id) {
+  std::map<DocKey, Money> allocated;
+  for (const auto& a : allocated_totals(db, customer_id)) allocated[{a.kind, a.id}] = a.amount;
+  std::vector<OpenDocument> out;
+  for (auto& c : charged_documents(db, customer_id)) {
+    const auto it = allocated.find({c.kind, c.id});
+    out.push_back({c.kind, c.id, std::move(c.number), issue_time(c.issued_at),
+                   outstanding_of(c.charged, it == allocated.end() ? Money() : it->second, c.credited)});
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<SettlementDocument> settlement(db::Connection& db, const CustomerRow& customer) {
   std::map<DocKey, Money> allocated;
   for (const auto& a : allocated_totals(db, customer.id)) allocated[{a.kind, a.id}] = a.amount;
@@ -616,8 +634,7 @@ Result<RepaymentInput> read_repayment(const nlohmann::json& body) {
 Status repay(db::Connection& db, const CustomerRow& customer, const RepaymentInput& input,
              std::optional<std::int64_t> user, const std::string& now) {
   if (auto s = check_move(db, customer.id, input.move); !s) return s.error();
-  std::vector<OpenDocument> open;
-  for (auto& d : settlement(db, customer)) open.push_back(std::move(d.doc));
+  std::vector<OpenDocument> open = charged_open_documents(db, customer.id);
   std::vector<Allocation> allocations = input.allocations;
   for (const auto& a : allocations) {
     const auto doc =
@@ -629,7 +646,7 @@ Status repay(db::Connection& db, const CustomerRow& customer, const RepaymentInp
       return Error::invalid(message).field("allocations", message);
     }
   }
-  if (allocations.empty()) allocations = spread(open, input.move.amount);
+  if (allocations.empty()) allocations = spread_oldest_first(std::move(open), input.move.amount);
 
   auto change = input.move.amount.negated();
   if (!change) return change.error();

@@ -119,6 +119,17 @@ describe('DataTable', () => {
     expect(bodyRows().map((r) => r.textContent)).toEqual(['Aucune donnee.']);
   });
 
+  it('a search kept across a reload of the rows searches the new rows', () => {
+    const { rerender } = render(table(rowsOf(3)));
+    fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'article 2' } });
+    expect(bodyRows().map((r) => within(r).getAllByRole('cell')[1].textContent)).toEqual(['Article 2']);
+    const renamed = rowsOf(3).map((r) => (r.id === 2 ? { ...r, name: 'Savon' } : { ...r, name: 'Article 2' + r.id }));
+    rerender(table(renamed));
+    expect(bodyRows().map((r) => within(r).getAllByRole('cell')[1].textContent)).toEqual(['Article 21', 'Article 23']);
+    fireEvent.change(screen.getByRole('searchbox'), { target: { value: '' } });
+    expect(bodyRows()).toHaveLength(3);
+  });
+
   it('a shrinking result never leaves an empty page beyond the last', () => {
     const { rerender } = render(table(rowsOf(25)));
     fireEvent.click(screen.getByRole('button', { name: 'Suivant' }));

@@ -115,22 +115,20 @@ export function DataTable<T>({
   const [page, setPage] = useState(1);
 
   // Each row's text lower-cased once, not at every keystroke, nor again when a filter of the page
-  // hands over another selection of the same rows.
+  // hands over another selection of the same rows; and only once something is searched, so a long
+  // list's first rows don't wait for texts nobody has asked for yet.
   const lowered = useMemo(() => (searchAccessor ? new WeakMap<object, string>() : null), [searchAccessor]);
-  const haystacks = useMemo(() => {
-    if (!searchAccessor || !lowered) return null;
-    return rows.map((row) => {
+  const found = useMemo(() => {
+    const q = query.trim().toLowerCase();
+    if (!q || !searchAccessor || !lowered) return rows;
+    const textOf = (row: T) => {
       if (typeof row !== 'object' || row === null) return searchAccessor(row).toLowerCase();
       let text = lowered.get(row);
       if (text === undefined) lowered.set(row, (text = searchAccessor(row).toLowerCase()));
       return text;
-    });
-  }, [rows, searchAccessor, lowered]);
-  const found = useMemo(() => {
-    const q = query.trim().toLowerCase();
-    if (!q || !haystacks) return rows;
-    return rows.filter((_, i) => haystacks[i].includes(q));
-  }, [rows, query, haystacks]);
+    };
+    return rows.filter((row) => textOf(row).includes(q));
+  }, [rows, query, searchAccessor, lowered]);
 
   const sorted = useMemo(() => {
     const column = sort && columns.find((c) => c.key === sort.key);
