@@ -30,6 +30,8 @@ int reader_count() { return static_cast<int>(std::clamp(std::thread::hardware_co
 // (bench/README.md).
 constexpr int kWriterCacheKib = 4096;
 constexpr int kReaderCacheKib = 16384;
+// The checkpointer copies WAL frames as they are, without reading a page through its cache.
+constexpr int kCheckpointerCacheKib = 256;
 
 // ZELKO_READER_CACHE_KIB, when set, replaces the readers' size: a bench weighs sizes on the same
 // database without a rebuild.
@@ -90,6 +92,7 @@ Opened open_all(const Settings& settings) {
     opened.readers.push_back(readers.back().get());
   }
   opened.database = std::make_unique<db::Database>(std::move(writer), std::move(readers));
+  opened.database->checkpoint_in_background(open_file(settings, kCheckpointerCacheKib));
   return opened;
 }
 

@@ -1,12 +1,16 @@
 // Write calls committed together: many calls at once on one writer, some refused. A kept call is
 // visible to another connection as soon as it returns (its batch is committed), a refused one
-// leaves nothing, and neither disturbs the calls that share its batch.
+// leaves nothing, and neither disturbs the calls that share its batch. The WAL those commits grow
+// is copied back into the file off the committing calls.
 #include "db/database.hpp"
 #include "support/server_process.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <set>
 #include <thread>
 #include <vector>
@@ -92,4 +96,44 @@ TEST(GroupCommit, ACallThatFailsInsideItsTurnIsRolledBackAlone) {
   std::set<int> rows;
   for (Statement q(check, "SELECT v FROM t"); q.step();) rows.insert(static_cast<int>(q.get_int("v")));
   EXPECT_EQ(rows, (std::set<int>{1, 3}));
+}
+
+// With a checkpointer, commits that leave the WAL past the line have it copied back into the file on
+// the checkpointer's own thread, so the WAL starts again from its beginning instead of growing; every
+// row stays readable, and the database closes with the thread stopped.
+TEST(GroupCommit, TheWalIsCopiedBackOnTheCheckpointersThread) {
+  zelko::test::TempDir dir;
+  const auto file = dir.path() / "batch.db";
+  {
+    Connection setup(file);
+    setup.exec("CREATE TABLE t (v INTEGER PRIMARY KEY, pad BLOB)");
+  }
+  constexpr int kLine = 40, kRounds = 10, kCallsPerRound = 60;
+  std::uintmax_t largest_wal = 0;
+  {
+    Database database(std::make_unique<Connection>(file));
+    database.checkpoint_in_background(std::make_unique<Connection>(file), kLine);
+    for (int round = 0; round < kRounds; ++round) {
+      for (int i = 0; i < kCallsPerRound; ++i) {
+        Database::Turn turn(database);
+        Statement(turn.connection(), "INSERT INTO t (v, pad) VALUES (?, zeroblob(3000))")
+            .bind(1, round * kCallsPerRound + i)
+            .run();
+        turn.finish(true);
+      }
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (database.background_checkpoints() <= static_cast<std::uint64_t>(round) &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_GT(database.background_checkpoints(), static_cast<std::uint64_t>(round)) << "round " << round;
+      largest_wal = std::max(largest_wal, std::filesystem::file_size(file.string() + "-wal"));
+    }
+  }
+  // Never copied back, the WAL would hold every page written: at least one per call (two, here).
+  const std::uintmax_t never_copied = std::uintmax_t{kRounds} * kCallsPerRound * 4096;
+  EXPECT_LT(largest_wal, never_copied);
+  Connection check(file);
+  Statement q(check, "SELECT count(*) AS n FROM t");
+  ASSERT_TRUE(q.step());
+  EXPECT_EQ(q.get_int("n"), kRounds * kCallsPerRound);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using nlohmann::json;
 using zelko::test::PosShop;
 
@@ -144,6 +146,12 @@ TEST(TreasuryLedgerHttp, MixedDayAddsUpOnEveryAccount) {
   ASSERT_EQ(transfers.size(), 2u);
   EXPECT_EQ(transfers[0]["reference"], transfers[1]["reference"]);
   EXPECT_FALSE(transfers[0]["reference"].is_null());
+  // A movement's reply is its entry as the ledger lists it, receipt and balance included.
+  for (const auto* posted : {&move.body, &second.body}) {
+    const auto listed = std::find_if(all.begin(), all.end(), [&](const json& e) { return e["id"] == (*posted)["id"]; });
+    ASSERT_NE(listed, all.end()) << *posted;
+    EXPECT_EQ(*listed, *posted);
+  }
 
   // Dates filter on the entry's date, inclusive; paging cuts the same order.
   EXPECT_EQ(s.get(kLedger + "?date_from=2026-01-05&date_to=2026-01-05").body.size(), 1u);

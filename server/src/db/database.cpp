@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace zelko::db {
 
 namespace {
@@ -262,6 +264,61 @@ namespace zelko::db {
 Database::Database(std::unique_ptr<Connection> writer, std::vector<std::unique_ptr<Connection>> readers)
     : writer_(std::move(writer)), readers_(std::move(readers)) {
   for (auto& r : readers_) free_readers_.push_back(r.get());
+}
+
+Database::~Database() {
+  if (!checkpoint_thread_.joinable()) return;
+  {
+    std::lock_guard lock(checkpoint_mutex_);
+    stopping_ = true;
+  }
+  checkpoint_wake_.notify_all();
+  checkpoint_thread_.join();
+  sqlite3_wal_hook(writer_->handle(), nullptr, nullptr);
+}
+
+// Past this many times the line, the checkpointer is kept from finishing (a long read holds the
+// old frames): the commit copies what it can itself, so that the WAL cannot grow without end.
+constexpr int kInlineCheckpointFactor = 8;
+
+void Database::checkpoint_in_background(std::unique_ptr<Connection> checkpointer, int from_frames) {
+  if (checkpoint_thread_.joinable()) return;
+  checkpointer_ = std::move(checkpointer);
+  checkpoint_from_ = std::max(from_frames, 1);
+  checkpoint_thread_ = std::thread([this] { run_checkpoints(); });
+  // The hook takes the place of SQLite's own automatic checkpoint on the writer.
+  std::lock_guard lock(writer_mutex_);
+  sqlite3_wal_hook(writer_->handle(), &Database::on_wal_commit, this);
+}
+
+int Database::on_wal_commit(void* self, sqlite3* handle, const char* name, int frames) {
+  auto& database = *static_cast<Database*>(self);
+  if (frames < database.checkpoint_from_) return SQLITE_OK;
+  if (frames >= database.checkpoint_from_ * kInlineCheckpointFactor) {
+    sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+  }
+  {
+    std::lock_guard lock(database.checkpoint_mutex_);
+    database.checkpoint_wanted_ = true;
+  }
+  database.checkpoint_wake_.notify_one();
+  return SQLITE_OK;
+}
+
+void Database::run_checkpoints() {
+  std::unique_lock lock(checkpoint_mutex_);
+  while (true) {
+    checkpoint_wake_.wait(lock, [this] { return checkpoint_wanted_ || stopping_; });
+    if (stopping_) return;
+    checkpoint_wanted_ = false;
+    lock.unlock();
+    // Passive: never waits for the writer or the readers; what a reader still needs is copied
+    // next time. A failure leaves the WAL as it was, for the next commit to ask again.
+    sqlite3_wal_checkpoint_v2(checkpointer_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    checkpoints_.fetch_add(1);
+    lock.lock();
+  }
 }
 
 Database::Lease::Lease(Lease&& other) noexcept

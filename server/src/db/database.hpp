@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -156,6 +157,17 @@ class Database {
   // A writer alone (tests, tools): reads take the writer in turn.
   explicit Database(std::unique_ptr<Connection> writer) : writer_(std::move(writer)) {}
   Database(std::unique_ptr<Connection> writer, std::vector<std::unique_ptr<Connection>> readers);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // From now on the WAL is copied back into the file by a thread of its own, on `checkpointer`, as
+  // soon as a commit leaves it `from_frames` frames long, instead of by the commit that crosses the
+  // line: that copy and its flush of the whole file would otherwise land in one write call's reply.
+  // Far past the line (a checkpoint kept from finishing) the committing call copies it, as before.
+  void checkpoint_in_background(std::unique_ptr<Connection> checkpointer, int from_frames = 1000);
+  // The checkpoints that thread has run.
+  std::uint64_t background_checkpoints() const { return checkpoints_.load(); }
 
   // Holds one connection for as long as it lives.
   class Lease {
@@ -199,6 +211,8 @@ class Database {
   };
 
  private:
+  static int on_wal_commit(void* self, sqlite3* handle, const char* name, int frames);
+  void run_checkpoints();
   void give_back(Connection* reader);
   // With the writer held: commits the open batch and tells its calls how it went.
   void commit_batch();
@@ -222,6 +236,15 @@ class Database {
   std::mutex pool_mutex_;
   std::condition_variable reader_free_;
   std::vector<Connection*> free_readers_;
+
+  std::unique_ptr<Connection> checkpointer_;
+  int checkpoint_from_ = 0;
+  std::atomic<std::uint64_t> checkpoints_{0};
+  std::mutex checkpoint_mutex_;
+  std::condition_variable checkpoint_wake_;
+  bool checkpoint_wanted_ = false;
+  bool stopping_ = false;
+  std::thread checkpoint_thread_;
 };
 
 }  // namespace zelko::db

@@ -54,9 +54,10 @@ Result<Reply> edit_account(Request& req) {
 Result<Reply> add_movement(Request& req) {
   auto movement = read_movement(req.body);
   if (!movement) return movement.error();
-  auto id = record_movement(req.db(), movement.value(), caller(req));
-  if (!id) return id.error();
-  return Reply::json(entry_json(*load_entry(req.db(), id.value())), 201);
+  auto entry = record_movement(req.db(), movement.value(), caller(req));
+  if (!entry) return entry.error();
+  // The entry as written: reading it back would be one more statement while the writer is held.
+  return Reply::json(entry_json(entry.value()), 201);
 }
 
 Result<Reply> add_transfer(Request& req) {

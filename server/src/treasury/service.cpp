@@ -91,8 +91,8 @@ std::optional<Money> read_positive_amount(BodyReader& in, const char* field) {
 
 std::string today() { return iso_utc(now_seconds()).substr(0, 10); }
 
-Result<std::optional<std::int64_t>> post(db::Connection& db, const Posting& p) {
-  if (!p.account_id) return std::optional<std::int64_t>();
+Result<std::optional<EntryRow>> post_entry(db::Connection& db, const Posting& p) {
+  if (!p.account_id) return std::optional<EntryRow>();
   if (!(p.amount > Money())) return Error::invalid("Le montant doit être supérieur à 0.");
   if (auto s = http::check_amount(p.amount); !s) return s.error();
   auto account = load_account(db, *p.account_id);
@@ -105,6 +105,7 @@ Result<std::optional<std::int64_t>> post(db::Connection& db, const Posting& p) {
   EntryRow e;
   e.entry_date = p.date.value_or(now.substr(0, 10));
   e.account_id = account->id;
+  e.account_name = account->name;
   e.piece = p.piece;
   e.note = p.note;
   e.reference = p.reference;
@@ -118,9 +119,16 @@ Result<std::optional<std::int64_t>> post(db::Connection& db, const Posting& p) {
   }
   e.links = p.links;
   e.created_at = now;
-  const auto id = insert_entry(db, e);
+  e.id = insert_entry(db, e);
   set_balance(db, account->id, balance.value());
-  return std::optional<std::int64_t>(id);
+  return std::optional<EntryRow>(std::move(e));
+}
+
+Result<std::optional<std::int64_t>> post(db::Connection& db, const Posting& p) {
+  auto entry = post_entry(db, p);
+  if (!entry) return entry.error();
+  if (!*entry) return std::optional<std::int64_t>();
+  return std::optional<std::int64_t>((*entry)->id);
 }
 
 Status post_signed(db::Connection& db, Posting posting, Money signed_amount) {
@@ -204,7 +212,7 @@ Result<MovementInput> read_movement(const nlohmann::json& body) {
                        receipt.value_or(false)};
 }
 
-Result<std::int64_t> record_movement(db::Connection& db, const MovementInput& m, std::optional<std::int64_t> user) {
+Result<EntryRow> record_movement(db::Connection& db, const MovementInput& m, std::optional<std::int64_t> user) {
   Posting p;
   p.account_id = m.account_id;
   p.direction = m.direction;
@@ -213,9 +221,9 @@ Result<std::int64_t> record_movement(db::Connection& db, const MovementInput& m,
   p.note = m.note;
   p.links.user_id = user;
   p.receipt = m.issue_receipt;
-  auto id = post(db, p);
-  if (!id) return id.error();
-  return **id;
+  auto entry = post_entry(db, p);
+  if (!entry) return entry.error();
+  return std::move(**entry);
 }
 
 Result<TransferInput> read_transfer(const nlohmann::json& body) {

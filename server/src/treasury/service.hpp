@@ -31,6 +31,8 @@ struct Posting {
 // account). Refused, with nothing written: an unknown account (404), an inactive one (422), an
 // amount not above 0 (422) or beyond the bound, a balance that would not fit (400).
 Result<std::optional<std::int64_t>> post(db::Connection& db, const Posting& posting);
+// The same, answering the entry as written, for a caller that replies with it.
+Result<std::optional<EntryRow>> post_entry(db::Connection& db, const Posting& posting);
 // The same for a signed amount, as the other families hold it: above 0 in, below 0 out; 0 posts nothing.
 Status post_signed(db::Connection& db, Posting posting, Money signed_amount);
 
@@ -54,8 +56,7 @@ struct MovementInput {
   bool issue_receipt = false;
 };
 Result<MovementInput> read_movement(const nlohmann::json& body);
-Result<std::int64_t> record_movement(db::Connection& db, const MovementInput& movement,
-                                     std::optional<std::int64_t> user);
+Result<EntryRow> record_movement(db::Connection& db, const MovementInput& movement, std::optional<std::int64_t> user);
 
 struct TransferInput {
   std::int64_t from_account_id = 0;
