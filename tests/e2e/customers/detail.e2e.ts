@@ -215,7 +215,8 @@ describe('customer file', () => {
     await save.click();
     await expect.poll(() => alert(page, 'success').textContent()).toContain("Solde d'ouverture du chantier enregistré.");
     await expect.poll(async () => (await cells())[1]).toBe('600 000 GNF');
-    expect(await card.getByLabel('Solde actuel (GNF)').count()).toBe(0);
+    // The form closes once the list is in again, which a loaded machine may draw a frame later.
+    await expect.poll(() => card.getByLabel('Solde actuel (GNF)').count()).toBe(0);
 
     await row.getByRole('button', { name: 'Modifier le plafond' }).click();
     expect(nbsp(await card.getByLabel('Plafond (GNF)').inputValue())).toBe('1 000 000');
