@@ -102,6 +102,9 @@ describe('foreign exchange', () => {
     await form.getByLabel('Montant en devise', { exact: true }).fill('400');
     await form.getByRole('button', { name: "Enregistrer l'opération" }).click();
     await success(page, 'Opération de change enregistrée.');
+    // The form is cleared and the sell rate comes back with the reload before the next amount.
+    await expect.poll(() => form.getByLabel('Montant en devise', { exact: true }).inputValue()).toBe('');
+    await expect.poll(() => form.getByLabel('Taux (GNF pour 1)', { exact: true }).inputValue()).toBe('8650');
     // More than the vault holds is the server's refusal, shown as it comes.
     await form.getByLabel('Montant en devise', { exact: true }).fill('601');
     await form.getByRole('button', { name: "Enregistrer l'opération" }).click();
