@@ -38,7 +38,8 @@ struct Word {
 std::vector<Word> words_of(const std::string& pdf) {
   std::vector<Word> out;
   const std::string html = poppler(pdf, "pdftotext -bbox");
-  static const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+  static const std::regex word(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
     out.push_back({(*it)[4], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
   return out;
@@ -64,12 +65,18 @@ TEST(PdfPage, EachCellHasItsOwnWeight) {
     bool bold;
   };
   const std::vector<Cell> cells = {
-      {"text", "<b>Titre en gras</b>", true},       {"text", "Texte maigre", false},
-      {"figure", "1 500 GNF", true},                {"figure", "2 500 GNF", false},
-      {"figure", "3 500 GNF", true},                {"text", "Encore maigre", false},
-      {"text", "<b>Gras seul</b>", true},             {"figure", "4 500 GNF", false},
-      {"line", "<b>Ligne en gras</b>", true},       {"line", "Ligne maigre", false},
-      {"text", "Avant &amp; après", false},         {"figure", "12 345,50 USD", true},
+      {"text", "<b>Titre en gras</b>", true},
+      {"text", "Texte maigre", false},
+      {"figure", "1 500 GNF", true},
+      {"figure", "2 500 GNF", false},
+      {"figure", "3 500 GNF", true},
+      {"text", "Encore maigre", false},
+      {"text", "<b>Gras seul</b>", true},
+      {"figure", "4 500 GNF", false},
+      {"line", "<b>Ligne en gras</b>", true},
+      {"line", "Ligne maigre", false},
+      {"text", "Avant &amp; après", false},
+      {"figure", "12 345,50 USD", true},
       {"line", "Dernière ligne maigre", false},
   };
   const auto pdf = pdf::a4("Graisses", [&](cairo_t*, pdf::Page& page) {
@@ -126,9 +133,9 @@ TEST(PdfPage, FiguresLandWhereTheirLayoutWould) {
         page.figure(pdf::kMargin, pdf::kMargin, 300, "0123456789 ,.-/: GNF USD", 9);
         height = as_figure
                      ? page.figure(100, 200, c.width, c.text, 9, c.align, c.bold)
-                     : page.text(100, 200, c.width, c.bold ? "<b>" + pdf::escape_markup(c.text) + "</b>"
-                                                           : pdf::escape_markup(c.text),
-                                 9, c.align);
+                     : page.text(100, 200, c.width,
+                                 c.bold ? "<b>" + pdf::escape_markup(c.text) + "</b>" : pdf::escape_markup(c.text), 9,
+                                 c.align);
       });
     };
     const auto figure = words_of(drawn(true, figure_height)), text = words_of(drawn(false, text_height));
