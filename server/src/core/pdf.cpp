@@ -122,8 +122,8 @@ const Page::Piece* Page::piece(const std::string& text, double size, bool bold) 
 
 namespace {
 
-// Characters whose glyphs never change with their neighbours (no kerning, no ligature), so a figure
-// can be put together from their glyphs shaped one by one.
+// Characters the documents' Sans faces set with no kerning or ligature between them, so a figure can
+// be put together from their glyphs shaped one by one (the page tests compare it with a layout).
 bool loose(char c) {
   return (c >= '0' && c <= '9') || c == ' ' || c == ',' || c == '.' || c == '-' || c == '/' || c == ':';
 }
