@@ -8,6 +8,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <webp/encode.h>
 
+#include <regex>
+
 namespace zelko::test {
 namespace {
 
@@ -426,6 +428,69 @@ std::string webp_of(int width, int height) {
   std::string bytes(reinterpret_cast<const char*>(out), size);
   WebPFree(out);
   return bytes;
+}
+
+// The words of a PDF read by `pdftotext -bbox`, each with its page and the top of its line.
+struct PlacedWord {
+  int page;
+  double top;
+  std::string text;
+};
+std::vector<PlacedWord> placed_words(const std::string& html) {
+  std::vector<PlacedWord> out;
+  int page = 0;
+  static const std::regex tag(R"re(<page |<word xMin="[0-9.]+" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator(); ++it) {
+    if ((*it)[0].str().starts_with("<page"))
+      ++page;
+    else
+      out.push_back({page, std::stod((*it)[1]), (*it)[2]});
+  }
+  return out;
+}
+
+TEST(InvoicingHttp, EachRowsCellsShareItsLineAcrossWrapsAndPages) {
+  // A designation long enough to wrap, then lines enough to run over the page: every row's figures
+  // sit on its designation's first line, and the next row starts under the wrapped one's last line.
+  Shop s;
+  const std::string long_label =
+      "Ciment CPA 42,5 en sacs de cinquante kilos livré sur le chantier de Kaloum avec son déchargement";
+  json lines = json::array({{{"label", long_label}, {"quantity", "3"}, {"unit_price", "87500"}}});
+  for (int i = 1; i <= 44; ++i)
+    lines.push_back({{"label", "Ligne" + std::to_string(i)}, {"quantity", std::to_string(i)}, {"unit_price", "1250"}});
+  const auto id = s.make(lines);
+  const auto words = placed_words(s.pdf_tool(kDocs + "/" + id + "/proforma.pdf", "pdftotext -bbox"));
+  const auto find = [&](const std::string& text, std::size_t from = 0) {
+    for (std::size_t i = from; i < words.size(); ++i)
+      if (words[i].text == text) return i;
+    ADD_FAILURE() << "« " << text << " » absent";
+    return words.size() - 1;
+  };
+  // The wrapped row: its quantity, price and amount on its first line, its last word lower down.
+  const auto first = find("Ciment"), last = find("déchargement", first);
+  EXPECT_GT(words[last].top, words[first].top + 5);
+  const auto qty = find("3", first), price = find("87", first), amount = find("262", first);
+  for (const auto at : {qty, price, amount}) EXPECT_NEAR(words[at].top, words[first].top, 0.5) << words[at].text;
+  // Every row after it: its figures on its own line, each row below the one before on its page.
+  double above = words[last].top;
+  int page = words[first].page;
+  for (int i = 1; i <= 44; ++i) {
+    const auto label = find("Ligne" + std::to_string(i), first);
+    const auto& row = words[label];
+    if (row.page == page) {
+      EXPECT_GT(row.top, above + 5) << row.text;
+    } else {
+      EXPECT_EQ(row.page, page + 1) << row.text;
+      page = row.page;
+    }
+    above = row.top;
+    const auto quantity = find(std::to_string(i), label);
+    EXPECT_EQ(words[quantity].page, row.page) << row.text;
+    EXPECT_NEAR(words[quantity].top, row.top, 0.5) << row.text;
+    EXPECT_EQ(words[quantity + 1].text, "1") << row.text;  // 1 250 GNF, then the amount
+    EXPECT_NEAR(words[quantity + 1].top, row.top, 0.5) << row.text;
+  }
+  EXPECT_EQ(page, 2) << "45 lines run over one page";
 }
 
 TEST(InvoicingHttp, TheCompanyLogoIsOnBothPdfs) {

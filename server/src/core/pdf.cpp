@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace zelko::pdf {
 
@@ -44,8 +45,17 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
 }
 
 Page::Page(cairo_t* cr)
-    : cr_(cr), layout_(pango_cairo_create_layout(cr)), font_(pango_font_description_from_string("Sans")) {}
+    : cr_(cr),
+      layout_(pango_cairo_create_layout(cr)),
+      font_(pango_font_description_from_string("Sans")),
+      joined_(pango_glyph_string_new()) {}
 Page::~Page() {
+  for (auto& [face, pieces] : pieces_)
+    for (auto& [text, p] : pieces) {
+      if (p.glyphs) pango_glyph_string_free(p.glyphs);
+      if (p.font) g_object_unref(p.font);
+    }
+  pango_glyph_string_free(joined_);
   pango_font_description_free(font_);
   g_object_unref(layout_);
 }
@@ -81,6 +91,89 @@ double Page::draw(double x, double y, double w, const std::string& markup, doubl
   int pw = 0, ph = 0;
   pango_layout_get_size(layout_, &pw, &ph);
   return static_cast<double>(ph) / PANGO_SCALE;
+}
+
+const Page::Piece* Page::piece(const std::string& text, double size, bool bold) {
+  auto& pieces = pieces_[{size, bold}];
+  if (const auto found = pieces.find(text); found != pieces.end())
+    return found->second.glyphs ? &found->second : nullptr;
+  Piece& p = pieces[text];
+  pango_font_description_set_absolute_size(font_, size * PANGO_SCALE);
+  pango_font_description_set_weight(font_, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_layout_set_font_description(layout_, font_);
+  pango_font_description_set_weight(font_, PANGO_WEIGHT_NORMAL);
+  pango_layout_set_width(layout_, -1);
+  pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_NONE);
+  pango_layout_set_height(layout_, -1);
+  pango_layout_set_alignment(layout_, PANGO_ALIGN_LEFT);
+  pango_layout_set_attributes(layout_, nullptr);
+  pango_layout_set_text(layout_, text.c_str(), -1);
+  PangoLayoutLine* line = pango_layout_get_line_readonly(layout_, 0);
+  if (!line || !line->runs || line->runs->next) return nullptr;
+  const auto* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+  p.glyphs = pango_glyph_string_copy(run->glyphs);
+  p.font = PANGO_FONT(g_object_ref(run->item->analysis.font));
+  p.width = pango_glyph_string_get_width(p.glyphs);
+  int w = 0;
+  pango_layout_get_size(layout_, &w, &p.height);
+  p.baseline = pango_layout_get_baseline(layout_);
+  return &p;
+}
+
+namespace {
+
+// Characters the documents' Sans faces set with no kerning or ligature between them, so a figure can
+// be put together from their glyphs shaped one by one (the page tests compare it with a layout).
+bool loose(char c) {
+  return (c >= '0' && c <= '9') || c == ' ' || c == ',' || c == '.' || c == '-' || c == '/' || c == ':';
+}
+
+}  // namespace
+
+double Page::figure(double x, double y, double w, const std::string& text, double size, int align, bool bold) {
+  const auto as_text = [&] {
+    const std::string escaped = escape_markup(text);
+    return draw(x, y, w, bold ? "<b>" + escaped + "</b>" : escaped, size, align, false);
+  };
+  // Split into loose characters and words; a word touching a digit or a sign could kern with it, and
+  // anything outside printable ASCII goes to Pango whole.
+  std::vector<const Piece*> parts;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return as_text();
+    std::size_t end = i + 1;
+    if (!loose(c)) {
+      while (end < text.size() && !loose(text[end]) && static_cast<unsigned char>(text[end]) >= 0x20 &&
+             static_cast<unsigned char>(text[end]) <= 0x7E)
+        ++end;
+      if ((i > 0 && text[i - 1] != ' ') || (end < text.size() && text[end] != ' ')) return as_text();
+    }
+    const Piece* p = piece(text.substr(i, end - i), size, bold);
+    if (!p || (!parts.empty() && p->font != parts.front()->font)) return as_text();
+    parts.push_back(p);
+    i = end;
+  }
+  if (parts.empty()) return as_text();
+  int width = 0, glyphs = 0;
+  for (const auto* p : parts) {
+    width += p->width;
+    glyphs += p->glyphs->num_glyphs;
+  }
+  if (width > static_cast<int>(w * PANGO_SCALE)) return as_text();
+  pango_glyph_string_set_size(joined_, glyphs);
+  int at = 0;
+  for (const auto* p : parts) {
+    std::copy_n(p->glyphs->glyphs, p->glyphs->num_glyphs, joined_->glyphs + at);
+    for (int g = 0; g < p->glyphs->num_glyphs; ++g) joined_->log_clusters[at + g] = 0;
+    at += p->glyphs->num_glyphs;
+  }
+  // Placed as a layout of width `w` aligns its one line.
+  const int room = static_cast<int>(w * PANGO_SCALE) - width;
+  const int offset = align == 2 ? room : align == 1 ? room / 2 : 0;
+  cairo_move_to(cr_, x + static_cast<double>(offset) / PANGO_SCALE,
+                y + static_cast<double>(parts.front()->baseline) / PANGO_SCALE);
+  pango_cairo_show_glyph_string(cr_, parts.front()->font, joined_);
+  return static_cast<double>(parts.front()->height) / PANGO_SCALE;
 }
 
 void Page::rule(double x1, double x2, double y) {

@@ -8,8 +8,10 @@
 #include <pango/pangocairo.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zelko::pdf {
 
@@ -36,6 +38,11 @@ class Page {
   double text(double x, double y, double w, const std::string& markup, double size = 10, int align = 0);
   // The same on one line, cut with an ellipsis when it does not fit.
   double line(double x, double y, double w, const std::string& markup, double size = 10, int align = 0);
+  // Plain text (not markup) as text() draws it, for the figures of a table: amounts, quantities, dates.
+  // Its digits and separators are shaped once a page and each other word once, then only placed, so a
+  // column of figures costs no layout per cell. Text that does not fit in `w` is wrapped as text() does.
+  double figure(double x, double y, double w, const std::string& text, double size = 10, int align = 0,
+                bool bold = false);
   void rule(double x1, double x2, double y);
   // A picture (PNG, JPEG or WebP bytes) fitted into a box `w` × `h` at (x, y), its proportions kept;
   // returns the height it took, 0 when the bytes are no such picture.
@@ -43,9 +50,18 @@ class Page {
 
  private:
   double draw(double x, double y, double w, const std::string& markup, double size, int align, bool one_line);
+  struct Piece {
+    PangoGlyphString* glyphs = nullptr;
+    PangoFont* font = nullptr;
+    int width = 0, height = 0, baseline = 0;  // Pango units
+  };
+  // The piece shaped on its own in that size and weight; null when Pango needs more than one run for it.
+  const Piece* piece(const std::string& text, double size, bool bold);
   cairo_t* cr_;
   PangoLayout* layout_;
   PangoFontDescription* font_;
+  std::map<std::pair<double, bool>, std::map<std::string, Piece, std::less<>>> pieces_;
+  PangoGlyphString* joined_;
 };
 
 // The bytes of an A4 PDF titled `title`, drawn by `draw`.

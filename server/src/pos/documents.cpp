@@ -260,10 +260,11 @@ std::string invoice_pdf(db::Connection& db, const SaleRow& s, const InvoiceLayou
         cairo_show_page(cr);
         y = kMargin;
       }
-      const double used = page.text(kMargin, y, inner * 0.54, escape_markup(i.label), 9);
-      page.text(cQty, y, inner * 0.12, escape_markup(qty_text(i.quantity)), 9, 2);
-      page.text(cUnit, y, inner * 0.16, escape_markup(gnf(i.unit_price)), 9, 2);
-      page.text(cTotal, y, inner * 0.16, escape_markup(gnf(i.line_total)), 9, 2);
+      // The row is as tall as its tallest cell: a long designation wraps and pushes the next row down.
+      double used = page.text(kMargin, y, inner * 0.54, escape_markup(i.label), 9);
+      used = std::max(used, page.figure(cQty, y, inner * 0.12, qty_text(i.quantity), 9, 2));
+      used = std::max(used, page.figure(cUnit, y, inner * 0.16, gnf(i.unit_price), 9, 2));
+      used = std::max(used, page.figure(cTotal, y, inner * 0.16, gnf(i.line_total), 9, 2));
       y += used + 4;
     }
     page.rule(kMargin, kWidth - kMargin, y);
@@ -280,10 +281,8 @@ std::string invoice_pdf(db::Connection& db, const SaleRow& s, const InvoiceLayou
     }
     for (const auto& t : totals) {
       const std::string label = t.strong ? "<b>" + escape_markup(t.label) + "</b>" : escape_markup(t.label);
-      const std::string amount =
-          t.strong ? "<b>" + escape_markup(gnf(t.amount)) + "</b>" : escape_markup(gnf(t.amount));
       page.text(cUnit - inner * 0.2, y, inner * 0.36, label, 10);
-      y += page.text(cTotal - inner * 0.04, y, inner * 0.2, amount, 10, 2) + 2;
+      y += page.figure(cTotal - inner * 0.04, y, inner * 0.2, gnf(t.amount), 10, 2, t.strong) + 2;
     }
     if (layout.vat_exempt) y += page.text(kMargin, y, inner, "Exonérée TVA", 9, 2) + 2;
     y += 24;
