@@ -62,6 +62,68 @@ std::vector<db::Migration> migrations() {
         UPDATE catalogue_revision SET revision = revision + 1;
       END;
     )sql"});
+  all.push_back({215, "products each catalogue write touched", R"sql(
+      -- The product of every row a write to the list's rows touched, with the revision seen as it
+      -- was written: a kept list is brought up to date by building only those products again. Rows
+      -- older than 4,096 revisions are dropped now and then; a list kept from before that is built
+      -- whole.
+      CREATE TABLE catalogue_changes (
+        revision    INTEGER NOT NULL,
+        product_id  INTEGER NOT NULL
+      ) STRICT;
+      CREATE INDEX catalogue_changes_revision ON catalogue_changes(revision);
+      CREATE TRIGGER catalogue_changes_prune AFTER UPDATE OF revision ON catalogue_revision
+      WHEN new.revision % 1024 = 0 BEGIN
+        DELETE FROM catalogue_changes WHERE revision < new.revision - 4096;
+      END;
+      CREATE TRIGGER products_change_insert AFTER INSERT ON products BEGIN
+        INSERT INTO catalogue_changes SELECT revision, new.id FROM catalogue_revision;
+      END;
+      CREATE TRIGGER products_change_update AFTER UPDATE ON products BEGIN
+        INSERT INTO catalogue_changes SELECT revision, new.id FROM catalogue_revision;
+        INSERT INTO catalogue_changes SELECT revision, old.id FROM catalogue_revision WHERE old.id <> new.id;
+      END;
+      CREATE TRIGGER products_change_delete AFTER DELETE ON products BEGIN
+        INSERT INTO catalogue_changes SELECT revision, old.id FROM catalogue_revision;
+      END;
+      CREATE TRIGGER variants_change_insert AFTER INSERT ON variants BEGIN
+        INSERT INTO catalogue_changes SELECT revision, new.product_id FROM catalogue_revision;
+      END;
+      CREATE TRIGGER variants_change_update AFTER UPDATE ON variants BEGIN
+        INSERT INTO catalogue_changes SELECT revision, new.product_id FROM catalogue_revision;
+        INSERT INTO catalogue_changes SELECT revision, old.product_id FROM catalogue_revision
+        WHERE old.product_id <> new.product_id;
+      END;
+      CREATE TRIGGER variants_change_delete AFTER DELETE ON variants BEGIN
+        INSERT INTO catalogue_changes SELECT revision, old.product_id FROM catalogue_revision;
+      END;
+      -- A packaging or fitment deleted with its variant finds no variant: the variant's own
+      -- deletion has named its product.
+      CREATE TRIGGER packagings_change_insert AFTER INSERT ON packagings BEGIN
+        INSERT INTO catalogue_changes SELECT r.revision, v.product_id FROM catalogue_revision r, variants v
+        WHERE v.id = new.variant_id;
+      END;
+      CREATE TRIGGER packagings_change_update AFTER UPDATE ON packagings BEGIN
+        INSERT INTO catalogue_changes SELECT r.revision, v.product_id FROM catalogue_revision r, variants v
+        WHERE v.id IN (old.variant_id, new.variant_id);
+      END;
+      CREATE TRIGGER packagings_change_delete AFTER DELETE ON packagings BEGIN
+        INSERT INTO catalogue_changes SELECT r.revision, v.product_id FROM catalogue_revision r, variants v
+        WHERE v.id = old.variant_id;
+      END;
+      CREATE TRIGGER fitments_change_insert AFTER INSERT ON fitments BEGIN
+        INSERT INTO catalogue_changes SELECT r.revision, v.product_id FROM catalogue_revision r, variants v
+        WHERE v.id = new.variant_id;
+      END;
+      CREATE TRIGGER fitments_change_update AFTER UPDATE ON fitments BEGIN
+        INSERT INTO catalogue_changes SELECT r.revision, v.product_id FROM catalogue_revision r, variants v
+        WHERE v.id IN (old.variant_id, new.variant_id);
+      END;
+      CREATE TRIGGER fitments_change_delete AFTER DELETE ON fitments BEGIN
+        INSERT INTO catalogue_changes SELECT r.revision, v.product_id FROM catalogue_revision r, variants v
+        WHERE v.id = old.variant_id;
+      END;
+    )sql"});
   return all;
 }
 

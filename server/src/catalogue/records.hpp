@@ -84,8 +84,18 @@ struct ProductFilter {
 };
 // The product list in catalogue order, built with four queries whatever its size.
 std::string products_list_body(db::Connection& db, const ProductFilter& filter);
-// The same text handed to `sink` in pieces of some 64 KiB, as it is read.
+// Where one product stands in a list's text: its object, without the comma between products.
+struct ListPlace {
+  std::int64_t product_id = 0;
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+// The same text handed to `sink` in pieces of some 64 KiB, as it is read; with `places`, each
+// product's place in the whole text, in list order.
 void write_products_list(db::Connection& db, const ProductFilter& filter,
-                         const std::function<void(std::string_view)>& sink);
+                         const std::function<void(std::string_view)>& sink, std::vector<ListPlace>* places = nullptr);
+// The list of only those of `ids` that the filter takes, as the whole list writes them, with their places.
+std::string products_list_of(db::Connection& db, const ProductFilter& filter, const std::vector<std::int64_t>& ids,
+                             std::vector<ListPlace>& places);
 
 }  // namespace zelko::catalogue
