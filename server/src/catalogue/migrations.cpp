@@ -6,6 +6,9 @@
 #include "catalogue/variants/routes.hpp"
 #include "catalogue/vehicles/routes.hpp"
 
+#include <string>
+#include <utility>
+
 namespace zelko::catalogue {
 
 // Append only: a migration that has run is never edited. Versions are shared by every family and
@@ -62,7 +65,22 @@ std::vector<db::Migration> migrations() {
         UPDATE catalogue_revision SET revision = revision + 1;
       END;
     )sql"});
-  all.push_back({215, "products each catalogue write touched", R"sql(
+  // A packaging or fitment names its product through its variant. One deleted with its variant finds
+  // no variant: the variant's own deletion has named its product.
+  static const std::string through_variants = [] {
+    std::string sql;
+    for (const std::string table : {"packagings", "fitments"})
+      for (const auto& [event, row] : {std::pair{"insert", "v.id = new.variant_id"},
+                                       {"update", "v.id IN (old.variant_id, new.variant_id)"},
+                                       {"delete", "v.id = old.variant_id"}}) {
+        sql += "CREATE TRIGGER " + table + "_change_" + event + " AFTER " + event + " ON " + table + " BEGIN\n";
+        sql +=
+            "  INSERT INTO catalogue_changes SELECT r.revision, v.product_id FROM catalogue_revision r, variants v\n";
+        sql += std::string("  WHERE ") + row + ";\nEND;\n";
+      }
+    return sql;
+  }();
+  static const std::string changes = std::string(R"sql(
       -- The product of every row a write to the list's rows touched, with the revision seen as it
       -- was written: a kept list is brought up to date by building only those products again. Rows
       -- older than 4,096 revisions are dropped now and then; a list kept from before that is built
@@ -97,33 +115,8 @@ std::vector<db::Migration> migrations() {
       CREATE TRIGGER variants_change_delete AFTER DELETE ON variants BEGIN
         INSERT INTO catalogue_changes SELECT revision, old.product_id FROM catalogue_revision;
       END;
-      -- A packaging or fitment deleted with its variant finds no variant: the variant's own
-      -- deletion has named its product.
-      CREATE TRIGGER packagings_change_insert AFTER INSERT ON packagings BEGIN
-        INSERT INTO catalogue_changes SELECT r.revision, v.product_id FROM catalogue_revision r, variants v
-        WHERE v.id = new.variant_id;
-      END;
-      CREATE TRIGGER packagings_change_update AFTER UPDATE ON packagings BEGIN
-        INSERT INTO catalogue_changes SELECT r.revision, v.product_id FROM catalogue_revision r, variants v
-        WHERE v.id IN (old.variant_id, new.variant_id);
-      END;
-      CREATE TRIGGER packagings_change_delete AFTER DELETE ON packagings BEGIN
-        INSERT INTO catalogue_changes SELECT r.revision, v.product_id FROM catalogue_revision r, variants v
-        WHERE v.id = old.variant_id;
-      END;
-      CREATE TRIGGER fitments_change_insert AFTER INSERT ON fitments BEGIN
-        INSERT INTO catalogue_changes SELECT r.revision, v.product_id FROM catalogue_revision r, variants v
-        WHERE v.id = new.variant_id;
-      END;
-      CREATE TRIGGER fitments_change_update AFTER UPDATE ON fitments BEGIN
-        INSERT INTO catalogue_changes SELECT r.revision, v.product_id FROM catalogue_revision r, variants v
-        WHERE v.id IN (old.variant_id, new.variant_id);
-      END;
-      CREATE TRIGGER fitments_change_delete AFTER DELETE ON fitments BEGIN
-        INSERT INTO catalogue_changes SELECT r.revision, v.product_id FROM catalogue_revision r, variants v
-        WHERE v.id = old.variant_id;
-      END;
-    )sql"});
+    )sql") + through_variants;
+  all.push_back({215, "products each catalogue write touched", changes});
   return all;
 }
 
