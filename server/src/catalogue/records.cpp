@@ -156,6 +156,33 @@ std::optional<std::string> variant_with_code(db::Connection& db, VariantCode whi
   return q.get_text("product") + " — " + q.get_text("variant");
 }
 
+std::string sku_key(std::string_view sku) {
+  std::string out(sku);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::map<std::string, std::string> variants_with_skus(db::Connection& db, const std::vector<std::string>& skus) {
+  std::map<std::string, std::string> out;
+  if (skus.empty()) return out;
+  // One statement for them all, each SKU found through the index as variant_with_code finds one.
+  db::Statement q(db,
+                  "SELECT v.sku AS sku, p.name AS product, v.name AS variant FROM variants v"
+                  " JOIN products p ON p.id = v.product_id"
+                  " WHERE v.sku COLLATE NOCASE IN (SELECT value FROM json_each(?1)) AND v.sku <> ''");
+  q.bind(1, nlohmann::json(skus).dump());
+  while (q.step()) out.emplace(sku_key(q.get_text("sku")), q.get_text("product") + " — " + q.get_text("variant"));
+  return out;
+}
+
+std::optional<std::string> product_name(db::Connection& db, std::int64_t product_id) {
+  db::Statement q(db, "SELECT name FROM products WHERE id = ?");
+  q.bind(1, product_id);
+  if (!q.step()) return std::nullopt;
+  return q.get_text("name");
+}
+
 const char* removal_name(Removal r) { return r == Removal::Deleted ? "deleted" : "deactivated"; }
 
 std::optional<std::optional<std::int64_t>> photo_file(db::Connection& db, PhotoOwner owner, std::int64_t id) {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,12 @@ enum class VariantCode { Sku, Barcode };
 // "Product — Variant" of another variant whose code is `code`, case aside.
 std::optional<std::string> variant_with_code(db::Connection& db, VariantCode which, const std::string& code,
                                              std::optional<std::int64_t> except);
+
+// The variants bearing any of `skus`, case aside as the SKU index folds it (ASCII letters only):
+// "Product — Variant" by the SKU as sku_key gives it.
+std::map<std::string, std::string> variants_with_skus(db::Connection& db, const std::vector<std::string>& skus);
+std::string sku_key(std::string_view sku);
+std::optional<std::string> product_name(db::Connection& db, std::int64_t product_id);
 
 // What removing a product or a variant did: a row with history is deactivated, never deleted.
 enum class Removal { Deleted, Deactivated };
