@@ -65,6 +65,22 @@ std::vector<db::Migration> migrations() {
         UPDATE catalogue_revision SET revision = revision + 1;
       END;
     )sql"});
+  // A product names itself, a variant its product (both products when it moves).
+  static const std::string own_rows = [] {
+    std::string sql;
+    for (const auto& [table, column] : {std::pair{"products", "id"}, {"variants", "product_id"}}) {
+      const std::string into = "  INSERT INTO catalogue_changes SELECT revision, ";
+      const std::string col = column;
+      sql += std::string("CREATE TRIGGER ") + table + "_change_insert AFTER INSERT ON " + table + " BEGIN\n";
+      sql += into + "new." + col + " FROM catalogue_revision;\nEND;\n";
+      sql += std::string("CREATE TRIGGER ") + table + "_change_update AFTER UPDATE ON " + table + " BEGIN\n";
+      sql += into + "new." + col + " FROM catalogue_revision;\n";
+      sql += into + "old." + col + " FROM catalogue_revision WHERE old." + col + " <> new." + col + ";\nEND;\n";
+      sql += std::string("CREATE TRIGGER ") + table + "_change_delete AFTER DELETE ON " + table + " BEGIN\n";
+      sql += into + "old." + col + " FROM catalogue_revision;\nEND;\n";
+    }
+    return sql;
+  }();
   // A packaging or fitment names its product through its variant. One deleted with its variant finds
   // no variant: the variant's own deletion has named its product.
   static const std::string through_variants = [] {
@@ -94,28 +110,7 @@ std::vector<db::Migration> migrations() {
       WHEN new.revision % 1024 = 0 BEGIN
         DELETE FROM catalogue_changes WHERE revision < new.revision - 4096;
       END;
-      CREATE TRIGGER products_change_insert AFTER INSERT ON products BEGIN
-        INSERT INTO catalogue_changes SELECT revision, new.id FROM catalogue_revision;
-      END;
-      CREATE TRIGGER products_change_update AFTER UPDATE ON products BEGIN
-        INSERT INTO catalogue_changes SELECT revision, new.id FROM catalogue_revision;
-        INSERT INTO catalogue_changes SELECT revision, old.id FROM catalogue_revision WHERE old.id <> new.id;
-      END;
-      CREATE TRIGGER products_change_delete AFTER DELETE ON products BEGIN
-        INSERT INTO catalogue_changes SELECT revision, old.id FROM catalogue_revision;
-      END;
-      CREATE TRIGGER variants_change_insert AFTER INSERT ON variants BEGIN
-        INSERT INTO catalogue_changes SELECT revision, new.product_id FROM catalogue_revision;
-      END;
-      CREATE TRIGGER variants_change_update AFTER UPDATE ON variants BEGIN
-        INSERT INTO catalogue_changes SELECT revision, new.product_id FROM catalogue_revision;
-        INSERT INTO catalogue_changes SELECT revision, old.product_id FROM catalogue_revision
-        WHERE old.product_id <> new.product_id;
-      END;
-      CREATE TRIGGER variants_change_delete AFTER DELETE ON variants BEGIN
-        INSERT INTO catalogue_changes SELECT revision, old.product_id FROM catalogue_revision;
-      END;
-    )sql") + through_variants;
+    )sql") + own_rows + through_variants;
   all.push_back({215, "products each catalogue write touched", changes});
   return all;
 }
