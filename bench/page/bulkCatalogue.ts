@@ -1,17 +1,29 @@
 // The back-office benches' catalogue: `products` products of 5 variants made through the API as the
 // register's bench makes them (a product with its first variant, then one call per further variant),
-// half with a description, in three categories. 10,000 products give the 50,000 variants.
+// half with a description, in three categories (or, `bare`, with neither, as the register's own
+// bench has them). 10,000 products give the 50,000 variants.
 //
 // Made through the API, 50,000 variants take minutes. With BULK_HOME set to a folder, the first run
 // keeps its seeded server's home there, and later runs of that size start on a copy of it.
-import { cpSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import type { Browser } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
+import { launchBrowser } from '../../tests/e2e/support/browser';
 import { apiCall, signIn, startProvisionedServer, type Session } from '../../tests/e2e/support/fixtures';
-import { newHome, startServer, type TestServer } from '../../tests/e2e/support/server';
+import { buildTestPages } from '../../tests/e2e/support/pages';
+import { newHome, startServer, WEB_DIST, type TestServer } from '../../tests/e2e/support/server';
+import { acquireShellPort } from '../../tests/e2e/support/shellPort';
 
 export const BULK_VARIANTS = 5;
 
-export async function makeBulkCatalogue(server: TestServer, session: Session, products: number): Promise<void> {
+export async function makeBulkCatalogue(
+  server: TestServer,
+  session: Session,
+  products: number,
+  { bare = false }: { bare?: boolean } = {},
+): Promise<void> {
   const variant = (i: number, v: number) => ({
     name: 'V' + v,
     sku: `SKU-${i}-${v}`,
@@ -33,8 +45,9 @@ export async function makeBulkCatalogue(server: TestServer, session: Session, pr
         '/catalogue/products',
         {
           name: `Produit ${i} ${['riz', 'huile', 'savon', 'eau', 'sucre'][i % 5]}`,
-          category: ['Épicerie', 'Boissons', 'Hygiène'][i % 3],
-          description: i % 2 === 0 ? 'Article de démonstration numéro ' + i + ', conditionné pour la vente au détail et en gros' : undefined,
+          category: bare ? undefined : ['Épicerie', 'Boissons', 'Hygiène'][i % 3],
+          description:
+            !bare && i % 2 === 0 ? 'Article de démonstration numéro ' + i + ', conditionné pour la vente au détail et en gros' : undefined,
           product_type: 'finished_good',
           variants: [variant(i, 0)],
         },
@@ -82,4 +95,35 @@ export async function prepareBulkCatalogue(
     writeFileSync(join(keptIn, 'admin.json'), JSON.stringify(admin));
   }
   return startOn(made.home, admin);
+}
+
+// A page bench on the bulk catalogue: the test pages beside the client in one web root, the server
+// on the client's own port 8765 (taken in turn with the shell tests), so the pages need no routing,
+// which would turn the browser cache off, and one browser. Its fields are set once `beforeAll` ran.
+export interface BulkBench {
+  server: TestServer;
+  session: Session;
+  browser: Browser;
+}
+
+export function benchOnBulkCatalogue(name: string, products: number): BulkBench {
+  const bench = {} as BulkBench;
+  let outDir: string | undefined;
+  let releasePort: (() => void) | undefined;
+  beforeAll(async () => {
+    outDir = mkdtempSync(join(tmpdir(), `zelko-bench-${name}-`));
+    await buildTestPages(outDir);
+    cpSync(WEB_DIST, outDir, { recursive: true, force: false });
+    const start = await prepareBulkCatalogue(['--web-root', outDir], products);
+    releasePort = await acquireShellPort();
+    ({ server: bench.server, session: bench.session } = await start(8765));
+    bench.browser = await launchBrowser();
+  }, 1_800_000);
+  afterAll(async () => {
+    await bench.browser?.close();
+    await bench.server?.stop();
+    releasePort?.();
+    if (outDir) rmSync(outDir, { recursive: true, force: true });
+  });
+  return bench;
 }

@@ -20,15 +20,16 @@ import { buildTestPages } from '../../tests/e2e/support/pages';
 import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../../tests/e2e/support/fixtures';
 import { startServer, WEB_DIST, type TestServer } from '../../tests/e2e/support/server';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
-import { unobservedContext } from './unobserved';
+import { BULK_VARIANTS, makeBulkCatalogue } from './bulkCatalogue';
 import { percentile, row } from './figures';
+import { unobservedContext } from './unobserved';
 
 const RUNS = Number(process.env.RUNS ?? 10);
 // Another build of the client (an older web/dist kept aside): the unwatched loads of /pos then take
 // turns between it and this build, on the same server data, for a before and after in one run.
 const COMPARE = process.env.COMPARE;
 const PRODUCTS = Number(process.env.PRODUCTS ?? 10_000);
-const VARIANTS = 5;
+const VARIANTS = BULK_VARIANTS;
 
 let outDir: string;
 let server: ProvisionedServer;
@@ -45,50 +46,9 @@ beforeAll(async () => {
   releasePort = await acquireShellPort();
   server = await startProvisionedServer({ args: ['--web-root', outDir], port: 8765 });
   session = await signIn(server, server.admin.phone, server.admin.password);
-  const variant = (i: number, v: number) => ({
-    name: 'V' + v,
-    sku: `SKU-${i}-${v}`,
-    barcode: String(6_200_000_000_000 + i * VARIANTS + v),
-    display_price: String(500 + ((i * 7 + v) % 900) * 100),
-    floor_price: '0',
-    cost_price: '0',
-    negotiable: true,
-  });
-  const ok = (reply: { status: number; body: unknown }, what: string) => {
-    if (reply.status >= 300) throw new Error(what + ' : ' + reply.status + ' ' + JSON.stringify(reply.body));
-    return reply.body as { id: string };
-  };
-  // A product is created with its first variant; the others are added to it.
-  const one = async (i: number) => {
-    const product = ok(
-      await apiCall(
-        server,
-        'POST',
-        '/catalogue/products',
-        {
-          name: `Produit ${i} ${['riz', 'huile', 'savon', 'eau', 'sucre'][i % 5]}`,
-          base_unit: 'piece',
-          quantity_precision: 0,
-          dimension_mode: 'none',
-          product_type: 'finished_good',
-          sold_by_weight: false,
-          variants: [variant(i, 0)],
-        },
-        session.accessToken,
-      ),
-      'produit',
-    );
-    for (let v = 1; v < VARIANTS; v++) {
-      ok(await apiCall(server, 'POST', `/catalogue/products/${product.id}/variants`, variant(i, v), session.accessToken), 'variante');
-    }
-  };
-  let next = 0;
-  await Promise.all(
-    Array.from({ length: 8 }, async () => {
-      while (next < PRODUCTS) await one(next++);
-    }),
-  );
-  ok(await apiCall(server, 'POST', '/pos/cash-sessions', { store_id: server.stores[0].id, opening_float: '50000' }, session.accessToken), 'session de caisse');
+  await makeBulkCatalogue(server, session, PRODUCTS, { bare: true });
+  const opened = await apiCall(server, 'POST', '/pos/cash-sessions', { store_id: server.stores[0].id, opening_float: '50000' }, session.accessToken);
+  if (opened.status >= 300) throw new Error('session de caisse : ' + opened.status + ' ' + JSON.stringify(opened.body));
   browser = await launchBrowser();
 }, 1_800_000);
 afterAll(async () => {

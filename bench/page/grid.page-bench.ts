@@ -9,57 +9,27 @@
 // beside the floor of fetching and parsing the same catalogue (GET /catalogue/products) through the
 // same client; a keystroke in each chooser; and the pack search: its catalogue fetches counted over
 // two expansions, and a keystroke once the catalogue is in.
-//
-// The server listens on the client's own port 8765 (taken in turn with the shell tests), so the
-// pages need no routing, which would turn the browser cache off.
-import { cpSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import type { Browser, BrowserContext } from 'playwright-core';
-import { afterAll, beforeAll, it } from 'vitest';
-import { launchBrowser } from '../../tests/e2e/support/browser';
-import { apiCall, useSession, type Session } from '../../tests/e2e/support/fixtures';
-import { buildTestPages } from '../../tests/e2e/support/pages';
-import { WEB_DIST, type TestServer } from '../../tests/e2e/support/server';
-import { acquireShellPort } from '../../tests/e2e/support/shellPort';
-import { prepareBulkCatalogue } from './bulkCatalogue';
-import { percentile, row } from './figures';
+import type { BrowserContext } from 'playwright-core';
+import { it } from 'vitest';
+import { apiCall, useSession } from '../../tests/e2e/support/fixtures';
+import { benchOnBulkCatalogue } from './bulkCatalogue';
+import { percentile, row, TYPE_SCRIPT, typeIn } from './figures';
 
 const RUNS = Number(process.env.RUNS ?? 8);
 const PRODUCTS = Number(process.env.PRODUCTS ?? 10_000);
 const SIZES = Array.from({ length: 10 }, (_, i) => `T${36 + i}`);
 const COLORS = Array.from({ length: 10 }, (_, i) => `Teinte ${i}`);
 
-let outDir: string;
-let server: TestServer;
-let browser: Browser;
-let session: Session;
-let releasePort: (() => void) | undefined;
+const bench = benchOnBulkCatalogue('grid', PRODUCTS);
 let made = 0;
-
-beforeAll(async () => {
-  outDir = mkdtempSync(join(tmpdir(), 'zelko-bench-grid-'));
-  await buildTestPages(outDir);
-  cpSync(WEB_DIST, outDir, { recursive: true, force: false });
-  const start = await prepareBulkCatalogue(['--web-root', outDir], PRODUCTS);
-  releasePort = await acquireShellPort();
-  ({ server, session } = await start(8765));
-  browser = await launchBrowser();
-}, 1_800_000);
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-  releasePort?.();
-  if (outDir) rmSync(outDir, { recursive: true, force: true });
-});
 
 async function freshProduct(): Promise<string> {
   const reply = await apiCall<{ id: string }>(
-    server,
+    bench.server,
     'POST',
     '/catalogue/products',
     { name: `Chemise grille ${++made}`, variants: [{ name: 'Standard', display_price: '5000', floor_price: '4000' }] },
-    session.accessToken,
+    bench.session.accessToken,
   );
   if (reply.status !== 201) throw new Error('produit : ' + reply.status);
   return reply.body.id;
@@ -72,7 +42,7 @@ async function pageGrid(context: BrowserContext): Promise<{ ms: number; cardCall
   page.on('request', (r) => {
     if (/\/(bundle-items|fitments)$/.test(new URL(r.url()).pathname)) cardCalls++;
   });
-  await page.goto(server.origin + '/products/' + id);
+  await page.goto(bench.server.origin + '/products/' + id);
   await page.getByRole('button', { name: 'Générer une grille' }).click();
   const dialog = page.getByRole('dialog', { name: 'Générer une grille de variantes' });
   await dialog.getByLabel('Tailles (séparées par des virgules)').fill(SIZES.join(', '));
@@ -105,7 +75,7 @@ async function pageGrid(context: BrowserContext): Promise<{ ms: number; cardCall
 async function floorGrid(context: BrowserContext): Promise<number> {
   const id = await freshProduct();
   const page = await context.newPage();
-  await page.goto(server.origin + '/e2e.html?view=blob');
+  await page.goto(bench.server.origin + '/e2e.html?view=blob');
   await page.waitForFunction(() => 'zelko' in window, undefined, { timeout: 60_000 });
   const body = { sizes: SIZES, colors: COLORS, sku_prefix: 'GF' + made, display_price: '5000', floor_price: '4000', cost_price: '0', negotiable: true };
   const ms = await page.evaluate(
@@ -125,8 +95,8 @@ async function floorGrid(context: BrowserContext): Promise<number> {
 }
 
 it('a grid of 100 from the click to "Variantes (101)", beside the same calls alone', async () => {
-  const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
-  await useSession(context, session);
+  const context = await bench.browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
+  await useSession(context, bench.session);
   // Both fill the browser cache first.
   await pageGrid(context);
   await floorGrid(context);
@@ -164,27 +134,6 @@ const UNTIL = `window.__until = (ready) => new Promise((done) => {
   watch.observe(document, { childList: true, subtree: true, characterData: true });
 })`;
 
-// Types each text in the field as a keystroke does: the input event handled (React renders a
-// controlled field's change inside it), then with the style and layout it calls for, and to the
-// frame after (two animation frames: at least one frame's wait, whatever the work).
-const TYPE = `window.__type = async (input, texts) => {
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-  const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
-  const handled = [], placed = [], shown = [];
-  for (const text of texts) {
-    const t0 = performance.now();
-    setValue.call(input, text);
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-    handled.push(performance.now() - t0);
-    void document.body.offsetHeight;
-    placed.push(performance.now() - t0);
-    await frame();
-    await frame();
-    shown.push(performance.now() - t0);
-  }
-  return [handled, placed, shown];
-}`;
-
 interface Typed {
   handled: number[];
   placed: number[];
@@ -206,7 +155,7 @@ const PACK_TEXTS = ['pro', 'prod', 'produit 1', 'produit 12', 'produit 123', 'sa
 // drawn (the list opened as soon as the chooser is there), then a keystroke in the chooser.
 async function openPanel(context: BrowserContext, productId: string, which: 'move' | 'merge', into: Typed): Promise<number> {
   const page = await context.newPage();
-  await page.goto(server.origin + '/products/' + productId);
+  await page.goto(bench.server.origin + '/products/' + productId);
   const label = which === 'move' ? "Transformer en variante d'un autre produit" : 'Fusionner cette fiche dans une autre (doublon)';
   await page.getByRole('button', { name: label }).waitFor({ timeout: 60_000 });
   const ms = await page.evaluate(
@@ -225,14 +174,7 @@ async function openPanel(context: BrowserContext, productId: string, which: 'mov
   const id = which + '-target';
   addTyped(
     into,
-    await page.evaluate(
-      ({ id, texts }) =>
-        (window as unknown as { __type: (i: HTMLInputElement, t: string[]) => Promise<number[][]> }).__type(
-          document.getElementById(id) as HTMLInputElement,
-          texts,
-        ),
-      { id, texts: which === 'move' ? MOVE_TEXTS : MERGE_TEXTS },
-    ),
+    await page.evaluate(typeIn, { selector: '#' + id, texts: which === 'move' ? MOVE_TEXTS : MERGE_TEXTS }),
   );
   await page.close();
   return ms;
@@ -240,7 +182,7 @@ async function openPanel(context: BrowserContext, productId: string, which: 'mov
 
 async function floorCatalogue(context: BrowserContext): Promise<number> {
   const page = await context.newPage();
-  await page.goto(server.origin + '/e2e.html?view=blob');
+  await page.goto(bench.server.origin + '/e2e.html?view=blob');
   await page.waitForFunction(() => 'zelko' in window, undefined, { timeout: 60_000 });
   const ms = await page.evaluate(async () => {
     const { api } = (window as unknown as { zelko: { api: { get: (p: string) => Promise<{ data: unknown[] }> } } }).zelko;
@@ -261,7 +203,7 @@ async function packSearch(context: BrowserContext, productId: string, into: Type
   page.on('request', (r) => {
     if (new URL(r.url()).pathname.endsWith('/catalogue/products')) fetches++;
   });
-  await page.goto(server.origin + '/products/' + productId);
+  await page.goto(bench.server.origin + '/products/' + productId);
   const expand = page.getByRole('button', { name: 'Configurer en pack' });
   await expand.waitFor({ timeout: 60_000 });
   const before = fetches;
@@ -273,14 +215,7 @@ async function packSearch(context: BrowserContext, productId: string, into: Type
     await page.locator(`#${id} ~ .list-group button`).first().waitFor({ timeout: 60_000 });
     addTyped(
       into,
-      await page.evaluate(
-        ({ id, texts }) =>
-          (window as unknown as { __type: (i: HTMLInputElement, t: string[]) => Promise<number[][]> }).__type(
-            document.getElementById(id) as HTMLInputElement,
-            texts,
-          ),
-        { id, texts: PACK_TEXTS },
-      ),
+      await page.evaluate(typeIn, { selector: '#' + id, texts: PACK_TEXTS }),
     );
     await page.getByRole('button', { name: 'Réduire' }).click();
   }
@@ -289,10 +224,10 @@ async function packSearch(context: BrowserContext, productId: string, into: Type
 }
 
 it('the move and merge choosers and the pack search on the bulk catalogue', async () => {
-  const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
-  await useSession(context, session);
+  const context = await bench.browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
+  await useSession(context, bench.session);
   await context.addInitScript(UNTIL);
-  await context.addInitScript(TYPE);
+  await context.addInitScript(TYPE_SCRIPT);
   const productId = await freshProduct();
   // Each fills the browser cache and the server's kept list first.
   await floorCatalogue(context);

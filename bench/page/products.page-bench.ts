@@ -5,47 +5,17 @@
 // navigation's start. Then one keystroke in the list's search box: the input event handled (React
 // filters and renders inside it), then with the style and layout it calls for, and to the frame
 // after the rows (two animation frames: at least one frame's wait, whatever the work).
-//
-// The server listens on the client's own port 8765 (taken in turn with the shell tests), so the
-// pages need no routing, which would turn the browser cache off.
-import { cpSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import type { Browser, BrowserContext } from 'playwright-core';
-import { afterAll, beforeAll, it } from 'vitest';
-import { launchBrowser } from '../../tests/e2e/support/browser';
-import { useSession, type Session } from '../../tests/e2e/support/fixtures';
-import { buildTestPages } from '../../tests/e2e/support/pages';
-import { WEB_DIST, type TestServer } from '../../tests/e2e/support/server';
-import { acquireShellPort } from '../../tests/e2e/support/shellPort';
-import { BULK_VARIANTS, prepareBulkCatalogue } from './bulkCatalogue';
-import { percentile, row } from './figures';
+import type { BrowserContext } from 'playwright-core';
+import { it } from 'vitest';
+import { useSession } from '../../tests/e2e/support/fixtures';
+import { BULK_VARIANTS, benchOnBulkCatalogue } from './bulkCatalogue';
+import { percentile, row, TYPE_SCRIPT, typeIn } from './figures';
 
 const RUNS = Number(process.env.RUNS ?? 10);
 const PRODUCTS = Number(process.env.PRODUCTS ?? 10_000);
 const VARIANTS = BULK_VARIANTS;
 
-let outDir: string;
-let server: TestServer;
-let browser: Browser;
-let session: Session;
-let releasePort: (() => void) | undefined;
-
-beforeAll(async () => {
-  outDir = mkdtempSync(join(tmpdir(), 'zelko-bench-products-'));
-  await buildTestPages(outDir);
-  cpSync(WEB_DIST, outDir, { recursive: true, force: false });
-  const start = await prepareBulkCatalogue(['--web-root', outDir], PRODUCTS);
-  releasePort = await acquireShellPort();
-  ({ server, session } = await start(8765));
-  browser = await launchBrowser();
-}, 1_800_000);
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-  releasePort?.();
-  if (outDir) rmSync(outDir, { recursive: true, force: true });
-});
+const bench = benchOnBulkCatalogue('products', PRODUCTS);
 
 // Notes, on the page's clock, when the first product row is in the document.
 const WATCH_ROW = `(() => {
@@ -73,7 +43,7 @@ const listTiming = () => {
 
 async function pageLoad(context: BrowserContext): Promise<Load> {
   const page = await context.newPage();
-  await page.goto(server.origin + '/products');
+  await page.goto(bench.server.origin + '/products');
   await page.locator('.data-table tbody td .fw-semibold').first().waitFor({ timeout: 120_000 });
   const ms = await page.evaluate(() => (window as unknown as { __rowAt: number }).__rowAt);
   const timing = await page.evaluate(listTiming);
@@ -85,7 +55,7 @@ async function pageLoad(context: BrowserContext): Promise<Load> {
 // the client is there; the page's clock when the reply is parsed.
 async function floorLoad(context: BrowserContext): Promise<Load> {
   const page = await context.newPage();
-  await page.goto(server.origin + '/e2e.html?view=blob');
+  await page.goto(bench.server.origin + '/e2e.html?view=blob');
   await page.waitForFunction(() => 'zelko' in window, undefined, { timeout: 60_000 });
   const ms = await page.evaluate(async () => {
     const { api } = (window as unknown as { zelko: { api: { get: (p: string, o: object) => Promise<{ data: unknown[] }> } } }).zelko;
@@ -99,9 +69,10 @@ async function floorLoad(context: BrowserContext): Promise<Load> {
 }
 
 it('product list of 50,000 variants: first rows beside the floor, and one keystroke', async () => {
-  const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
-  await useSession(context, session);
+  const context = await bench.browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
+  await useSession(context, bench.session);
   await context.addInitScript(WATCH_ROW);
+  await context.addInitScript(TYPE_SCRIPT);
   // Both fill the browser cache first.
   await pageLoad(context);
   await floorLoad(context);
@@ -116,28 +87,11 @@ it('product list of 50,000 variants: first rows beside the floor, and one keystr
   const floor = floors.map((l) => l.ms);
 
   const list = await context.newPage();
-  await list.goto(server.origin + '/products');
+  await list.goto(bench.server.origin + '/products');
   await list.locator('.data-table tbody td .fw-semibold').first().waitFor({ timeout: 120_000 });
-  const [keys, laidOut, drawn]: number[][] = await list.evaluate(async () => {
-    const input = document.querySelector<HTMLInputElement>('.data-table input[type="search"]')!;
-    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-    const frame = () => new Promise<void>((done) => requestAnimationFrame(() => done()));
-    const handled: number[] = [];
-    const placed: number[] = [];
-    const shown: number[] = [];
-    for (const text of ['p', 'pr', 'pro', 'produit 1', 'produit 12', '', 's', 'sk', 'sku-4', 'sku-42', '', 'é', 'épi', 'épicerie', '']) {
-      const t0 = performance.now();
-      setValue.call(input, text);
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-      handled.push(performance.now() - t0);
-      // Style and layout of what the event rendered, as the next frame would do them.
-      void document.body.offsetHeight;
-      placed.push(performance.now() - t0);
-      await frame();
-      await frame();
-      shown.push(performance.now() - t0);
-    }
-    return [handled, placed, shown];
+  const [keys, laidOut, drawn] = await list.evaluate(typeIn, {
+    selector: '.data-table input[type="search"]',
+    texts: ['p', 'pr', 'pro', 'produit 1', 'produit 12', '', 's', 'sk', 'sku-4', 'sku-42', '', 'é', 'épi', 'épicerie', ''],
   });
   await context.close();
   const ratio = percentile(page, 50) / percentile(floor, 50);

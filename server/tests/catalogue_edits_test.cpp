@@ -342,6 +342,14 @@ TEST(CatalogueEdits, TheGridTable) {
        {"S"},
        {"m"},
        ""},
+      // Two values that differ only by what a SKU leaves out: the second's SKU is the first's.
+      {"two values of one SKU",
+       "finished_good",
+       {{"sizes", {"T1", "T 1"}}, {"sku_prefix", "g"}, {"display_price", "5000"}, {"floor_price", "4000"}},
+       409,
+       json::array(),
+       json::array(),
+       "Le SKU « G-T1 » est déjà celui de « Grille 7 — T1 »."},
   };
   int n = 0;
   for (const auto& c : cases) {

@@ -122,7 +122,8 @@ TEST(ProductListCache, EveryWriteToTheListedRowsShowsInTheNextList) {
       body["vehicle_id"] = vehicle;
     return s.call("POST", "/api/v1/catalogue/variants/" + water_v + "/fitments", body);
   };
-  std::string fitment_id, vehicle_id, other_vehicle, juice;
+  std::string fitment_id, vehicle_id, other_vehicle, juice, moved;
+  const std::string unused = s.product("Eau gazeuse", "1200");
   std::string category_id =
       s.call("POST", "/api/v1/catalogue/categories", {{"name", "Boissons"}, {"description", nullptr}})["id"];
 
@@ -192,6 +193,32 @@ TEST(ProductListCache, EveryWriteToTheListedRowsShowsInTheNextList) {
                 {{"source_variant_id", spare}, {"target_variant_id", water_v}, {"factor", "1"}, {"note", nullptr}});
        },
        [&](const json& l) { EXPECT_EQ(variant_of(l, water, spare), nullptr); }},
+      {"une variante déplacée dans un autre produit",
+       [&] {
+         moved = s.call("POST", kProducts + "/" + water + "/variants",
+                        {{"name", "Gourde"}, {"display_price", "3000"}, {"floor_price", "0"}})["id"];
+         const std::string target = s.list()[3]["id"];
+         s.call("POST", "/api/v1/catalogue/variants/" + moved + "/move", {{"target_product_id", target}});
+       },
+       [&](const json& l) {
+         EXPECT_EQ(variant_of(l, water, moved), nullptr);
+         EXPECT_NE(variant_of(l, l[3]["id"], moved), nullptr);
+       }},
+      {"un produit supprimé", [&] { s.call("DELETE", kProducts + "/" + unused); },
+       [&](const json& l) { EXPECT_EQ(find_id(l, unused), nullptr); }},
+      // The changes of a list kept this long ago are no longer all noted: it is built whole.
+      {"un prix, puis plus d'écritures que les changements notés n'en gardent",
+       [&] {
+         s.p.write_beside([&](zelko::db::Connection& db) {
+           zelko::db::Statement(db, "UPDATE variants SET display_price = 77700 WHERE product_id = 2").run();
+           zelko::db::Statement more(db, "UPDATE variants SET cost_price = cost_price + 1 WHERE product_id = 3");
+           for (int i = 0; i < 6000; ++i) {
+             more.run();
+             more.reset();
+           }
+         });
+       },
+       [&](const json& l) { EXPECT_EQ(l[1]["variants"][0]["display_price"], "777.00"); }},
       {"un produit passé en service",
        [&] {
          s.call("PATCH", kProducts + "/" + juice, {{"product_type", "service"}});

@@ -2,7 +2,7 @@
 // its variants (add, inline edit, photos, delete-or-deactivate, reactivation, the grid), the move
 // and merge panels, and the cards of packagings, tiers, packs and vehicle compatibility. One busy flag serves every
 // product and variant action; the cards and panels have their own.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useState } from 'react';
 import { useNavigate, useParams } from 'react-router-dom';
 import { errorMessage } from '../core/api';
 import { useAuth } from '../core/auth';
@@ -42,6 +42,9 @@ function ProductSheet({ id }: { id: string }) {
   const [lists, setLists] = useState<RefLists>(NO_LISTS);
   const [edit, setEdit] = useState<ProductEditValues | null>(null);
   const [editError, setEditError] = useState('');
+  // The cards under the variants table follow a change of the product one render later: after a
+  // grid of 100, the table and its count are drawn first, then the 200 collapsed pack and vehicle cards.
+  const later = useDeferredValue(product);
 
   const reload = useCallback(async () => {
     setProduct(await fetchProduct(id));
@@ -105,6 +108,8 @@ function ProductSheet({ id }: { id: string }) {
 
   const active = activeVariants(product);
   const activeCount = active.length;
+  const laterProduct = later ?? product;
+  const laterActive = later === product ? active : activeVariants(laterProduct);
 
   return (
     <>
@@ -174,11 +179,11 @@ function ProductSheet({ id }: { id: string }) {
           <InactiveVariantsList product={product} activeCount={activeCount} onReactivated={reload} />
           <PackagingsCard variants={active} stockUnit={product.base_unit} />
           <WholesaleTiersCard variants={active} />
-          {active.map((v) => (
-            <BundleCard key={v.id} variantId={v.id} label={product.name + ' — ' + v.name} isBundle={!!v.is_bundle} />
+          {laterActive.map((v) => (
+            <BundleCard key={v.id} variantId={v.id} label={laterProduct.name + ' — ' + v.name} isBundle={!!v.is_bundle} />
           ))}
-          {active.map((v) => (
-            <VehicleFitmentCard key={v.id} variantId={v.id} label={product.name + ' — ' + v.name} />
+          {laterActive.map((v) => (
+            <VehicleFitmentCard key={v.id} variantId={v.id} label={laterProduct.name + ' — ' + v.name} />
           ))}
         </div>
       </div>

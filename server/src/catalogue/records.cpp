@@ -156,6 +156,33 @@ std::optional<std::string> variant_with_code(db::Connection& db, VariantCode whi
   return q.get_text("product") + " — " + q.get_text("variant");
 }
 
+std::string sku_key(std::string_view sku) {
+  std::string out(sku);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::map<std::string, std::string> variants_with_skus(db::Connection& db, const std::vector<std::string>& skus) {
+  std::map<std::string, std::string> out;
+  if (skus.empty()) return out;
+  // One statement for them all, each SKU found through the index as variant_with_code finds one.
+  db::Statement q(db,
+                  "SELECT v.sku AS sku, p.name AS product, v.name AS variant FROM variants v"
+                  " JOIN products p ON p.id = v.product_id"
+                  " WHERE v.sku COLLATE NOCASE IN (SELECT value FROM json_each(?1)) AND v.sku <> ''");
+  q.bind(1, nlohmann::json(skus).dump());
+  while (q.step()) out.emplace(sku_key(q.get_text("sku")), q.get_text("product") + " — " + q.get_text("variant"));
+  return out;
+}
+
+std::optional<std::string> product_name(db::Connection& db, std::int64_t product_id) {
+  db::Statement q(db, "SELECT name FROM products WHERE id = ?");
+  q.bind(1, product_id);
+  if (!q.step()) return std::nullopt;
+  return q.get_text("name");
+}
+
 const char* removal_name(Removal r) { return r == Removal::Deleted ? "deleted" : "deactivated"; }
 
 std::optional<std::optional<std::int64_t>> photo_file(db::Connection& db, PhotoOwner owner, std::int64_t id) {
@@ -380,30 +407,42 @@ std::string products_list_body(db::Connection& db, const ProductFilter& filter) 
   return body;
 }
 
-void write_products_list(db::Connection& db, const ProductFilter& filter,
-                         const std::function<void(std::string_view)>& sink) {
-  const std::string where = kListWhere;
-  auto bind = [&](db::Statement& s) { bind_list_filter(s, filter); };
+namespace {
+
+// The list's writer, of every product the filter takes, or only of those whose ids are in `ids`
+// (a JSON array of them).
+void write_list(db::Connection& db, const ProductFilter& filter, const std::string* ids,
+                const std::function<void(std::string_view)>& sink, std::vector<ListPlace>* places) {
+  // Each cursor names the products by the column it is ordered on, so that SQLite seeks them.
+  auto where = [&](const char* product_column) {
+    std::string w = kListWhere;
+    if (ids) w += std::string(" AND ") + product_column + " IN (SELECT value FROM json_each(?3))";
+    return w;
+  };
+  auto bind = [&](db::Statement& s) {
+    bind_list_filter(s, filter);
+    if (ids) s.bind(3, *ids);
+  };
   constexpr std::size_t kPiece = 64 * 1024;
   // Four cursors in product order, read side by side: products, their active variants, the
   // packagings of those variants and the vehicles fitted to them.
   db::Statement products(
-      db, std::string("SELECT ") + kProductColumns + " FROM products p WHERE" + where + " ORDER BY p.id");
+      db, std::string("SELECT ") + kProductColumns + " FROM products p WHERE" + where("p.id") + " ORDER BY p.id");
   db::Statement variants(db, std::string("SELECT ") + kVariantColumns +
                                  " FROM variants v JOIN products p ON p.id = v.product_id"
                                  " WHERE v.is_active = 1 AND" +
-                                 where + " ORDER BY v.product_id, v.id");
+                                 where("v.product_id") + " ORDER BY v.product_id, v.id");
   // Each cursor's first columns are the ones its row is matched on, read first (Statement::column).
   db::Statement packagings(db, std::string("SELECT v.product_id AS product_id, ") + kPackagingColumns +
                                    " FROM packagings k JOIN variants v ON v.id = k.variant_id"
                                    " JOIN products p ON p.id = v.product_id"
                                    " WHERE k.removed = 0 AND v.is_active = 1 AND" +
-                                   where + " ORDER BY v.product_id, v.id, k.position, k.id");
+                                   where("v.product_id") + " ORDER BY v.product_id, v.id, k.position, k.id");
   db::Statement fitments(db,
                          "SELECT DISTINCT v.product_id AS product_id, f.vehicle_id AS vehicle_id FROM fitments f"
                          " JOIN variants v ON v.id = f.variant_id"
                          " JOIN products p ON p.id = v.product_id WHERE v.is_active = 1 AND" +
-                             where + " ORDER BY v.product_id, f.vehicle_id");
+                             where("v.product_id") + " ORDER BY v.product_id, f.vehicle_id");
   for (auto* s : {&products, &variants, &packagings, &fitments}) bind(*s);
   bool has_variant = variants.step();
   bool has_packaging = packagings.step();
@@ -429,10 +468,12 @@ void write_products_list(db::Connection& db, const ProductFilter& filter,
             k_display = kc["display_price"], k_floor = kc["floor_price"], k_cost = kc["cost_price"];
   w.raw("[");
   bool first_product = true;
+  std::size_t sunk = 0;  // bytes handed to the sink so far
   while (products.step()) {
     const auto pid = products.get_int(p_id);
     if (!first_product) w.raw(",");
     first_product = false;
+    const auto starts = sunk + w.out.size();
     w.raw("{");
     w.key("id");
     w.id(pid);
@@ -514,13 +555,36 @@ void write_products_list(db::Connection& db, const ProductFilter& filter,
       has_variant = variants.step();
     }
     w.raw("]}");
+    if (places) places->push_back({pid, starts, sunk + w.out.size() - starts});
     if (w.out.size() >= kPiece) {
       sink(w.out);
+      sunk += w.out.size();
       w.out.clear();
     }
   }
   w.raw("]");
   sink(w.out);
+}
+
+}  // namespace
+
+void write_products_list(db::Connection& db, const ProductFilter& filter,
+                         const std::function<void(std::string_view)>& sink, std::vector<ListPlace>* places) {
+  write_list(db, filter, nullptr, sink, places);
+}
+
+std::string products_list_of(db::Connection& db, const ProductFilter& filter, const std::vector<std::int64_t>& ids,
+                             std::vector<ListPlace>& places) {
+  std::string array = "[";
+  for (const auto id : ids) {
+    if (array.size() > 1) array += ',';
+    array += std::to_string(id);
+  }
+  array += ']';
+  std::string body;
+  write_list(
+      db, filter, &array, [&](std::string_view piece) { body.append(piece); }, &places);
+  return body;
 }
 
 std::vector<std::int64_t> sellable_variants_by_code(db::Connection& db, const std::string& code, int limit) {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,12 @@ enum class VariantCode { Sku, Barcode };
 std::optional<std::string> variant_with_code(db::Connection& db, VariantCode which, const std::string& code,
                                              std::optional<std::int64_t> except);
 
+// The variants bearing any of `skus`, case aside as the SKU index folds it (ASCII letters only):
+// "Product — Variant" by the SKU as sku_key gives it.
+std::map<std::string, std::string> variants_with_skus(db::Connection& db, const std::vector<std::string>& skus);
+std::string sku_key(std::string_view sku);
+std::optional<std::string> product_name(db::Connection& db, std::int64_t product_id);
+
 // What removing a product or a variant did: a row with history is deactivated, never deleted.
 enum class Removal { Deleted, Deactivated };
 const char* removal_name(Removal r);
@@ -84,8 +91,18 @@ struct ProductFilter {
 };
 // The product list in catalogue order, built with four queries whatever its size.
 std::string products_list_body(db::Connection& db, const ProductFilter& filter);
-// The same text handed to `sink` in pieces of some 64 KiB, as it is read.
+// Where one product stands in a list's text: its object, without the comma between products.
+struct ListPlace {
+  std::int64_t product_id = 0;
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+// The same text handed to `sink` in pieces of some 64 KiB, as it is read; with `places`, each
+// product's place in the whole text, in list order.
 void write_products_list(db::Connection& db, const ProductFilter& filter,
-                         const std::function<void(std::string_view)>& sink);
+                         const std::function<void(std::string_view)>& sink, std::vector<ListPlace>* places = nullptr);
+// The list of only those of `ids` that the filter takes, as the whole list writes them, with their places.
+std::string products_list_of(db::Connection& db, const ProductFilter& filter, const std::vector<std::int64_t>& ids,
+                             std::vector<ListPlace>& places);
 
 }  // namespace zelko::catalogue

@@ -2,6 +2,7 @@
 
 #include "http/server.hpp"
 
+#include <brotli/decode.h>
 #include <brotli/encode.h>
 
 #include <algorithm>
@@ -158,6 +159,30 @@ std::optional<std::string> brotli_compress(const std::string& bytes, int quality
   BrotliStream stream(quality);
   stream.write(bytes);
   return stream.finish();
+}
+
+std::optional<std::string> brotli_decompress(std::string_view packed) {
+  std::unique_ptr<BrotliDecoderState, void (*)(BrotliDecoderState*)> state(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), BrotliDecoderDestroyInstance);
+  if (!state) return std::nullopt;
+  const auto* next_in = reinterpret_cast<const std::uint8_t*>(packed.data());
+  std::size_t avail_in = packed.size();
+  std::string out;
+  // Lists compress some twentyfold: one growth at most for most of them.
+  out.resize(std::max<std::size_t>(packed.size() * 24, 1 << 16));
+  std::size_t written = 0;
+  for (;;) {
+    auto* next_out = reinterpret_cast<std::uint8_t*>(out.data() + written);
+    std::size_t avail_out = out.size() - written;
+    const auto result = BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
+    written = out.size() - avail_out;
+    if (result == BROTLI_DECODER_RESULT_SUCCESS) break;
+    if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) return std::nullopt;
+    out.resize(out.size() * 2);
+  }
+  if (avail_in != 0) return std::nullopt;
+  out.resize(written);
+  return out;
 }
 
 std::vector<std::string> page_asset_paths(std::string_view html) {

@@ -74,6 +74,8 @@ bool accepts_brotli(const std::string& accept_encoding);
 
 // Brotli of the bytes at the given quality; nullopt if the encoder fails.
 std::optional<std::string> brotli_compress(const std::string& bytes, int quality);
+// The bytes a whole brotli stream holds; nullopt when it is not one.
+std::optional<std::string> brotli_decompress(std::string_view packed);
 
 // Brotli of bytes given in pieces, for a reply too large to hold whole before it is compressed. The
 // encoder takes them in blocks of a fixed size whatever the pieces, so the result is the same bytes

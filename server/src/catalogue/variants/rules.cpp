@@ -38,11 +38,4 @@ std::string name_taken_text(const std::string& existing) {
   return "Ce produit a déjà une variante « " + existing + " ».";
 }
 
-bool same_combination(const Naming& existing, const Naming& asked) {
-  auto same = [](const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    return a.has_value() == b.has_value() && (!a || same_name(*a, *b));
-  };
-  return (same(existing.size, asked.size) && same(existing.color, asked.color)) || same_name(existing.name, asked.name);
-}
-
 }  // namespace zelko::catalogue::variants

@@ -34,13 +34,12 @@ struct VariantState {
 Refusals change_refusals(const VariantState& state, std::optional<Money> display, std::optional<Money> floor,
                          std::optional<bool> is_active);
 
-// A grid combination or a name the product already has, case aside: each of its variants' size
-// and colour, or its name.
+// A variant's name, size and colour: a grid skips a combination whose name, or whose size and
+// colour, a variant of the product already has, trimmed and case aside.
 struct Naming {
   std::string name;
   std::optional<std::string> size, color;
 };
-bool same_combination(const Naming& existing, const Naming& asked);
 bool same_name(std::string_view a, std::string_view b);
 
 // The active variants of a product, by id and name.

@@ -6,6 +6,9 @@
 #include "pos/popularity.hpp"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
 
 namespace zelko::catalogue::variants {
 
@@ -17,14 +20,16 @@ Error refusal_error(const Refusals& refusals) {
 
 namespace {
 
+Error sku_taken(const std::string& sku, const std::string& other) {
+  const auto text = "Le SKU « " + sku + " » est déjà celui de « " + other + " ».";
+  return Error::conflict(text).field("sku", text);
+}
+
 // A SKU or a barcode belongs to one variant of the shop, case aside.
 Status codes_free(db::Connection& db, const std::optional<std::string>& sku, const std::optional<std::string>& barcode,
                   std::optional<std::int64_t> except) {
   if (sku)
-    if (auto other = variant_with_code(db, VariantCode::Sku, *sku, except)) {
-      const auto text = "Le SKU « " + *sku + " » est déjà celui de « " + *other + " ».";
-      return Error::conflict(text).field("sku", text);
-    }
+    if (auto other = variant_with_code(db, VariantCode::Sku, *sku, except)) return sku_taken(*sku, *other);
   if (barcode)
     if (auto other = variant_with_code(db, VariantCode::Barcode, *barcode, except)) {
       const auto text = "Le code-barres « " + *barcode + " » est déjà celui de « " + *other + " ».";
@@ -112,29 +117,55 @@ Status move_variant(db::Connection& db, std::int64_t variant_id, std::int64_t ta
   return ok_status();
 }
 
-// The product, its names and its active names are read once for the whole grid and kept up to date
-// in memory as variants are made: each combination then costs its code lookups and its insert.
+// The product, its names and its active names are read once for the whole grid, folded once into
+// keys and kept up to date as variants are made: each combination then costs its code lookups and
+// its insert, not a comparison with every variant made before it.
 Result<GridResult> create_grid(db::Connection& db, std::int64_t product_id, const std::vector<NewVariant>& grid) {
   const auto kind = product_kind(db, product_id);
   if (!kind) return Error::not_found("Produit introuvable.");
-  auto existing = variant_namings(db, product_id);
-  auto active = active_names(db, product_id);
+  using Combination = std::pair<std::optional<std::string>, std::optional<std::string>>;
+  auto key = [](const std::optional<std::string>& value) {
+    return value ? std::optional<std::string>(name_key(*value)) : std::nullopt;
+  };
+  // What a combination is skipped on: a name, or a size and a colour.
+  std::set<std::string> names;
+  std::set<Combination> combinations;
+  for (const auto& e : variant_namings(db, product_id)) {
+    names.insert(name_key(e.name));
+    combinations.emplace(key(e.size), key(e.color));
+  }
+  // An active variant's name by its key, the first by id as name_taken finds it.
+  std::map<std::string, std::string> active;
+  for (auto& [id, name] : active_names(db, product_id)) active.emplace(name_key(name), std::move(name));
+  // The grid's SKUs looked up at once; each one made is taken for the rest of the grid.
+  std::vector<std::string> skus;
+  for (const auto& v : grid)
+    if (v.sku) skus.push_back(*v.sku);
+  auto skus_taken = variants_with_skus(db, skus);
+  const auto product = product_name(db, product_id).value_or("");
   GridResult out;
   for (const auto& v : grid) {
-    Naming asked{v.name, v.size, v.color};
-    if (std::any_of(existing.begin(), existing.end(), [&](const Naming& e) { return same_combination(e, asked); })) {
+    auto name = name_key(v.name);
+    Combination combination{key(v.size), key(v.color)};
+    if (names.contains(name) || combinations.contains(combination)) {
       out.skipped.push_back(v.name);
       continue;
     }
     if (auto r = price_refusals(kind->product_type, v.display_price, v.floor_price); !r.empty())
       return refusal_error(r);
-    if (auto taken = name_taken(active, v.name, std::nullopt)) {
-      const auto text = name_taken_text(*taken);
+    if (const auto taken = active.find(name); taken != active.end()) {
+      const auto text = name_taken_text(taken->second);
       return Error::conflict(text).field("name", text);
     }
-    if (auto free = codes_free(db, v.sku, v.barcode, std::nullopt); !free) return free.error();
-    active.emplace_back(insert_variant(db, product_id, v), v.name);
-    existing.push_back(std::move(asked));
+    if (v.sku)
+      if (const auto other = skus_taken.find(sku_key(*v.sku)); other != skus_taken.end())
+        return sku_taken(*v.sku, other->second);
+    if (auto free = codes_free(db, std::nullopt, v.barcode, std::nullopt); !free) return free.error();
+    insert_variant(db, product_id, v);
+    if (v.sku && !v.sku->empty()) skus_taken.emplace(sku_key(*v.sku), product + " — " + v.name);
+    active.emplace(name, v.name);
+    names.insert(std::move(name));
+    combinations.insert(std::move(combination));
     out.created.push_back(v.name);
   }
   return out;
