@@ -43,9 +43,7 @@ function mergeCategories(made: readonly ExpenseCategory[], loaded: ExpenseCatego
   return [...loaded, ...made.filter((c) => !loaded.some((l) => l.id === c.id))];
 }
 
-// One function for every render: the table lowers each row's text once, when something is first
-// searched, so 100,000 texts are not made before the first rows.
-const searchText = (l: StockLevel) => l.product + ' ' + l.variant + ' ' + (l.sku ?? '');
+const textOf = (l: StockLevel) => l.product + ' ' + l.variant + ' ' + (l.sku ?? '');
 
 function storeName(stores: readonly NamedStore[], id: string): string {
   return stores.find((s) => s.id === id)?.name ?? id;
@@ -94,6 +92,15 @@ export function StockLevelsPage() {
     () => (storeFilter ? data.levels.filter((l) => l.store_id === storeFilter) : data.levels),
     [data.levels, storeFilter],
   );
+  // Built behind the first rows, in a background render, so that neither the first rows nor the first
+  // keystroke wait for 100,000 texts; a keystroke before it makes the texts it needs.
+  const textLevels = useDeferredValue(data.levels);
+  const searchTexts = useMemo(() => {
+    const texts = new Map<StockLevel, string>();
+    for (const l of textLevels) texts.set(l, textOf(l).toLowerCase());
+    return texts;
+  }, [textLevels]);
+  const searchText = useCallback((l: StockLevel) => searchTexts.get(l) ?? textOf(l), [searchTexts]);
   // Summed behind the first rows: 100,000 amounts are read in a background render.
   const totalRows = useDeferredValue(rows);
   const total = useMemo(() => totalRows.reduce((sum, l) => sum + (parseMoney(l.stock_value) ?? ZERO), ZERO), [totalRows]);
