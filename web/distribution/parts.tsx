@@ -15,21 +15,17 @@ export function Badge({ look, title }: { look: BadgeLook; title?: string }) {
   );
 }
 
-// A thin bar under its percentage: the delivered share, or what the stock covers.
+// A thin bar under its percentage: the delivered share, or what the stock covers. Its fixed look is
+// in classes: a list draws two a row, and each inline style property is set one by one on mount.
 export function PercentBar({ pct, colour, animated, label }: { pct: number; colour: string; animated?: boolean; label: string }) {
   const width = Math.max(0, Math.min(100, pct));
   return (
-    <div style={{ minWidth: 90 }}>
-      <div style={{ fontSize: 11, fontWeight: 700, color: animated ? colour : undefined }}>{pct}%</div>
-      <div
-        role="progressbar"
-        aria-label={label}
-        aria-valuenow={pct}
-        aria-valuemin={0}
-        aria-valuemax={100}
-        style={{ height: 5, background: '#e9ecef', borderRadius: 3, overflow: 'hidden' }}
-      >
-        <div style={{ width: width + '%', height: '100%', background: colour, transition: animated ? 'width .3s' : undefined }} />
+    <div className="percent-bar">
+      <div className="percent-bar-figure" style={animated ? { color: colour } : undefined}>
+        {pct}%
+      </div>
+      <div role="progressbar" aria-label={label} aria-valuenow={pct} aria-valuemin={0} aria-valuemax={100} className="percent-bar-track">
+        <div className={animated ? 'percent-bar-fill percent-bar-animated' : 'percent-bar-fill'} style={{ width: width + '%', background: colour }} />
       </div>
     </div>
   );

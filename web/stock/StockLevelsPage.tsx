@@ -11,12 +11,12 @@ import {
   fetchExpenseCategories,
   fetchProducts,
   fetchStockLevels,
-  fetchStores,
   fetchSuppliers,
   fetchTreasuryAccounts,
   updateThreshold,
 } from './api';
 import type { ExpenseCategory, NamedStore, StockLevel, Supplier } from './records';
+import { takeLevelsLists } from './early';
 import { availableQuantity, quantityNumber, typedQuantity, variantOptions } from './rules';
 import { InventoryDialog, LossDialog, RestockDialog, TransferDialog, type DialogKind, type StockDialogProps, type StockLists } from './StockDialogs';
 
@@ -42,6 +42,8 @@ async function loadDialogLists(): Promise<Omit<StockLists, 'stores'>> {
 function mergeCategories(made: readonly ExpenseCategory[], loaded: ExpenseCategory[]): ExpenseCategory[] {
   return [...loaded, ...made.filter((c) => !loaded.some((l) => l.id === c.id))];
 }
+
+const textOf = (l: StockLevel) => l.product + ' ' + l.variant + ' ' + (l.sku ?? '');
 
 function storeName(stores: readonly NamedStore[], id: string): string {
   return stores.find((s) => s.id === id)?.name ?? id;
@@ -71,7 +73,7 @@ export function StockLevelsPage() {
     let live = true;
     void (async () => {
       try {
-        const [stores, levels] = await Promise.all([fetchStores(), fetchStockLevels()]);
+        const [stores, levels] = await takeLevelsLists();
         if (!live) return;
         setData((d) => ({ ...d, stores, levels }));
         setLoaded(true);
@@ -90,13 +92,15 @@ export function StockLevelsPage() {
     () => (storeFilter ? data.levels.filter((l) => l.store_id === storeFilter) : data.levels),
     [data.levels, storeFilter],
   );
-  // Built once per load: a keystroke in the search only compares texts.
+  // Built behind the first rows, in a background render, so that neither the first rows nor the first
+  // keystroke wait for 100,000 texts; a keystroke before it makes the texts it needs.
+  const textLevels = useDeferredValue(data.levels);
   const searchTexts = useMemo(() => {
     const texts = new Map<StockLevel, string>();
-    for (const l of data.levels) texts.set(l, (l.product + ' ' + l.variant + ' ' + (l.sku ?? '')).toLowerCase());
+    for (const l of textLevels) texts.set(l, textOf(l).toLowerCase());
     return texts;
-  }, [data.levels]);
-  const searchText = useCallback((l: StockLevel) => searchTexts.get(l) ?? '', [searchTexts]);
+  }, [textLevels]);
+  const searchText = useCallback((l: StockLevel) => searchTexts.get(l) ?? textOf(l), [searchTexts]);
   // Summed behind the first rows: 100,000 amounts are read in a background render.
   const totalRows = useDeferredValue(rows);
   const total = useMemo(() => totalRows.reduce((sum, l) => sum + (parseMoney(l.stock_value) ?? ZERO), ZERO), [totalRows]);

@@ -3,8 +3,10 @@
 import { lazy } from 'react';
 import type { AreaManifest, MenuPlacement, ScreenRoute } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE } from '../core/auth';
+import { loadable } from '../core/loadable';
+import { startLevelsLists } from './early';
 
-const StockLevelsPage = lazy(() => import('./StockLevelsPage').then((m) => ({ default: m.StockLevelsPage })));
+const StockLevelsPage = loadable(() => import('./StockLevelsPage').then((m) => m.StockLevelsPage));
 const StockMovementsPage = lazy(() => import('./StockMovementsPage').then((m) => ({ default: m.StockMovementsPage })));
 const SupplierListPage = lazy(() => import('./SupplierListPage').then((m) => ({ default: m.SupplierListPage })));
 const SupplierDetailPage = lazy(() => import('./SupplierDetailPage').then((m) => ({ default: m.SupplierDetailPage })));
@@ -23,7 +25,14 @@ function screen(path: string, component: ScreenRoute['screen'], ...menu: MenuPla
 export const stockManifest: AreaManifest = {
   area: 'stock',
   routes: [
-    screen('/stock', StockLevelsPage, backOffice('sn', 'Niveaux de stock', { end: true })),
+    {
+      ...screen('/stock', StockLevelsPage, backOffice('sn', 'Niveaux de stock', { end: true })),
+      // The levels are the page's longest wait: they come beside the page's code and the frame.
+      preload: () => {
+        startLevelsLists();
+        void StockLevelsPage.preload();
+      },
+    },
     {
       ...screen('/stock/movements', StockMovementsPage, backOffice('sm', 'Mouvements')),
       quickAction: { id: 'stock-movements', label: 'Mouvements de stock', icon: 'ri-stack-line' },

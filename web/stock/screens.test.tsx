@@ -1,17 +1,24 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter } from 'react-router-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { PaymentBody, StockMovement } from './records';
+import type { PaymentBody, StockLevel, StockMovement } from './records';
 
 const calls = vi.hoisted(() => ({
   fetchStores: vi.fn(),
   fetchMovements: vi.fn(),
   fetchSupplierPayments: vi.fn(),
+  fetchStockLevels: vi.fn(),
+  fetchProducts: vi.fn(),
+  fetchSuppliers: vi.fn(),
+  fetchExpenseCategories: vi.fn(),
+  fetchTreasuryAccounts: vi.fn(),
 }));
 vi.mock('./api', async (own) => ({ ...(await own<typeof import('./api')>()), ...calls }));
 
 const { StockMovementsPage } = await import('./StockMovementsPage');
 const { PaymentForm } = await import('./SupplierAccountParts');
+const { StockLevelsPage } = await import('./StockLevelsPage');
+const { stockManifest } = await import('./manifest');
 
 afterEach(cleanup);
 beforeEach(() => Object.values(calls).forEach((f) => f.mockReset()));
@@ -57,6 +64,49 @@ describe('the stock journal', () => {
     // Paged through the first 100 only.
     fireEvent.change(screen.getByRole('combobox'), { target: { value: '0' } });
     expect(screen.getAllByRole('row').slice(1)).toHaveLength(100);
+  });
+});
+
+describe('the stock levels page', () => {
+  it('shows the lists its route asked for on the way in, without asking them again, and searches them', async () => {
+    const level = (i: number, store: string): StockLevel => ({
+      id: store + '-' + i,
+      store_id: store,
+      variant_id: String(i),
+      product: i === 2 ? 'Savon Azur' : 'Produit ' + i,
+      variant: 'Standard',
+      sku: i === 3 ? 'SAV-3' : null,
+      quantity: '5',
+      unit: 'pièce',
+      reserved: '0',
+      threshold: '0',
+      stock_value: '1000',
+      needs_reorder: false,
+    });
+    let answer: (levels: StockLevel[]) => void = () => undefined;
+    calls.fetchStockLevels.mockReturnValue(new Promise<StockLevel[]>((done) => (answer = done)));
+    calls.fetchStores.mockResolvedValue([{ id: '1', name: 'Magasin Centre' }]);
+    calls.fetchProducts.mockResolvedValue([]);
+    calls.fetchSuppliers.mockResolvedValue([]);
+    calls.fetchExpenseCategories.mockResolvedValue([]);
+    calls.fetchTreasuryAccounts.mockResolvedValue([]);
+    const route = stockManifest.routes.find((r) => r.path === '/stock');
+    if (!route || !('preload' in route)) throw new Error('/stock sans préchargement');
+    route.preload?.();
+    expect(calls.fetchStockLevels).toHaveBeenCalledTimes(1);
+    render(
+      <MemoryRouter>
+        <StockLevelsPage />
+      </MemoryRouter>,
+    );
+    answer(Array.from({ length: 12 }, (_, i) => level(i + 1, '1')));
+    await screen.findByText('Savon Azur');
+    expect(calls.fetchStockLevels).toHaveBeenCalledTimes(1);
+    expect(calls.fetchStores).toHaveBeenCalledTimes(1);
+    // The texts the table searches: product, variant and SKU, case aside.
+    fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'sav' } });
+    const products = screen.getAllByRole('row').slice(1).map((r) => within(r).getAllByRole('cell')[1].textContent);
+    expect(products).toEqual(['Savon Azur', 'Produit 3']);
   });
 });
 

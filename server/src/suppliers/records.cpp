@@ -514,32 +514,30 @@ namespace zelko::suppliers {
 
 std::vector<ForecastInput> forecast_inputs(db::Connection& db, const std::string& since,
                                            std::optional<std::int64_t> store_id) {
-  // One grouped read of figures only, driven by what sold in the window and the levels with a threshold
-  // (its partial index), never by every level: the CROSS JOIN keeps those keys as the outer loop. Names
-  // are read after, for the rows kept. The preferred supplier comes from two groupings of the restocks:
-  // the latest reception naming one, else the latest restock naming one (SQLite takes a bare column of a
-  // MAX() grouping from the row holding that maximum).
-  db::Statement q(db,
-                  "WITH sold AS (SELECT store_id, variant_id, -SUM(quantity) AS sold FROM stock_movements"
-                  "  WHERE kind IN (?2, ?3) AND created_at >= ?1 AND (?7 IS NULL OR store_id = ?7)"
-                  "  GROUP BY store_id, variant_id),"
-                  " wanted AS (SELECT store_id, variant_id FROM sold WHERE sold > 0"
-                  "  UNION SELECT store_id, variant_id FROM stock_levels WHERE threshold > 0"
-                  "  AND (?7 IS NULL OR store_id = ?7)),"
-                  " pending AS (SELECT o.store_id, i.variant_id, SUM(i.quantity - i.received_qty) AS pending"
-                  "  FROM purchase_order_items i JOIN purchase_orders o ON o.id = i.order_id"
-                  "  WHERE i.variant_id IS NOT NULL AND o.status IN (?4, ?5, ?6) GROUP BY o.store_id, i.variant_id),"
-                  " received AS (SELECT variant_id, supplier_id, MAX(id) AS latest FROM stock_movements"
-                  "  WHERE kind = ?8 AND supplier_id IS NOT NULL AND source_type IS NOT NULL GROUP BY variant_id),"
-                  " restocked AS (SELECT variant_id, supplier_id, MAX(id) AS latest FROM stock_movements"
-                  "  WHERE kind = ?8 AND supplier_id IS NOT NULL GROUP BY variant_id)"
-                  " SELECT l.store_id, l.variant_id, l.quantity, l.threshold, COALESCE(s.sold, 0) AS sold,"
-                  " COALESCE(w.pending, 0) AS pending, COALESCE(r.supplier_id, t.supplier_id) AS supplier_id"
-                  " FROM wanted k CROSS JOIN stock_levels l ON l.store_id = k.store_id AND l.variant_id = k.variant_id"
-                  " LEFT JOIN sold s ON s.store_id = l.store_id AND s.variant_id = l.variant_id"
-                  " LEFT JOIN pending w ON w.store_id = l.store_id AND w.variant_id = l.variant_id"
-                  " LEFT JOIN received r ON r.variant_id = l.variant_id"
-                  " LEFT JOIN restocked t ON t.variant_id = l.variant_id");
+  // One grouped read of the window's sales drives the read: each sold key meets its level once, and
+  // only a level its sales and threshold put above what it holds goes on (what open orders bring only
+  // lowers the need); levels with a threshold and no sale come from their partial index. What is still
+  // to receive and the preferred supplier are then asked for those candidates only, most levels that
+  // sold still holding enough. The supplier: of the latest reception naming one, else of the latest
+  // restock naming one.
+  db::Statement q(
+      db,
+      "WITH sold AS MATERIALIZED (SELECT store_id, variant_id, -SUM(quantity) AS sold"
+      "  FROM stock_movements WHERE kind IN (?2, ?3) AND created_at >= ?1"
+      "  AND (?7 IS NULL OR store_id = ?7) GROUP BY store_id, variant_id),"
+      " wanted AS (SELECT l.store_id, l.variant_id, l.quantity, l.threshold, s.sold"
+      "  FROM sold s CROSS JOIN stock_levels l ON l.store_id = s.store_id AND l.variant_id = s.variant_id"
+      "  WHERE MAX(s.sold, 0) + l.threshold > MAX(l.quantity, 0)"
+      "  UNION ALL SELECT l.store_id, l.variant_id, l.quantity, l.threshold, 0 FROM stock_levels l"
+      "  WHERE l.threshold > 0 AND l.threshold > MAX(l.quantity, 0) AND (?7 IS NULL OR l.store_id = ?7)"
+      "  AND NOT EXISTS (SELECT 1 FROM sold s WHERE s.store_id = l.store_id AND s.variant_id = l.variant_id))"
+      " SELECT w.store_id, w.variant_id, w.quantity, w.threshold, w.sold,"
+      " (SELECT COALESCE(SUM(i.quantity - i.received_qty), 0) FROM purchase_order_items i"
+      "  JOIN purchase_orders o ON o.id = i.order_id WHERE i.variant_id = w.variant_id"
+      "  AND o.store_id = w.store_id AND o.status IN (?4, ?5, ?6)) AS pending,"
+      " (SELECT m.supplier_id FROM stock_movements m WHERE m.variant_id = w.variant_id AND m.kind = ?8"
+      "  AND m.supplier_id IS NOT NULL ORDER BY m.source_type IS NULL, m.id DESC LIMIT 1) AS supplier_id"
+      " FROM wanted w");
   q.bind_all(since, stock::code(stock::MovementKind::Sale), stock::code(stock::MovementKind::Return),
              code(OrderStatus::Draft), code(OrderStatus::Sent), code(OrderStatus::PartiallyReceived), store_id,
              stock::code(stock::MovementKind::Restock));

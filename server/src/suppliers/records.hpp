@@ -194,8 +194,9 @@ struct ForecastInput {
   Quantity on_hand, sold, threshold, pending;
   std::optional<std::int64_t> supplier_id;  // of the latest reception, else of the latest restock naming one
 };
-// The figures of every level that sold there since `since` (net of returns) or has a threshold, with
-// what open orders still bring and its preferred supplier; optionally of one store. In no order.
+// The figures of every level whose sales there since `since` (net of returns) and threshold exceed
+// what it holds, with what open orders still bring and its preferred supplier; optionally of one
+// store. In no order.
 std::vector<ForecastInput> forecast_inputs(db::Connection& db, const std::string& since,
                                            std::optional<std::int64_t> store_id);
 struct ForecastVariant {
