@@ -15,6 +15,7 @@
 
 #include <httplib.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -65,6 +67,42 @@ std::string rows_as_json(zelko::db::Connection& db, std::int64_t account) {
                    {"created_at", q.get_text("created_at")}});
   }
   return out.dump();
+}
+
+// Frames a commit adds to the WAL: what it costs in pages written (and encrypted, and synced).
+int frames_of(sqlite3* handle, zelko::db::Connection& db, const std::function<void()>& write) {
+  static int last = 0;
+  sqlite3_wal_hook(
+      handle,
+      [](void*, sqlite3*, const char*, int frames) {
+        last = frames;
+        return SQLITE_OK;
+      },
+      nullptr);
+  db.exec("BEGIN IMMEDIATE");
+  // A real change: a commit that changes nothing adds no frame and would not call the hook.
+  zelko::db::Statement(db, "UPDATE settings SET value = hex(randomblob(4)) WHERE key = 'bench'").run();
+  db.exec("COMMIT");
+  const int before = last;
+  db.exec("BEGIN IMMEDIATE");
+  write();
+  db.exec("COMMIT");
+  const int added = last - before;
+  sqlite3_wal_autocheckpoint(handle, 1000);  // the connection's own hook, as before
+  return added;
+}
+
+// Pages a read takes outside the connection's cache, right after another connection wrote.
+int pages_read(zelko::db::Connection& reader, zelko::db::Connection& writer, const std::function<void()>& read) {
+  read();
+  writer.exec("BEGIN IMMEDIATE");
+  zelko::db::Statement(writer, "UPDATE settings SET value = hex(randomblob(4)) WHERE key = 'bench'").run();
+  writer.exec("COMMIT");
+  int misses = 0, high = 0;
+  sqlite3_db_status(reader.handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &high, 1);
+  read();
+  sqlite3_db_status(reader.handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &high, 0);
+  return misses;
 }
 
 }  // namespace
@@ -110,6 +148,46 @@ int main() {
       }
       db->exec("COMMIT");
       std::printf("%d entries over %d accounts posted in %.1f s\n", entries, kAccounts, ms_since(made_start) / 1000);
+      db->exec("INSERT INTO settings (key, value) VALUES ('bench', '') ON CONFLICT (key) DO NOTHING");
+      const int post_frames = frames_of(db->handle(), *db, [&] {
+        treasury::Posting p;
+        p.account_id = accounts.back();
+        p.direction = treasury::Direction::In;
+        p.amount = zelko::Money::from_units(1500);
+        p.piece = treasury::PieceType::Manual;
+        p.receipt = true;
+        if (!treasury::post(*db, p)) throw std::runtime_error("écriture refusée");
+      });
+      const int bare_frames = frames_of(db->handle(), *db, [&] {
+        treasury::Posting p;
+        p.account_id = accounts.back();
+        p.direction = treasury::Direction::In;
+        p.amount = zelko::Money::from_units(1500);
+        p.piece = treasury::PieceType::Sale;
+        if (!treasury::post(*db, p)) throw std::runtime_error("écriture refusée");
+      });
+      const int raw_frames = frames_of(db->handle(), *db, [&] {
+        zelko::db::Statement(*db, "UPDATE settings SET value = 'x' WHERE key = 'bench'").run();
+      });
+      auto reader = zelko::open_connection(settings_of(home.path()));
+      treasury::LedgerFilter page_filter;
+      page_filter.account_id = accounts.front();
+      page_filter.limit = 100;
+      const int page_pages = pages_read(*reader, *db, [&] { treasury::ledger_json_text(*reader, page_filter); });
+      // The server's writer, like the reader, finds its cache emptied by the other connection's commits.
+      const int post_pages = pages_read(*reader, *db, [&] {
+        treasury::Posting p;
+        p.account_id = accounts.back();
+        p.direction = treasury::Direction::In;
+        p.amount = zelko::Money::from_units(1500);
+        p.piece = treasury::PieceType::Manual;
+        p.receipt = true;
+        if (!treasury::post(*reader, p)) throw std::runtime_error("écriture refusée");
+      });
+      std::printf("WAL frames per commit: a post with its receipt %d, without %d, the raw commit %d\n", post_frames,
+                  bare_frames, raw_frames);
+      std::printf("pages read after another connection's write: the page of 100 %d, a post %d\n", page_pages,
+                  post_pages);
     }
 
     ServerProcess::Options options;

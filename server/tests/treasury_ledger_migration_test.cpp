@@ -1,9 +1,11 @@
 // The register's ledger of the previous version, signed and keyed by source, taken over by the typed
 // one: every source gets its piece type, every entry the balance after it in posting order, from the
-// account's opening balance; an account whose balance disagrees stops the migration untouched.
+// account's opening balance; an account whose balance disagrees stops the migration untouched. Its
+// indexes made lighter later keep every entry, every id and the receipts' uniqueness.
 #include "db/migrations.hpp"
 #include "routes.hpp"
 #include "treasury/records.hpp"
+#include "treasury/service.hpp"
 
 #include <gtest/gtest.h>
 
@@ -150,4 +152,60 @@ TEST(TreasuryLedgerMigration, SupplierPaymentsGetTheirSupplierAndReceiptNumbersG
   db::Statement gone(db, "SELECT COUNT(*) AS n FROM sqlite_master WHERE name = 'treasury_receipt_counters'");
   gone.step();
   EXPECT_EQ(gone.get_int("n"), 0);
+}
+
+TEST(TreasuryLedgerMigration, LighterIndexesKeepEveryEntryItsIdsAndUniqueReceipts) {
+  constexpr int kLighterIndexes = 210;
+  db::Connection db;
+  db::migrate(db, up_to(kLighterIndexes - 1));
+  const auto open = [&](const char* name) {
+    return treasury::open_account(
+               db, {name, treasury::AccountKind::Cash, "GNF", Money::from_units(1000), std::nullopt, std::nullopt})
+        .value();
+  };
+  const auto cash = open("Caisse"), bank = open("Banque");
+  std::int64_t last = 0;
+  for (int i = 0; i < 7; ++i) {
+    treasury::Posting p;
+    p.account_id = i % 2 == 0 ? cash : bank;
+    p.direction = i % 3 == 0 ? treasury::Direction::Out : treasury::Direction::In;
+    p.amount = Money::from_units(100 + i);
+    p.piece = treasury::PieceType::Manual;
+    p.receipt = i % 3 == 1;
+    last = **treasury::post(db, p);
+  }
+  // The newest entry gone: its id must not come back after the table is made again.
+  db::Statement(db, "DELETE FROM ledger_entries WHERE id = ?").bind(1, last).run();
+  const auto rows = [&] {
+    db::Statement q(db,
+                    "SELECT group_concat(quote(id) || quote(account_id) || quote(amount) || quote(balance_after) ||"
+                    " quote(receipt_number) || quote(created_at), '|') AS t FROM (SELECT * FROM ledger_entries"
+                    " ORDER BY id)");
+    q.step();
+    return q.get_text("t");
+  };
+  const auto before = rows();
+
+  db::migrate(db, schema_migrations());
+  EXPECT_EQ(rows(), before);
+  db::Statement orphans(db, "SELECT COUNT(*) AS n FROM pragma_foreign_key_check");
+  orphans.step();
+  EXPECT_EQ(orphans.get_int("n"), 0);
+  treasury::Posting p;
+  p.account_id = cash;
+  p.amount = Money::from_units(5);
+  p.piece = treasury::PieceType::Manual;
+  EXPECT_GT(**treasury::post(db, p), last);
+  EXPECT_GT(**treasury::post(db, p), last);  // entries without a receipt side by side
+  db::Statement given(db, "SELECT receipt_number FROM ledger_entries WHERE receipt_number IS NOT NULL LIMIT 1");
+  ASSERT_TRUE(given.step());
+  const auto receipt = given.get_text("receipt_number");
+  given.reset();
+  EXPECT_THROW(db::Statement(db,
+                             "INSERT INTO ledger_entries (account_id, piece_type, entry_date, amount, balance_after,"
+                             " currency_code, receipt_number, created_at)"
+                             " VALUES (?, 'manual', '2026-01-01', 1, 1, 'GNF', ?, 'x')")
+                   .bind_all(bank, receipt)
+                   .run(),
+               db::DatabaseError);
 }

@@ -18,6 +18,24 @@ void widen_collected_methods(db::Connection& db) {
                          std::regex_constants::format_first_only));
 }
 
+// Most entries carry no receipt: a unique index of the receipts alone spares them one index write.
+// One account's page of entries is read from an index that holds its rows, newest posted last,
+// instead of a row lookup each among the other accounts' rows.
+void lighter_ledger_indexes(db::Connection& db) {
+  static const std::regex unique_receipt(R"(receipt_number(\s+)TEXT\s+UNIQUE)", std::regex::icase);
+  const auto sql = db::table_sql(db, "ledger_entries");
+  if (!std::regex_search(sql, unique_receipt)) throw db::DatabaseError("ledger_entries : numéro de reçu introuvable");
+  db::rebuild_table(
+      db, "ledger_entries",
+      std::regex_replace(sql, unique_receipt, "receipt_number$1TEXT", std::regex_constants::format_first_only));
+  db.exec(R"sql(
+    CREATE UNIQUE INDEX ledger_entries_receipt ON ledger_entries(receipt_number) WHERE receipt_number IS NOT NULL;
+    DROP INDEX ledger_entries_account;
+    CREATE INDEX ledger_entries_account_rows ON ledger_entries(account_id, id, entry_date, piece_type, amount,
+      balance_after, currency_code, receipt_number, reference, note, created_at);
+  )sql");
+}
+
 }  // namespace
 
 // Append only: a migration that has run is never edited (see db/migrations.hpp).
@@ -160,6 +178,7 @@ std::vector<db::Migration> migrations() {
       ON CONFLICT (prefix, year) DO UPDATE SET last_value = max(last_value, excluded.last_value);
       DROP TABLE treasury_receipt_counters;
     )sql"},
+      {210, "ledger indexes lighter to write and to page through", "", lighter_ledger_indexes, true},
   };
 }
 

@@ -298,9 +298,10 @@ db::Statement filtered(db::Connection& db, std::string sql, const LedgerFilter& 
 }  // namespace
 
 std::string ledger_json_text(db::Connection& db, const LedgerFilter& f) {
+  // Columns in the order they are read below, so that each is found by name at once.
   auto q = filtered(db,
-                    "SELECT l.id, l.entry_date, l.account_id, l.piece_type, l.note, l.reference, l.amount,"
-                    " l.currency_code, l.balance_after, l.receipt_number, l.created_at FROM ledger_entries l",
+                    "SELECT l.amount, l.account_id, l.balance_after, l.created_at, l.currency_code, l.entry_date,"
+                    " l.id, l.note, l.piece_type, l.receipt_number, l.reference FROM ledger_entries l",
                     f);
   std::string out = "[";
   bool first = true;
