@@ -605,12 +605,18 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
     std::vector<std::shared_ptr<Connection>> expired;
     bool more_expired = false;
     for (;;) {
-      int timeout = more_expired ? 0 : 100;
+      int timeout = 100;
       {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         if (!timers_.empty())
           timeout = static_cast<int>(std::min<long>(timeout, left_until(timers_.begin()->first).count()));
+        // Each connection is let go at its own time rather than on a sweep's tick: callers that
+        // opened over some 200 ms are then closed over as long, not all in one turn.
+        if (more_expired)
+          timeout = 0;
+        else if (!deadlines_.empty())
+          timeout = static_cast<int>(std::min<long>(timeout, 1 + left_until(deadlines_.top().at).count()));
       }
       const int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), timeout);
       for (int i = 0; i < n; ++i) {
@@ -636,10 +642,7 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
         }
         // A few at a time: hundreds of callers cut off at once (they came together) would keep
         // the requests that arrived meanwhile waiting for every close.
-        if (more_expired || now >= next_sweep_) {
-          next_sweep_ = now + milliseconds(100);
-          more_expired = take_expired_locked(now, kMostClosedAtOnce, expired);
-        }
+        more_expired = take_expired_locked(now, kMostClosedAtOnce, expired);
       }
       for (auto& conn : expired) {
         ::shutdown(conn->sock, SHUT_RDWR);
@@ -666,7 +669,6 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
     bool operator>(const Deadline& other) const { return at > other.at; }
   };
   std::priority_queue<Deadline, std::vector<Deadline>, std::greater<>> deadlines_;
-  Clock::time_point next_sweep_{};
 };
 
 namespace {
