@@ -6,11 +6,15 @@
 #include "support/api.hpp"
 #include "support/callers.hpp"
 
+#include <sys/epoll.h>
 #include <sys/resource.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <queue>
 #include <thread>
 
 namespace {
@@ -50,11 +54,13 @@ std::vector<double> probe(const ServerProcess& server, int calls) {
 
 // `idle` kept-alive connections that send a GET every 4 s (under the 5 s the server keeps an idle
 // one), and `trickling` ones that send a request head a byte every 200 ms and open again once cut
-// off; all on one thread.
+// off; all on one thread, over epoll and a queue of due times, so that driving 1,300 sockets
+// costs the shared cores little beside the server it loads.
 class Crowd {
  public:
   Crowd(int port, int idle, int trickling) : port_(port) {
-    for (int i = 0; i < idle + trickling; ++i) conns_.push_back({-1, i >= idle, {}, Clock::now(), 0});
+    for (int i = 0; i < idle + trickling; ++i) conns_.push_back({-1, i >= idle, {}, 0});
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     thread_ = std::thread([this] { run(); });
   }
   ~Crowd() {
@@ -62,6 +68,7 @@ class Crowd {
     thread_.join();
     for (auto& c : conns_)
       if (c.fd >= 0) ::close(c.fd);
+    ::close(epoll_);
   }
   std::atomic<int> idle_answers{0}, cut_off{0};
 
@@ -70,65 +77,88 @@ class Crowd {
     int fd;
     bool trickles;
     std::string in;
-    Clock::time_point next;
     std::size_t sent;
   };
+  using Due = std::pair<Clock::time_point, std::size_t>;
+
+  void drop(std::size_t i) {
+    auto& c = conns_[i];
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
+    ::close(c.fd);
+    c.fd = -1;
+    if (c.trickles) ++cut_off;
+    due_.push({Clock::now(), i});  // opens again at once
+  }
+
   void run() {
     const std::string get = http_request(port_, "GET", "/api/v1/local/sync/state");
     const std::string head = "GET /api/v1/local/sync/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
                              "\r\nX-Lent: " + std::string(200, 'a');
     // Spread the idle ones' requests over the 4 s.
+    const auto start = Clock::now();
     for (std::size_t i = 0; i < conns_.size(); ++i)
-      conns_[i].next =
-          Clock::now() + std::chrono::milliseconds(conns_[i].trickles ? i % 200 : i * 4000 / conns_.size());
-    std::vector<pollfd> fds;
+      due_.push({start + std::chrono::milliseconds(conns_[i].trickles ? i % 200 : i * 4000 / conns_.size()), i});
+    std::vector<epoll_event> events(256);
     while (!stopping_) {
+      int timeout = 20;
+      if (!due_.empty())
+        timeout = static_cast<int>(std::clamp<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(due_.top().first - Clock::now()).count(), 0, 20));
+      const int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), timeout);
+      for (int e = 0; e < n; ++e) {
+        const auto i = static_cast<std::size_t>(events[e].data.u64);
+        auto& c = conns_[i];
+        if (c.fd < 0) continue;
+        char buf[4096];
+        const auto got = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (got <= 0) {
+          drop(i);
+          continue;
+        }
+        c.in.append(buf, static_cast<std::size_t>(got));
+        while (take_reply(c.in)) ++idle_answers;
+      }
       const auto now = Clock::now();
-      for (auto& c : conns_) {
+      while (!due_.empty() && due_.top().first <= now) {
+        const auto i = due_.top().second;
+        due_.pop();
+        auto& c = conns_[i];
         if (c.fd < 0) {
           c.fd = connect_from(port_);
           c.sent = 0;
           c.in.clear();
+          if (c.fd < 0) {
+            due_.push({now + std::chrono::milliseconds(50), i});
+            continue;
+          }
+          epoll_event ev{};
+          ev.events = EPOLLIN | EPOLLRDHUP;
+          ev.data.u64 = i;
+          ::epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &ev);
         }
-        if (c.fd < 0 || now < c.next) continue;
         if (c.trickles) {
           if (::send(c.fd, head.data() + (c.sent % head.size()), 1, MSG_NOSIGNAL) != 1) {
-            ::close(c.fd);
-            c.fd = -1;
-            ++cut_off;
+            drop(i);
+            continue;
           }
           ++c.sent;
-          c.next = now + std::chrono::milliseconds(200);
+          due_.push({now + std::chrono::milliseconds(200), i});
         } else {
           if (!send_all(c.fd, get)) {
-            ::close(c.fd);
-            c.fd = -1;
+            drop(i);
+            continue;
           }
-          c.next = now + std::chrono::seconds(4);
+          due_.push({now + std::chrono::seconds(4), i});
         }
-      }
-      fds.clear();
-      for (auto& c : conns_) fds.push_back({c.fd, POLLIN, 0});
-      ::poll(fds.data(), fds.size(), 20);
-      for (std::size_t i = 0; i < conns_.size(); ++i) {
-        auto& c = conns_[i];
-        if (c.fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        char buf[4096];
-        const auto n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n <= 0) {
-          ::close(c.fd);
-          c.fd = -1;
-          if (c.trickles) ++cut_off;
-          continue;
-        }
-        c.in.append(buf, static_cast<std::size_t>(n));
-        while (take_reply(c.in)) ++idle_answers;
       }
     }
   }
 
   int port_;
+  int epoll_ = -1;
   std::vector<Conn> conns_;
+  std::priority_queue<Due, std::vector<Due>, std::greater<>> due_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

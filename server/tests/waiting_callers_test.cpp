@@ -113,3 +113,52 @@ TEST(WaitingCallers, ARealSignInIsAnsweredWhileWrongOnesForMadeUpPhonesLoop) {
   EXPECT_EQ(wrong.other, 0);
   EXPECT_GT(before, 20);
 }
+
+TEST(WaitingCallers, HundredsOfCallersThatStopAreAllLetGoAndAHeadSentByteByByteIsAnswered) {
+  Provisioned p;
+  const int port = p.server().port();
+  // Callers that went quiet together, in numbers the server closes over several turns: some
+  // after an answered request (idle past the keep-alive time), some in the middle of a head.
+  std::vector<int> quiet;
+  for (int i = 0; i < 150; ++i) {
+    const int fd = connect_from(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(send_all(fd, http_request(port, "GET", "/api/v1/local/sync/state")));
+    ASSERT_EQ(read_status(fd), 200);
+    quiet.push_back(fd);
+  }
+  for (int i = 0; i < 150; ++i) {
+    const int fd = connect_from(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(send_all(fd, "GET /api/v1/local/sync/state HTTP/1.1\r\nHost: 127.0.0.1"));
+    quiet.push_back(fd);
+  }
+
+  // Meanwhile a head that arrives a byte at a time, its blank line split across reads, is
+  // answered as soon as it ends.
+  {
+    const int fd = connect_from(port);
+    ASSERT_GE(fd, 0);
+    for (const char c : http_request(port, "GET", "/api/v1/local/sync/state")) {
+      ASSERT_TRUE(send_all(fd, std::string(1, c)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(read_status(fd), 200);
+    ::close(fd);
+  }
+
+  const auto until = Clock::now() + std::chrono::seconds(60);
+  int open = static_cast<int>(quiet.size());
+  while (open > 0 && Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    open = 0;
+    for (const int fd : quiet) open += still_open(fd) ? 1 : 0;
+  }
+  EXPECT_EQ(open, 0) << "connexions jamais fermées par le serveur";
+  for (const int fd : quiet) ::close(fd);
+  // And it still answers.
+  auto client = p.server().client();
+  auto res = client->Get("/api/v1/local/sync/state");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+}

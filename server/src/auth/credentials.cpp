@@ -1,12 +1,11 @@
 #include "auth/credentials.hpp"
 
+#include "auth/hash_queue.hpp"
 #include "core/crypto.hpp"
 #include "http/connection.hpp"
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 
@@ -21,89 +20,21 @@ const char* kBusy = "Le serveur est très sollicité : réessayez dans un instan
 
 std::function<void()> g_hook;
 
-// The hashing slots and the calls waiting for one. Two hashes at once keep a two-core machine
-// answering everything else. A freed slot goes to the accounts in turn, one call each, so a flood
-// of calls for one account (or for phones of no account, which share a turn) leaves every other
-// account its turn.
-class HashQueue {
- public:
-  // Told true when it has the slot, false when its wait ran out; false back when the call is gone.
-  using Grant = std::function<bool(bool)>;
-
-  explicit HashQueue(int slots) : free_(slots) {}
-
-  // A slot at once, when one is free and nobody waits.
-  bool try_take() {
-    std::lock_guard lock(mutex_);
-    if (free_ == 0 || !turns_.empty()) return false;
-    --free_;
-    return true;
-  }
-
-  // The call's turn: `grant` is called once, maybe at once, maybe from another thread.
-  void wait(const std::string& account, Grant grant) {
-    {
-      std::unique_lock lock(mutex_);
-      if (free_ == 0 || !turns_.empty()) {
-        auto& line = waiting_[account];
-        if (line.empty()) turns_.push_back(account);
-        line.push_back({Clock::now() + kMaxWait, std::move(grant)});
-        return;
-      }
-      --free_;
-    }
-    if (!grant(true)) give_back();
-  }
-
-  void give_back() {
-    for (;;) {
-      Waiter next;
-      {
-        std::lock_guard lock(mutex_);
-        if (turns_.empty()) {
-          ++free_;
-          return;
-        }
-        const auto account = std::move(turns_.front());
-        turns_.pop_front();
-        auto it = waiting_.find(account);
-        next = std::move(it->second.front());
-        it->second.pop_front();
-        if (it->second.empty())
-          waiting_.erase(it);
-        else
-          turns_.push_back(account);
-      }
-      // A call that waited too long is answered busy and takes no slot.
-      if (Clock::now() >= next.until) {
-        next.grant(false);
-        continue;
-      }
-      if (next.grant(true)) return;
-    }
-  }
-
- private:
-  struct Waiter {
-    Clock::time_point until;
-    Grant grant;
-  };
-  std::mutex mutex_;
-  int free_;
-  std::map<std::string, std::deque<Waiter>> waiting_;
-  std::deque<std::string> turns_;
-};
+// Two hashes at once keep a two-core machine answering everything else; phones of no account
+// share one of the two, so a flood of made-up ones leaves the other to the accounts.
+const std::string kNoAccount = "none";
 
 HashQueue& queue() {
-  static HashQueue q(2);
+  static HashQueue q(2, kNoAccount, 1);
   return q;
 }
 
 // A slot given to a request while it waited: it holds it for its whole next run.
 struct HeldSlot {
+  std::string account;
   bool granted = false;
   ~HeldSlot() {
-    if (granted) queue().give_back();
+    if (granted) queue().give_back(account);
   }
 };
 
@@ -117,7 +48,7 @@ bool wait_in_place(const std::string& account) {
     bool gone = false;
   };
   auto w = std::make_shared<Wait>();
-  queue().wait(account, [w](bool granted) {
+  queue().wait(account, Clock::now() + kMaxWait, [w](bool granted) {
     std::lock_guard lock(w->mutex);
     if (w->gone) return false;
     w->answered = true;
@@ -141,12 +72,13 @@ auto with_slot(const std::string& account, Work work) -> Result<decltype(work())
     if (g_hook) g_hook();
     return work();
   }
-  if (!queue().try_take()) {
+  if (!queue().try_take(account)) {
     // No slot free: on the connection loop the call waits holding no thread and runs again with
     // its slot; elsewhere it waits here.
     const bool deferred = http::run_again_later(kMaxWait + std::chrono::seconds(1), [&](http::Wake wake) {
-      queue().wait(account, [wake](bool granted) {
+      queue().wait(account, Clock::now() + kMaxWait, [wake, account](bool granted) {
         auto slot = std::make_shared<HeldSlot>();
+        slot->account = account;
         slot->granted = granted;
         if (wake(slot)) return true;
         slot->granted = false;
@@ -157,8 +89,9 @@ auto with_slot(const std::string& account, Work work) -> Result<decltype(work())
     if (!wait_in_place(account)) return Error::throttled(kBusy);
   }
   struct Release {
-    ~Release() { queue().give_back(); }
-  } release;
+    const std::string& account;
+    ~Release() { queue().give_back(account); }
+  } release{account};
   if (g_hook) g_hook();
   return work();
 }
@@ -177,7 +110,7 @@ Result<bool> verify_secret(const std::string& stored_hash, std::string_view secr
 
 Result<bool> check_password(const std::optional<UserRow>& user, std::string_view password) {
   // Each account has its turn; phones of no account share one.
-  const std::string account = user ? "user:" + std::to_string(user->id) : "none";
+  const std::string account = user ? "user:" + std::to_string(user->id) : kNoAccount;
   return with_slot(account, [&] {
     if (user) return crypto::verify_secret(user->password_hash, password);
     crypto::burn_verification(password);

@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <queue>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -40,6 +41,8 @@ thread_local bool t_close_after_reply = false;
 constexpr std::size_t kMostBufferedBody = kMaxJsonBody;
 // A head that has not ended within this many bytes goes to httplib as it is, to be refused.
 constexpr std::size_t kMostBufferedHead = 64u << 10;
+// Connections whose time ran out closed in one turn of the loop.
+constexpr std::size_t kMostClosedAtOnce = 32;
 
 milliseconds left_until(Clock::time_point until) {
   return std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(until - Clock::now()));
@@ -281,6 +284,9 @@ struct Connection {
   // When the request being gathered must have arrived; it keeps that deadline on its worker.
   Clock::time_point read_until{};
   bool idle = true;  // no byte of a next request yet
+  // How far the gathered bytes were searched for the head's end: a head trickled a byte at a
+  // time is searched once, not again from its start on each byte.
+  std::size_t head_searched = 0;
   // For the next run, set when a wait ends.
   bool again = false;
   std::shared_ptr<void> held;
@@ -315,7 +321,6 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
     // The first request's wait for its first byte is part of its budget: a connection that sends
     // nothing is let go as soon as one that trickles.
     conn->read_until = now + kRequestReadBudget;
-    conn->until = conn->read_until;
     conn->idle = false;
     bool crowded = false;
     {
@@ -327,6 +332,7 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
       crowded = connections_.size() >= kMostConnections;
       evict_ = evict_ || crowded;
       connections_.emplace(conn.get(), conn);
+      push_deadline_locked(conn, conn->read_until);
       arm_locked(*conn, EPOLL_CTL_ADD);
     }
     if (crowded) poke();
@@ -419,6 +425,7 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
         return;
       }
       stream.consume();
+      conn->head_searched = 0;
       conn->idle = stream.bytes().empty();
       conn->read_until = Clock::now() + kRequestReadBudget;
       if (!conn->idle && request_arrived(stream.bytes())) continue;  // pipelined
@@ -450,6 +457,30 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
     ::epoll_ctl(epoll_, op, conn.sock, &e);
   }
 
+  // When a waiting connection is let go. Its earlier deadlines stay in the queue and are passed
+  // over when they come up.
+  void push_deadline_locked(const std::shared_ptr<Connection>& conn, Clock::time_point until) {
+    conn->until = until;
+    deadlines_.push({until, conn});
+  }
+
+  // Takes out up to `most` waiting connections whose time ran out; their sockets are closed by
+  // the caller, outside the lock. True when more are due.
+  bool take_expired_locked(Clock::time_point now, std::size_t most, std::vector<std::shared_ptr<Connection>>& out) {
+    while (!deadlines_.empty() && deadlines_.top().at <= now) {
+      if (out.size() >= most) return true;
+      auto conn = deadlines_.top().conn.lock();
+      const auto at = deadlines_.top().at;
+      deadlines_.pop();
+      if (!conn || conn->state != Connection::State::Waiting || conn->until != at) continue;
+      ::epoll_ctl(epoll_, EPOLL_CTL_DEL, conn->sock, nullptr);
+      conn->state = Connection::State::Closed;
+      connections_.erase(conn.get());
+      out.push_back(std::move(conn));
+    }
+    return false;
+  }
+
   // On the loop's thread, the only one that touches waiting connections.
   bool close_oldest_idle_locked() {
     Connection* oldest = nullptr;
@@ -471,7 +502,8 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
       connections_.erase(conn.get());
       return;
     }
-    conn->until = conn->idle ? Clock::now() + std::chrono::seconds(server_.keep_alive_timeout_sec_) : conn->read_until;
+    push_deadline_locked(
+        conn, conn->idle ? Clock::now() + std::chrono::seconds(server_.keep_alive_timeout_sec_) : conn->read_until);
     arm_locked(*conn, EPOLL_CTL_MOD);
   }
 
@@ -518,6 +550,17 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
     return true;
   }
 
+  // False while the head has certainly not ended (nor grown past what is kept); searches only the
+  // bytes that came since the last search.
+  static bool head_may_have_ended(Connection& conn) {
+    const auto& bytes = conn.stream.bytes();
+    if (bytes.size() > kMostBufferedHead) return true;
+    const std::size_t from = conn.head_searched > 3 ? conn.head_searched - 3 : 0;
+    if (bytes.find("\r\n\r\n", from) != std::string::npos) return true;
+    conn.head_searched = bytes.size();
+    return false;
+  }
+
   // Bytes came on a waiting connection (the loop's thread only).
   void readable(Connection& conn) {
     auto& bytes = conn.stream.bytes();
@@ -549,16 +592,18 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
       return;
     }
     // A caller that stopped sending has its request answered as far as it goes.
-    if (ended || request_arrived(bytes)) {
+    if (ended || (head_may_have_ended(conn) && request_arrived(bytes))) {
       hand_to_worker(keep);
       return;
     }
-    conn.until = conn.read_until;
+    if (conn.until != conn.read_until) push_deadline_locked(keep, conn.read_until);
     arm_locked(conn, EPOLL_CTL_MOD);
   }
 
   void run() {
     std::vector<epoll_event> events(256);
+    std::vector<std::shared_ptr<Connection>> expired;
+    bool more_expired = false;
     for (;;) {
       int timeout = 100;
       {
@@ -566,6 +611,12 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
         if (stopping_) return;
         if (!timers_.empty())
           timeout = static_cast<int>(std::min<long>(timeout, left_until(timers_.begin()->first).count()));
+        // Each connection is let go at its own time rather than on a sweep's tick: callers that
+        // opened over some 200 ms are then closed over as long, not all in one turn.
+        if (more_expired)
+          timeout = 0;
+        else if (!deadlines_.empty())
+          timeout = static_cast<int>(std::min<long>(timeout, 1 + left_until(deadlines_.top().at).count()));
       }
       const int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), timeout);
       for (int i = 0; i < n; ++i) {
@@ -589,20 +640,15 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
           while (connections_.size() > kMostConnections && close_oldest_idle_locked()) {
           }
         }
-        if (now >= next_sweep_) {
-          next_sweep_ = now + milliseconds(100);
-          for (auto it = connections_.begin(); it != connections_.end();) {
-            auto& conn = *it->second;
-            if (conn.state == Connection::State::Waiting && conn.until <= now) {
-              ::epoll_ctl(epoll_, EPOLL_CTL_DEL, conn.sock, nullptr);
-              close_socket(conn);
-              it = connections_.erase(it);
-            } else {
-              ++it;
-            }
-          }
-        }
+        // A few at a time: hundreds of callers cut off at once (they came together) would keep
+        // the requests that arrived meanwhile waiting for every close.
+        more_expired = take_expired_locked(now, kMostClosedAtOnce, expired);
       }
+      for (auto& conn : expired) {
+        ::shutdown(conn->sock, SHUT_RDWR);
+        ::close(conn->sock);
+      }
+      expired.clear();
       for (auto& d : due) wake(d, nullptr);
     }
   }
@@ -617,7 +663,12 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
   bool evict_ = false;
   std::unordered_map<Connection*, std::shared_ptr<Connection>> connections_;
   std::multimap<Clock::time_point, std::shared_ptr<Deferral>> timers_;
-  Clock::time_point next_sweep_{};
+  struct Deadline {
+    Clock::time_point at;
+    std::weak_ptr<Connection> conn;
+    bool operator>(const Deadline& other) const { return at > other.at; }
+  };
+  std::priority_queue<Deadline, std::vector<Deadline>, std::greater<>> deadlines_;
 };
 
 namespace {

@@ -214,7 +214,8 @@ Status close(db::Connection& db, std::int64_t id, const nlohmann::json& body, st
   bool gap = false;
   const auto lines = lines_of(db, t->id);
   for (const auto& [variant, q] : returned)
-    if (std::none_of(lines.begin(), lines.end(), [&](const LineRow& l) { return l.variant_id == variant; }))
+    if (std::none_of(lines.begin(), lines.end(),
+                     [&variant = variant](const LineRow& l) { return l.variant_id == variant; }))
       return refused("returns", "Cet article ne fait pas partie de la tournée.");
   for (const auto& l : lines) {
     const auto book = stock::level_of(db, t->mobile_store_id, l.variant_id);
