@@ -1,5 +1,6 @@
 // A customer's credit account over HTTP: the open documents, repayments with and without
 // allocations, deposits, withdrawals, adjustments, the ceiling at the register and the statement.
+#include "customers/records.hpp"
 #include "customers/routes.hpp"
 #include "support/pos_shop.hpp"
 
@@ -366,4 +367,27 @@ TEST(CustomerCreditHttp, TheKeptOutstandingOfEachDocumentIsWhatTheLedgerGives) {
   EXPECT_EQ(s.kept(), (Open{{key(a), "0.00"}, {key(b), "0.00"}, {key(c), "0.00"}, {key(d), "0.00"}}));
   EXPECT_EQ(s.kept(), s.open_documents());
   EXPECT_EQ(s.balance(), "-6000.00");
+}
+
+// The ledger's reply is written as text from the rows: it reads as the entries written one by one
+// as JSON documents would, notes with quotes, tabs and accents included.
+TEST(CustomerCreditHttp, TheLedgerReadsAsItsEntriesWrittenOneByOne) {
+  Credit s;
+  s.credit_sale(2);
+  const auto project = s.op("projects", {{"name", "Chantier Kipé"}}).body["id"];
+  ASSERT_EQ(s.op("deposits",
+                 {{"amount", "1000"}, {"project_id", project}, {"note", "Dépôt \"spécial\"\tà l'agence \\ Kaloum"}})
+                .status,
+            201);
+  ASSERT_EQ(s.op("adjustments", {{"delta", "-250.50"}, {"note", "Écart de caisse"}}).status, 201);
+  ASSERT_EQ(s.op("repayments", {{"amount", "500"}}).status, 201);
+  const auto got = s.get(kCustomers + s.customer + "/entries");
+  ASSERT_EQ(got.status, 200);
+  json expected = json::array();
+  s.p.write_beside([&](zelko::db::Connection& c) {
+    for (const auto& e : zelko::customers::list_entries(c, std::stoll(s.customer)))
+      expected.push_back(zelko::customers::entry_json(e));
+  });
+  ASSERT_EQ(expected.size(), 4u);
+  EXPECT_EQ(got.body, expected);
 }

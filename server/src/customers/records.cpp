@@ -330,6 +330,32 @@ std::vector<EntryRow> list_entries(db::Connection& db, std::int64_t customer_id)
   return out;
 }
 
+std::string entries_json_text(db::Connection& db, std::int64_t customer_id) {
+  db::Statement q(db, std::string(kEntryColumns) + " WHERE customer_id = ? ORDER BY created_at DESC, id DESC");
+  q.bind(1, customer_id);
+  std::string out = "[";
+  bool first = true;
+  while (q.step()) {
+    if (!first) out += ',';
+    first = false;
+    const auto e = read_entry(q);
+    http::JsonRecord(out)
+        .id("id", e.id)
+        .text("created_at", e.created_at)
+        .text("entry_type", code(e.type))
+        .text_or_null("note", e.note)
+        .money("amount", stated_amount(e.type, e.change))
+        .money("balance_after", e.balance_after)
+        .id_or_null("project_id", e.project_id)
+        .id_or_null("sale_id", e.sale_id)
+        .id_or_null("sales_order_id", e.sales_order_id)
+        .id_or_null("sales_order_invoice_id", e.sales_order_invoice_id)
+        .end();
+  }
+  out += ']';
+  return out;
+}
+
 std::vector<EntryRow> opening_entries(db::Connection& db, std::int64_t customer_id) {
   db::Statement q(db, std::string(kEntryColumns) +
                           " WHERE customer_id = ? AND is_opening = 1 AND amount > 0 ORDER BY created_at, id");

@@ -97,6 +97,9 @@ nlohmann::json entry_json(const EntryRow& e);
 std::int64_t insert_entry(db::Connection& db, const EntryRow& e);
 // Newest first: time, then entry order.
 std::vector<EntryRow> list_entries(db::Connection& db, std::int64_t customer_id);
+// The same as the JSON array of entry_json records, written as text straight from the rows (a
+// customer's ledger runs to thousands of entries).
+std::string entries_json_text(db::Connection& db, std::int64_t customer_id);
 
 // A document that charged the customer's account, with what returns and refunds credited for it.
 struct ChargedDocument {
