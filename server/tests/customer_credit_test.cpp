@@ -1,5 +1,7 @@
 // A customer's credit account over HTTP: the open documents, repayments with and without
 // allocations, deposits, withdrawals, adjustments, the ceiling at the register and the statement.
+#include "customers/records.hpp"
+#include "customers/routes.hpp"
 #include "support/pos_shop.hpp"
 
 #include <httplib.h>
@@ -23,15 +25,23 @@ struct Credit : PosShop {
 
   // A sale of `soaps` soaps (2 500 each) paid on the customer's account; answers the sale's id.
   std::string credit_sale(int soaps, const std::string& who = {}) {
+    const auto sale = begin_sale(soaps, who);
+    pay_on_credit(sale, soaps, who);
+    return sale;
+  }
+  // The sale's lines and customer, not yet paid.
+  std::string begin_sale(int soaps, const std::string& who = {}) {
     const auto sale = new_sale(who);
     add(sale, soap, soaps, who);
     must(patch("/api/v1/pos/sales/" + sale + "/customer", {{"customer_id", customer}}, who).status == 200, "client",
          {});
+    return sale;
+  }
+  void pay_on_credit(const std::string& sale, int soaps, const std::string& who = {}) {
     auto paid = pay(sale, "credit", std::to_string(soaps * 2500), "k-" + sale, who);
     must(paid.status == 200, "paiement", paid);
     auto done = post("/api/v1/pos/sales/" + sale + "/checkout", {{"delivery", "now"}}, who);
     must(done.status == 200, "encaissement", done);
-    return sale;
   }
   Answer op(const std::string& what, const json& body, const std::string& who = {}) {
     return post(kCustomers + customer + "/" + what, body, who);
@@ -43,6 +53,25 @@ struct Credit : PosShop {
   std::map<std::string, std::string> open() {
     std::map<std::string, std::string> out;
     for (const auto& d : get(kCustomers + customer + "/settlement").body) out[d["key"]] = d["outstanding"];
+    return out;
+  }
+  // The same, of the documents (not the opening balances), as the rows kept beside the ledger hold it.
+  std::map<std::string, std::string> kept() {
+    std::map<std::string, std::string> out;
+    p.write_beside([&](zelko::db::Connection& c) {
+      zelko::db::Statement q(c,
+                             "SELECT kind, document_id, outstanding FROM customer_open_documents"
+                             " WHERE customer_id = ? AND charged > 0");
+      q.bind(1, std::int64_t{std::stoll(customer)});
+      while (q.step())
+        out[q.get_text("kind") + ":" + std::to_string(q.get_int("document_id"))] =
+            q.get_money("outstanding").to_string();
+    });
+    return out;
+  }
+  std::map<std::string, std::string> open_documents() {
+    auto out = open();
+    std::erase_if(out, [](const auto& d) { return d.first.starts_with("other:"); });
     return out;
   }
 };
@@ -256,4 +285,109 @@ TEST(CustomerCreditHttp, TheStatementIsAPdfOfTheLedgerWithItsClosingBalance) {
   auto unknown = s.get(kCustomers + "999/statement.pdf");
   EXPECT_EQ(unknown.status, 404);
   EXPECT_EQ(unknown.message(), "Client introuvable.");
+}
+
+// What each document still owes is kept as a row beside the ledger, so that a repayment spread over
+// the oldest reads only those it reaches: after every kind of movement the rows hold what the ledger
+// itself gives, and the migration that brings them finds the same from the ledger alone.
+TEST(CustomerCreditHttp, TheKeptOutstandingOfEachDocumentIsWhatTheLedgerGives) {
+  Credit s;
+  // Four sales begun in id order, dated out of it: the second and the fourth the oldest, the first
+  // and the third at the same second, the third given the smaller receipt number.
+  const std::string a = s.begin_sale(4), b = s.begin_sale(2), c = s.begin_sale(8), d = s.begin_sale(3);
+  s.p.seed([&](zelko::db::Connection& db) {
+    for (const auto& [sale, at] : {std::pair{a, "2026-03-05T10:00:00Z"}, std::pair{b, "2026-03-01T09:00:00Z"},
+                                   std::pair{c, "2026-03-05T10:00:00Z"}, std::pair{d, "2026-03-02T08:00:00Z"}})
+      zelko::db::Statement(db, "UPDATE sales SET created_at = ? WHERE id = ?")
+          .bind_all(std::string(at), std::int64_t{std::stoll(sale)})
+          .run();
+  });
+  const auto key = [](const std::string& sale) { return "sale:" + sale; };
+  using Open = std::map<std::string, std::string>;
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+    Open expected;  // what each document still owes after it
+  } steps[] = {
+      {"ventes à crédit",
+       [&] {
+         s.pay_on_credit(b, 2);
+         s.pay_on_credit(c, 8);
+         s.pay_on_credit(a, 4);
+         s.pay_on_credit(d, 3);
+       },
+       {{key(a), "10000.00"}, {key(b), "5000.00"}, {key(c), "20000.00"}, {key(d), "7500.00"}}},
+      {"solde d'ouverture",
+       [&] {
+         ASSERT_EQ(s.op("opening-balance", {{"amount", "1000"}}).status, 200);
+       },
+       {{key(a), "10000.00"}, {key(b), "5000.00"}, {key(c), "20000.00"}, {key(d), "7500.00"}}},
+      {"remboursement affecté en partie",
+       [&] {
+         ASSERT_EQ(s.op("repayments", {{"amount", "3000"}, {"allocations", {json{{"sale_id", a}, {"amount", "3000"}}}}})
+                       .status,
+                   201);
+       },
+       {{key(a), "7000.00"}, {key(b), "5000.00"}, {key(c), "20000.00"}, {key(d), "7500.00"}}},
+      {"retour porté au compte",
+       [&] {
+         const std::string item = s.get("/api/v1/pos/sales/" + d).body["items"].at(0)["id"];
+         ASSERT_EQ(
+             s.post("/api/v1/pos/sales/" + d + "/returns",
+                    {{"lines", {json{{"sale_item_id", item}, {"quantity", 1}}}}, {"refund_mode", "account_credit"}})
+                 .status,
+             201);
+       },
+       {{key(a), "7000.00"}, {key(b), "5000.00"}, {key(c), "20000.00"}, {key(d), "5000.00"}}},
+      // The oldest two settled, then the rest goes to the same-second pair by receipt number:
+      // the third sale before the first, although the first has the smaller id.
+      {"remboursement réparti",
+       [&] {
+         ASSERT_EQ(s.op("repayments", {{"amount", "14000"}}).status, 201);
+       },
+       {{key(a), "7000.00"}, {key(b), "0.00"}, {key(c), "16000.00"}, {key(d), "0.00"}}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.run();
+    EXPECT_EQ(s.open_documents(), step.expected);
+    EXPECT_EQ(s.kept(), s.open_documents());
+  }
+
+  // The rows made again from the ledger alone by the migration that brought them.
+  s.p.seed([&](zelko::db::Connection& db) {
+    db.exec("DROP TABLE customer_open_documents");
+    for (const auto& m : zelko::customers::migrations())
+      if (m.name.starts_with("what each receivable document still owes")) db.exec(std::string(m.sql));
+  });
+  EXPECT_EQ(s.kept(), (Open{{key(a), "7000.00"}, {key(b), "0.00"}, {key(c), "16000.00"}, {key(d), "0.00"}}));
+
+  // Beyond the debt: every document settled, the rest in the pool, the opening balance untouched.
+  ASSERT_EQ(s.op("repayments", {{"amount", "30000"}}).status, 201);
+  EXPECT_EQ(s.kept(), (Open{{key(a), "0.00"}, {key(b), "0.00"}, {key(c), "0.00"}, {key(d), "0.00"}}));
+  EXPECT_EQ(s.kept(), s.open_documents());
+  EXPECT_EQ(s.balance(), "-6000.00");
+}
+
+// The ledger's reply is written as text from the rows: it reads as the entries written one by one
+// as JSON documents would, notes with quotes, tabs and accents included.
+TEST(CustomerCreditHttp, TheLedgerReadsAsItsEntriesWrittenOneByOne) {
+  Credit s;
+  s.credit_sale(2);
+  const auto project = s.op("projects", {{"name", "Chantier Kipé"}}).body["id"];
+  ASSERT_EQ(s.op("deposits",
+                 {{"amount", "1000"}, {"project_id", project}, {"note", "Dépôt \"spécial\"\tà l'agence \\ Kaloum"}})
+                .status,
+            201);
+  ASSERT_EQ(s.op("adjustments", {{"delta", "-250.50"}, {"note", "Écart de caisse"}}).status, 201);
+  ASSERT_EQ(s.op("repayments", {{"amount", "500"}}).status, 201);
+  const auto got = s.get(kCustomers + s.customer + "/entries");
+  ASSERT_EQ(got.status, 200);
+  json expected = json::array();
+  s.p.write_beside([&](zelko::db::Connection& c) {
+    for (const auto& e : zelko::customers::list_entries(c, std::stoll(s.customer)))
+      expected.push_back(zelko::customers::entry_json(e));
+  });
+  ASSERT_EQ(expected.size(), 4u);
+  EXPECT_EQ(got.body, expected);
 }

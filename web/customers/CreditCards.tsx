@@ -1,7 +1,7 @@
 // The credit account's cards of the customer page: the repayment with its documents, the ledger,
 // the deposit or withdrawal, the manual adjustment. The page owns their values (they outlive a
 // change of tab) and runs the calls.
-import { memo, type FormEvent } from 'react';
+import { memo, useMemo, type FormEvent } from 'react';
 import { AmountInput, Card, Field, OutAmount, TextInput } from '../core/components';
 import { formatDateTime, formatGnf } from '../core/format';
 import { formatMoneyGnf, moneyText } from '../core/money';
@@ -11,7 +11,7 @@ import {
   canAdjust,
   entryBadge,
   heldCredit,
-  matchDocument,
+  documentMatcher,
   setTickAmount,
   shownAmount,
   tick,
@@ -173,6 +173,7 @@ export interface LedgerCardProps {
 
 // Memoised: typing in the page's forms does not redraw the ledger.
 export const LedgerCard = memo(function LedgerCard({ entries, documents, onStatement }: LedgerCardProps) {
+  const documentOf = useMemo(() => documentMatcher(documents), [documents]);
   const pdf = (
     <button type="button" className="btn btn-sm btn-outline-secondary" onClick={onStatement}>
       <i className="ri-file-pdf-line me-1" />
@@ -200,7 +201,7 @@ export const LedgerCard = memo(function LedgerCard({ entries, documents, onState
               {entries.map((e, i) => {
                 const badge = entryBadge(e.entry_type);
                 const shown = shownAmount(entries, i);
-                const doc = e.entry_type === 'charge' ? matchDocument(e, documents) : undefined;
+                const doc = e.entry_type === 'charge' ? documentOf(e) : undefined;
                 return (
                   <tr key={e.id}>
                     <td className="text-nowrap">{formatDateTime(e.created_at)}</td>

@@ -161,6 +161,9 @@ describe('the ledger', () => {
       [{ sales_order_invoice_id: '2', sales_order_id: '5' }, 'oinv:2'],
       [{ sales_order_id: '5' }, 'order:5'],
       [{ sale_id: '1' }, 'sale:1'],
+      // Both named: the first of the list that matches either.
+      [{ sale_id: '1', sales_order_id: '5' }, 'order:5'],
+      [{ sale_id: '1', sales_order_id: '7' }, 'sale:1'],
       [{ sales_order_invoice_id: '9' }, undefined],
       [{}, undefined],
     ];

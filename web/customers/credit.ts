@@ -164,18 +164,40 @@ export function shownAmount(entries: readonly CustomerLedgerEntry[], index: numb
 }
 
 // The document of a charge: by order invoice, else by sale or by order (one without an order
-// invoice); an identifier that is null never matches.
+// invoice), the first in the list's order; an identifier that is null never matches.
 export function matchDocument(
   entry: CustomerLedgerEntry,
   documents: readonly SettlementDocument[],
 ): SettlementDocument | undefined {
-  if (entry.sales_order_invoice_id !== null)
-    return documents.find((d) => d.sales_order_invoice_id === entry.sales_order_invoice_id);
-  return documents.find(
-    (d) =>
-      (entry.sale_id !== null && d.sale_id === entry.sale_id) ||
-      (entry.sales_order_id !== null && d.sales_order_invoice_id === null && d.sales_order_id === entry.sales_order_id),
-  );
+  return documentMatcher(documents)(entry);
+}
+
+// The same match for a whole ledger: the documents indexed once, not searched at each of its
+// thousands of charges.
+export function documentMatcher(
+  documents: readonly SettlementDocument[],
+): (entry: CustomerLedgerEntry) => SettlementDocument | undefined {
+  const byInvoice = new Map<string, number>();
+  const bySale = new Map<string, number>();
+  const byOrder = new Map<string, number>();
+  const first = (index: Map<string, number>, id: string | null, at: number) => {
+    if (id !== null && !index.has(id)) index.set(id, at);
+  };
+  documents.forEach((d, at) => {
+    first(byInvoice, d.sales_order_invoice_id, at);
+    first(bySale, d.sale_id, at);
+    if (d.sales_order_invoice_id === null) first(byOrder, d.sales_order_id, at);
+  });
+  return (entry) => {
+    if (entry.sales_order_invoice_id !== null) {
+      const at = byInvoice.get(entry.sales_order_invoice_id);
+      return at === undefined ? undefined : documents[at];
+    }
+    const sale = entry.sale_id === null ? undefined : bySale.get(entry.sale_id);
+    const order = entry.sales_order_id === null ? undefined : byOrder.get(entry.sales_order_id);
+    const at = sale === undefined ? order : order === undefined ? sale : Math.min(sale, order);
+    return at === undefined ? undefined : documents[at];
+  };
 }
 
 // ---- deposits, withdrawals, adjustments ----------------------------------------------------

@@ -111,6 +111,56 @@ std::vector<db::Migration> migrations() {
       {62, "a customer's charges and refunds read without the rest of the ledger", R"sql(
       CREATE INDEX customer_credit_entries_documents ON customer_credit_entries(customer_id, entry_type);
     )sql"},
+      {235, "what each receivable document still owes, kept beside the ledger", R"sql(
+      -- Written by the ledger's one writer with every charge, refund and allocation, so that a
+      -- repayment spread over the oldest documents reads only those it reaches.
+      CREATE TABLE customer_open_documents (
+        customer_id  INTEGER NOT NULL REFERENCES customers(id),
+        kind         TEXT NOT NULL CHECK (kind IN ('sale', 'order', 'oinv')),
+        document_id  INTEGER NOT NULL,
+        issued_at    TEXT NOT NULL,               -- YYYY-MM-DDTHH:MM:SSZ
+        charged      INTEGER NOT NULL DEFAULT 0,  -- what its charges put on the account
+        credited     INTEGER NOT NULL DEFAULT 0,  -- what returns and refunds of it gave back, 0 or more
+        allocated    INTEGER NOT NULL DEFAULT 0,  -- what repayments allocated to it
+        outstanding  INTEGER NOT NULL DEFAULT 0,  -- max(0, charged - allocated - credited)
+        PRIMARY KEY (customer_id, kind, document_id)
+      ) STRICT, WITHOUT ROWID;
+      CREATE INDEX customer_open_documents_oldest ON customer_open_documents(customer_id, issued_at)
+        WHERE outstanding > 0;
+      INSERT INTO customer_open_documents
+        (customer_id, kind, document_id, issued_at, charged, credited, allocated, outstanding)
+      WITH docs AS (
+        SELECT customer_id,
+               CASE WHEN sales_order_invoice_id IS NOT NULL THEN 'oinv'
+                    WHEN sales_order_id IS NOT NULL THEN 'order' ELSE 'sale' END AS kind,
+               COALESCE(sales_order_invoice_id, sales_order_id, sale_id) AS doc_id,
+               SUM(CASE WHEN entry_type = 'charge' THEN amount ELSE 0 END) AS charged,
+               -SUM(CASE WHEN entry_type = 'refund' THEN amount ELSE 0 END) AS credited,
+               MIN(created_at) AS first_at
+        FROM customer_credit_entries
+        WHERE entry_type IN ('charge', 'refund') AND COALESCE(sales_order_invoice_id, sales_order_id, sale_id) IS NOT NULL
+        GROUP BY 1, 2, 3),
+      allocated AS (
+        SELECT customer_id,
+               CASE WHEN sales_order_invoice_id IS NOT NULL THEN 'oinv'
+                    WHEN sales_order_id IS NOT NULL THEN 'order' ELSE 'sale' END AS kind,
+               COALESCE(sales_order_invoice_id, sales_order_id, sale_id) AS doc_id,
+               SUM(amount) AS total
+        FROM customer_repayment_allocations GROUP BY 1, 2, 3),
+      dated AS (
+        SELECT d.*, COALESCE(a.total, 0) AS allocated,
+               COALESCE(s.created_at, oi.issued_at, so.created_at, d.first_at) AS stored_at
+        FROM docs d
+        LEFT JOIN allocated a ON a.customer_id = d.customer_id AND a.kind = d.kind AND a.doc_id = d.doc_id
+        LEFT JOIN sales s ON d.kind = 'sale' AND s.id = d.doc_id
+        LEFT JOIN sales_order_invoices oi ON d.kind = 'oinv' AND oi.id = d.doc_id
+        LEFT JOIN sales_orders so ON d.kind = 'order' AND so.id = d.doc_id)
+      SELECT customer_id, kind, doc_id,
+             CASE WHEN length(stored_at) >= 19 THEN substr(stored_at, 1, 10) || 'T' || substr(stored_at, 12, 8) || 'Z'
+                  WHEN length(stored_at) = 10 THEN stored_at || 'T00:00:00Z' ELSE stored_at END,
+             charged, credited, allocated, MAX(0, charged - allocated - credited)
+      FROM dated;
+    )sql"},
   };
 }
 

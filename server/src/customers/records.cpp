@@ -330,6 +330,32 @@ std::vector<EntryRow> list_entries(db::Connection& db, std::int64_t customer_id)
   return out;
 }
 
+std::string entries_json_text(db::Connection& db, std::int64_t customer_id) {
+  db::Statement q(db, std::string(kEntryColumns) + " WHERE customer_id = ? ORDER BY created_at DESC, id DESC");
+  q.bind(1, customer_id);
+  std::string out = "[";
+  bool first = true;
+  while (q.step()) {
+    if (!first) out += ',';
+    first = false;
+    const auto e = read_entry(q);
+    http::JsonRecord(out)
+        .id("id", e.id)
+        .text("created_at", e.created_at)
+        .text("entry_type", code(e.type))
+        .text_or_null("note", e.note)
+        .money("amount", stated_amount(e.type, e.change))
+        .money("balance_after", e.balance_after)
+        .id_or_null("project_id", e.project_id)
+        .id_or_null("sale_id", e.sale_id)
+        .id_or_null("sales_order_id", e.sales_order_id)
+        .id_or_null("sales_order_invoice_id", e.sales_order_invoice_id)
+        .end();
+  }
+  out += ']';
+  return out;
+}
+
 std::vector<EntryRow> opening_entries(db::Connection& db, std::int64_t customer_id) {
   db::Statement q(db, std::string(kEntryColumns) +
                           " WHERE customer_id = ? AND is_opening = 1 AND amount > 0 ORDER BY created_at, id");
@@ -393,6 +419,82 @@ void insert_allocation(db::Connection& db, std::int64_t entry_id, std::int64_t c
       .bind_all(entry_id, customer_id, id_of(DocumentKind::Sale), id_of(DocumentKind::Order),
                 id_of(DocumentKind::OrderInvoice), a.amount)
       .run();
+  db::Statement(db,
+                "UPDATE customer_open_documents SET allocated = allocated + ?4,"
+                " outstanding = MAX(0, charged - (allocated + ?4) - credited)"
+                " WHERE customer_id = ?1 AND kind = ?2 AND document_id = ?3")
+      .bind_all(customer_id, code(a.kind), a.id, a.amount)
+      .run();
+}
+
+namespace {
+
+// The document's own time as its family stores it; the first entry's when it has none.
+std::string document_time(db::Connection& db, DocumentKind kind, std::int64_t id, const std::string& entry_at) {
+  const char* sql = kind == DocumentKind::Sale    ? "SELECT created_at AS at FROM sales WHERE id = ?"
+                    : kind == DocumentKind::Order ? "SELECT created_at AS at FROM sales_orders WHERE id = ?"
+                                                  : "SELECT issued_at AS at FROM sales_order_invoices WHERE id = ?";
+  db::Statement q(db, sql);
+  q.bind(1, id);
+  if (q.step())
+    if (auto at = q.get_optional_text("at")) return *at;
+  return entry_at;
+}
+
+OpenDocument read_open_document(db::Statement& q) {
+  return {document_kind_of(q.get_text("kind")).value_or(DocumentKind::Sale), q.get_int("document_id"),
+          q.get_optional_text("number"), q.get_text("issued_at"), q.get_money("outstanding")};
+}
+
+constexpr const char* kOpenDocumentColumns =
+    "SELECT d.kind, d.document_id, d.issued_at, d.outstanding,"
+    " COALESCE(s.invoice_number, s.receipt_number, oi.number, so.reference) AS number"
+    " FROM customer_open_documents d"
+    " LEFT JOIN sales s ON d.kind = 'sale' AND s.id = d.document_id"
+    " LEFT JOIN sales_order_invoices oi ON d.kind = 'oinv' AND oi.id = d.document_id"
+    " LEFT JOIN sales_orders so ON d.kind = 'order' AND so.id = d.document_id ";
+
+}  // namespace
+
+void keep_document_change(db::Connection& db, std::int64_t customer_id, DocumentKind kind, std::int64_t document_id,
+                          Money charged, Money credited, const std::string& entry_at) {
+  db::Statement update(db,
+                       "UPDATE customer_open_documents SET charged = charged + ?4, credited = credited + ?5,"
+                       " outstanding = MAX(0, charged + ?4 - allocated - (credited + ?5))"
+                       " WHERE customer_id = ?1 AND kind = ?2 AND document_id = ?3");
+  update.bind_all(customer_id, code(kind), document_id, charged, credited).run();
+  if (db.changes() > 0) return;
+  db::Statement(db,
+                "INSERT INTO customer_open_documents"
+                " (customer_id, kind, document_id, issued_at, charged, credited, allocated, outstanding)"
+                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, MAX(0, ?5 - ?6))")
+      .bind_all(customer_id, code(kind), document_id, issue_time(document_time(db, kind, document_id, entry_at)),
+                charged, credited)
+      .run();
+}
+
+std::optional<OpenDocument> kept_document(db::Connection& db, std::int64_t customer_id, DocumentKind kind,
+                                          std::int64_t document_id) {
+  db::Statement q(db, std::string(kOpenDocumentColumns) +
+                          "WHERE d.customer_id = ?1 AND d.kind = ?2 AND d.document_id = ?3 AND d.charged > 0");
+  q.bind_all(customer_id, code(kind), document_id);
+  if (!q.step()) return std::nullopt;
+  return read_open_document(q);
+}
+
+std::vector<OpenDocument> oldest_open_documents(db::Connection& db, std::int64_t customer_id, Money amount) {
+  db::Statement q(
+      db, std::string(kOpenDocumentColumns) + "WHERE d.customer_id = ?1 AND d.outstanding > 0 ORDER BY d.issued_at");
+  q.bind(1, customer_id);
+  std::vector<OpenDocument> out;
+  WideInt left = amount.cents();
+  while (q.step()) {
+    auto d = read_open_document(q);
+    if (left <= 0 && (out.empty() || d.issued_at != out.back().issued_at)) break;
+    left -= d.outstanding.cents();
+    out.push_back(std::move(d));
+  }
+  return out;
 }
 
 Money sale_outstanding(db::Connection& db, std::int64_t sale_id) {

@@ -97,6 +97,9 @@ nlohmann::json entry_json(const EntryRow& e);
 std::int64_t insert_entry(db::Connection& db, const EntryRow& e);
 // Newest first: time, then entry order.
 std::vector<EntryRow> list_entries(db::Connection& db, std::int64_t customer_id);
+// The same as the JSON array of entry_json records, written as text straight from the rows (a
+// customer's ledger runs to thousands of entries).
+std::string entries_json_text(db::Connection& db, std::int64_t customer_id);
 
 // A document that charged the customer's account, with what returns and refunds credited for it.
 struct ChargedDocument {
@@ -111,7 +114,20 @@ struct ChargedDocument {
 std::vector<ChargedDocument> charged_documents(db::Connection& db, std::int64_t customer_id);
 // What repayments allocated so far, per document.
 std::vector<Allocation> allocated_totals(db::Connection& db, std::int64_t customer_id);
+// The allocation, and what its document still owes.
 void insert_allocation(db::Connection& db, std::int64_t entry_id, std::int64_t customer_id, const Allocation& a);
+
+// What each document still owes is kept as a row beside the ledger (customer_open_documents),
+// written with every entry and allocation that changes it. A charge (`charged` above 0) or what a
+// return or a refund credited for the document (`credited` above 0), `entry_at` the entry's time.
+void keep_document_change(db::Connection& db, std::int64_t customer_id, DocumentKind kind, std::int64_t document_id,
+                          Money charged, Money credited, const std::string& entry_at);
+// A document that charged the customer, with what it still owes (settled ones included).
+std::optional<OpenDocument> kept_document(db::Connection& db, std::int64_t customer_id, DocumentKind kind,
+                                          std::int64_t document_id);
+// The oldest documents still owing until their outstanding covers `amount`, and every other one of
+// the last one's second (the settlement's order breaks those ties), in no order.
+std::vector<OpenDocument> oldest_open_documents(db::Connection& db, std::int64_t customer_id, Money amount);
 // What a sale still owes on its customer's account: its charges less the repayments allocated to it
 // and what returns or refunds credited for it, never below 0.
 Money sale_outstanding(db::Connection& db, std::int64_t sale_id);

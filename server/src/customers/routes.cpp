@@ -88,9 +88,7 @@ Result<Reply> codes(Request& req) {
 Result<Reply> entries(Request& req) {
   auto c = find_customer(req.db(), req.param("id"));
   if (!c) return c.error();
-  nlohmann::json out = nlohmann::json::array();
-  for (const auto& e : list_entries(req.db(), c->id)) out.push_back(entry_json(e));
-  return Reply::json(std::move(out));
+  return Reply::file(entries_json_text(req.db(), c->id), "application/json; charset=utf-8");
 }
 
 Result<Reply> projects(Request& req) {

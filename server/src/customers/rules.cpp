@@ -176,6 +176,12 @@ Money outstanding_of(Money charged, Money allocated, Money credited) {
   return Money::from_wide(left).value_or(charged);
 }
 
+std::string issue_time(const std::string& stored) {
+  if (stored.size() >= 19) return stored.substr(0, 10) + "T" + stored.substr(11, 8) + "Z";
+  if (stored.size() == 10) return stored + "T00:00:00Z";
+  return stored;
+}
+
 bool issued_before(const OpenDocument& a, const OpenDocument& b) {
   if (a.issued_at != b.issued_at) return a.issued_at < b.issued_at;
   if (a.number.has_value() != b.number.has_value()) return a.number.has_value();

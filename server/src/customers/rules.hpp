@@ -54,6 +54,9 @@ struct OpenDocument {
 // What a document still owes: what it charged less what repayments allocated to it and what returns
 // or refunds credited for it, never below 0. All three are 0 or more.
 Money outstanding_of(Money charged, Money allocated, Money credited);
+// A document's stored time as the settlement gives it: "2026-12-15 08:30:05",
+// "2026-12-15T08:30:05.123Z", "2026-12-15" → "2026-12-15T08:30:05Z" (the page sorts the text).
+std::string issue_time(const std::string& stored);
 // Oldest first: issue time, then number (a missing one last), then id.
 bool issued_before(const OpenDocument& a, const OpenDocument& b);
 

@@ -292,6 +292,20 @@ Result<std::int64_t> write_entry(db::Connection& db, const NewEntry& entry) {
   const auto id = insert_entry(db, {0, entry.customer_id, entry.type, entry.change, balance.value(), entry.note,
                                     entry.project_id, entry.sale_id, entry.payment_id, entry.sales_order_id,
                                     entry.sales_order_invoice_id, entry.user_id, entry.created_at, entry.is_opening});
+  if (entry.type == EntryType::Charge || entry.type == EntryType::Refund) {
+    const auto kind = entry.sales_order_invoice_id ? DocumentKind::OrderInvoice
+                      : entry.sales_order_id       ? DocumentKind::Order
+                                                   : DocumentKind::Sale;
+    if (const auto document = entry.sales_order_invoice_id ? entry.sales_order_invoice_id
+                              : entry.sales_order_id       ? entry.sales_order_id
+                                                           : entry.sale_id) {
+      const bool charge = entry.type == EntryType::Charge;
+      auto credited = entry.change.negated();
+      if (!credited) return credited.error();
+      keep_document_change(db, entry.customer_id, kind, *document, charge ? entry.change : Money(),
+                           charge ? Money() : credited.value(), entry.created_at);
+    }
+  }
   // A refund or a charge on a sale changes what it still owes: its verification page follows.
   if (entry.sale_id) pos::follow_verification(db, *entry.sale_id);
   return id;
@@ -390,14 +404,6 @@ namespace {
 
 using DocKey = std::pair<DocumentKind, std::int64_t>;
 
-// "2026-12-15 08:30:05", "2026-12-15T08:30:05.123Z", "2026-12-15" → "2026-12-15T08:30:05Z" (the page
-// sorts the text).
-std::string issue_time(const std::string& stored) {
-  if (stored.size() >= 19) return stored.substr(0, 10) + "T" + stored.substr(11, 8) + "Z";
-  if (stored.size() == 10) return stored + "T00:00:00Z";
-  return stored;
-}
-
 // A decimal text or a JSON number; a French 422 when absent, malformed or not above 0.
 std::optional<Money> positive_amount(const nlohmann::json& body, const char* name, const char* missing,
                                      Refusals& refusals) {
@@ -478,24 +484,6 @@ NewEntry move_entry(const CustomerRow& customer, EntryType type, Money change, c
   e.user_id = user;
   e.created_at = now;
   return e;
-}
-
-}  // namespace
-
-namespace {
-
-// The documents a repayment can name, settled ones included, in no order: the settlement's
-// reading without its due dates, opening balances and sort.
-std::vector<OpenDocument> charged_open_documents(db::Connection& db, std::int64_t customer_id) {
-  std::map<DocKey, Money> allocated;
-  for (const auto& a : allocated_totals(db, customer_id)) allocated[{a.kind, a.id}] = a.amount;
-  std::vector<OpenDocument> out;
-  for (auto& c : charged_documents(db, customer_id)) {
-    const auto it = allocated.find({c.kind, c.id});
-    out.push_back({c.kind, c.id, std::move(c.number), issue_time(c.issued_at),
-                   outstanding_of(c.charged, it == allocated.end() ? Money() : it->second, c.credited)});
-  }
-  return out;
 }
 
 }  // namespace
@@ -634,19 +622,19 @@ Result<RepaymentInput> read_repayment(const nlohmann::json& body) {
 Status repay(db::Connection& db, const CustomerRow& customer, const RepaymentInput& input,
              std::optional<std::int64_t> user, const std::string& now) {
   if (auto s = check_move(db, customer.id, input.move); !s) return s.error();
-  std::vector<OpenDocument> open = charged_open_documents(db, customer.id);
   std::vector<Allocation> allocations = input.allocations;
   for (const auto& a : allocations) {
-    const auto doc =
-        std::find_if(open.begin(), open.end(), [&](const OpenDocument& d) { return d.kind == a.kind && d.id == a.id; });
-    if (doc == open.end())
+    const auto doc = kept_document(db, customer.id, a.kind, a.id);
+    if (!doc)
       return Error::invalid("Document introuvable parmi ceux de ce client.").field("allocations", "Document inconnu.");
     if (a.amount > doc->outstanding) {
       const auto message = "Le montant affecté dépasse le reste dû du document (" + pdf::gnf(doc->outstanding) + ").";
       return Error::invalid(message).field("allocations", message);
     }
   }
-  if (allocations.empty()) allocations = spread_oldest_first(std::move(open), input.move.amount);
+  // Only the documents the amount reaches are read, off the rows kept beside the ledger.
+  if (allocations.empty())
+    allocations = spread_oldest_first(oldest_open_documents(db, customer.id, input.move.amount), input.move.amount);
 
   auto change = input.move.amount.negated();
   if (!change) return change.error();

@@ -1,6 +1,7 @@
 #include "loyalty/records.hpp"
 
 #include "core/json.hpp"
+#include "http/json_text.hpp"
 
 #include <array>
 #include <utility>
@@ -29,11 +30,6 @@ std::optional<EntryType> entry_type_of(std::string_view text) {
   return std::nullopt;
 }
 
-nlohmann::json entry_json(const EntryRow& e) {
-  return {{"id", std::to_string(e.id)},       {"entry_type", code(e.type)},       {"points", e.points},
-          {"balance_after", e.balance_after}, {"sale_id", id_or_null(e.sale_id)}, {"created_at", e.created_at}};
-}
-
 std::int64_t insert_entry(db::Connection& db, const EntryRow& e) {
   db::Statement(db,
                 "INSERT INTO loyalty_entries (customer_id, sale_id, points, entry_type, balance_after, created_at)"
@@ -43,24 +39,45 @@ std::int64_t insert_entry(db::Connection& db, const EntryRow& e) {
   return db.last_insert_id();
 }
 
-std::vector<EntryRow> latest_entries(db::Connection& db, std::int64_t customer_id, int limit) {
-  db::Statement q(db,
-                  "SELECT id, customer_id, sale_id, points, entry_type, balance_after, created_at FROM loyalty_entries"
-                  " WHERE customer_id = ? ORDER BY id DESC LIMIT ?");
+namespace {
+
+constexpr const char* kLatestSql =
+    "SELECT id, customer_id, sale_id, points, entry_type, balance_after, created_at FROM loyalty_entries"
+    " WHERE customer_id = ? ORDER BY id DESC LIMIT ?";
+
+EntryRow read_entry(db::Statement& q) {
+  EntryRow e;
+  e.id = q.get_int("id");
+  e.customer_id = q.get_int("customer_id");
+  e.sale_id = q.get_optional_int("sale_id");
+  e.points = q.get_int("points");
+  e.type = entry_type_of(q.get_text("entry_type")).value_or(EntryType::Adjustment);
+  e.balance_after = q.get_int("balance_after");
+  e.created_at = q.get_text("created_at");
+  return e;
+}
+
+}  // namespace
+
+void append_latest_entries_json(std::string& out, db::Connection& db, std::int64_t customer_id, int limit) {
+  db::Statement q(db, kLatestSql);
   q.bind_all(customer_id, limit);
-  std::vector<EntryRow> out;
+  out += '[';
+  bool first = true;
   while (q.step()) {
-    EntryRow e;
-    e.id = q.get_int("id");
-    e.customer_id = q.get_int("customer_id");
-    e.sale_id = q.get_optional_int("sale_id");
-    e.points = q.get_int("points");
-    e.type = entry_type_of(q.get_text("entry_type")).value_or(EntryType::Adjustment);
-    e.balance_after = q.get_int("balance_after");
-    e.created_at = q.get_text("created_at");
-    out.push_back(std::move(e));
+    if (!first) out += ',';
+    first = false;
+    const auto e = read_entry(q);
+    http::JsonRecord(out)
+        .id("id", e.id)
+        .text("entry_type", code(e.type))
+        .number("points", e.points)
+        .number("balance_after", e.balance_after)
+        .id_or_null("sale_id", e.sale_id)
+        .text("created_at", e.created_at)
+        .end();
   }
-  return out;
+  out += ']';
 }
 
 }  // namespace zelko::loyalty

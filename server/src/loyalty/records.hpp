@@ -26,9 +26,10 @@ struct EntryRow {
   std::optional<std::int64_t> sale_id;
   std::string created_at;
 };
-nlohmann::json entry_json(const EntryRow& e);
 std::int64_t insert_entry(db::Connection& db, const EntryRow& e);
-// The `limit` latest movements, newest first.
-std::vector<EntryRow> latest_entries(db::Connection& db, std::int64_t customer_id, int limit);
+// The `limit` latest movements, newest first, appended to `out` as a JSON array written straight
+// from the rows: the account is read at every visit of the customer's page, and building a
+// document of its history first cost three times the customer's own read.
+void append_latest_entries_json(std::string& out, db::Connection& db, std::int64_t customer_id, int limit);
 
 }  // namespace zelko::loyalty

@@ -3,6 +3,7 @@
 #include "core/clock.hpp"
 #include "core/json.hpp"
 #include "customers/service.hpp"
+#include "http/static_files.hpp"
 #include "loyalty/service.hpp"
 #include "tenant/records.hpp"
 
@@ -16,6 +17,10 @@ using http::Mode;
 using http::Reply;
 using http::Request;
 
+constexpr const char* kJson = "application/json; charset=utf-8";
+// Smaller replies go plain, as the router sends them.
+constexpr std::size_t kPackFrom = 4096;
+
 Result<Reply> settings(Request& req) {
   return Reply::json({{"point_value_gnf", money_json(tenant::loyalty_rates(req.db()).point_value)}});
 }
@@ -23,10 +28,13 @@ Result<Reply> settings(Request& req) {
 Result<Reply> account(Request& req) {
   auto c = customers::find_customer(req.db(), req.param("id"));
   if (!c) return c.error();
-  const auto a = load_account(req.db(), c->id, tenant::loyalty_rates(req.db()).point_value);
-  nlohmann::json history = nlohmann::json::array();
-  for (const auto& e : a.history) history.push_back(entry_json(e));
-  return Reply::json({{"loyalty_points", a.points}, {"value_gnf", money_json(a.value)}, {"history", history}});
+  auto text = account_json_text(req.db(), c->id, c->loyalty_points, tenant::loyalty_rates(req.db()).point_value);
+  // Some 12 KB for a full history, asked at every visit of the customer's page: packed at the fast
+  // quality (670 bytes instead of 420), as the router's middle one cost what reading and writing it did.
+  if (text.size() >= kPackFrom && http::accepts_brotli(req.header("Accept-Encoding")))
+    if (auto packed = http::brotli_compress(text, 1))
+      return Reply::encoded(std::make_shared<const std::string>(std::move(*packed)), kJson);
+  return Reply::file(std::move(text), kJson);
 }
 
 Result<Reply> exchange(Request& req) {

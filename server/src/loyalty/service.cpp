@@ -1,6 +1,7 @@
 #include "loyalty/service.hpp"
 
 #include "customers/records.hpp"
+#include "http/json_text.hpp"
 #include "tenant/records.hpp"
 
 #include <limits>
@@ -30,14 +31,25 @@ Result<Money> points_value(std::int64_t points, Money point_value) {
   return *value;
 }
 
-Account load_account(db::Connection& db, std::int64_t customer_id, Money point_value) {
-  Account a;
-  a.points = points_held(db, customer_id);
-  // Points held and a point's value both fit 64 bits; their product may not, hence the cap.
-  const auto value = points_value(a.points, point_value);
-  a.value = value ? value.value() : Money::from_cents(std::numeric_limits<std::int64_t>::max());
-  a.history = latest_entries(db, customer_id, kHistoryLimit);
-  return a;
+namespace {
+
+// Points held and a point's value both fit 64 bits; their product may not, hence the cap.
+Money capped_value(std::int64_t points, Money point_value) {
+  const auto value = points_value(points, point_value);
+  return value ? value.value() : Money::from_cents(std::numeric_limits<std::int64_t>::max());
+}
+
+}  // namespace
+
+std::string account_json_text(db::Connection& db, std::int64_t customer_id, std::int64_t points, Money point_value) {
+  std::string out;
+  out.reserve(160 * kHistoryLimit);
+  out += "{\"loyalty_points\":" + std::to_string(points) + ",\"value_gnf\":";
+  http::append_json_string(out, capped_value(points, point_value).to_string());
+  out += ",\"history\":";
+  append_latest_entries_json(out, db, customer_id, kHistoryLimit);
+  out += '}';
+  return out;
 }
 
 Result<std::int64_t> read_redeem(const nlohmann::json& body) {

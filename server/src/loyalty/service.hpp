@@ -33,12 +33,9 @@ std::int64_t points_held(db::Connection& db, std::int64_t customer_id);
 // What `points` are worth at `point_value` each, exact.
 Result<Money> points_value(std::int64_t points, Money point_value);
 
-struct Account {
-  std::int64_t points = 0;
-  Money value;
-  std::vector<EntryRow> history;  // newest first, kHistoryLimit at most
-};
-Account load_account(db::Connection& db, std::int64_t customer_id, Money point_value);
+// A customer's account as the JSON text of its reply: the `points` held (read with the customer),
+// their value and the kHistoryLimit latest movements, newest first.
+std::string account_json_text(db::Connection& db, std::int64_t customer_id, std::int64_t points, Money point_value);
 
 // The number of points of an exchange: a JSON integer of at least 1.
 Result<std::int64_t> read_redeem(const nlohmann::json& body);
