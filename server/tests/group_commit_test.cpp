@@ -137,3 +137,44 @@ TEST(GroupCommit, TheWalIsCopiedBackOnTheCheckpointersThread) {
   ASSERT_TRUE(q.step());
   EXPECT_EQ(q.get_int("n"), kRounds * kCallsPerRound);
 }
+
+// A short read around a write call goes to the writer only when nothing is being written: while a
+// call holds the writer with rows not yet committed, the read neither waits for it nor sees them,
+// and once the writer is free it reads there.
+TEST(GroupCommit, ABriefReadNeverSeesNorWaitsForAnUnfinishedCall) {
+  zelko::test::TempDir dir;
+  const auto file = dir.path() / "batch.db";
+  {
+    Connection setup(file);
+    setup.exec("CREATE TABLE t (v INTEGER PRIMARY KEY)");
+  }
+  std::vector<std::unique_ptr<Connection>> readers;
+  readers.push_back(std::make_unique<Connection>(file));
+  Database database(std::make_unique<Connection>(file), std::move(readers));
+  Connection* writer = nullptr;
+  {
+    Database::Turn turn(database);
+    writer = &turn.connection();
+    Statement(turn.connection(), "INSERT INTO t (v) VALUES (1)").run();
+    turn.finish(true);
+  }
+  {
+    Database::Turn turn(database);
+    Statement(turn.connection(), "INSERT INTO t (v) VALUES (2)").run();
+    bool one = false, two = true, on_writer = true;
+    std::thread([&] {
+      auto lease = database.brief_read();
+      on_writer = &*lease == writer;
+      one = row_seen(*lease, 1);
+      two = row_seen(*lease, 2);
+    }).join();
+    EXPECT_FALSE(on_writer);
+    EXPECT_TRUE(one);
+    EXPECT_FALSE(two) << "a brief read saw a call's rows before they were committed";
+    turn.finish(true);
+  }
+  // The writer free, the read takes it: its page cache is the one every commit leaves warm.
+  auto lease = database.brief_read();
+  EXPECT_EQ(&*lease, writer);
+  EXPECT_TRUE(row_seen(*lease, 2));
+}

@@ -445,6 +445,16 @@ Database::Lease Database::read() {
   return Lease(this, c, {});
 }
 
+Database::Lease Database::brief_read() {
+  if (readers_.empty()) return write();
+  std::unique_lock lock(writer_mutex_, std::try_to_lock);
+  // A batch left open holds other calls' writes, not yet acknowledged: not to be read.
+  if (lock.owns_lock() && !batch_open_ && waiting_writers_.load() == 0)
+    return Lease(this, writer_.get(), std::move(lock));
+  if (lock.owns_lock()) lock.unlock();
+  return read();
+}
+
 void Database::give_back(Connection* reader) {
   {
     std::lock_guard lock(pool_mutex_);

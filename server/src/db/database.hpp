@@ -189,6 +189,11 @@ class Database {
   // The writer alone, outside any batch: a batch left open is committed first.
   Lease write();
   Lease read();
+  // For a short read around a write call (its token's check, its reply once committed): the writer
+  // when it is free, else a reader. A reader drops its whole page cache whenever another connection
+  // has committed, so after each sale's write it would read and decrypt every page again; the
+  // writer's cache stays warm across its own commits. Never for a long read: writes wait for it.
+  Lease brief_read();
 
   // A write call's turn on the writer (group commit). Calls that come while the writer is busy
   // share one transaction, each in a savepoint of its own: the batch is committed, one flush, when

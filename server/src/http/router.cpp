@@ -285,7 +285,8 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
         return;
       }
     } else {
-      reader.emplace(database_.read());
+      // A write route lets the connection go right after the check, so it may be the writer.
+      reader.emplace(route->route.mode == Mode::Write ? database_.brief_read() : database_.read());
       auto who = guard_(raw, route->route.access, **reader);
       if (who)
         principal = std::move(who.value());
@@ -357,7 +358,7 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
   if (succeeded || request.keep_changes_on_error) request.commit();
   if (result && result.value().build) {
     request.release();
-    auto lease = database_.read();
+    auto lease = database_.brief_read();
     result.value().body = result.value().build(*lease);
   }
   if (result)
