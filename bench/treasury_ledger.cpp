@@ -149,23 +149,18 @@ int main() {
       db->exec("COMMIT");
       std::printf("%d entries over %d accounts posted in %.1f s\n", entries, kAccounts, ms_since(made_start) / 1000);
       db->exec("INSERT INTO settings (key, value) VALUES ('bench', '') ON CONFLICT (key) DO NOTHING");
-      const int post_frames = frames_of(db->handle(), *db, [&] {
+      // One 1 500 GNF entry on the last account: a manual one with its receipt, or a sale's without.
+      const auto post_one = [&](zelko::db::Connection& on, bool with_receipt) {
         treasury::Posting p;
         p.account_id = accounts.back();
         p.direction = treasury::Direction::In;
         p.amount = zelko::Money::from_units(1500);
-        p.piece = treasury::PieceType::Manual;
-        p.receipt = true;
-        if (!treasury::post(*db, p)) throw std::runtime_error("écriture refusée");
-      });
-      const int bare_frames = frames_of(db->handle(), *db, [&] {
-        treasury::Posting p;
-        p.account_id = accounts.back();
-        p.direction = treasury::Direction::In;
-        p.amount = zelko::Money::from_units(1500);
-        p.piece = treasury::PieceType::Sale;
-        if (!treasury::post(*db, p)) throw std::runtime_error("écriture refusée");
-      });
+        p.piece = with_receipt ? treasury::PieceType::Manual : treasury::PieceType::Sale;
+        p.receipt = with_receipt;
+        if (!treasury::post(on, p)) throw std::runtime_error("écriture refusée");
+      };
+      const int post_frames = frames_of(db->handle(), *db, [&] { post_one(*db, true); });
+      const int bare_frames = frames_of(db->handle(), *db, [&] { post_one(*db, false); });
       const int raw_frames = frames_of(db->handle(), *db, [&] {
         zelko::db::Statement(*db, "UPDATE settings SET value = 'x' WHERE key = 'bench'").run();
       });
@@ -175,15 +170,7 @@ int main() {
       page_filter.limit = 100;
       const int page_pages = pages_read(*reader, *db, [&] { treasury::ledger_json_text(*reader, page_filter); });
       // The server's writer, like the reader, finds its cache emptied by the other connection's commits.
-      const int post_pages = pages_read(*reader, *db, [&] {
-        treasury::Posting p;
-        p.account_id = accounts.back();
-        p.direction = treasury::Direction::In;
-        p.amount = zelko::Money::from_units(1500);
-        p.piece = treasury::PieceType::Manual;
-        p.receipt = true;
-        if (!treasury::post(*reader, p)) throw std::runtime_error("écriture refusée");
-      });
+      const int post_pages = pages_read(*reader, *db, [&] { post_one(*reader, true); });
       std::printf("WAL frames per commit: a post with its receipt %d, without %d, the raw commit %d\n", post_frames,
                   bare_frames, raw_frames);
       std::printf("pages read after another connection's write: the page of 100 %d, a post %d\n", page_pages,

@@ -58,7 +58,7 @@ export function loopbackOnly(): LoopbackOnly {
       child.stdout?.on('data', (d: Buffer) => (log += d.toString()));
       child.stderr?.on('data', (d: Buffer) => (log += d.toString()));
       const exited = new Promise<void>((done) => child.once('exit', () => done()));
-      const deadline = Date.now() + 20_000;
+      const deadline = Date.now() + 90_000;
       while (!accepts(port)) {
         if (child.exitCode !== null) throw new Error(`zelko-server s'est arrêté : ${log}`);
         if (Date.now() > deadline) throw new Error(`zelko-server ne répond pas : ${log}`);

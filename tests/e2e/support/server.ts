@@ -86,7 +86,9 @@ export async function startServer(options: StartOptions = {}): Promise<TestServe
   child.stderr?.on('data', (d: Buffer) => (log += d.toString()));
   const exited = new Promise<void>((done) => child.once('exit', () => done()));
 
-  const deadline = Date.now() + 20_000;
+  // Setting up a fresh data folder takes seconds (5–6 s beside a build); on two busy cores it has
+  // taken more than 20 s.
+  const deadline = Date.now() + 90_000;
   while (!(await portOpen(port))) {
     if (child.exitCode !== null) throw new Error(`zelko-server s'est arrêté : ${log}`);
     if (Date.now() > deadline) throw new Error(`zelko-server ne répond pas : ${log}`);
