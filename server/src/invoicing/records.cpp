@@ -2,6 +2,7 @@
 
 #include "core/json.hpp"
 #include "customers/records.hpp"
+#include "db/rows.hpp"
 #include "treasury/third_parties/records.hpp"
 
 #include <functional>
@@ -166,10 +167,10 @@ void insert_delivery_note(db::Connection& db, const std::string& number, pos::Sa
       .bind_all(number, sale_id, store_id, user, now)
       .run();
   const auto note = db.last_insert_id();
-  for (const auto& l : lines)
-    db::Statement(db, "INSERT INTO delivery_note_lines (delivery_note_id, sale_item_id, quantity) VALUES (?, ?, ?)")
-        .bind_all(note, l.sale_item_id, l.quantity)
-        .run();
+  db::write_rows(db, "INSERT INTO delivery_note_lines (delivery_note_id, sale_item_id, quantity) VALUES ", "", 3,
+                 lines.size(), [&](db::Statement& q, std::size_t i, int at) {
+                   q.bind(at, note).bind(at + 1, lines[i].sale_item_id).bind(at + 2, lines[i].quantity);
+                 });
 }
 
 std::vector<std::string> delivery_note_numbers(db::Connection& db, pos::SaleId sale_id) {

@@ -1,5 +1,6 @@
 #include "stock/records.hpp"
 
+#include "db/rows.hpp"
 #include "distribution/records.hpp"
 #include "pos/kinds.hpp"
 
@@ -96,35 +97,52 @@ Status move(db::Connection& db, const Movement& m, const MovementDetails& d) {
 Status move_all(db::Connection& db, const std::vector<Movement>& movements) {
   std::map<std::pair<std::int64_t, std::int64_t>, Quantity> levels;
   std::vector<std::pair<std::int64_t, std::int64_t>> first_moved;  // a new level is made in the movements' order
+  for (const auto& m : movements)
+    if (levels.emplace(std::pair{m.store_id, m.variant_id}, Quantity()).second)
+      first_moved.push_back({m.store_id, m.variant_id});
+  // Every level of the batch in one read; one not there yet starts at 0.
+  for (std::size_t done = 0; done < first_moved.size();) {
+    const auto n = db::chunk_rows(first_moved.size() - done);
+    db::Statement q(db,
+                    "SELECT store_id, variant_id, quantity FROM stock_levels WHERE (store_id, variant_id) IN (VALUES " +
+                        db::values_list(2, n) + ")");
+    for (std::size_t r = 0; r < n; ++r)
+      q.bind(static_cast<int>(2 * r + 1), first_moved[done + r].first)
+          .bind(static_cast<int>(2 * r + 2), first_moved[done + r].second);
+    while (q.step()) levels[{q.get_int("store_id"), q.get_int("variant_id")}] = q.get_quantity("quantity");
+    done += n;
+  }
   std::vector<Quantity> after;
   after.reserve(movements.size());
   for (const auto& m : movements) {
-    const std::pair key{m.store_id, m.variant_id};
-    auto level = levels.find(key);
-    if (level == levels.end()) {
-      level = levels.emplace(key, level_of(db, m.store_id, m.variant_id)).first;
-      first_moved.push_back(key);
-    }
+    const auto level = levels.find({m.store_id, m.variant_id});
     auto moved = level->second.plus(m.quantity);
     if (!moved) return Error::invalid("Le stock de cet article dépasserait ce que la caisse peut enregistrer.");
     level->second = moved.value();
     after.push_back(moved.value());
   }
-  for (std::size_t i = 0; i < movements.size(); ++i) {
-    const auto& m = movements[i];
-    db::Statement(db,
-                  "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, quantity_after, unit_cost,"
-                  " reference, note, user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(m.store_id, m.variant_id, code(m.kind), m.quantity, after[i], m.unit_cost, m.reference, m.note,
-                  m.user_id, m.created_at)
-        .run();
-  }
-  for (const auto& key : first_moved)
-    db::Statement(db,
-                  "INSERT INTO stock_levels (store_id, variant_id, quantity) VALUES (?, ?, ?)"
-                  " ON CONFLICT (store_id, variant_id) DO UPDATE SET quantity = excluded.quantity")
-        .bind_all(key.first, key.second, levels.at(key))
-        .run();
+  db::write_rows(db,
+                 "INSERT INTO stock_movements (store_id, variant_id, kind, quantity, quantity_after, unit_cost,"
+                 " reference, note, user_id, created_at) VALUES ",
+                 "", 10, movements.size(), [&](db::Statement& q, std::size_t i, int at) {
+                   const auto& m = movements[i];
+                   q.bind(at, m.store_id)
+                       .bind(at + 1, m.variant_id)
+                       .bind(at + 2, code(m.kind))
+                       .bind(at + 3, m.quantity)
+                       .bind(at + 4, after[i])
+                       .bind(at + 5, m.unit_cost)
+                       .bind(at + 6, m.reference)
+                       .bind(at + 7, m.note)
+                       .bind(at + 8, m.user_id)
+                       .bind(at + 9, m.created_at);
+                 });
+  db::write_rows(db, "INSERT INTO stock_levels (store_id, variant_id, quantity) VALUES ",
+                 " ON CONFLICT (store_id, variant_id) DO UPDATE SET quantity = excluded.quantity", 3,
+                 first_moved.size(), [&](db::Statement& q, std::size_t i, int at) {
+                   const auto& key = first_moved[i];
+                   q.bind(at, key.first).bind(at + 1, key.second).bind(at + 2, levels.at(key));
+                 });
   return ok_status();
 }
 

@@ -1,6 +1,7 @@
 #include "pos/items/records.hpp"
 
 #include "core/role.hpp"
+#include "db/rows.hpp"
 
 namespace zelko::pos {
 
@@ -114,6 +115,13 @@ std::optional<CustomerTerms> customer_terms(db::Connection& db, std::int64_t cus
   if (!q.step()) return std::nullopt;
   if (q.get_text("customer_type") != "b2b") return CustomerTerms{};
   return CustomerTerms{true, q.get_int("discount_rate")};
+}
+
+void add_delivered(db::Connection& db, const std::vector<Handed>& lines) {
+  db::write_rows(
+      db, "UPDATE sale_items SET delivered_qty = delivered_qty + v.column2 FROM (VALUES ",
+      ") AS v WHERE sale_items.id = v.column1", 2, lines.size(),
+      [&](db::Statement& q, std::size_t i, int at) { q.bind(at, lines[i].item_id).bind(at + 1, lines[i].quantity); });
 }
 
 }  // namespace zelko::pos

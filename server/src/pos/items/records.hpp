@@ -73,4 +73,11 @@ struct CustomerTerms {
 };
 std::optional<CustomerTerms> customer_terms(db::Connection& db, std::int64_t customer_id);
 
+// Lines handed over together, each line once: their delivered quantities grow in one statement.
+struct Handed {
+  std::int64_t item_id = 0;
+  Quantity quantity;
+};
+void add_delivered(db::Connection& db, const std::vector<Handed>& lines);
+
 }  // namespace zelko::pos

@@ -96,7 +96,10 @@ Status hand_over_items(db::Connection& db, const SaleRow& sale, const std::vecto
   if (out.empty()) return field_error("lines", "Indiquez au moins un article remis.");
   if (sale.stock_mode == StockMode::OnDelivery)
     if (auto s = stock_out(db, sale, out, user, now_text()); !s) return s.error();
-  for (const auto& line : out) add_delivered(db, line.item->id, line.quantity);
+  std::vector<Handed> delivered;
+  delivered.reserve(out.size());
+  for (const auto& line : out) delivered.push_back({line.item->id, line.quantity});
+  add_delivered(db, delivered);
   return ok_status();
 }
 
