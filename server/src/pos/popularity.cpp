@@ -1,6 +1,7 @@
 #include "pos/popularity.hpp"
 
-#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -29,6 +30,33 @@ bool counted(db::Connection& db, std::int64_t store_id, const std::string& refer
   return q.step() && q.get_int("out") != 0;
 }
 
+// The products of the variants, in one read.
+std::map<std::int64_t, std::int64_t> products_of(db::Connection& db, const std::vector<std::int64_t>& variants) {
+  std::map<std::int64_t, std::int64_t> out;
+  if (variants.empty()) return out;
+  nlohmann::json ids = variants;
+  db::Statement q(db, "SELECT id, product_id FROM variants WHERE id IN (SELECT value FROM json_each(?))");
+  q.bind(1, ids.dump());
+  while (q.step()) out.emplace(q.get_int("id"), q.get_int("product_id"));
+  return out;
+}
+
+// What the sale's movements of each product add up to in the store, through the sale's own movements
+// as `counted` reads them.
+std::map<std::int64_t, QuantityTotal> sale_moved(db::Connection& db, std::int64_t store_id,
+                                                 const std::string& reference) {
+  db::Statement q(db,
+                  "SELECT v.product_id, SUM(m.quantity) AS moved FROM stock_movements m"
+                  " INDEXED BY stock_movements_reference"
+                  " JOIN variants v ON v.id = m.variant_id"
+                  " WHERE m.reference = ?1 AND m.kind IN ('sale', 'return') AND m.store_id = ?2"
+                  " GROUP BY v.product_id");
+  q.bind_all(reference, store_id);
+  std::map<std::int64_t, QuantityTotal> out;
+  while (q.step()) out[q.get_int("product_id")].add(q.get_quantity("moved"));
+  return out;
+}
+
 void add_count(db::Connection& db, std::int64_t store_id, std::int64_t product_id, int delta) {
   db::Statement(db,
                 "INSERT INTO product_popularity (store_id, product_id, sales_count) VALUES (?1, ?2, MAX(?3, 0))"
@@ -50,30 +78,38 @@ Status move_sale_goods(db::Connection& db, const stock::Movement& movement) {
 }
 
 Status move_sale_goods(db::Connection& db, const std::vector<stock::Movement>& movements) {
+  // What the sale's movements of a product add up to in a store, before and after these: the "after"
+  // is the "before" plus this call's own quantities, so the sale's movements are read once, not again
+  // per product once written.
   struct Counted {
-    std::int64_t store_id, product_id;
-    std::string reference;
-    bool before;
+    QuantityTotal before, after;
   };
-  std::map<std::int64_t, std::optional<std::int64_t>> products;
-  std::vector<Counted> counts;
+  using Sale = std::pair<std::int64_t, std::string>;  // store, reference
+  std::map<Sale, std::map<std::int64_t, QuantityTotal>> moved;
+  std::map<std::pair<Sale, std::int64_t>, Counted> counts;
+  std::vector<std::int64_t> variants;
+  for (const auto& m : movements)
+    if (m.reference) variants.push_back(m.variant_id);
+  const auto products = products_of(db, variants);
   for (const auto& m : movements) {
     if (!m.reference) continue;
-    auto product = products.find(m.variant_id);
-    if (product == products.end()) product = products.emplace(m.variant_id, product_of(db, m.variant_id)).first;
-    if (!product->second) continue;
-    Counted c{m.store_id, *product->second, *m.reference, false};
-    if (std::any_of(counts.begin(), counts.end(), [&](const Counted& k) {
-          return k.store_id == c.store_id && k.product_id == c.product_id && k.reference == c.reference;
-        }))
-      continue;
-    c.before = counted(db, c.store_id, c.reference, c.product_id);
-    counts.push_back(std::move(c));
+    const auto product = products.find(m.variant_id);
+    if (product == products.end()) continue;
+    Sale sale{m.store_id, *m.reference};
+    auto sums = moved.find(sale);
+    if (sums == moved.end()) sums = moved.emplace(sale, sale_moved(db, m.store_id, *m.reference)).first;
+    auto c = counts.find({sale, product->second});
+    if (c == counts.end()) {
+      const auto was = sums->second.find(product->second);
+      const auto before = was == sums->second.end() ? QuantityTotal() : was->second;
+      c = counts.emplace(std::pair{sale, product->second}, Counted{before, before}).first;
+    }
+    if (m.kind == stock::MovementKind::Sale || m.kind == stock::MovementKind::Return) c->second.after.add(m.quantity);
   }
   if (auto s = stock::move_all(db, movements); !s) return s;
-  for (const auto& c : counts) {
-    const bool after = counted(db, c.store_id, c.reference, c.product_id);
-    if (c.before != after) add_count(db, c.store_id, c.product_id, after ? 1 : -1);
+  for (const auto& [key, c] : counts) {
+    const bool before = c.before.milli() < 0, after = c.after.milli() < 0;
+    if (before != after) add_count(db, key.first.first, key.second, after ? 1 : -1);
   }
   return ok_status();
 }

@@ -12,8 +12,8 @@ namespace zelko::pos {
 // The table is what the register orders its catalogue by; reading it costs the catalogue's size,
 // never the history's.
 Status move_sale_goods(db::Connection& db, const stock::Movement& movement);
-// Several lines' goods at once (a hand-over of many lines): each product's count looked at once before
-// and once after all of them, the levels moved in one pass.
+// Several lines' goods at once (a hand-over of many lines): the sale's movements read once, each
+// product's count settled once for all of them, the levels moved in one pass.
 Status move_sale_goods(db::Connection& db, const std::vector<stock::Movement>& movements);
 
 // Counts the product's sales again from its movements, after its variants changed hands (a variant
