@@ -85,6 +85,11 @@ std::vector<db::Migration> migrations() {
       {76, "sale lines not all handed over", R"sql(
       CREATE INDEX sale_items_undelivered ON sale_items(sale_id, variant_id) WHERE delivered_qty < quantity;
     )sql"},
+      // Every read of a variant's movements takes stock_movements_variant_sales, which starts with the
+      // same column; the narrower index was only written, once more per movement.
+      {280, "no second index of movements by variant", R"sql(
+      DROP INDEX stock_movements_variant;
+    )sql"},
   };
 }
 
