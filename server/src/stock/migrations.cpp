@@ -85,6 +85,12 @@ std::vector<db::Migration> migrations() {
       {76, "sale lines not all handed over", R"sql(
       CREATE INDEX sale_items_undelivered ON sale_items(sale_id, variant_id) WHERE delivered_qty < quantity;
     )sql"},
+      // Every movement is written to each of its indexes: this one was a page more for every sale line and
+      // restock. A store's own movements are found by (store_id, variant_id, id); by kind, through
+      // (kind, created_at).
+      {290, "one index fewer to write with each movement", R"sql(
+      DROP INDEX stock_movements_sales;
+    )sql"},
   };
 }
 
