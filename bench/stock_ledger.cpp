@@ -7,7 +7,8 @@
 //   - the journal (the 500 latest) and one variant's history beside the same kind of floor;
 //   - the forecast beside one GROUP BY over the same 30 days of sales movements;
 //   - a restock's POST beside a store's creation (a one-row write) on the same server, WRITES (20)
-//     pairs a round, so that their p99 is not one round's slowest call.
+//     pairs a round, so that their p99 is not one round's slowest call, the store first in every
+//     other round.
 // Prints p50, p99 and the p99 ratios.
 // Run: build/bench/zelko_stock_ledger        (YEAR_SALES=30000 RUNS=10 for a shorter run)
 #include "app.hpp"
@@ -223,12 +224,22 @@ int main() {
     for (int i = 0; i < runs + 1; ++i)
       for (auto& p : pairs)
         for (int r = 0; r < p.reps; ++r) {
-          auto start = std::chrono::steady_clock::now();
-          p.call();
-          const double call = ms_since(start);
-          start = std::chrono::steady_clock::now();
-          p.floor();
-          const double floor = ms_since(start);
+          const auto timed = [](const std::function<void()>& f) {
+            const auto start = std::chrono::steady_clock::now();
+            f();
+            return ms_since(start);
+          };
+          // The first write after the round's reads is its round's slowest, whichever it is: the
+          // writes' order alternates from round to round so that it falls on each side alike.
+          const bool floor_first = p.reps > 1 && i % 2 == 1;
+          double call = 0, floor = 0;
+          if (floor_first) {
+            floor = timed(p.floor);
+            call = timed(p.call);
+          } else {
+            call = timed(p.call);
+            floor = timed(p.floor);
+          }
           if (i == 0) continue;
           p.call_ms.push_back(call);
           p.floor_ms.push_back(floor);

@@ -90,6 +90,12 @@ std::vector<db::Migration> migrations() {
       {280, "no second index of movements by variant", R"sql(
       DROP INDEX stock_movements_variant;
     )sql"},
+      // Every movement is written to each of its indexes: this one was a page more for every sale line and
+      // restock. A store's own movements are found by (store_id, variant_id, id); by kind, through
+      // (kind, created_at).
+      {290, "one index fewer to write with each movement", R"sql(
+      DROP INDEX stock_movements_sales;
+    )sql"},
   };
 }
 
