@@ -1,11 +1,14 @@
 // One customer's credit account at size, made through the API: DOCS credit sales (2,000) and ENTRIES
-// ledger entries in all (10,000; the rest adjustments). In headless Chromium: from `goto` of the
-// customer's page to the profile tab usable (the repayment card's documents and the ledger's last row
-// in the document), warm; then the work of one keystroke in the repayment amount (the input event
-// handled, and to the frame after).
+// ledger entries in all (10,000; the rest adjustments). In headless Chromium, warm, from `goto` of the
+// customer's page: the profile tab usable (the repayment amount, its first documents and the ledger's
+// first rows in the document, and the frame after that painted), then every document and every
+// ledger row in the document (and painted); then, once all are in, the work of one keystroke in the
+// repayment amount (the input event handled, and to the frame after).
 //
 // The server listens on the client's own port 8765 (taken in turn with the shell tests), so the page
-// needs no routing, which would turn the browser cache off.
+// needs no routing, which would turn the browser cache off. WEB_ROOT_BEFORE: another build of the
+// client, timed first on the same data (the server started again on it, or SERVER_EXE_BEFORE), for
+// a before and after.
 import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, beforeAll, it } from 'vitest';
 import { launchBrowser } from '../../tests/e2e/support/browser';
@@ -19,6 +22,7 @@ import {
   type ProvisionedServer,
   type Session,
 } from '../../tests/e2e/support/fixtures';
+import { startServer } from '../../tests/e2e/support/server';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
 import { row } from './figures';
 
@@ -34,7 +38,8 @@ let releasePort: (() => void) | undefined;
 
 beforeAll(async () => {
   releasePort = await acquireShellPort();
-  server = await startProvisionedServer({ port: 8765 });
+  // A server build timed before this tree's writes the data first: a newer one may migrate it.
+  server = await startProvisionedServer({ port: 8765, exe: process.env.SERVER_EXE_BEFORE });
   session = await signIn(server, server.admin.phone, server.admin.password);
   const seed = await seedShop(server, session.accessToken);
   const made = await apiCall<{ id: string }>(server, 'POST', '/customers/', { full_name: 'Grossiste Kaba', phone: '+224620123456' }, session.accessToken);
@@ -62,38 +67,49 @@ afterAll(async () => {
   releasePort?.();
 });
 
-// Notes, on the page's clock, when the documents and the ledger's rows are both in the document.
+// Notes, on the page's clock, when the tab is usable and when every row is in (each as it enters the
+// document, and once the frame after it is painted: a timer set in a frame's callback runs after
+// that frame).
 const WATCH = `(() => {
+  const painted = (name) => requestAnimationFrame(() => setTimeout(() => (window[name] = performance.now()), 0));
   const watch = new MutationObserver(() => {
-    if (window.__usableAt !== undefined) return;
-    const rows = document.querySelectorAll('[data-testid="credit-ledger"] tbody tr').length;
-    if (rows < ${ENTRIES} || !document.querySelector('[data-testid="invoices-to-pay"]')) return;
-    window.__usableAt = performance.now();
+    const ledger = document.querySelectorAll('[data-testid="credit-ledger"] tbody tr').length;
+    const documents = document.querySelectorAll('[data-testid="invoices-to-pay"] input[type="checkbox"]').length;
+    if (window.__usableAt === undefined && ledger > 0 && documents > 0 && document.querySelector('#ra')) {
+      window.__usableAt = performance.now();
+      painted('__usablePaintedAt');
+    }
+    if (ledger < ${ENTRIES} || documents < ${DOCS}) return;
+    window.__allAt = performance.now();
+    painted('__allPaintedAt');
     watch.disconnect();
   });
   watch.observe(document, { childList: true, subtree: true });
 })()`;
 
-async function load(context: BrowserContext): Promise<number> {
+const MARKS = ['__usableAt', '__usablePaintedAt', '__allAt', '__allPaintedAt'] as const;
+const ALL_MARKED = MARKS.map((m) => `window.${m} !== undefined`).join(' && ');
+
+async function load(context: BrowserContext): Promise<number[]> {
   const page = await context.newPage();
   await page.goto(server.origin + '/customers/' + customerId);
-  await page.waitForFunction('window.__usableAt !== undefined', undefined, { timeout: 120_000 });
-  const ms = await page.evaluate<number>('window.__usableAt');
+  await page.waitForFunction(ALL_MARKED, undefined, { timeout: 120_000 });
+  const ms = await page.evaluate<number[]>(`[${MARKS.map((m) => 'window.' + m).join(', ')}]`);
   await page.close();
   return ms;
 }
 
-it('credit account of 10,000 entries and 2,000 documents: the profile tab, and one keystroke', async () => {
+async function series(label: string): Promise<string[]> {
   const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
   await useSession(context, session);
   await context.addInitScript(WATCH);
   await load(context); // fills the browser cache
-  const warm: number[] = [];
+  const warm: number[][] = [];
   for (let i = 0; i < RUNS; i++) warm.push(await load(context));
 
   const page = await context.newPage();
   await page.goto(server.origin + '/customers/' + customerId);
-  await page.waitForFunction('window.__usableAt !== undefined', undefined, { timeout: 120_000 });
+  await page.waitForFunction(ALL_MARKED, undefined, { timeout: 120_000 });
   const [keys, drawn]: number[][] = await page.evaluate(async () => {
     const input = document.querySelector<HTMLInputElement>('#ra')!;
     const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
@@ -112,14 +128,33 @@ it('credit account of 10,000 entries and 2,000 documents: the profile tab, and o
     return [handled, shown];
   });
   await context.close();
-  console.log(
-    [
-      `${DOCS} documents, ${ENTRIES} entries`,
-      '| customer page | runs | p50 | p90 | max |',
-      '|---|---|---|---|---|',
-      row('warm load of the profile tab to documents and ledger shown', warm),
-      row('one keystroke in the repayment amount: the input event handled', keys),
-      row('one keystroke: to the frame after', drawn),
-    ].join('\n'),
-  );
+  const mark = (i: number) => warm.map((w) => w[i]);
+  return [
+    `${label}: ${DOCS} documents, ${ENTRIES} entries`,
+    '| customer page | runs | p50 | p90 | max |',
+    '|---|---|---|---|---|',
+    row('warm load to the profile tab usable: in the document', mark(0)),
+    row('warm load to the profile tab usable: painted', mark(1)),
+    row('warm load to every document and ledger row: in the document', mark(2)),
+    row('warm load to every document and ledger row: painted', mark(3)),
+    row('one keystroke in the repayment amount: the input event handled', keys),
+    row('one keystroke: to the frame after', drawn),
+  ];
+}
+
+it('credit account of 10,000 entries and 2,000 documents: the profile tab, and one keystroke', async () => {
+  const tables: string[] = [];
+  const before = process.env.WEB_ROOT_BEFORE;
+  if (before) {
+    await server.halt();
+    server = Object.assign(
+      server,
+      await startServer({ port: 8765, home: server.home, exe: process.env.SERVER_EXE_BEFORE, args: ['--test-controls', '--web-root', before] }),
+    );
+    tables.push(...(await series('before (' + before + ')')), '');
+    await server.halt();
+    server = Object.assign(server, await startServer({ port: 8765, home: server.home, args: ['--test-controls'] }));
+  }
+  tables.push(...(await series('this tree')));
+  console.log(tables.join('\n'));
 });

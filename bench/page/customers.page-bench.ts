@@ -6,10 +6,13 @@
 // The server listens on the client's own port 8765 (taken in turn with the shell tests), so the
 // pages need no routing, which would turn the browser cache off. The first row's time is the page's
 // own clock (from the navigation's start) when a customer's row is in the document.
+// WEB_ROOT_BEFORE: another build of the client, timed first on the same data (the server started
+// again on it, or SERVER_EXE_BEFORE), for a before and after.
 import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, beforeAll, it } from 'vitest';
 import { launchBrowser } from '../../tests/e2e/support/browser';
 import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../../tests/e2e/support/fixtures';
+import { startServer } from '../../tests/e2e/support/server';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
 import { unobservedContext } from './unobserved';
 import { row } from './figures';
@@ -27,7 +30,8 @@ const LAST = ['Bah', 'Diallo', 'Camara', 'Sow', 'Barry', 'Touré', 'Sylla', 'Con
 
 beforeAll(async () => {
   releasePort = await acquireShellPort();
-  server = await startProvisionedServer({ port: 8765 });
+  // A server build timed before this tree's writes the data first: a newer one may migrate it.
+  server = await startProvisionedServer({ port: 8765, exe: process.env.SERVER_EXE_BEFORE });
   session = await signIn(server, server.admin.phone, server.admin.password);
   const one = async (i: number) => {
     const b2b = i % 3 === 0;
@@ -103,7 +107,7 @@ async function unobservedLoads(runs: number): Promise<number[]> {
   return out;
 }
 
-it('customers list of 10,000: first rows, and one keystroke', async () => {
+async function series(label: string): Promise<string[]> {
   const context = await browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
   await useSession(context, session);
   await context.addInitScript(WATCH_ROW);
@@ -139,18 +143,33 @@ it('customers list of 10,000: first rows, and one keystroke', async () => {
   });
   await context.close();
   const unobserved = await unobservedLoads(RUNS);
-  console.log(
-    [
-      `${CUSTOMERS} customers`,
-      '| customers list | runs | p50 | p90 | max |',
-      '|---|---|---|---|---|',
-      row('warm load of /customers to first row, page not watched', unobserved),
-      row('warm load of /customers to first row', warm),
-      row('one keystroke: the input event handled', keys),
-      row('one keystroke: to the frame after the rows', drawn),
-      '',
-      'a load of /customers:',
-      ...calls,
-    ].join('\n'),
-  );
+  return [
+    `${label}: ${CUSTOMERS} customers`,
+    '| customers list | runs | p50 | p90 | max |',
+    '|---|---|---|---|---|',
+    row('warm load of /customers to first row, page not watched', unobserved),
+    row('warm load of /customers to first row', warm),
+    row('one keystroke: the input event handled', keys),
+    row('one keystroke: to the frame after the rows', drawn),
+    '',
+    'a load of /customers:',
+    ...calls,
+  ];
+}
+
+it('customers list of 10,000: first rows, and one keystroke', async () => {
+  const tables: string[] = [];
+  const before = process.env.WEB_ROOT_BEFORE;
+  if (before) {
+    await server.halt();
+    server = Object.assign(
+      server,
+      await startServer({ port: 8765, home: server.home, exe: process.env.SERVER_EXE_BEFORE, args: ['--test-controls', '--web-root', before] }),
+    );
+    tables.push(...(await series('before (' + before + ')')), '');
+    await server.halt();
+    server = Object.assign(server, await startServer({ port: 8765, home: server.home, args: ['--test-controls'] }));
+  }
+  tables.push(...(await series('this tree')));
+  console.log(tables.join('\n'));
 });

@@ -5,7 +5,7 @@ import { ALL_ROUTES, AREAS } from './areas';
 import { buildMenu, menuCodesClosedTo, menuEntries } from './menus';
 import { quickActionTable } from './quickActions';
 import type { User } from '../core/records';
-import { homeOf, preloadOpening, publicPrefixes, routeOpening, routesFor, routesOf } from './routes';
+import { homeOf, preloadAhead, preloadOpening, publicPrefixes, routeOpening, routesFor, routesOf } from './routes';
 
 const paths = (routes: AreaRoute[]) => routes.map((r) => r.path).sort();
 
@@ -118,6 +118,27 @@ describe('route table from the manifests', () => {
     ];
     for (const [user, path] of steps) preloadOpening(user, path, routes);
     expect([home.mock.calls.length, other.mock.calls.length]).toEqual([2, 1]);
+  });
+
+  it("hands a screen's preload its path's parameters, and starts it again for another customer", () => {
+    const file = vi.fn();
+    const routes = [{ path: '/dispatch/:id', open: ['agent'], screen: () => null, preload: file }] as AreaRoute[];
+    const agent = { id: '8', role: 'agent' } as User;
+    for (const path of ['/dispatch/4', '/dispatch/4', '/dispatch/5']) preloadOpening(agent, path, routes);
+    expect(file.mock.calls).toEqual([[{ id: '4' }], [{ id: '5' }]]);
+  });
+
+  it('before the user is known, starts only the screens that say their reads may go out ahead', () => {
+    const ahead = vi.fn();
+    const behind = vi.fn();
+    const routes = [
+      { path: '/login', open: 'signedOut', screen: () => null, preload: behind, preloadAhead: true },
+      { path: '/customers/:id', open: ['cashier', 'admin'], screen: () => null, preload: ahead, preloadAhead: true },
+      { path: '/stock', open: ['admin'], screen: () => null, preload: behind },
+    ] as AreaRoute[];
+    for (const path of ['/customers/12', '/stock', '/login', '/customers']) preloadAhead(path, routes);
+    expect(ahead.mock.calls).toEqual([[{ id: '12' }]]);
+    expect(behind).not.toHaveBeenCalled();
   });
 
   it('leads the menus only to paths their users may open', () => {

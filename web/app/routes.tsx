@@ -98,16 +98,32 @@ let opened = '';
 export function preloadOpening(user: User | null, pathname: string, routes: readonly AreaRoute[] = ALL_ROUTES): void {
   if (!user) return;
   const route = routeOpening(pathname, routesFor(user, routes), homeOf(user.role));
-  const key = [user.id, user.role, route?.path ?? pathname].join('\n');
+  // The path's own parameters: none when it fell back to the home.
+  const params = (route && matchPath(route.path, pathname)?.params) || {};
+  const key = [user.id, user.role, route?.path ?? pathname, JSON.stringify(params)].join('\n');
   if (key === opened) return;
   opened = key;
   if (!FRAMELESS_ROLES.includes(user.role)) void SignedInFrame.preload();
-  if (route && 'screen' in route) route.preload?.();
+  if (route && 'screen' in route) route.preload?.(params);
+}
+
+// With a stored session, before its user is known: the reads of the path's screen that may go out
+// beside the call that asks who the user is.
+export function preloadAhead(pathname: string, routes: readonly AreaRoute[] = ALL_ROUTES): void {
+  for (const route of routes) {
+    if (!('screen' in route) || !route.preloadAhead || !Array.isArray(route.open)) continue;
+    const match = matchPath(route.path, pathname);
+    if (!match) continue;
+    route.preload?.(match.params);
+    return;
+  }
 }
 
 // At start, that is as soon as the stored session's user is known, before the first screen renders.
 export function startOpening(): void {
-  startRestore()?.then(
+  const restore = startRestore();
+  if (restore) preloadAhead(window.location.pathname);
+  restore?.then(
     (user) => {
       if (isStaffRole(user?.role)) preloadOpening(user, window.location.pathname);
     },

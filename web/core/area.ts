@@ -41,13 +41,19 @@ interface RouteBase {
   quickAction?: QuickActionEntry;
 }
 
+export type RouteParams = Readonly<Record<string, string | undefined>>;
+
 // `screen` is the component itself: `lazy(() => import(...))` for a screen loaded on first use,
 // `loadable(...)` for one whose code its `preload` asks for ahead.
 export interface ScreenRoute extends RouteBase {
   screen: ComponentType;
   // Starts what the screen needs first (its code, its first lists) once a signed-in user is on its
-  // path, so that it loads beside the frame instead of after it.
-  preload?: () => void;
+  // path, so that it loads beside the frame instead of after it; handed the path's parameters.
+  preload?: (params?: RouteParams) => void;
+  // Its preload may also run with a stored session before the user is known (beside the call that
+  // asks who they are): it reads nothing that depends on the user, and the server refuses its reads
+  // to one who may not open the screen.
+  preloadAhead?: boolean;
 }
 
 export interface RedirectRoute extends RouteBase {

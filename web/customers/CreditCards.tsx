@@ -3,6 +3,7 @@
 // change of tab) and runs the calls.
 import { memo, useMemo, type FormEvent } from 'react';
 import { AmountInput, Card, Field, OutAmount, TextInput } from '../core/components';
+import { useRowsInSteps } from '../core/inSteps';
 import { formatDateTime, formatGnf } from '../core/format';
 import { formatMoneyGnf, moneyText } from '../core/money';
 import {
@@ -27,6 +28,13 @@ import { isAboveZero } from './rules';
 
 const day = (iso: string | null) => formatDateTime(iso).slice(0, 10);
 
+// Rows and tables off screen are laid out and painted only once scrolled near: thousands of them
+// would otherwise hold the page for seconds after each step of their drawing. The sizes stand in
+// until then (a document row, a ledger row).
+const OFF_SCREEN = { contentVisibility: 'auto' } as const;
+const DOCUMENT_ROW = { ...OFF_SCREEN, containIntrinsicSize: 'auto 46px' } as const;
+const LEDGER_ROW_PX = 37;
+
 export interface RepaymentCardProps {
   payable: readonly SettlementDocument[];
   accounts: readonly TreasuryAccount[];
@@ -46,9 +54,11 @@ interface PayableListProps {
   onTicks: (ticks: Ticks) => void;
 }
 
-// Memoised: typing the amount, the account or the note does not redraw a long list of documents.
+// Memoised: typing the amount, the account or the note does not redraw a long list of documents,
+// which is drawn in steps.
 const PayableList = memo(function PayableList({ payable, ticks, onTicks }: PayableListProps) {
   const ticked = new Map(ticks.map(([key, amount]) => [key, amount]));
+  const drawn = useRowsInSteps(payable.length);
   return (
     <div className="mb-3" data-testid="invoices-to-pay">
       <div className="d-flex align-items-center mb-2">
@@ -61,10 +71,10 @@ const PayableList = memo(function PayableList({ payable, ticks, onTicks }: Payab
           {ticks.length < payable.length ? 'Tout cocher' : 'Tout décocher'}
         </button>
       </div>
-      {payable.map((d) => {
+      {payable.slice(0, drawn).map((d) => {
         const amount = ticked.get(d.key);
         return (
-          <div key={d.key} className="d-flex align-items-center border-bottom py-1 gap-2">
+          <div key={d.key} className="d-flex align-items-center border-bottom py-1 gap-2" style={DOCUMENT_ROW}>
             <input
               id={'pay-' + d.key}
               type="checkbox"
@@ -165,15 +175,52 @@ export function RepaymentCard({ payable, accounts, projects, fields, ticks, busy
   );
 }
 
+interface LedgerRowProps {
+  entries: readonly CustomerLedgerEntry[];
+  index: number;
+  documentOf: (entry: CustomerLedgerEntry) => SettlementDocument | undefined;
+}
+
+// Memoised: each step of the ledger's drawing adds its rows without drawing the earlier ones again.
+const LedgerRow = memo(function LedgerRow({ entries, index, documentOf }: LedgerRowProps) {
+  const e = entries[index];
+  const badge = entryBadge(e.entry_type);
+  const shown = shownAmount(entries, index);
+  const doc = e.entry_type === 'charge' ? documentOf(e) : undefined;
+  return (
+    <tr>
+      <td className="text-nowrap">{formatDateTime(e.created_at)}</td>
+      <td>
+        <span className={badge.className}>{badge.label}</span>
+      </td>
+      <td>{e.note ?? '-'}</td>
+      <td className="text-end text-nowrap">
+        {shown.out ? <OutAmount value={shown.value} /> : (shown.plus ? '+' : '') + formatGnf(shown.value)}
+      </td>
+      <td className="text-end fw-semibold">{formatGnf(e.balance_after)}</td>
+      <td className="text-end">
+        {!doc ? (
+          '—'
+        ) : isAboveZero(doc.outstanding) ? (
+          <span className="badge bg-warning-subtle text-warning">{formatGnf(doc.outstanding)}</span>
+        ) : (
+          <span className="badge bg-success-subtle text-success">Soldée</span>
+        )}
+      </td>
+    </tr>
+  );
+});
+
 export interface LedgerCardProps {
   entries: readonly CustomerLedgerEntry[];
   documents: readonly SettlementDocument[];
   onStatement: () => void;
 }
 
-// Memoised: typing in the page's forms does not redraw the ledger.
+// Memoised: typing in the page's forms does not redraw the ledger, which is drawn in steps.
 export const LedgerCard = memo(function LedgerCard({ entries, documents, onStatement }: LedgerCardProps) {
   const documentOf = useMemo(() => documentMatcher(documents), [documents]);
+  const drawn = useRowsInSteps(entries.length);
   const pdf = (
     <button type="button" className="btn btn-sm btn-outline-secondary" onClick={onStatement}>
       <i className="ri-file-pdf-line me-1" />
@@ -185,7 +232,7 @@ export const LedgerCard = memo(function LedgerCard({ entries, documents, onState
       {entries.length === 0 ? (
         <p className="text-muted mb-0">Aucun mouvement de crédit.</p>
       ) : (
-        <div className="table-responsive">
+        <div className="table-responsive" style={{ ...OFF_SCREEN, containIntrinsicSize: `auto ${(drawn + 1) * LEDGER_ROW_PX}px` }}>
           <table className="table table-sm align-middle mb-0" data-testid="credit-ledger">
             <thead>
               <tr>
@@ -198,33 +245,9 @@ export const LedgerCard = memo(function LedgerCard({ entries, documents, onState
               </tr>
             </thead>
             <tbody>
-              {entries.map((e, i) => {
-                const badge = entryBadge(e.entry_type);
-                const shown = shownAmount(entries, i);
-                const doc = e.entry_type === 'charge' ? documentOf(e) : undefined;
-                return (
-                  <tr key={e.id}>
-                    <td className="text-nowrap">{formatDateTime(e.created_at)}</td>
-                    <td>
-                      <span className={badge.className}>{badge.label}</span>
-                    </td>
-                    <td>{e.note ?? '-'}</td>
-                    <td className="text-end text-nowrap">
-                      {shown.out ? <OutAmount value={shown.value} /> : (shown.plus ? '+' : '') + formatGnf(shown.value)}
-                    </td>
-                    <td className="text-end fw-semibold">{formatGnf(e.balance_after)}</td>
-                    <td className="text-end">
-                      {!doc ? (
-                        '—'
-                      ) : isAboveZero(doc.outstanding) ? (
-                        <span className="badge bg-warning-subtle text-warning">{formatGnf(doc.outstanding)}</span>
-                      ) : (
-                        <span className="badge bg-success-subtle text-success">Soldée</span>
-                      )}
-                    </td>
-                  </tr>
-                );
-              })}
+              {entries.slice(0, drawn).map((e, i) => (
+                <LedgerRow key={e.id} entries={entries} index={i} documentOf={documentOf} />
+              ))}
             </tbody>
           </table>
         </div>

@@ -45,6 +45,7 @@ import {
 } from './credit';
 import { AdjustmentCard, DepositCard, LedgerCard, RepaymentCard } from './CreditCards';
 import { CustomerOrderInvoicesCard, DOCUMENT_UNAVAILABLE } from './CustomerOrderInvoicesCard';
+import { takeCustomerFile } from './early';
 import { LoyaltyCard } from './LoyaltyCard';
 import { ProfileCard } from './ProfileCard';
 import { ProjectsCard } from './ProjectsCard';
@@ -172,21 +173,23 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
   useEffect(() => {
     let live = true;
     setError('');
-    void Promise.allSettled([fetchCustomer(id), fetchCustomerEntries(id), fetchLoyaltyAccount(id), fetchSettlementDocuments(id)]).then(
-      ([found, entries, account, documents]) => {
-        if (!live) return;
-        if (found.status === 'fulfilled') setCustomer(found.value);
-        if (entries.status === 'fulfilled') setEntries(entries.value);
-        setLoyalty(account.status === 'fulfilled' ? account.value : null);
-        setDocuments(documents.status === 'fulfilled' ? documents.value : []);
-        const failed = [found, entries].find((r) => r.status === 'rejected');
-        if (failed) setError(errorMessage(failed.reason));
-      },
-    );
-    void fetchCustomerProjects(id).then(
-      (list) => live && setProjects(list),
-      () => live && setProjects([]),
-    );
+    void takeCustomerFile(id).then((reads) => {
+      void Promise.allSettled([reads.customer, reads.entries, reads.loyalty, reads.documents]).then(
+        ([found, entries, account, documents]) => {
+          if (!live) return;
+          if (found.status === 'fulfilled') setCustomer(found.value);
+          if (entries.status === 'fulfilled') setEntries(entries.value);
+          setLoyalty(account.status === 'fulfilled' ? account.value : null);
+          setDocuments(documents.status === 'fulfilled' ? documents.value : []);
+          const failed = [found, entries].find((r) => r.status === 'rejected');
+          if (failed) setError(errorMessage(failed.reason));
+        },
+      );
+      void reads.projects.then(
+        (list) => live && setProjects(list),
+        () => live && setProjects([]),
+      );
+    });
     return () => {
       live = false;
     };

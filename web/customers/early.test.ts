@@ -1,6 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-const calls = vi.hoisted(() => ({ fetchCustomers: vi.fn() }));
+const calls = vi.hoisted(() => ({
+  fetchCustomers: vi.fn(),
+  fetchCustomer: vi.fn(),
+  fetchCustomerEntries: vi.fn(),
+  fetchLoyaltyAccount: vi.fn(),
+  fetchSettlementDocuments: vi.fn(),
+  fetchCustomerProjects: vi.fn(),
+}));
 vi.mock('./api', () => calls);
 
 type Step = 'start' | 'take' | 'wait 11 s';
@@ -47,5 +54,38 @@ describe('the customer list asked for on the way in', () => {
     startCustomersList();
     await expect(takeCustomersList()).rejects.toThrow('Serveur injoignable');
     expect(calls.fetchCustomers).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("a customer's file asked for on the way in", () => {
+  const { fetchCustomers: _list, ...reads } = calls;
+  beforeEach(() => {
+    for (const [name, read] of Object.entries(reads)) read.mockReset().mockImplementation(async (id: string) => name + ' ' + id);
+  });
+
+  it.each<[string, [Step, string][], number, string[]]>([
+    ['the route starts, the page takes the same customer', [['start', '7'], ['take', '7']], 1, ['fetchCustomer 7']],
+    ['the page opens another customer: it is read for that one', [['start', '7'], ['take', '9']], 2, ['fetchCustomer 9']],
+    ['the page, its code already in, takes before the route starts', [['take', '7'], ['start', '7']], 1, ['fetchCustomer 7']],
+  ])('%s', async (_what, steps, asked, taken) => {
+    vi.resetModules();
+    const { startCustomerFile, takeCustomerFile } = await import('./early');
+    const got: unknown[] = [];
+    for (const [step, id] of steps) {
+      if (step === 'start') startCustomerFile(id);
+      else got.push(await (await takeCustomerFile(id)).customer);
+    }
+    for (const read of Object.values(reads)) expect(read).toHaveBeenCalledTimes(asked);
+    expect(got).toEqual(taken);
+  });
+
+  it('hands each failed read to the page, and the others as they came', async () => {
+    vi.resetModules();
+    const { startCustomerFile, takeCustomerFile } = await import('./early');
+    reads.fetchCustomerEntries.mockRejectedValue(new Error('Serveur injoignable'));
+    startCustomerFile('7');
+    const file = await takeCustomerFile('7');
+    await expect(file.entries).rejects.toThrow('Serveur injoignable');
+    await expect(file.documents).resolves.toBe('fetchSettlementDocuments 7');
   });
 });

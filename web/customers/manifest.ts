@@ -4,11 +4,11 @@ import { lazy } from 'react';
 import type { AreaManifest, AreaRoute, MenuPlacement } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE, COUNTER_ROLES as COUNTER } from '../core/auth';
 import { loadable } from '../core/loadable';
-import { startCustomersList } from './early';
+import { startCustomerFile, startCustomersList } from './early';
 
 const CustomersListPage = loadable(() => import('./CustomersListPage').then((m) => m.CustomersListPage));
 const InvoicingPage = lazy(() => import('./InvoicingPage').then((m) => ({ default: m.InvoicingPage })));
-const CustomerDetailPage = lazy(() => import('./CustomerDetailPage').then((m) => ({ default: m.CustomerDetailPage })));
+const CustomerDetailPage = loadable(() => import('./CustomerDetailPage').then((m) => m.CustomerDetailPage));
 // Both bring the chart module, and with it the charting library, which the start never loads.
 const DashboardPage = lazy(() => import('./DashboardPage').then((m) => ({ default: m.DashboardPage })));
 const ReportsPage = lazy(() => import('./ReportsPage').then((m) => ({ default: m.ReportsPage })));
@@ -49,6 +49,7 @@ export const customersManifest: AreaManifest = {
       open: COUNTER,
       screen: CustomersListPage,
       // The list is the page's longest wait: it comes beside the page's code and the frame.
+      preloadAhead: true,
       preload: () => {
         startCustomersList();
         void CustomersListPage.preload();
@@ -56,7 +57,17 @@ export const customersManifest: AreaManifest = {
       menu: [cashier('cl', 'Clients', { icon: 'ri-user-3-line' }), backOffice('cl', 'Clients', { icon: 'ri-user-3-line' })],
       quickAction: { id: 'customers', label: 'Clients', icon: 'ri-user-3-line' },
     },
-    { path: '/customers/:id', open: COUNTER, screen: CustomerDetailPage },
+    {
+      path: '/customers/:id',
+      open: COUNTER,
+      screen: CustomerDetailPage,
+      // The customer's ledger and open documents are the page's longest wait.
+      preloadAhead: true,
+      preload: (params) => {
+        if (params?.id) startCustomerFile(params.id);
+        void CustomerDetailPage.preload();
+      },
+    },
     ...inModule('loyalty', [
       { path: '/loyalty', open: BACK_OFFICE, screen: LoyaltyPage, menu: [backOffice('fi', 'Fidélité', { icon: 'ri-medal-line' })] },
     ]),

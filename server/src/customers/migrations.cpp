@@ -161,6 +161,33 @@ std::vector<db::Migration> migrations() {
              charged, credited, allocated, MAX(0, charged - allocated - credited)
       FROM dated;
     )sql"},
+      {270, "customers revision", R"sql(
+      -- Bumped in the transaction of every write to the customers and to their ledger, by whoever
+      -- writes them: a kept list of an older revision is never sent again.
+      CREATE TABLE customers_revision (
+        id        INTEGER PRIMARY KEY CHECK (id = 1),
+        revision  INTEGER NOT NULL
+      ) STRICT;
+      INSERT INTO customers_revision (id, revision) VALUES (1, 0);
+      CREATE TRIGGER customers_revision_insert AFTER INSERT ON customers BEGIN
+        UPDATE customers_revision SET revision = revision + 1;
+      END;
+      CREATE TRIGGER customers_revision_update AFTER UPDATE ON customers BEGIN
+        UPDATE customers_revision SET revision = revision + 1;
+      END;
+      CREATE TRIGGER customers_revision_delete AFTER DELETE ON customers BEGIN
+        UPDATE customers_revision SET revision = revision + 1;
+      END;
+      CREATE TRIGGER customer_credit_entries_revision_insert AFTER INSERT ON customer_credit_entries BEGIN
+        UPDATE customers_revision SET revision = revision + 1;
+      END;
+      CREATE TRIGGER customer_credit_entries_revision_update AFTER UPDATE ON customer_credit_entries BEGIN
+        UPDATE customers_revision SET revision = revision + 1;
+      END;
+      CREATE TRIGGER customer_credit_entries_revision_delete AFTER DELETE ON customer_credit_entries BEGIN
+        UPDATE customers_revision SET revision = revision + 1;
+      END;
+    )sql"},
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/clock.hpp"
 #include "core/money.hpp"
+#include "customers/list_cache.hpp"
 #include "customers/records.hpp"
 #include "customers/service.hpp"
 #include "customers/statement.hpp"
@@ -40,10 +41,10 @@ Reply list_reply(const std::vector<CustomerRow>& rows) {
   return Reply::json(std::move(out));
 }
 
-// Thousands of customers: written as text straight from the rows (the shared brotli at its fast
-// quality then packs it).
+// Thousands of customers: written as text straight from the rows and packed at brotli's fast
+// quality, and kept packed until a customer changes.
 Reply list_text(Request& req, ListOrder order) {
-  return Reply::file(customers_json_text(req.db(), order), "application/json; charset=utf-8");
+  return customers_list_reply(req.db(), order, req.header("Accept-Encoding"));
 }
 
 Result<Reply> list(Request& req) {
@@ -88,7 +89,7 @@ Result<Reply> codes(Request& req) {
 Result<Reply> entries(Request& req) {
   auto c = find_customer(req.db(), req.param("id"));
   if (!c) return c.error();
-  return Reply::file(entries_json_text(req.db(), c->id), "application/json; charset=utf-8");
+  return entries_reply(req.db(), c->id, req.header("Accept-Encoding"));
 }
 
 Result<Reply> projects(Request& req) {

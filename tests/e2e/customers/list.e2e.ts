@@ -215,4 +215,37 @@ describe('customers list', () => {
     expect((await customers()).find((c) => c.full_name === 'Sans Code')?.code).toBeNull();
     expect(await page.getByRole('button', { name: 'Codes' }).isDisabled()).toBe(false);
   });
+
+  // The server keeps the packed replies it sent: asked again, each must show the last write.
+  it('sends the list, the debtors and a ledger packed as a browser asks, none older than the last write', async () => {
+    const packed = async <T>(path: string): Promise<T> => {
+      const reply = await fetch(`${srv.origin}/api/v1${path}`, {
+        headers: { Authorization: 'Bearer ' + admin.accessToken, 'Accept-Encoding': 'br', Connection: 'close' },
+      });
+      expect([path, reply.status, reply.headers.get('content-encoding')]).toEqual([path, 200, 'br']);
+      return (await reply.json()) as T;
+    };
+    const adjust = async (id: string, delta: string, note: string) =>
+      expect((await apiCall(srv, 'POST', `/customers/${id}/adjustments`, { delta, note }, admin.accessToken)).status).toBe(201);
+    // Enough of them for replies that are packed, and so kept.
+    const made: Customer[] = [];
+    for (let i = 0; i < 30; i++) made.push(await create({ full_name: `Gardé ${String(i).padStart(2, '0')}`, phone: '+22465' + String(i).padStart(7, '0') }));
+    for (const c of made.slice(0, 16)) await adjust(c.id, '500', 'Reprise');
+    const one = made[3];
+    const row = async (path: string) => (await packed<(Customer & { credit_balance: string })[]>(path)).find((c) => c.id === one.id);
+    const notes = async () => (await packed<{ note: string | null }[]>(`/customers/${one.id}/entries`)).map((e) => e.note);
+    for (let i = 0; i < 40; i++) await adjust(one.id, '1', 'Ligne ' + i);
+
+    for (let round = 0; round < 2; round++) {
+      expect((await row('/customers/'))?.full_name).toBe('Gardé 03');
+      expect((await row('/customers/debtors'))?.credit_balance).toBe('540.00');
+      expect((await notes()).slice(0, 2)).toEqual(['Ligne 39', 'Ligne 38']);
+    }
+    expect((await apiCall(srv, 'PATCH', `/customers/${one.id}`, { full_name: 'Gardé renommé' }, admin.accessToken)).status).toBe(200);
+    expect((await row('/customers/'))?.full_name).toBe('Gardé renommé');
+    await adjust(one.id, '-540', 'Soldé');
+    expect(await row('/customers/debtors')).toBeUndefined();
+    expect((await row('/customers/'))?.credit_balance).toBe('0.00');
+    expect((await notes()).slice(0, 2)).toEqual(['Soldé', 'Ligne 39']);
+  });
 });

@@ -1,0 +1,26 @@
+// A long list drawn in steps: its first rows with the rest of the screen, then more after each
+// paint, so that the screen shows, and takes input, before thousands of rows are in. Each step is
+// a transition: React yields to input while it renders one.
+import { startTransition, useEffect, useState } from 'react';
+
+export const FIRST_ROWS = 100;
+export const MORE_ROWS = 500;
+
+// How many of `total` rows to draw now; it grows to `total`, and stays there when the list grows.
+export function useRowsInSteps(total: number, first = FIRST_ROWS, more = MORE_ROWS): number {
+  const [count, setCount] = useState(first);
+  const short = count < total;
+  useEffect(() => {
+    if (!short) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    // A timer set in the frame's callback runs once that frame is painted.
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => startTransition(() => setCount((c) => c + more)), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [short, count, more]);
+  return Math.min(count, total);
+}
