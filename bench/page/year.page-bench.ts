@@ -8,6 +8,8 @@
 //   YEAR_HOME=/var/tmp/zelko-year build/bench/zelko_reports   # once, makes the year
 //   YEAR_HOME=/var/tmp/zelko-year RUNS=10 npx vitest run --config bench/page/vitest.config.ts year
 // The dashboard's figures are printed before the register's are taken; REGISTER=0 leaves the register out.
+// PHASES=1 adds the dashboard's timeline, median over the runs: each script and call fetched (start → end,
+// on the page's clock) and the main thread's long tasks before the curve is drawn.
 import { cpSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -20,19 +22,46 @@ import { acquireShellPort } from '../../tests/e2e/support/shellPort';
 import { unobservedContext, type UnobservedContext } from './unobserved';
 
 const RUNS = Number(process.env.RUNS ?? 10);
+const PHASES = process.env.PHASES === '1';
 const SHAPE = `${process.env.DAYS ?? 365}x${process.env.SALES_PER_DAY ?? 300}x${process.env.LINES ?? 3}`;
 const ADMIN = { phone: '+224620000001', password: 'mot-de-passe-bench' };
 
 // Notes, on the page's clock, when the dashboard's tiles and curve and the register's first tile are in
-// the document.
+// the document. The curve's card is the first of the two tall cards: the payments' donut, in the
+// other, can be drawn before the 30 days have come.
 const WATCH = `(() => {
   const watch = new MutationObserver(() => {
     if (window.__tileAt === undefined && document.querySelector('button[data-entry]')) window.__tileAt = performance.now();
     if (window.__dashboardAt === undefined && document.querySelectorAll('.crm-widget h2').length === 6 &&
-        document.querySelector('.card-height-100 .apexcharts-canvas')) window.__dashboardAt = performance.now();
+        document.querySelector('.card-height-100')?.querySelector('.apexcharts-canvas')) window.__dashboardAt = performance.now();
   });
   watch.observe(document, { childList: true, subtree: true });
+  window.__long = [];
+  try {
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__long.push([e.startTime, e.duration]); })
+      .observe({ type: 'longtask', buffered: true });
+  } catch {}
 })()`;
+
+// What one load of the page fetched and where its main thread was held, up to the mark.
+const TIMELINE = `(() => {
+  const at = window.__dashboardAt;
+  const nav = performance.getEntriesByType('navigation')[0];
+  const rows = [['document', nav.startTime, nav.responseEnd], ['DOMContentLoaded', nav.domContentLoadedEventStart, nav.domContentLoadedEventEnd]];
+  for (const e of performance.getEntriesByType('resource')) {
+    const path = new URL(e.name).pathname;
+    if (path.startsWith('/api/') || /\\.js$/.test(path)) rows.push([path.replace(/-[\\w-]{8}\\.js$/, '.js'), e.startTime, e.responseEnd]);
+  }
+  const long = window.__long.filter(([start]) => start < at);
+  return { rows, longMs: long.reduce((sum, [, d]) => sum + d, 0), longest: Math.max(0, ...long.map(([, d]) => d)) };
+})()`;
+
+interface Timeline {
+  rows: [string, number, number][];
+  longMs: number;
+  longest: number;
+}
+const timelines: Timeline[] = [];
 
 interface Home {
   name: string;
@@ -77,6 +106,7 @@ async function load(path: string, mark: '__tileAt' | '__dashboardAt'): Promise<n
     await new Promise((r) => setTimeout(r, 20));
   }
   const ms = await page.evaluate<number>(`window.${mark}`);
+  if (PHASES && mark === '__dashboardAt') timelines.push(await page.evaluate<Timeline>(TIMELINE));
   await page.close();
   return ms;
 }
@@ -108,15 +138,35 @@ const summary = (v: number[]) => {
   return { p50: s[Math.floor(s.length / 2)], p90: s[Math.min(s.length - 1, Math.floor(s.length * 0.9))], max: s[s.length - 1] };
 };
 
+function printTimeline(p50: number): void {
+  const spans = new Map<string, { start: number[]; end: number[] }>();
+  for (const t of timelines)
+    for (const [name, start, end] of t.rows) {
+      const span = spans.get(name) ?? { start: [], end: [] };
+      span.start.push(start);
+      span.end.push(end);
+      spans.set(name, span);
+    }
+  const rows = [...spans].map(([name, s]) => [name, summary(s.start).p50, summary(s.end).p50, s.start.length] as const);
+  console.log(`\n| dashboard's timeline, median of ${timelines.length} loads | start | end | loads |\n|---|---|---|---|`);
+  for (const [name, start, end, n] of rows.sort((a, b) => a[1] - b[1]))
+    console.log(`| ${name} | ${start.toFixed(0)} ms | ${end.toFixed(0)} ms | ${n} |`);
+  console.log(`| six tiles and the curve (p50) | | ${p50.toFixed(0)} ms | |`);
+  const long = summary(timelines.map((t) => t.longMs));
+  console.log(`\nlong tasks before the curve: ${long.p50.toFixed(0)} ms p50 in all (p90 ${long.p90.toFixed(0)} ms), the longest ${summary(timelines.map((t) => t.longest)).p50.toFixed(0)} ms p50`);
+}
+
 it('the dashboard and the register on a year of sales', async () => {
   const dashboard: number[] = [];
   const register: Record<string, number[]> = { year: [], catalogue: [] };
   await serve(homes[0]);
   await load('/', '__dashboardAt');
+  timelines.length = 0;
   for (let i = 0; i < RUNS; i++) dashboard.push(await load('/', '__dashboardAt'));
   const d = summary(dashboard);
   console.log(`\n| page (${SHAPE}) | runs | p50 | p90 | max |\n|---|---|---|---|---|`);
   console.log(`| dashboard at /, six tiles and the curve, on the year | ${RUNS} | ${d.p50.toFixed(0)} ms | ${d.p90.toFixed(0)} ms | ${d.max.toFixed(0)} ms |`);
+  if (PHASES) printTimeline(d.p50);
   if (process.env.REGISTER === '0') return;
   for (let i = 0; i < RUNS; i++) {
     for (const home of homes) {

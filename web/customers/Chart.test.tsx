@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 // What the library is handed, render by render; the drawing itself is the browser tests'.
 const drawn = vi.hoisted(() => [] as { type: string; options: ApexOptions; height: number }[]);
-vi.mock('react-apexcharts', () => ({
+vi.mock('react-apexcharts/core', () => ({
   default: (props: { type: string; options: ApexOptions; height: number }) => {
     drawn.push(props);
     return null;

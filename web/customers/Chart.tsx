@@ -1,12 +1,18 @@
 // The client's one chart: ApexCharts through react-apexcharts, with the same typeface and a quiet
 // look everywhere (no toolbar, no animation), and series colours named by the theme's CSS custom
-// properties. The library is large: this module comes only with the dashboard and the reports.
+// properties. The library is large: this module comes only with the dashboard and the reports, and
+// brings only the library's core, the three kinds of chart the screens draw and the legend.
 import type { ApexOptions } from 'apexcharts';
+import 'apexcharts/area';
+import 'apexcharts/bar';
+import 'apexcharts/donut';
+import 'apexcharts/features/legend';
 import { useLayoutEffect, useState } from 'react';
-import ReactApexChart, { type Props as LibraryProps } from 'react-apexcharts';
+import ReactApexChart from 'react-apexcharts/core';
 import { useLayoutConfig } from '../core/layout';
 
-export type ChartType = NonNullable<LibraryProps['type']>;
+// The kinds registered above: any other would draw nothing.
+export type ChartType = 'area' | 'bar' | 'donut';
 
 export interface ChartProps {
   type: ChartType;

@@ -5,10 +5,10 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { errorMessage } from '../core/api';
 import { Card, PageTitle } from '../core/components';
 import { formatGnf, formatQty } from '../core/format';
-import { fetchDashboardSummary, fetchSalesTrends } from './api';
 import { Chart } from './Chart';
+import { takeDashboardSummary, takeDashboardTrends } from './early';
 import type { DashboardSummary, SalesTrends } from './records';
-import { chartNumber, isoDateDaysAgo, thousandsLabel } from './reports';
+import { chartNumber, thousandsLabel } from './reports';
 
 const TABLE = 'table table-hover align-middle mb-0';
 const RED_BADGE = 'badge bg-danger-subtle text-danger';
@@ -68,12 +68,12 @@ export function DashboardPage() {
 
   useEffect(() => {
     let live = true;
-    fetchDashboardSummary().then(
+    takeDashboardSummary().then(
       (s) => live && setSummary(s),
       (e: unknown) => live && setError(errorMessage(e)),
     );
     // The window's failure is the curve's affair: the page shows as without trends.
-    fetchSalesTrends({ from: isoDateDaysAgo(29), to: isoDateDaysAgo(0) }).then(
+    takeDashboardTrends().then(
       (t) => live && setTrends(t),
       () => undefined,
     );

@@ -1,16 +1,28 @@
 // What the customer screens ask for on the way in (see earlyStart), handed to their first load: the
-// list, and a customer's file (its record, ledger, loyalty account, open documents and
-// sub-accounts).
+// list, a customer's file (its record, ledger, loyalty account, open documents and sub-accounts) and
+// the dashboard's two replies.
 import { earlyStart } from '../core/early';
 import {
   fetchCustomer,
   fetchCustomerEntries,
   fetchCustomerProjects,
   fetchCustomers,
+  fetchDashboardSummary,
   fetchLoyaltyAccount,
+  fetchSalesTrends,
   fetchSettlementDocuments,
 } from './api';
-import type { Customer, CustomerLedgerEntry, CustomerProject, LoyaltyAccount, SettlementDocument } from './records';
+import type {
+  Customer,
+  CustomerLedgerEntry,
+  CustomerProject,
+  DashboardSummary,
+  LoyaltyAccount,
+  ReportPeriod,
+  SalesTrends,
+  SettlementDocument,
+} from './records';
+import { isoDateDaysAgo } from './reports';
 
 const list = earlyStart<Customer[]>();
 const fetchAll = () => fetchCustomers();
@@ -46,3 +58,27 @@ const file = earlyStart<CustomerFileReads>();
 
 export const startCustomerFile = (id: string): void => file.start(() => readFile(id), id);
 export const takeCustomerFile = (id: string): Promise<CustomerFileReads> => file.take(() => readFile(id), id);
+
+const summary = earlyStart<DashboardSummary>();
+const trends = earlyStart<SalesTrends>();
+
+// The dashboard's curve: the 30 days ending today, today as it is when asked (a start made before
+// midnight is not the window of a load after it).
+function dashboardWindow(): ReportPeriod {
+  return { from: isoDateDaysAgo(29), to: isoDateDaysAgo(0) };
+}
+const windowKey = (w: ReportPeriod) => w.from + '/' + w.to;
+const fetchSummary = () => fetchDashboardSummary();
+
+export function startDashboard(): void {
+  summary.start(fetchSummary);
+  const w = dashboardWindow();
+  trends.start(() => fetchSalesTrends(w), windowKey(w));
+}
+
+export const takeDashboardSummary = (): Promise<DashboardSummary> => summary.take(fetchSummary);
+
+export function takeDashboardTrends(): Promise<SalesTrends> {
+  const w = dashboardWindow();
+  return trends.take(() => fetchSalesTrends(w), windowKey(w));
+}

@@ -4,13 +4,13 @@ import { lazy } from 'react';
 import type { AreaManifest, AreaRoute, MenuPlacement } from '../core/area';
 import { BACK_OFFICE_ROLES as BACK_OFFICE, COUNTER_ROLES as COUNTER } from '../core/auth';
 import { loadable } from '../core/loadable';
-import { startCustomerFile, startCustomersList } from './early';
+import { startCustomerFile, startCustomersList, startDashboard } from './early';
 
 const CustomersListPage = loadable(() => import('./CustomersListPage').then((m) => m.CustomersListPage));
 const InvoicingPage = lazy(() => import('./InvoicingPage').then((m) => ({ default: m.InvoicingPage })));
 const CustomerDetailPage = loadable(() => import('./CustomerDetailPage').then((m) => m.CustomerDetailPage));
 // Both bring the chart module, and with it the charting library, which the start never loads.
-const DashboardPage = lazy(() => import('./DashboardPage').then((m) => ({ default: m.DashboardPage })));
+const DashboardPage = loadable(() => import('./DashboardPage').then((m) => m.DashboardPage));
 const ReportsPage = lazy(() => import('./ReportsPage').then((m) => ({ default: m.ReportsPage })));
 const LoyaltyPage = lazy(() => import('./LoyaltyPage').then((m) => ({ default: m.LoyaltyPage })));
 
@@ -34,6 +34,11 @@ export const customersManifest: AreaManifest = {
       path: '/',
       open: BACK_OFFICE,
       screen: DashboardPage,
+      // Its two replies and its code (the charting library's with it) come beside the frame.
+      preload: () => {
+        startDashboard();
+        void DashboardPage.preload();
+      },
       menu: [backOffice('td', 'Tableau de bord', { icon: 'ri-dashboard-2-line', end: true })],
       quickAction: { id: 'dashboard', label: 'Tableau de bord', icon: 'ri-dashboard-2-line' },
     },

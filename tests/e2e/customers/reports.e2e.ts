@@ -91,6 +91,8 @@ describe('dashboard and reports', () => {
     const cities = page.locator('.card', { hasText: 'Ventes du jour par ville' }).locator('tbody tr');
     expect((await cities.allInnerTexts()).map((r) => nbsp(r).split(/\s+/)[0]).sort()).toEqual(['Conakry', 'Kindia']);
     await page.locator('.card', { hasText: 'Paiements par methode' }).locator('.apexcharts-canvas').waitFor();
+    // The legend is a feature of the library the client brings in by itself.
+    await page.locator('.card', { hasText: 'Paiements par methode' }).locator('.apexcharts-legend-series').first().waitFor();
     await page.locator('.card', { hasText: 'Top produits (CA)' }).locator('.apexcharts-canvas').waitFor();
     await page.getByText('Aucune alerte de stock.').waitFor();
 
