@@ -84,7 +84,7 @@ TEST(CatalogueEdits, PackagingsSavedAgainAfterASaleKeepTheirIdsAndPriceTheirOwnP
 
   // Left out of the list, the sold carton is hidden, never deleted: gone from every list, refused
   // for a new line, still named by the lines that hold it, and the open sale still pays.
-  saved = s.put_packagings(s.water, {packaging("Pack de 6", "6", "5800")});
+  saved = s.put_packagings(s.water, json::array({packaging("Pack de 6", "6", "5800")}));
   ASSERT_EQ(saved.status, 200) << saved.body.dump();
   EXPECT_EQ(ids_by_name(saved.body), (std::map<std::string, std::string>{{"Pack de 6", pack}}));
   EXPECT_EQ(s.get("/api/v1/catalogue/variants/" + s.water + "/packagings").body, saved.body);
@@ -105,7 +105,7 @@ TEST(CatalogueEdits, PackagingsSavedAgainAfterASaleKeepTheirIdsAndPriceTheirOwnP
 
 TEST(CatalogueEdits, AnIdReadBeforeASaveNeverPricesAnotherPackaging) {
   Shop s;
-  auto first = s.put_packagings(s.soap, {packaging("Pack de 6", "6", "6000")});
+  auto first = s.put_packagings(s.soap, json::array({packaging("Pack de 6", "6", "6000")}));
   ASSERT_EQ(first.status, 200);
   const auto pack = first.body[0]["id"].get<std::string>();
   auto second =
@@ -120,7 +120,7 @@ TEST(CatalogueEdits, AnIdReadBeforeASaveNeverPricesAnotherPackaging) {
 
   // An unsold packaging left out is deleted; its id is never handed out again.
   const auto carton = ids_by_name(second.body)["Carton de 24"];
-  ASSERT_EQ(s.put_packagings(s.soap, {packaging("Pack de 6", "6", "6000")}).status, 200);
+  ASSERT_EQ(s.put_packagings(s.soap, json::array({packaging("Pack de 6", "6", "6000")})).status, 200);
   auto again =
       s.put_packagings(s.soap, {packaging("Pack de 6", "6", "6000"), packaging("Carton de 24", "24", "24000")});
   const auto new_carton = ids_by_name(again.body)["Carton de 24"];

@@ -130,11 +130,11 @@ TEST(DistributionOrders, CreationRefusalsWriteNothing) {
        "Le prix ne peut pas être négatif."},
       {s.order_body(c, {{{"variant_id", s.soap}, {"quantity", 1}, {"packaging_id", s.carton}}}), 422,
        "Conditionnement inconnu pour cet article."},
-      {s.order_body("999", {line}), 422, "Client introuvable."},
-      {s.order_body(c, {line}, {{"store_id", "999"}}), 422, "Dépôt introuvable ou inactif."},
-      {s.order_body(c, {line}, {{"discount", {{"type", "percent"}, {"value", "101"}}}}), 422,
+      {s.order_body("999", json::array({line})), 422, "Client introuvable."},
+      {s.order_body(c, json::array({line}), {{"store_id", "999"}}), 422, "Dépôt introuvable ou inactif."},
+      {s.order_body(c, json::array({line}), {{"discount", {{"type", "percent"}, {"value", "101"}}}}), 422,
        "Une remise en pourcentage ne dépasse pas 100 %."},
-      {s.order_body(c, {line}, {{"discount", {{"type", "amount"}, {"value", "1801"}}}}), 422,
+      {s.order_body(c, json::array({line}), {{"discount", {{"type", "amount"}, {"value", "1801"}}}}), 422,
        "La remise dépasse le sous-total de la commande."},
       {{{"store_id", s.store}, {"new_customer", {{"full_name", " "}, {"phone", "620"}}}, {"lines", {line}}},
        422,
@@ -150,9 +150,9 @@ TEST(DistributionOrders, CreationRefusalsWriteNothing) {
 
   // A cashier may not take orders, and an agent only on a tournée of their own.
   const auto cashier = s.p.user("cashier", "+224620100010");
-  EXPECT_EQ(s.post(kOrders, s.order_body(c, {line}), cashier.access).status, 403);
+  EXPECT_EQ(s.post(kOrders, s.order_body(c, json::array({line})), cashier.access).status, 403);
   const auto agent = s.p.user("agent", "+224620100011");
-  auto a = s.post(kOrders, s.order_body(c, {line}), agent.access);
+  auto a = s.post(kOrders, s.order_body(c, json::array({line})), agent.access);
   EXPECT_EQ(a.status, 403);
   EXPECT_EQ(a.message(), "Vous ne pouvez vendre que sur votre tournée en cours.");
   EXPECT_EQ(s.get(kOrders, cashier.access).status, 403);

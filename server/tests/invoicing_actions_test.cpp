@@ -310,9 +310,9 @@ TEST(InvoicingActionsHttp, AnInvoiceWhoseStockLeftAtIssueIsMarkedHandedOverOnce)
 TEST(InvoicingActionsHttp, CancellationKeepsTheProforma) {
   Shop s;
   const json water = {{"variant_id", s.water}, {"quantity", "1"}};
-  const auto open = s.make({water}, {{"customer_id", s.customer_id}});
-  const auto transformed = s.make({water}, {{"customer_id", s.customer_id}});
-  const auto invoice = s.invoice({water}, "1000", true);
+  const auto open = s.make(json::array({water}), {{"customer_id", s.customer_id}});
+  const auto transformed = s.make(json::array({water}), {{"customer_id", s.customer_id}});
+  const auto invoice = s.invoice(json::array({water}), "1000", true);
   s.p.write_beside([&](db::Connection& db) {
     db::Statement(db,
                   "INSERT INTO sales_orders (reference, customer_id, store_id, created_at)"
@@ -450,10 +450,10 @@ TEST(InvoicingActionsHttp, AnInvoiceIsSentByWhatsApp) {
   Shop s;
   ASSERT_EQ(s.patch("/api/v1/customers/" + s.customer_id, {{"whatsapp_opt_in", true}}).status, 200);
   const json water = {{"variant_id", s.water}, {"quantity", "1"}};
-  const auto invoice = s.invoice({water}, "1000", true);
-  const auto walk_in = s.invoice({water}, "1000", true, false);
-  const auto proforma = s.make({water}, {{"customer_id", s.customer_id}});
-  const auto cancelled = s.make({water}, {{"customer_id", s.customer_id}});
+  const auto invoice = s.invoice(json::array({water}), "1000", true);
+  const auto walk_in = s.invoice(json::array({water}), "1000", true, false);
+  const auto proforma = s.make(json::array({water}), {{"customer_id", s.customer_id}});
+  const auto cancelled = s.make(json::array({water}), {{"customer_id", s.customer_id}});
   ASSERT_EQ(s.del(kDocs + "/" + cancelled).status, 204);
   const auto cashier = s.p.user("cashier", "620500091").access;
   const char* refused = "Seule une facture émise à un client peut être envoyée par WhatsApp.";

@@ -62,22 +62,22 @@ TEST(InvoicingHttp, RefusalsChangeNothing) {
        "Indiquez le libellé de la ligne libre.",
        {}},
       {"another customer's sub-account",
-       s.body({water}, {{"customer_id", ana}, {"project_id", foreign_project}}),
+       s.body(json::array({water}), {{"customer_id", ana}, {"project_id", foreign_project}}),
        422,
        "Ce chantier n'appartient pas au client facturé.",
        {}},
       {"credit without customer",
-       s.body({water}, {{"mode", "invoice"}, {"on_credit", true}}),
+       s.body(json::array({water}), {{"mode", "invoice"}, {"on_credit", true}}),
        422,
        "Facture à crédit : client requis.",
        {}},
       {"a part unpaid without customer",
-       s.body({water}, {{"mode", "invoice"}, {"payments", {{{"method", "cash"}, {"amount", "500"}}}}}),
+       s.body(json::array({water}), {{"mode", "invoice"}, {"payments", {{{"method", "cash"}, {"amount", "500"}}}}}),
        422,
        "Facture à crédit : client requis.",
        {}},
       {"payments above the total",
-       s.body({water}, {{"mode", "invoice"}, {"payments", {{{"method", "card"}, {"amount", 2500}}}}}),
+       s.body(json::array({water}), {{"mode", "invoice"}, {"payments", {{{"method", "card"}, {"amount", 2500}}}}}),
        422,
        "Les paiements dépassent le total de la facture.",
        {}},
@@ -88,13 +88,14 @@ TEST(InvoicingHttp, RefusalsChangeNothing) {
        "",
        {}},
       {"an introducer of two persons",
-       s.body({water}, {{"introducer", {{"employee_id", "1"}, {"third_party_id", "1"}}}}),
+       s.body(json::array({water}), {{"introducer", {{"employee_id", "1"}, {"third_party_id", "1"}}}}),
        422,
        "Un seul apporteur : un employé ou un tiers.",
        {}},
-      {"a discount without PIN", s.body({water}, {{"discount", {{"type", "percent"}, {"value", "10"}}}}), 403,
-       "PIN gérant requis pour cette remise.", no_discount.access},
-      {"a wrong PIN", s.body({water}, {{"discount", {{"type", "amount"}, {"value", "100"}, {"manager_pin", "0000"}}}}),
+      {"a discount without PIN", s.body(json::array({water}), {{"discount", {{"type", "percent"}, {"value", "10"}}}}),
+       403, "PIN gérant requis pour cette remise.", no_discount.access},
+      {"a wrong PIN",
+       s.body(json::array({water}), {{"discount", {{"type", "amount"}, {"value", "100"}, {"manager_pin", "0000"}}}}),
        403, "PIN gérant invalide.", no_discount.access},
   };
   const auto water_before = s.stock_of(s.water);
@@ -121,14 +122,14 @@ TEST(InvoicingHttp, RefusalsChangeNothing) {
   EXPECT_EQ(s.balance(ana), "0.00");
 
   // Refusals took no number: the first document is number 1.
-  auto ok = s.post(kDocs, s.body({water}));
+  auto ok = s.post(kDocs, s.body(json::array({water})));
   ASSERT_EQ(ok.status, 201) << ok.body.dump();
   EXPECT_EQ(s.document(ok.body["id"])["proforma_number"], "PF-" + year_now() + "-0001");
 
   // An invoice is not edited, nor is its customer changed; the proforma is.
-  auto direct = s.post(kDocs, s.body({water}, {{"mode", "invoice"},
-                                               {"payments", {{{"method", "cash"}, {"amount", "2000"}}}},
-                                               {"delivered", true}}));
+  auto direct = s.post(kDocs, s.body(json::array({water}), {{"mode", "invoice"},
+                                                            {"payments", {{{"method", "cash"}, {"amount", "2000"}}}},
+                                                            {"delivered", true}}));
   ASSERT_EQ(direct.status, 201) << direct.body.dump();
   const std::string inv = direct.body["id"];
   for (const auto& a : {s.patch(kDocs + "/" + inv, {{"lines", {water}}}),
@@ -279,13 +280,13 @@ TEST(InvoicingHttp, DirectInvoicePaidAtOnceWithVatAndItsPdfs) {
 TEST(InvoicingHttp, NumbersStartAgainEachUtcYear) {
   Shop s;
   const json line = {{"variant_id", s.soap}, {"quantity", "1"}};
-  ASSERT_EQ(s.post(kDocs, s.body({line})).status, 201);
-  ASSERT_EQ(s.post(kDocs, s.body({line})).status, 201);
+  ASSERT_EQ(s.post(kDocs, s.body(json::array({line}))).status, 201);
+  ASSERT_EQ(s.post(kDocs, s.body(json::array({line}))).status, 201);
   s.p.advance_clock(366LL * 24 * 3600);
   auto again = s.p.sign_in(s.p.admin().phone, s.p.admin().password);
   ASSERT_EQ(again.status, 200) << again.body.dump();
   s.token = again.body["access_token"];
-  auto next = s.post(kDocs, s.body({line}));
+  auto next = s.post(kDocs, s.body(json::array({line})));
   ASSERT_EQ(next.status, 201);
   const auto number = s.document(next.body["id"])["proforma_number"].get<std::string>();
   EXPECT_EQ(number, "PF-" + std::to_string(std::stoi(year_now()) + 1) + "-0001");
@@ -313,14 +314,15 @@ TEST(InvoicingHttp, ThirdPartyIntroducersAreFinancesOwn) {
   };
   // Neither an unknown third party nor one of another kind may introduce a document.
   for (const auto& who : {std::string("424242"), id_of(agent.body)}) {
-    auto refused = s.post(kDocs, s.body({water}, {{"introducer", {{"third_party_id", who}, {"fixed_amount", "50"}}}}));
+    auto refused = s.post(
+        kDocs, s.body(json::array({water}), {{"introducer", {{"third_party_id", who}, {"fixed_amount", "50"}}}}));
     EXPECT_EQ(refused.status, 404) << who;
     EXPECT_EQ(refused.message(), "Apporteur introuvable.");
   }
-  auto made =
-      s.post(kDocs, s.body({water}, {{"mode", "invoice"},
-                                     {"introducer", {{"third_party_id", id_of(broker.body)}, {"fixed_amount", "50"}}},
-                                     {"payments", {{{"method", "cash"}, {"amount", "1000"}}}}}));
+  auto made = s.post(kDocs, s.body(json::array({water}),
+                                   {{"mode", "invoice"},
+                                    {"introducer", {{"third_party_id", id_of(broker.body)}, {"fixed_amount", "50"}}},
+                                    {"payments", {{{"method", "cash"}, {"amount", "1000"}}}}}));
   ASSERT_EQ(made.status, 201) << made.body.dump();
   auto owed = s.get("/api/v1/commissions/entries?third_party_id=" + id_of(broker.body));
   ASSERT_EQ(owed.body.size(), 1u) << owed.body.dump();
@@ -496,9 +498,10 @@ TEST(InvoicingHttp, EachRowsCellsShareItsLineAcrossWrapsAndPages) {
 TEST(InvoicingHttp, TheCompanyLogoIsOnBothPdfs) {
   Shop s;
   const json water = {{"variant_id", s.water}, {"quantity", "1"}};
-  const auto proforma = s.post(kDocs, s.body({water})).body["id"].get<std::string>();
+  const auto proforma = s.post(kDocs, s.body(json::array({water}))).body["id"].get<std::string>();
   const auto invoice =
-      s.post(kDocs, s.body({water}, {{"mode", "invoice"}, {"payments", {{{"method", "cash"}, {"amount", "1000"}}}}}))
+      s.post(kDocs, s.body(json::array({water}),
+                           {{"mode", "invoice"}, {"payments", {{{"method", "cash"}, {"amount", "1000"}}}}}))
           .body["id"]
           .get<std::string>();
   EXPECT_TRUE(s.pdf_pictures(kDocs + "/" + invoice + "/invoice.pdf").empty());  // no logo yet

@@ -132,27 +132,30 @@ TEST(Reprise, RefusalsAreFrenchAndChangeNothing) {
        "Article introuvable.",
        ""},
       {"POST", kReprise + "/inventory", {{"store_id", s.store}, {"lines", {s.line(s.water, "3")}}}, 403, "", manager},
-      {"POST", kReprise + "/suppliers/" + s.supplier + "/order", s.purchase({po_line(s.water, "10", "11")}), 422, "",
+      {"POST", kReprise + "/suppliers/" + s.supplier + "/order",
+       s.purchase(json::array({po_line(s.water, "10", "11")})), 422, "", ""},
+      {"POST", kReprise + "/suppliers/" + s.supplier + "/order",
+       s.purchase(json::array({po_line(s.water, "10", "10")})), 422, "Ce bon est entièrement reçu : rien à reprendre.",
        ""},
-      {"POST", kReprise + "/suppliers/" + s.supplier + "/order", s.purchase({po_line(s.water, "10", "10")}), 422,
-       "Ce bon est entièrement reçu : rien à reprendre.", ""},
-      {"POST", kReprise + "/suppliers/" + s.supplier + "/order", s.purchase({po_line(s.water, "0", "0")}), 422, "", ""},
-      {"POST", kReprise + "/suppliers/999999/order", s.purchase({po_line(s.water, "10", "0")}), 404, "", ""},
-      {"POST", kReprise + "/customer-order", s.customer_order({so_line(s.water, "5", "6")}), 422, "", ""},
-      {"POST", kReprise + "/customer-order", s.customer_order({so_line(s.water, "5", "5")}), 422, "", ""},
+      {"POST", kReprise + "/suppliers/" + s.supplier + "/order", s.purchase(json::array({po_line(s.water, "0", "0")})),
+       422, "", ""},
+      {"POST", kReprise + "/suppliers/999999/order", s.purchase(json::array({po_line(s.water, "10", "0")})), 404, "",
+       ""},
+      {"POST", kReprise + "/customer-order", s.customer_order(json::array({so_line(s.water, "5", "6")})), 422, "", ""},
+      {"POST", kReprise + "/customer-order", s.customer_order(json::array({so_line(s.water, "5", "5")})), 422, "", ""},
       {"POST", kReprise + "/suppliers/" + s.supplier + "/invoice", s.invoice("0", "2026-01-10"), 422,
        "Le montant restant dû doit être supérieur à 0.", ""},
       {"POST", kReprise + "/suppliers/" + s.supplier + "/invoice", s.invoice("-5", "2026-01-10"), 422, "", ""},
       {"POST", kReprise + "/pos-sale",
        s.counter_sale(nullptr, nullptr, {{{"variant_id", s.water}, {"quantity", "1"}, {"unit_price", "-1"}}}), 400,
        "Le montant ne peut pas être négatif.", ""},
-      {"POST", kReprise + "/pos-sale", s.counter_sale("999999", nullptr, {s.line(s.water, "1")}), 400,
+      {"POST", kReprise + "/pos-sale", s.counter_sale("999999", nullptr, json::array({s.line(s.water, "1")})), 400,
        "Client introuvable.", ""},
   };
   const std::vector<Case> with_date = {
       {"POST", kReprise + "/suppliers/" + s.supplier + "/invoice", s.invoice("5000", "2026-07-01"), 422,
        "Ce document est daté après la date de bascule (2026-06-30).", ""},
-      {"POST", kReprise + "/pos-sale", s.counter_sale(nullptr, "2026-07-01", {s.line(s.water, "1")}), 422,
+      {"POST", kReprise + "/pos-sale", s.counter_sale(nullptr, "2026-07-01", json::array({s.line(s.water, "1")})), 422,
        "Ce document est daté après la date de bascule (2026-06-30).", ""},
       {"POST", kReprise + "/close", nullptr, 403, "", manager},
   };
@@ -239,7 +242,7 @@ TEST(Reprise, OpenDocumentsMoveNoStockMoneyOrRevenueAndAreListed) {
       kReprise + "/pos-sale",
       s.counter_sale(s.shopper, "2026-03-14", {{{"variant_id", s.water}, {"quantity", "3"}, {"unit_price", ""}}}));
   ASSERT_EQ(a.status, 201) << a.body.dump();
-  a = s.post(kReprise + "/pos-sale", s.counter_sale(nullptr, nullptr, {s.line(s.soap, "2")}));
+  a = s.post(kReprise + "/pos-sale", s.counter_sale(nullptr, nullptr, json::array({s.line(s.soap, "2")})));
   ASSERT_EQ(a.status, 201) << a.body.dump();
 
   // Only the supplier's debt grows, by the two invoices.
@@ -296,7 +299,7 @@ TEST(Reprise, AfterTheLockEveryOpeningWriteIs409AndChangesNothing) {
        s.purchase({{{"variant_id", s.water}, {"quantity", "2"}, {"received_qty", "0"}, {"unit_cost", ""}}})},
       {kReprise + "/customer-order",
        s.customer_order({{{"variant_id", s.water}, {"quantity", "2"}, {"delivered_qty", "0"}, {"unit_price", ""}}})},
-      {kReprise + "/pos-sale", s.counter_sale(nullptr, nullptr, {s.line(s.water, "1")})},
+      {kReprise + "/pos-sale", s.counter_sale(nullptr, nullptr, json::array({s.line(s.water, "1")}))},
       {"/api/v1/customers/" + s.wholesaler + "/opening-balance",
        {{"amount", "5000"}, {"note", "Reprise d'historique"}}},
       {"/api/v1/suppliers/" + s.supplier + "/opening-balance", {{"amount", "5000"}, {"note", "Reprise d'historique"}}},
