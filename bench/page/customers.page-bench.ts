@@ -12,9 +12,9 @@ import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, beforeAll, it } from 'vitest';
 import { launchBrowser } from '../../tests/e2e/support/browser';
 import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../../tests/e2e/support/fixtures';
-import { startServer } from '../../tests/e2e/support/server';
 import { acquireShellPort } from '../../tests/e2e/support/shellPort';
 import { unobservedContext } from './unobserved';
+import { beforeAndAfter } from './beforeAfter';
 import { row } from './figures';
 
 const RUNS = Number(process.env.RUNS ?? 10);
@@ -158,18 +158,5 @@ async function series(label: string): Promise<string[]> {
 }
 
 it('customers list of 10,000: first rows, and one keystroke', async () => {
-  const tables: string[] = [];
-  const before = process.env.WEB_ROOT_BEFORE;
-  if (before) {
-    await server.halt();
-    server = Object.assign(
-      server,
-      await startServer({ port: 8765, home: server.home, exe: process.env.SERVER_EXE_BEFORE, args: ['--test-controls', '--web-root', before] }),
-    );
-    tables.push(...(await series('before (' + before + ')')), '');
-    await server.halt();
-    server = Object.assign(server, await startServer({ port: 8765, home: server.home, args: ['--test-controls'] }));
-  }
-  tables.push(...(await series('this tree')));
-  console.log(tables.join('\n'));
+  console.log((await beforeAndAfter(server, series)).join('\n'));
 });
