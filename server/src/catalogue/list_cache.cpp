@@ -103,7 +103,7 @@ std::vector<std::int64_t> changed_since(db::Connection& db, std::int64_t revisio
   db::Statement q(db, "SELECT DISTINCT product_id FROM catalogue_changes WHERE revision >= ? ORDER BY product_id");
   q.bind(1, revision);
   std::vector<std::int64_t> ids;
-  while (q.step()) ids.push_back(q.get_int(0));
+  while (q.step()) ids.push_back(q.get_int("product_id"));
   return ids;
 }
 
