@@ -46,12 +46,13 @@ class RouterTest : public ::testing::Test {
         {Method::Get, "/api/v1/private", [](http::Request&) -> Result<http::Reply> { return http::Reply::json({}); },
          Access::signed_in(), http::Mode::Read},
     });
-    port_ = test::free_port();
+    // Bound before it is configured, so no other process can take the port in between.
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
     http::ServerOptions options;
     options.port = port_;
     options.log_requests = false;
     http::configure(server_, *router_, options);
-    ASSERT_TRUE(server_.bind_to_port("127.0.0.1", port_));
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::yield();
   }

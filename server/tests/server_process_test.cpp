@@ -24,6 +24,19 @@ TEST(ServerProcess, RefusesATakenPort) {
   EXPECT_EQ(res->status, 404);
 }
 
+// Another server already on the port answers connections: that is not this one being ready.
+TEST(ServerProcess, IsReadyOnlyWhenItListensItself) {
+  ServerProcess first;
+  ServerProcess::Options options;
+  options.env["ZELKO_LOCAL_PORT"] = std::to_string(first.port());
+  try {
+    ServerProcess second(options);
+    ADD_FAILURE() << "le second serveur passe pour prêt sur le port du premier";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("déjà utilisé"), std::string::npos) << e.what();
+  }
+}
+
 TEST(ServerProcess, RefusesADataFolderItCannotWrite) {
   TempDir dir;
   std::ofstream(dir.path() / "file") << "x";

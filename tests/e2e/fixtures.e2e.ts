@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { rmSync } from 'node:fs';
 import { launchBrowser, newContext } from './support/browser';
 import {
   activateTerminal,
@@ -12,6 +13,7 @@ import {
   useSession,
   type ProvisionedServer,
 } from './support/fixtures';
+import { newHome, startServer } from './support/server';
 
 describe('fixtures: a provisioned server and its accounts', () => {
   let server: ProvisionedServer;
@@ -57,6 +59,15 @@ describe('fixtures: a provisioned server and its accounts', () => {
     expect(code).toBe('POSTE-02-01');
     const state = await apiCall<{ activated: boolean; terminal_code: string }>(server, 'GET', '/local/sync/state');
     expect(state.body).toMatchObject({ activated: true, terminal_code: 'POSTE-02-01' });
+  });
+
+  it('does not take another server on its port for itself started', async () => {
+    const home = newHome();
+    try {
+      await expect(startServer({ home, port: server.port })).rejects.toThrow(/déjà utilisé/);
+    } finally {
+      rmSync(home, { recursive: true, force: true });
+    }
   });
 
   it('seeds a browser context with a session', async () => {

@@ -22,14 +22,6 @@ namespace zelko::test {
 
 namespace {
 
-bool port_open(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in addr = loopback_address(port);
-  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return ok;
-}
-
 std::vector<std::string> build_env(const std::map<std::string, std::string>& overrides) {
   std::map<std::string, std::string> all;
   for (char** e = environ; *e; ++e) {
@@ -126,23 +118,40 @@ ServerProcess::ServerProcess(Options options) {
   home_path_ = options.home.empty() ? home_.path() : options.home;
   data_dir_ = home_path_ / "data";
   log_ = home_.path() / "server.log";
-  port_ = free_port();
-  auto env = server_env(home_path_, port_);
+  auto env = server_env(home_path_);
   for (const auto& [k, v] : options.env) env[k] = v;
-  if (env.count("ZELKO_LOCAL_PORT")) {
-    if (auto p = std::atoi(env["ZELKO_LOCAL_PORT"].c_str()); p > 0) port_ = p;
-  }
-  pid_ = spawn(options.args, build_env(env), log_, -1);
-  if (!options.wait_ready) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!port_open(port_)) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      throw std::runtime_error("zelko-server s'est arrêté au démarrage : " + output());
+  // A port the caller names is kept. One chosen here can be taken by another test's server while
+  // this one still opens its data (seconds on a busy machine): it is then chosen again.
+  const bool port_chosen_here = !env.count("ZELKO_LOCAL_PORT");
+  if (!port_chosen_here) port_ = std::atoi(env["ZELKO_LOCAL_PORT"].c_str());
+  for (int attempt = 1;; ++attempt) {
+    if (port_chosen_here) {
+      port_ = free_port();
+      env["ZELKO_LOCAL_PORT"] = std::to_string(port_);
     }
-    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("zelko-server ne répond pas");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::error_code ec;
+    std::filesystem::remove(log_, ec);
+    pid_ = spawn(options.args, build_env(env), log_, -1);
+    if (!options.wait_ready) return;
+    // Ready when this process says it listens: an open port may be another server's, which has an
+    // admin of the same name and password in every fixture.
+    const std::string listening = "à l'écoute sur http://127.0.0.1:" + std::to_string(port_) + "/";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    for (;;) {
+      if (output().find(listening) != std::string::npos) return;
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        const bool port_taken = WIFEXITED(status) && WEXITSTATUS(status) == 4;
+        if (port_taken && port_chosen_here && attempt < 20) break;
+        throw std::runtime_error("zelko-server s'est arrêté au démarrage : " + output());
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill_now();
+        throw std::runtime_error("zelko-server ne répond pas : " + output());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 }
 

@@ -73,10 +73,33 @@ export function portOpen(port: number): Promise<boolean> {
   });
 }
 
+// zelko-server's exit code when its port is taken.
+const PORT_TAKEN = 4;
+
 export async function startServer(options: StartOptions = {}): Promise<TestServer> {
   const home = options.home ?? newHome();
   const dataDir = join(home, 'data');
-  const port = options.port ?? (await freePort());
+  // A port chosen here can be taken by another test's server while this one still opens its data:
+  // it is then chosen again. A port the caller names is kept.
+  for (let attempt = 1; ; attempt++) {
+    const port = options.port ?? (await freePort());
+    const started = await spawnServer(options, home, port);
+    if (started.child.exitCode === PORT_TAKEN && options.port === undefined && attempt < 20) continue;
+    if (started.child.exitCode !== null || started.child.signalCode !== null)
+      throw new Error(`zelko-server s'est arrêté : ${started.log()}`);
+    return served(started, home, dataDir, port);
+  }
+}
+
+interface Started {
+  child: ChildProcess;
+  log: () => string;
+  exited: Promise<void>;
+}
+
+// Spawns the server and waits until it says it listens on `port`, or has ended: an open port may be
+// another server's, whose admin has the same name and password in every fixture.
+async function spawnServer(options: StartOptions, home: string, port: number): Promise<Started> {
   let log = '';
   const child: ChildProcess = spawn(options.exe ?? SERVER_EXE, ['--web-root', WEB_DIST, ...(options.args ?? [])], {
     env: { ...serverEnv(home, port), ...options.env },
@@ -85,15 +108,23 @@ export async function startServer(options: StartOptions = {}): Promise<TestServe
   child.stdout?.on('data', (d: Buffer) => (log += d.toString()));
   child.stderr?.on('data', (d: Buffer) => (log += d.toString()));
   const exited = new Promise<void>((done) => child.once('exit', () => done()));
+  const listening = `à l'écoute sur http://127.0.0.1:${port}/`;
 
   // Setting up a fresh data folder takes seconds (5–6 s beside a build); on two busy cores it has
   // taken more than 20 s.
   const deadline = Date.now() + 90_000;
-  while (!(await portOpen(port))) {
-    if (child.exitCode !== null) throw new Error(`zelko-server s'est arrêté : ${log}`);
-    if (Date.now() > deadline) throw new Error(`zelko-server ne répond pas : ${log}`);
+  while (!log.includes(listening)) {
+    if (child.exitCode !== null || child.signalCode !== null) return { child, log: () => log, exited };
+    if (Date.now() > deadline) {
+      child.kill('SIGKILL');
+      throw new Error(`zelko-server ne répond pas : ${log}`);
+    }
     await new Promise((r) => setTimeout(r, 25));
   }
+  return { child, log: () => log, exited };
+}
+
+function served({ child, log, exited }: Started, home: string, dataDir: string, port: number): TestServer {
   const halt = async () => {
     if (child.exitCode === null && child.signalCode === null) {
       child.kill('SIGTERM');
@@ -105,7 +136,7 @@ export async function startServer(options: StartOptions = {}): Promise<TestServe
     origin: `http://127.0.0.1:${port}`,
     dataDir,
     home,
-    output: () => log,
+    output: log,
     halt,
     stop: async () => {
       await halt();
