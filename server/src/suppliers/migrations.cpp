@@ -124,6 +124,10 @@ std::vector<db::Migration> migrations() {
       {220, "levels with a threshold, for the forecast", R"sql(
       CREATE INDEX stock_levels_with_threshold ON stock_levels(store_id, variant_id) WHERE threshold > 0;
     )sql"},
+      // Each key sold in the window meets its level here alone: the table's pages are not read.
+      {300, "levels with their amounts, for the forecast", R"sql(
+      CREATE INDEX stock_levels_amounts ON stock_levels(store_id, variant_id, quantity, threshold);
+    )sql"},
   };
 }
 

@@ -519,14 +519,16 @@ std::vector<ForecastInput> forecast_inputs(db::Connection& db, const std::string
   // lowers the need); levels with a threshold and no sale come from their partial index. What is still
   // to receive and the preferred supplier are then asked for those candidates only, most levels that
   // sold still holding enough. The supplier: of the latest reception naming one, else of the latest
-  // restock naming one.
+  // restock naming one. The planner would take the unique key's index and read each level's row
+  // besides; the amounts' index answers the comparison alone, in half the time.
   db::Statement q(
       db,
       "WITH sold AS MATERIALIZED (SELECT store_id, variant_id, -SUM(quantity) AS sold"
       "  FROM stock_movements WHERE kind IN (?2, ?3) AND created_at >= ?1"
       "  AND (?7 IS NULL OR store_id = ?7) GROUP BY store_id, variant_id),"
       " wanted AS (SELECT l.store_id, l.variant_id, l.quantity, l.threshold, s.sold"
-      "  FROM sold s CROSS JOIN stock_levels l ON l.store_id = s.store_id AND l.variant_id = s.variant_id"
+      "  FROM sold s CROSS JOIN stock_levels l INDEXED BY stock_levels_amounts"
+      "  ON l.store_id = s.store_id AND l.variant_id = s.variant_id"
       "  WHERE MAX(s.sold, 0) + l.threshold > MAX(l.quantity, 0)"
       "  UNION ALL SELECT l.store_id, l.variant_id, l.quantity, l.threshold, 0 FROM stock_levels l"
       "  WHERE l.threshold > 0 AND l.threshold > MAX(l.quantity, 0) AND (?7 IS NULL OR l.store_id = ?7)"
