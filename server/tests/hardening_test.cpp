@@ -131,6 +131,8 @@ TEST(Hardening, TricklingClientsAreCutOffAndTheTillStillAnswers) {
 TEST(Hardening, BodiesAreReadOnlyAfterTheTokenAndAreBoundedInSizeAndDepth) {
   Provisioned p;
   const int port = p.server().port();
+  // What the bodies below add is measured, not the whole: a sanitized build starts far larger.
+  const long resident_before = resident_kib(p.server().pid());
   // 64 MiB announced, 1 KiB sent, no token: refused at once, without waiting for the rest.
   {
     RawSocket s(port);
@@ -173,7 +175,7 @@ TEST(Hardening, BodiesAreReadOnlyAfterTheTokenAndAreBoundedInSizeAndDepth) {
       EXPECT_EQ(reply.value("message", ""), c.message);
   }
   // The server is still there and lean.
-  EXPECT_LT(resident_kib(p.server().pid()), 200 * 1024);
+  EXPECT_LT(resident_kib(p.server().pid()) - resident_before, 150 * 1024);
   EXPECT_EQ(p.api().get("/api/v1/auth/me", p.admin().access).status, 200);
 }
 
