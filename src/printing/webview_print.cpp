@@ -137,14 +137,25 @@ void on_measured(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
   double height_px = 0;
+  const bool measured = value != nullptr;
   if (value) {
     if (jsc_value_is_number(value)) height_px = jsc_value_to_double(value);
     g_object_unref(value);
-  } else if (error) {
-    g_error_free(error);
   }
-  // The window went while the page was measured: nothing to print; the job has stopped waiting.
-  if (!gtk_widget_get_parent(GTK_WIDGET(m->view))) {
+  // The window went, or is going, while the page was measured: nothing to print; the job has
+  // stopped waiting. A window destroyed with the app ends its pending measure from inside its own
+  // destruction, still in place: printing that view then crashes in WebKit.
+  auto* widget = GTK_WIDGET(m->view);
+  if (!gtk_widget_get_parent(widget) || gtk_widget_in_destruction(widget) ||
+      gtk_widget_in_destruction(gtk_widget_get_toplevel(widget))) {
+    if (error) g_error_free(error);
+    g_object_unref(m->view);
+    return;
+  }
+  // A page that could not be measured is in no state to print.
+  if (!measured) {
+    m->reply.send(std::optional<std::string>(gerror_text(error)));
+    if (error) g_error_free(error);
     g_object_unref(m->view);
     return;
   }
