@@ -148,6 +148,8 @@ interface Peer {
   refreshes: string[];
   seen: Array<{ path: string; auth: string | undefined }>;
   late: Array<() => void>;
+  // Runs when a refresh arrives, before it is answered.
+  onRefresh?: () => void;
 }
 
 describe('renewal on 401', () => {
@@ -166,6 +168,7 @@ describe('renewal on 401', () => {
       res.setHeader('Content-Type', 'application/json');
       if (path === '/api/v1/auth/refresh') {
         peer.refreshes.push(auth ?? '');
+        peer.onRefresh?.();
         setTimeout(() => {
           if (peer.refreshStatus !== 200) return res.writeHead(peer.refreshStatus).end('{"message":"non"}');
           peer.valid = 'fresh' + peer.refreshes.length;
@@ -191,7 +194,7 @@ describe('renewal on 401', () => {
   afterAll(() => new Promise<void>((done) => server.close(() => done())));
   beforeEach(() => {
     localStorage.clear();
-    Object.assign(peer, { valid: 'fresh', refreshStatus: 200, refreshes: [], seen: [], late: [] });
+    Object.assign(peer, { valid: 'fresh', refreshStatus: 200, refreshes: [], seen: [], late: [], onRefresh: undefined });
   });
 
   it('sends no Authorization header without a token', async () => {
@@ -258,6 +261,21 @@ describe('renewal on 401', () => {
     expect(getAccessToken()).toBe(cleared ? null : 'stale');
     expect(getRefreshToken()).toBe(cleared ? null : 'r-token');
     if (!cleared) expect(await refreshAccessToken()).toBeNull();
+  });
+
+  // A page still on an old session renews it while another page of the device signs in.
+  it.each([
+    [401, 'refused'],
+    [200, 'renewed'],
+  ])('a refresh answered %i after another sign-in keeps that sign-in (%s)', async (status) => {
+    setTokens('stale', 'r-token');
+    peer.refreshStatus = status;
+    peer.onRefresh = () => setTokens('other-a', 'other-r');
+    const { api } = createApiClient(base);
+    await api.get('/a').catch(() => undefined);
+    expect([getAccessToken(), getRefreshToken()]).toEqual(['other-a', 'other-r']);
+    // A renewal of the old session is not replayed over the new one's token.
+    expect(peer.seen.map((s) => s.auth)).toEqual(status === 200 ? ['Bearer stale', 'Bearer other-a'] : ['Bearer stale']);
   });
 
   it('keeps the tokens when the server cannot be reached', async () => {

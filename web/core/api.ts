@@ -72,11 +72,15 @@ export function createApiClient(baseURL: string): ApiClient {
       );
       const token = reply.data?.access_token;
       if (typeof token !== 'string' || token === '') return null;
+      // Another page of this device signed in meanwhile: its session stays, and the call goes on
+      // with it.
+      if (getRefreshToken() !== refresh) return getAccessToken();
       setTokens(token);
       return token;
     } catch (error) {
       const status = axios.isAxiosError(error) ? error.response?.status : undefined;
-      if (status === 401 || status === 403 || status === 422) clearTokens();
+      // Only the session that was refused is dropped, not one another page stored meanwhile.
+      if ((status === 401 || status === 403 || status === 422) && getRefreshToken() === refresh) clearTokens();
       return null;
     }
   }
