@@ -146,16 +146,12 @@ void on_measured(GObject* source, GAsyncResult* result, gpointer data) {
   // stopped waiting. A window destroyed with the app ends its pending measure from inside its own
   // destruction, still in place: printing that view then crashes in WebKit.
   auto* widget = GTK_WIDGET(m->view);
-  if (!gtk_widget_get_parent(widget) || gtk_widget_in_destruction(widget) ||
-      gtk_widget_in_destruction(gtk_widget_get_toplevel(widget))) {
-    if (error) g_error_free(error);
-    g_object_unref(m->view);
-    return;
-  }
+  const bool gone = !gtk_widget_get_parent(widget) || gtk_widget_in_destruction(widget) ||
+                    gtk_widget_in_destruction(gtk_widget_get_toplevel(widget));
   // A page that could not be measured is in no state to print.
-  if (!measured) {
-    m->reply.send(std::optional<std::string>(gerror_text(error)));
-    if (error) g_error_free(error);
+  if (!gone && !measured) m->reply.send(std::optional<std::string>(gerror_text(error)));
+  if (error) g_error_free(error);
+  if (gone || !measured) {
     g_object_unref(m->view);
     return;
   }

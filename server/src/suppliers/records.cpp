@@ -520,7 +520,7 @@ std::vector<ForecastInput> forecast_inputs(db::Connection& db, const std::string
   // to receive and the preferred supplier are then asked for those candidates only, most levels that
   // sold still holding enough. The supplier: of the latest reception naming one, else of the latest
   // restock naming one. The planner would take the unique key's index and read each level's row
-  // besides; the amounts' index answers the comparison alone, in half the time.
+  // besides; the amounts' index answers the comparison alone.
   db::Statement q(
       db,
       "WITH sold AS MATERIALIZED (SELECT store_id, variant_id, -SUM(quantity) AS sold"
