@@ -6,8 +6,11 @@
 #include <httplib.h>
 
 #include <cmath>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace zelko::test {
 namespace {
@@ -335,6 +338,69 @@ TEST(ReportsHttp, RefusalsAreFrenchAndEveryCallIsTheManagers) {
   EXPECT_TRUE(quiet.body["payments_by_method"].empty());
   EXPECT_TRUE(quiet.body["low_stock"].empty());
   EXPECT_EQ(quiet.body["low_stock_count"], 0);
+}
+
+// The day's figures are kept between calls: every reader must give them again as soon as anything
+// they count was written, by any family, and a new day starts from nothing without a write.
+TEST(ReportsHttp, TheKeptSummaryFollowsEveryWriteAndTheDay) {
+  Shop s;
+  // The server's clock against this process's, and far enough from midnight for the day's part below.
+  std::int64_t moved = 0;
+  const auto to_midnight = [&] { return 86400 - (std::time(nullptr) + moved) % 86400; };
+  if (to_midnight() < 600) {
+    moved = to_midnight() + 60;
+    s.p.advance_clock(moved);
+    s.token = s.p.sign_in(s.p.admin().phone, s.p.admin().password).body["access_token"];
+  }
+  // Many calls at once, so that each of the server's readers keeps a reply of its own.
+  const auto every_reader = [&](const std::string& what, const std::function<bool(const json&)>& holds) {
+    for (int round = 0; round < 3; ++round) {
+      std::vector<json> bodies(12);
+      std::vector<std::thread> calls;
+      for (auto& body : bodies)
+        calls.emplace_back([&, &body = body] {
+          const auto f = s.file("/api/v1/dashboard/summary");
+          body = f.status == 200 ? json::parse(f.body) : json();
+        });
+      for (auto& c : calls) c.join();
+      for (const auto& body : bodies) ASSERT_TRUE(holds(body)) << what << " : " << body.dump();
+    }
+  };
+  every_reader("jour vide", [](const json& d) { return d["sales_count"] == 0 && d["low_stock_count"] == 0; });
+
+  s.sale({{s.soap, 2}}, {{"cash", "5000"}});
+  every_reader("une vente", [](const json& d) { return d["sales_count"] == 1 && d["revenue"] == "5000.00"; });
+
+  // A write of the stock's family alone: a threshold.
+  std::string level;
+  for (const auto& row : s.get("/api/v1/stock/?store_id=" + s.store).body)
+    if (row["variant_id"] == s.soap) level = row["id"];
+  ASSERT_EQ(s.patch("/api/v1/stock/" + level + "/threshold", {{"threshold", 1000}}).status, 200);
+  every_reader("un seuil", [](const json& d) { return d["low_stock_count"] == 1 && d["sales_count"] == 1; });
+
+  // The customers' credit, written by the register's credit payment.
+  s.sale({{s.soap, 1}}, {{"credit", "2500"}}, s.ana);
+  every_reader("un crédit",
+               [](const json& d) { return d["credit_outstanding"] == "2500.00" && d["sales_count"] == 2; });
+
+  // Another program writing the same file: a store moved to another city.
+  s.p.write_beside(
+      [&](db::Connection& db) { db::Statement(db, "UPDATE stores SET city = 'Boké' WHERE city = 'Kindia'").run(); });
+  every_reader("une autre connexion", [](const json& d) {
+    for (const auto& c : d["by_city"])
+      if (c["city"] == "Boké") return true;
+    return false;
+  });
+
+  // Midnight with nothing written in between: a minute before it the day's sales, a minute after
+  // nothing sold yet.
+  s.p.advance_clock(to_midnight() - 60);
+  s.token = s.p.sign_in(s.p.admin().phone, s.p.admin().password).body["access_token"];
+  every_reader("avant minuit", [](const json& d) { return d["sales_count"] == 2; });
+  s.p.advance_clock(120);
+  every_reader("après minuit", [](const json& d) {
+    return d["sales_count"] == 0 && d["revenue"] == "0.00" && d["credit_outstanding"] == "2500.00";
+  });
 }
 
 TEST(ReportsHttp, SupplierPayablesOldestDueFirst) {

@@ -56,31 +56,6 @@ void keep(const std::string& key, Kept entry) {
   if (!slot.bytes || slot.revision <= entry.revision) slot = std::move(entry);
 }
 
-// The revision and the rows read in one read transaction, so they come from the same snapshot even
-// while the writer commits in between.
-class Snapshot {
- public:
-  explicit Snapshot(db::Connection& db) : db_(db), own_(sqlite3_get_autocommit(db.handle()) != 0) {
-    if (own_) db_.exec("BEGIN");
-  }
-  ~Snapshot() {
-    try {
-      end();
-    } catch (const db::DatabaseError&) {
-      // Only read: nothing is lost; the connection goes back to the pool as it is.
-    }
-  }
-  void end() {
-    if (!own_) return;
-    own_ = false;
-    db_.exec("COMMIT");
-  }
-
- private:
-  db::Connection& db_;
-  bool own_;
-};
-
 // A list built whole: kept compressed, or plain when too small to compress, and sent as the client
 // takes it. Only the compressed form of a large one is kept.
 http::Reply keep_built(const std::string& key, std::int64_t revision, std::string body, bool takes_brotli,
@@ -180,7 +155,7 @@ std::optional<http::Reply> keep_pieces(const std::string& key, std::int64_t revi
 http::Reply products_list_reply(db::Connection& db, const ProductFilter& filter, const std::string& accept_encoding) {
   const bool takes_brotli = http::accepts_brotli(accept_encoding);
   const auto key = key_of(db, filter);
-  Snapshot snapshot(db);
+  db::ReadSnapshot snapshot(db);
   const auto revision = catalogue_revision(db);
   auto found = find_kept(key);
   const auto kept = found && found->revision == revision ? found : std::nullopt;

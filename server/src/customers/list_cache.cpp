@@ -64,29 +64,6 @@ std::int64_t customers_revision(db::Connection& db) {
   return q.step() ? q.get_int("revision") : 0;
 }
 
-// The revision and the rows read in one read transaction, so they come from the same snapshot even
-// while the writer commits in between.
-class Snapshot {
- public:
-  explicit Snapshot(db::Connection& db) : db_(db), own_(sqlite3_get_autocommit(db.handle()) != 0) {
-    if (own_) db_.exec("BEGIN");
-  }
-  ~Snapshot() {
-    if (!own_) return;
-    try {
-      db_.exec("COMMIT");
-    } catch (const db::DatabaseError&) {
-      // Only read: nothing is lost; the connection goes back to the pool as it is.
-    }
-  }
-  Snapshot(const Snapshot&) = delete;
-  Snapshot& operator=(const Snapshot&) = delete;
-
- private:
-  db::Connection& db_;
-  bool own_;
-};
-
 // The kept reply of `list` when it is current, else the one `build` writes from the same snapshot.
 template <typename Build>
 http::Reply kept_reply(db::Connection& db, const std::string& list, const std::string& accept_encoding,
@@ -96,7 +73,7 @@ http::Reply kept_reply(db::Connection& db, const std::string& list, const std::s
   std::int64_t revision = 0;
   std::string body;
   {
-    Snapshot snapshot(db);
+    db::ReadSnapshot snapshot(db);
     revision = customers_revision(db);
     if (auto kept = find_kept(key); kept && kept->revision == revision)
       return http::Reply::encoded(kept->brotli, kJson);

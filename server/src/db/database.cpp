@@ -15,6 +15,8 @@ bool is_raw_key(const std::string& key) {
   return true;
 }
 
+std::atomic<std::uint64_t> connections_opened{0};
+
 }  // namespace
 
 void Connection::open(const std::filesystem::path& path) {
@@ -44,7 +46,7 @@ void Connection::apply_key(const std::string& key) {
 }
 
 Connection::Connection(const std::filesystem::path& path, const std::string& key, int cache_kib)
-    : cache_kib_(cache_kib) {
+    : cache_kib_(cache_kib), serial_(++connections_opened) {
   open(path);
   if (key.empty()) {
     configure();
@@ -74,7 +76,7 @@ Connection::Connection(const std::filesystem::path& path, const std::string& key
   if (sqlite3_rekey(db_, raw.data(), static_cast<int>(raw.size())) != SQLITE_OK) fail("changement de clé");
 }
 
-Connection::Connection() {
+Connection::Connection() : serial_(++connections_opened) {
   if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw DatabaseError("base en mémoire");
   configure();
 }
@@ -108,6 +110,31 @@ void Connection::return_statement(std::string_view sql, sqlite3_stmt* stmt) {
 }
 
 Connection::~Connection() { close(); }
+
+Connection::Mark Connection::mark() {
+  Statement q(*this, "PRAGMA data_version");
+  const std::int64_t version = q.step() ? q.get_int("data_version") : 0;
+  return {serial_, version, sqlite3_total_changes64(db_)};
+}
+
+ReadSnapshot::ReadSnapshot(Connection& connection)
+    : connection_(connection), own_(sqlite3_get_autocommit(connection.handle()) != 0) {
+  if (own_) connection_.exec("BEGIN");
+}
+
+ReadSnapshot::~ReadSnapshot() {
+  try {
+    end();
+  } catch (const DatabaseError&) {
+    // Only read: nothing is lost; the connection goes back to the pool as it is.
+  }
+}
+
+void ReadSnapshot::end() {
+  if (!own_) return;
+  own_ = false;
+  connection_.exec("COMMIT");
+}
 
 void Connection::fail(std::string_view what) const {
   throw DatabaseError(std::string(what) + " : " + sqlite3_errmsg(db_));

@@ -125,6 +125,18 @@ class Connection {
   sqlite3_stmt* take_statement(std::string_view sql);
   void return_statement(std::string_view sql, sqlite3_stmt* stmt);
 
+  // Where this connection's view of the file stands, for a reply kept between writes. Two equal
+  // marks saw the same rows: the version moves with every commit of another connection, the changes
+  // with this connection's own writes, and the serial tells apart connections opened one after
+  // another at one address. Taken inside a read transaction, it is that transaction's.
+  struct Mark {
+    std::uint64_t connection = 0;
+    std::int64_t version = 0;
+    std::int64_t own_changes = 0;
+    bool operator==(const Mark&) const = default;
+  };
+  Mark mark();
+
  private:
   void open(const std::filesystem::path& path);
   void apply_key(const std::string& key);
@@ -132,7 +144,25 @@ class Connection {
   void configure();
   sqlite3* db_ = nullptr;
   int cache_kib_ = 16384;
+  std::uint64_t serial_;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+// Several statements that must see one state of the file: a read transaction from the first of them
+// to the end of the scope, even while the writer commits in between. Nothing when the connection is
+// already in a transaction (a write call's): that one is already consistent.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Connection& connection);
+  ~ReadSnapshot();
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+  // Ends the read before the scope does (what follows reads nothing, or may see newer rows).
+  void end();
+
+ private:
+  Connection& connection_;
+  bool own_;
 };
 
 // BEGIN IMMEDIATE on construction; rolls back unless commit() was called.

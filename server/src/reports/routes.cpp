@@ -1,6 +1,7 @@
 #include "reports/routes.hpp"
 
 #include "core/json.hpp"
+#include "reports/kept.hpp"
 #include "reports/service.hpp"
 
 namespace zelko::reports {
@@ -20,8 +21,7 @@ nlohmann::json groups_json(const std::vector<Group>& groups, const char* key, co
   return out;
 }
 
-Result<Reply> summary(Request& req) {
-  const auto s = day_summary(req.db(), today());
+nlohmann::json summary_json(const Summary& s) {
   nlohmann::json methods = nlohmann::json::array();
   for (const auto& g : s.payments_by_method)
     methods.push_back({{"method", text_or_null(g.code)}, {"amount", g.amount.to_string()}});
@@ -40,17 +40,29 @@ Result<Reply> summary(Request& req) {
                    {"variant", l.variant},
                    {"quantity", quantity_json(l.quantity)},
                    {"threshold", quantity_json(l.threshold)}});
-  return Reply::json({{"revenue", s.totals.revenue.to_string()},
-                      {"sales_count", s.totals.count},
-                      {"average_basket", money_json(s.average_basket)},
-                      {"credit_outstanding", s.credit_outstanding.to_string()},
-                      {"estimated_margin", s.estimated_margin.to_string()},
-                      {"estimated_margin_rate", rate_json(s.margin_rate_tenths)},
-                      {"payments_by_method", std::move(methods)},
-                      {"top_products", std::move(top)},
-                      {"by_city", std::move(cities)},
-                      {"low_stock_count", s.low_stock_count},
-                      {"low_stock", std::move(low)}});
+  return {{"revenue", s.totals.revenue.to_string()},
+          {"sales_count", s.totals.count},
+          {"average_basket", money_json(s.average_basket)},
+          {"credit_outstanding", s.credit_outstanding.to_string()},
+          {"estimated_margin", s.estimated_margin.to_string()},
+          {"estimated_margin_rate", rate_json(s.margin_rate_tenths)},
+          {"payments_by_method", std::move(methods)},
+          {"top_products", std::move(top)},
+          {"by_city", std::move(cities)},
+          {"low_stock_count", s.low_stock_count},
+          {"low_stock", std::move(low)}};
+}
+
+Result<Reply> summary(Request& req) {
+  auto& db = req.db();
+  const auto day = today();
+  return Reply::file(
+      kept_day_reply(
+          db, day,
+          [&] {
+            return summary_json(day_summary(db, day)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+          }),
+      "application/json; charset=utf-8");
 }
 
 Result<Reply> sales_trends(Request& req) {
