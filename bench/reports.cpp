@@ -3,7 +3,8 @@
 // the same run on the same file:
 // - GET /dashboard/summary and GET /reports/trends for the 30 days ending today, RUNS calls each (200),
 //   in turns with the floor of their window: its sales rows read straight from the database file with
-//   one query, on a connection of the bench's own;
+//   one query, on a connection of the bench's own; and the summary again right after a write to the
+//   file (a revision bumped by the bench's connection), which the server must read afresh;
 // - GET /reports/sales.csv over the whole year, CSV_RUNS times (5), in turns with its floor: the same
 //   rows (sales, their store and customer) read with one query and written as CSV in memory with the
 //   server's own writer; and the server's resident memory while it sends the file, sampled every 2 ms.
@@ -149,7 +150,7 @@ int main() {
     get("/api/v1/dashboard/summary");
     get(trends);
 
-    std::vector<double> floor_day, summary, floor_window, window;
+    std::vector<double> floor_day, summary, summary_written, floor_window, window;
     for (int i = 0; i < runs; ++i) {
       auto t = Clock::now();
       if (read_window(*floor_db, today, tomorrow) != day_rows) throw std::runtime_error("lecture instable");
@@ -157,6 +158,10 @@ int main() {
       t = Clock::now();
       get("/api/v1/dashboard/summary");
       summary.push_back(ms_since(t));
+      floor_db->exec("UPDATE customers_revision SET revision = revision + 1");
+      t = Clock::now();
+      get("/api/v1/dashboard/summary");
+      summary_written.push_back(ms_since(t));
       t = Clock::now();
       read_window(*floor_db, from, tomorrow);
       floor_window.push_back(ms_since(t));
@@ -204,10 +209,13 @@ int main() {
     std::printf("%d days × %d sales (%s); load average at the end %.1f %.1f %.1f (%u cores)\n\n", year.days,
                 year.per_day, homes.made ? "made by this run" : "the year of YEAR_HOME", load[0], load[1], load[2],
                 std::thread::hardware_concurrency());
-    const auto fd = spread(floor_day), sm = spread(summary), fw = spread(floor_window), tr = spread(window);
+    const auto fd = spread(floor_day), sm = spread(summary), sw = spread(summary_written), fw = spread(floor_window),
+               tr = spread(window);
     std::printf("| call | runs | p50 | p99 | p99 / floor |\n|---|---|---|---|---|\n");
     std::printf("| floor: today's sales rows, one query | %d | %.2f ms | %.2f ms | 1 |\n", runs, fd.p50, fd.p99);
     std::printf("| GET /dashboard/summary | %d | %.2f ms | %.2f ms | %.2f× |\n", runs, sm.p50, sm.p99, sm.p99 / fd.p99);
+    std::printf("| GET /dashboard/summary after a write | %d | %.2f ms | %.2f ms | %.2f× |\n", runs, sw.p50, sw.p99,
+                sw.p99 / fd.p99);
     std::printf("| floor: the 30 days' sales rows, one query | %d | %.2f ms | %.2f ms | 1 |\n", runs, fw.p50, fw.p99);
     std::printf("| GET /reports/trends, 30 days | %d | %.2f ms | %.2f ms | %.2f× |\n", runs, tr.p50, tr.p99,
                 tr.p99 / fw.p99);
