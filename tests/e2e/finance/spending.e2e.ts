@@ -223,33 +223,32 @@ describe('expenses and commissions', () => {
     }
   });
 
-  it('shows the finance screens whole at 1366×768 and 1920×1080, in French', async () => {
-    for (const viewport of [
-      { width: 1366, height: 768 },
-      { width: 1920, height: 1080 },
-    ]) {
-      for (const path of [...FINANCE_PATHS, '/treasury/third-parties/' + partyId]) {
-        const page = await open(path, manager, viewport);
-        await page.locator('.page-title-box h4').waitFor();
-        await expect.poll(async () => page.locator('[data-testid="list-loading"], .text-muted:text-is("Chargement…")').count()).toBe(0);
-        const look = await page.evaluate(() => {
-          const content = document.querySelector('.page-content') ?? document.body;
-          const cut: string[] = [];
-          for (const el of Array.from(content.querySelectorAll<HTMLElement>('h4, h5, .card-body, th, td, label, button, .badge'))) {
-            // A scrolling table is its own box: its cells may go past the card.
-            if (el.closest('.table-responsive') && !['TH', 'TD'].includes(el.tagName)) continue;
-            const box = el.getBoundingClientRect();
-            if (box.width === 0) continue;
-            if (!el.closest('.table-responsive') && (box.right > window.innerWidth + 1 || box.left < -1)) cut.push(el.tagName + ' ' + el.textContent);
-            const style = getComputedStyle(el);
-            if (style.overflow === 'hidden' && el.scrollWidth > el.clientWidth + 1) cut.push(el.tagName + ' ' + el.textContent);
-          }
-          return { cut, wide: document.documentElement.scrollWidth > window.innerWidth + 1, text: content.textContent ?? '' };
-        });
-        expect([path, viewport.width, look.cut, look.wide]).toEqual([path, viewport.width, [], false]);
-        expect(look.text).not.toMatch(/undefined|NaN|null|\[object|Loading|Error\b/);
-        await page.context().close();
-      }
+  // One test a size: eight pages each, so a slow machine stays within a test's time.
+  it.each([
+    { width: 1366, height: 768 },
+    { width: 1920, height: 1080 },
+  ])('shows the finance screens whole at $width×$height, in French', async (viewport) => {
+    for (const path of [...FINANCE_PATHS, '/treasury/third-parties/' + partyId]) {
+      const page = await open(path, manager, viewport);
+      await page.locator('.page-title-box h4').waitFor();
+      await expect.poll(async () => page.locator('[data-testid="list-loading"], .text-muted:text-is("Chargement…")').count()).toBe(0);
+      const look = await page.evaluate(() => {
+        const content = document.querySelector('.page-content') ?? document.body;
+        const cut: string[] = [];
+        for (const el of Array.from(content.querySelectorAll<HTMLElement>('h4, h5, .card-body, th, td, label, button, .badge'))) {
+          // A scrolling table is its own box: its cells may go past the card.
+          if (el.closest('.table-responsive') && !['TH', 'TD'].includes(el.tagName)) continue;
+          const box = el.getBoundingClientRect();
+          if (box.width === 0) continue;
+          if (!el.closest('.table-responsive') && (box.right > window.innerWidth + 1 || box.left < -1)) cut.push(el.tagName + ' ' + el.textContent);
+          const style = getComputedStyle(el);
+          if (style.overflow === 'hidden' && el.scrollWidth > el.clientWidth + 1) cut.push(el.tagName + ' ' + el.textContent);
+        }
+        return { cut, wide: document.documentElement.scrollWidth > window.innerWidth + 1, text: content.textContent ?? '' };
+      });
+      expect([path, viewport.width, look.cut, look.wide]).toEqual([path, viewport.width, [], false]);
+      expect(look.text).not.toMatch(/undefined|NaN|null|\[object|Loading|Error\b/);
+      await page.context().close();
     }
   });
 });
