@@ -379,6 +379,50 @@ TEST(CatalogueEdits, TheGridTable) {
   }
 }
 
+// More combinations than one statement writes: each new variant keeps its own values, the grid's
+// prices and its place in the grid's order.
+TEST(CatalogueEdits, AGridOfManyCombinationsWritesEachWithItsValuesInOrder) {
+  PosShop s;
+  auto made = s.post("/api/v1/catalogue/products",
+                     {{"name", "Grille longue"}, {"variants", {{{"name", "Standard"}, {"display_price", "9000"}}}}});
+  ASSERT_EQ(made.status, 201) << made.body.dump();
+  const std::string path = "/api/v1/catalogue/products/" + made.body["id"].get<std::string>();
+  json sizes = json::array(), colors = json::array();
+  for (int i = 1; i <= 10; ++i) sizes.push_back("T" + std::to_string(i));
+  for (int i = 1; i <= 7; ++i) colors.push_back("C" + std::to_string(i));
+  auto grid = s.post(path + "/variant-grid", {{"sizes", sizes},
+                                              {"colors", colors},
+                                              {"sku_prefix", "gm"},
+                                              {"display_price", "5000"},
+                                              {"floor_price", "4000"},
+                                              {"cost_price", "1200"},
+                                              {"negotiable", false}});
+  ASSERT_EQ(grid.status, 200) << grid.body.dump();
+  ASSERT_EQ(grid.body["created"].size(), 70u);
+  const auto variants = s.get(path + "/variants").body;
+  ASSERT_EQ(variants.size(), 71u);
+  EXPECT_EQ(variants[0]["name"], "Standard");
+  EXPECT_EQ(variants[0]["display_price"], "9000.00");
+  std::size_t at = 1;
+  for (const auto& size : sizes)
+    for (const auto& color : colors) {
+      const auto& v = variants[at++];
+      const std::string sz = size, co = color;
+      SCOPED_TRACE(sz + " / " + co);
+      EXPECT_EQ(v["name"], sz + " / " + co);
+      EXPECT_EQ(v["size"], sz);
+      EXPECT_EQ(v["color"], co);
+      EXPECT_EQ(v["sku"], "GM-" + sz + "-" + co);
+      EXPECT_TRUE(v["barcode"].is_null());
+      EXPECT_EQ(v["display_price"], "5000.00");
+      EXPECT_EQ(v["floor_price"], "4000.00");
+      EXPECT_EQ(v["cost_price"], "1200.00");
+      EXPECT_TRUE(v["wholesale_price"].is_null());
+      EXPECT_EQ(v["negotiable"], false);
+      EXPECT_EQ(v["is_active"], true);
+    }
+}
+
 TEST(CatalogueEdits, TheIdOfADeletedRowIsNeverGivenAgain) {
   Shop s;
   const auto product = s.product_of(s.soap);

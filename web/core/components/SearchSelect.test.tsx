@@ -128,7 +128,7 @@ describe('SearchSelect on a long list', () => {
     act(() => input.focus());
     const options = screen.getAllByRole('option');
     expect(options).toHaveLength(SEARCH_SELECT_DRAWN + 1);
-    expect(options.at(-1)!.textContent).toBe('150 autres résultats : précisez la recherche.');
+    expect(options.at(-1)!.textContent).toBe(`${250 - SEARCH_SELECT_DRAWN} autres résultats : précisez la recherche.`);
     fireEvent.click(options.at(-1)!);
     expect(screen.getByTestId('value').textContent).toBe('');
     fireEvent.change(input, { target: { value: '24' } });

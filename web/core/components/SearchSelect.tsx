@@ -36,8 +36,9 @@ export function filterOptions(options: SearchSelectOption[], query: string): Sea
 }
 
 // The most entries a list draws: tens of thousands of options stay searchable, and a keystroke
-// draws no more than these.
-export const SEARCH_SELECT_DRAWN = 100;
+// draws no more than these. The list shows six or seven at a time; each drawn entry costs the
+// keystroke its render, style and layout.
+export const SEARCH_SELECT_DRAWN = 50;
 
 export interface Matches {
   drawn: SearchSelectOption[];

@@ -2,6 +2,7 @@
 
 #include "catalogue/records.hpp"
 #include "core/json.hpp"
+#include "db/rows.hpp"
 
 namespace zelko::catalogue::variants {
 
@@ -22,13 +23,23 @@ void set_column(db::Connection& db, std::int64_t id, const char* column, const T
 }  // namespace
 
 std::int64_t insert_variant(db::Connection& db, std::int64_t product_id, const NewVariant& v) {
-  db::Statement(db,
-                "INSERT INTO variants (product_id, name, sku, barcode, description, display_price, floor_price,"
-                " cost_price, wholesale_price, negotiable, size, color) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(product_id, v.name, v.sku, v.barcode, v.description, v.display_price, v.floor_price, v.cost_price,
-                v.wholesale_price, v.negotiable, v.size, v.color)
-      .run();
+  insert_variants(db, product_id, {&v});
   return db.last_insert_id();
+}
+
+// In a transaction, each statement that writes the search index opens a savepoint, at which the
+// index writes out the entries it holds: one statement a row would write its pages again for each row.
+void insert_variants(db::Connection& db, std::int64_t product_id, const std::vector<const NewVariant*>& rows) {
+  db::write_rows(db,
+                 "INSERT INTO variants (product_id, name, sku, barcode, description, display_price, floor_price,"
+                 " cost_price, wholesale_price, negotiable, size, color) VALUES ",
+                 "", 12, rows.size(), [&](db::Statement& q, std::size_t row, int first) {
+                   const auto& v = *rows[row];
+                   q.bind(first, product_id).bind(first + 1, v.name).bind(first + 2, v.sku);
+                   q.bind(first + 3, v.barcode).bind(first + 4, v.description).bind(first + 5, v.display_price);
+                   q.bind(first + 6, v.floor_price).bind(first + 7, v.cost_price).bind(first + 8, v.wholesale_price);
+                   q.bind(first + 9, v.negotiable).bind(first + 10, v.size).bind(first + 11, v.color);
+                 });
 }
 
 void update_variant_row(db::Connection& db, std::int64_t id, const VariantChanges& c) {

@@ -24,6 +24,8 @@ struct NewVariant {
   std::optional<std::string> size, color;  // the grid's values
 };
 std::int64_t insert_variant(db::Connection& db, std::int64_t product_id, const NewVariant& v);
+// The rows written in their order, in a few statements.
+void insert_variants(db::Connection& db, std::int64_t product_id, const std::vector<const NewVariant*>& rows);
 
 // What a change gives, each nullopt when the body leaves it; an inner nullopt clears it.
 struct VariantChanges {

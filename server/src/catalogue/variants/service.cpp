@@ -118,8 +118,8 @@ Status move_variant(db::Connection& db, std::int64_t variant_id, std::int64_t ta
 }
 
 // The product, its names and its active names are read once for the whole grid, folded once into
-// keys and kept up to date as variants are made: each combination then costs its code lookups and
-// its insert, not a comparison with every variant made before it.
+// keys and kept up to date as variants are made: each combination then costs its lookups in
+// memory, not a comparison with every variant made before it; the new rows go in together.
 Result<GridResult> create_grid(db::Connection& db, std::int64_t product_id, const std::vector<NewVariant>& grid) {
   const auto kind = product_kind(db, product_id);
   if (!kind) return Error::not_found("Produit introuvable.");
@@ -144,6 +144,8 @@ Result<GridResult> create_grid(db::Connection& db, std::int64_t product_id, cons
   auto skus_taken = variants_with_skus(db, skus);
   const auto product = product_name(db, product_id).value_or("");
   GridResult out;
+  // Written together once every combination is checked: a refusal leaves nothing to undo.
+  std::vector<const NewVariant*> made;
   for (const auto& v : grid) {
     auto name = name_key(v.name);
     Combination combination{key(v.size), key(v.color)};
@@ -161,13 +163,14 @@ Result<GridResult> create_grid(db::Connection& db, std::int64_t product_id, cons
       if (const auto other = skus_taken.find(sku_key(*v.sku)); other != skus_taken.end())
         return sku_taken(*v.sku, other->second);
     if (auto free = codes_free(db, std::nullopt, v.barcode, std::nullopt); !free) return free.error();
-    insert_variant(db, product_id, v);
+    made.push_back(&v);
     if (v.sku && !v.sku->empty()) skus_taken.emplace(sku_key(*v.sku), product + " — " + v.name);
     active.emplace(name, v.name);
     names.insert(std::move(name));
     combinations.insert(std::move(combination));
     out.created.push_back(v.name);
   }
+  insert_variants(db, product_id, made);
   return out;
 }
 
