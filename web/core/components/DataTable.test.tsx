@@ -130,6 +130,32 @@ describe('DataTable', () => {
     expect(bodyRows()).toHaveLength(3);
   });
 
+  it('a query that adds to the last one, drops from it or changes it finds what a search of every row finds', () => {
+    const byName = (r: Row) => r.name;
+    const named = (rows: Row[]) => (
+      <MemoryRouter initialEntries={['/products']} future={FUTURE}>
+        <DataTable columns={COLUMNS} rows={rows} rowKey={(r) => r.id} searchAccessor={byName} pageSize={0} />
+      </MemoryRouter>
+    );
+    const rows = rowsOf(25);
+    const { rerender } = render(named(rows));
+    const shown = () => bodyRows().map((r) => Number(within(r).getAllByRole('cell')[0].textContent));
+    for (const [query, ids] of [
+      ['article 1', [1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19]],
+      ['article 12', [12]],
+      ['article 1', [1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19]],
+      ['article 2', [2, 20, 21, 22, 23, 24, 25]],
+      ['article 25', [25]],
+    ] as const) {
+      fireEvent.change(screen.getByRole('searchbox'), { target: { value: query } });
+      expect([query, shown()]).toEqual([query, ids]);
+    }
+    // Other rows under the same query: the last result is not theirs.
+    rerender(named(rows.map((r) => (r.id === 3 ? { ...r, name: 'Article 25 bis' } : r))));
+    fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'article 25 b' } });
+    expect(shown()).toEqual([3]);
+  });
+
   it('a shrinking result never leaves an empty page beyond the last', () => {
     const { rerender } = render(table(rowsOf(25)));
     fireEvent.click(screen.getByRole('button', { name: 'Suivant' }));

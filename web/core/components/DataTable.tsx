@@ -1,4 +1,4 @@
-import { memo, useMemo, useState, type ReactNode } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useLocation } from 'react-router-dom';
 import { PAGE_SIZE_KEY_PREFIX, readDevice, writeDevice } from '../storage';
 
@@ -89,6 +89,33 @@ function BodyRowOf<T>({ row, columns, onRowClick }: { row: T; columns: DataTable
 // columns and its click from one render to the next redraws only the rows that came in.
 const BodyRow = memo(BodyRowOf) as typeof BodyRowOf;
 
+// Lists this long have their search texts made ahead, while the browser is idle.
+const WARM_FROM = 500;
+
+function textOf<T>(lowered: WeakMap<object, string>, searchAccessor: (row: T) => string, row: T): string {
+  if (typeof row !== 'object' || row === null) return searchAccessor(row).toLowerCase();
+  let text = lowered.get(row);
+  if (text === undefined) lowered.set(row, (text = searchAccessor(row).toLowerCase()));
+  return text;
+}
+
+// Calls `each` on every row in idle slices, a few milliseconds at a time; returns the cancel.
+function whenIdle<T>(rows: readonly T[], each: (row: T) => void): () => void {
+  let next = 0;
+  let handle = 0;
+  const idle = typeof window.requestIdleCallback === 'function';
+  const slice = (deadline?: IdleDeadline) => {
+    const until = performance.now() + 4;
+    while (next < rows.length && (deadline ? deadline.timeRemaining() > 1 : performance.now() < until)) each(rows[next++]);
+    if (next < rows.length) schedule();
+  };
+  const schedule = () => {
+    handle = idle ? window.requestIdleCallback(slice) : window.setTimeout(slice, 0);
+  };
+  schedule();
+  return () => (idle ? window.cancelIdleCallback(handle) : window.clearTimeout(handle));
+}
+
 export function DataTable<T>({
   columns,
   rows,
@@ -115,19 +142,24 @@ export function DataTable<T>({
   const [page, setPage] = useState(1);
 
   // Each row's text lower-cased once, not at every keystroke, nor again when a filter of the page
-  // hands over another selection of the same rows; and only once something is searched, so a long
-  // list's first rows don't wait for texts nobody has asked for yet.
+  // hands over another selection of the same rows; and only once the first rows are drawn (in the
+  // browser's idle time, or at the first search), so a long list's first rows don't wait for them.
   const lowered = useMemo(() => (searchAccessor ? new WeakMap<object, string>() : null), [searchAccessor]);
+  useEffect(() => {
+    if (!searchAccessor || !lowered || rows.length < WARM_FROM) return;
+    return whenIdle(rows, (row) => textOf(lowered, searchAccessor, row));
+  }, [rows, searchAccessor, lowered]);
+  // The last search's result: a query that only adds characters to it looks through that result,
+  // not through every row again.
+  const narrowed = useRef<{ rows: readonly T[]; lowered: WeakMap<object, string>; q: string; found: readonly T[] } | null>(null);
   const found = useMemo(() => {
     const q = query.trim().toLowerCase();
     if (!q || !searchAccessor || !lowered) return rows;
-    const textOf = (row: T) => {
-      if (typeof row !== 'object' || row === null) return searchAccessor(row).toLowerCase();
-      let text = lowered.get(row);
-      if (text === undefined) lowered.set(row, (text = searchAccessor(row).toLowerCase()));
-      return text;
-    };
-    return rows.filter((row) => textOf(row).includes(q));
+    const last = narrowed.current;
+    const from = last && last.rows === rows && last.lowered === lowered && q.startsWith(last.q) ? last.found : rows;
+    const result = from.filter((row) => textOf(lowered, searchAccessor, row).includes(q));
+    narrowed.current = { rows, lowered, q, found: result };
+    return result;
   }, [rows, query, searchAccessor, lowered]);
 
   const sorted = useMemo(() => {
