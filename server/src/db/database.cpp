@@ -405,6 +405,10 @@ Database::Turn::Turn(Database& database) : database_(database) {
     writer.exec("BEGIN IMMEDIATE");
     database_.batch_open_ = true;
     ++database_.batch_number_;
+    // The batch's first call is the whole transaction so far: dropping it is a rollback of all, and
+    // without a savepoint SQLite keeps no copy of each page it changes (a sub-journal per call).
+    batch_ = database_.batch_number_;
+    return;
   }
   batch_ = database_.batch_number_;
   try {
@@ -432,8 +436,24 @@ void Database::Turn::finish(bool keep) {
   if (!lock_.owns_lock()) return;
   auto& writer = *database_.writer_;
   bool lost = false;
+  // No call of this batch has ended yet: this one began it, with no savepoint.
+  const bool first = database_.batch_open_ && database_.batch_calls_ == 0;
+  if (first && !keep) {
+    // Nothing else is in the batch: it ends here, empty, and fails no one.
+    try {
+      writer.exec("ROLLBACK");
+    } catch (...) {
+      // SQLite has rolled back already.
+    }
+    database_.batch_open_ = false;
+    database_.batch_calls_ = 0;
+    lock_.unlock();
+    return;
+  }
   try {
-    if (keep) {
+    if (first) {
+      // Kept: its writes are the batch's first.
+    } else if (keep) {
       writer.exec("RELEASE call");
     } else {
       writer.exec("ROLLBACK TO call");

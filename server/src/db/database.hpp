@@ -226,8 +226,8 @@ class Database {
   Lease brief_read();
 
   // A write call's turn on the writer (group commit). Calls that come while the writer is busy
-  // share one transaction, each in a savepoint of its own: the batch is committed, one flush, when
-  // no call is waiting any more (or it is full). A refused call rolls back only its savepoint.
+  // share one transaction, each after the first in a savepoint of its own: the batch is committed,
+  // one flush, when no call waits any more (or it is full). A refused call rolls back only its own.
   class Turn {
    public:
     explicit Turn(Database& database);
