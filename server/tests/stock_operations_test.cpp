@@ -116,9 +116,9 @@ TEST(StockOperations, TheJournalsFiltersAnswerTheirMovementsNewestFirst) {
     std::string store, variant, before;
     int limit;  // 0: not given
   } cases[] = {
-      {"", "", "", 0},          {s.store, "", "", 0},      {"", s.water, "", 0},      {other, s.rice, "", 0},
-      {s.store, s.water, "", 0}, {"", s.rice, middle, 0},  {s.store, "", middle, 2}, {other, s.water, middle, 0},
-      {"", "", middle, 3},      {"", s.water, "", 2},      {other, "", "", 1},
+      {"", "", "", 0},           {s.store, "", "", 0},    {"", s.water, "", 0},     {other, s.rice, "", 0},
+      {s.store, s.water, "", 0}, {"", s.rice, middle, 0}, {s.store, "", middle, 2}, {other, s.water, middle, 0},
+      {"", "", middle, 3},       {"", s.water, "", 2},    {other, "", "", 1},
   };
   for (const auto& c : cases) {
     std::string query = "/api/v1/stock/movements?";

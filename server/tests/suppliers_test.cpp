@@ -569,9 +569,9 @@ TEST(Forecast, ALevelIsListedExactlyWhenItsSalesAndThresholdExceedWhatItHolds) {
   for (const auto& c : cases) {
     const auto v = s.variant({{"name", c.name}, {"category", "Essai"}}, {{"display_price", "1000"}});
     by_variant[v] = &c;
-    ASSERT_EQ(s.post("/api/v1/stock/restock", {{"store_id", s.store}, {"variant_id", v}, {"quantity", c.restocked}})
-                  .status,
-              201);
+    ASSERT_EQ(
+        s.post("/api/v1/stock/restock", {{"store_id", s.store}, {"variant_id", v}, {"quantity", c.restocked}}).status,
+        201);
     if (c.lost) {
       ASSERT_EQ(s.post("/api/v1/stock/loss",
                        {{"store_id", s.store}, {"variant_id", v}, {"quantity", c.lost}, {"reason", "casse"}})
@@ -588,10 +588,9 @@ TEST(Forecast, ALevelIsListedExactlyWhenItsSalesAndThresholdExceedWhatItHolds) {
     if (c.threshold) {
       for (const auto& r : s.get("/api/v1/stock/?store_id=" + s.store).body) {
         if (r["variant_id"] == v) {
-          ASSERT_EQ(
-              s.patch("/api/v1/stock/" + r["id"].get<std::string>() + "/threshold", {{"threshold", c.threshold}})
-                  .status,
-              200);
+          ASSERT_EQ(s.patch("/api/v1/stock/" + r["id"].get<std::string>() + "/threshold", {{"threshold", c.threshold}})
+                        .status,
+                    200);
         }
       }
     }
