@@ -83,6 +83,61 @@ TEST(StockOperations, EachOperationWritesOneSignedMovementAndRestocksAverageTheC
   EXPECT_EQ(s.get("/api/v1/stock/movements?limit=2001").status, 400);
 }
 
+// Each filter of the journal, alone, together and with `before` and `limit`, answers exactly the
+// movements of the whole journal that match it, newest first, each row as the whole journal has it.
+TEST(StockOperations, TheJournalsFiltersAnswerTheirMovementsNewestFirst) {
+  PosShop s;
+  const auto other = s.p.store_ids()[1];
+  const std::string note = "Livré \"à moitié\" \\ reste\nau dépôt";
+  for (int i = 1; i <= 3; ++i)
+    for (const auto& store : {s.store, other})
+      for (const auto& variant : {s.water, s.rice})
+        ASSERT_EQ(s.post("/api/v1/stock/restock",
+                         {{"store_id", store}, {"variant_id", variant}, {"quantity", i}, {"note", note}})
+                      .status,
+                  201);
+  const auto all = s.get("/api/v1/stock/movements?limit=2000").body;
+  ASSERT_EQ(all.size(), 15u);  // the shop's three openings and these twelve
+  const auto id_of = [](const json& row) { return std::stoll(row["id"].get<std::string>()); };
+  for (std::size_t i = 1; i < all.size(); ++i) EXPECT_GT(id_of(all[i - 1]), id_of(all[i]));
+  const auto& newest = all[0];
+  EXPECT_EQ(newest["store_id"], other);
+  EXPECT_EQ(newest["variant_id"], s.rice);
+  EXPECT_EQ(newest["product"], "Riz local");
+  EXPECT_EQ(newest["movement_type"], "restock");
+  EXPECT_EQ(newest["quantity"], "3");
+  EXPECT_EQ(newest["quantity_after"], "6");
+  EXPECT_EQ(newest["note"], note);
+  EXPECT_TRUE(newest["reason"].is_null());
+  EXPECT_TRUE(newest["transfer_ref"].is_null());
+
+  const std::string middle = all[7]["id"];
+  struct Case {
+    std::string store, variant, before;
+    int limit;  // 0: not given
+  } cases[] = {
+      {"", "", "", 0},           {s.store, "", "", 0},    {"", s.water, "", 0},     {other, s.rice, "", 0},
+      {s.store, s.water, "", 0}, {"", s.rice, middle, 0}, {s.store, "", middle, 2}, {other, s.water, middle, 0},
+      {"", "", middle, 3},       {"", s.water, "", 2},    {other, "", "", 1},
+  };
+  for (const auto& c : cases) {
+    std::string query = "/api/v1/stock/movements?";
+    if (!c.store.empty()) query += "store_id=" + c.store + "&";
+    if (!c.variant.empty()) query += "variant_id=" + c.variant + "&";
+    if (!c.before.empty()) query += "before=" + c.before + "&";
+    if (c.limit) query += "limit=" + std::to_string(c.limit);
+    SCOPED_TRACE(query);
+    json expected = json::array();
+    for (const auto& row : all)
+      if ((c.store.empty() || row["store_id"] == c.store) && (c.variant.empty() || row["variant_id"] == c.variant) &&
+          (c.before.empty() || id_of(row) < std::stoll(c.before)) &&
+          (!c.limit || expected.size() < static_cast<std::size_t>(c.limit)))
+        expected.push_back(row);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(s.get(query).body, expected);
+  }
+}
+
 TEST(StockOperations, RefusalsAreFrenchAndChangeNothing) {
   PosShop s;
   const auto other = s.p.store_ids()[1];

@@ -549,6 +549,67 @@ TEST(Forecast, ThirtyDaysOfSalesTheThresholdAndOpenOrdersGiveTheSuggestionAndOne
   EXPECT_EQ(s.post("/api/v1/suppliers/auto-reorder", json::object()).status, 422);
 }
 
+// Which levels the forecast lists at the edges of need: the window's largest sale here is 6, and a
+// level is listed when its sales and threshold exceed what it holds (each counted from 0 up).
+TEST(Forecast, ALevelIsListedExactlyWhenItsSalesAndThresholdExceedWhatItHolds) {
+  PosShop s;
+  struct Case {
+    const char* name;
+    int restocked, sold, lost, threshold;
+    int recommended;  // 0: not listed
+  } cases[] = {
+      {"Vendu plus qu'il n'en reste", 11, 6, 0, 0, 1},
+      {"Vendu autant qu'il en reste", 12, 6, 0, 0, 0},
+      {"Sous zéro sans seuil", 1, 0, 3, 0, 0},
+      {"Sous zéro sous son seuil", 1, 0, 3, 1, 1},
+      {"Au-dessus de la plus grosse vente, sous son seuil", 10, 2, 0, 7, 1},
+      {"Au-dessus de sa vente et de son seuil", 10, 2, 0, 6, 0},
+  };
+  std::map<std::string, const Case*> by_variant;
+  for (const auto& c : cases) {
+    const auto v = s.variant({{"name", c.name}, {"category", "Essai"}}, {{"display_price", "1000"}});
+    by_variant[v] = &c;
+    ASSERT_EQ(
+        s.post("/api/v1/stock/restock", {{"store_id", s.store}, {"variant_id", v}, {"quantity", c.restocked}}).status,
+        201);
+    if (c.lost) {
+      ASSERT_EQ(s.post("/api/v1/stock/loss",
+                       {{"store_id", s.store}, {"variant_id", v}, {"quantity", c.lost}, {"reason", "casse"}})
+                    .status,
+                200);
+    }
+    if (c.sold) {
+      const auto sale = s.new_sale();
+      s.add(sale, v, c.sold);
+      const std::string due = s.get("/api/v1/pos/sales/" + sale).body["balance_due"];
+      ASSERT_EQ(s.pay(sale, "cash", due, "k-" + sale).status, 200);
+      ASSERT_EQ(s.post("/api/v1/pos/sales/" + sale + "/checkout", {{"delivery", "now"}}).status, 200);
+    }
+    if (c.threshold) {
+      for (const auto& r : s.get("/api/v1/stock/?store_id=" + s.store).body) {
+        if (r["variant_id"] == v) {
+          ASSERT_EQ(s.patch("/api/v1/stock/" + r["id"].get<std::string>() + "/threshold", {{"threshold", c.threshold}})
+                        .status,
+                    200);
+        }
+      }
+    }
+  }
+  std::map<std::string, json> listed;
+  for (const auto& r : s.get("/api/v1/suppliers/forecast").body) listed[r["variant_id"]] = r;
+  for (const auto& [variant, c] : by_variant) {
+    SCOPED_TRACE(c->name);
+    const auto row = listed.find(variant);
+    if (!c->recommended) {
+      EXPECT_EQ(row, listed.end());
+      continue;
+    }
+    ASSERT_NE(row, listed.end());
+    EXPECT_EQ(row->second["recommended_quantity"], c->recommended);
+  }
+  EXPECT_EQ(listed.size(), 3u);  // the shop's own articles hold enough and have no threshold
+}
+
 namespace {
 
 // The document's status and, for a PDF, its words.

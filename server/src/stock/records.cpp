@@ -5,6 +5,7 @@
 #include "pos/kinds.hpp"
 
 #include <array>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -238,13 +239,25 @@ void set_cost_price(db::Connection& db, std::int64_t variant_id, Money cost) {
 }
 
 std::vector<MovementRow> movements(db::Connection& db, const MovementQuery& mq) {
+  // One statement per filter, so that each reads through its index: a variant's history through the
+  // variant's entries (a few among a year of movements) instead of walking the whole journal back. A
+  // store alone walks the journal back from the newest: its index would read all its movements, then sort.
+  std::string where = " WHERE m.id < ?3";
+  if (mq.store_id && mq.variant_id)
+    where += " AND m.store_id = ?1 AND m.variant_id = ?2";
+  else if (mq.variant_id)
+    where += " AND m.variant_id = ?2";
+  else if (mq.store_id)
+    where += " AND +m.store_id = ?1";
   db::Statement q(db,
                   "SELECT m.id, m.created_at, p.name AS product, v.name AS variant, v.sku, m.store_id, m.variant_id,"
                   " m.kind, m.quantity, m.quantity_after, m.note, m.reason, m.transfer_ref FROM stock_movements m"
-                  " JOIN variants v ON v.id = m.variant_id JOIN products p ON p.id = v.product_id"
-                  " WHERE (?1 IS NULL OR m.store_id = ?1) AND (?2 IS NULL OR m.variant_id = ?2)"
-                  " AND (?3 IS NULL OR m.id < ?3) ORDER BY m.id DESC LIMIT ?4");
-  q.bind_all(mq.store_id, mq.variant_id, mq.before, static_cast<std::int64_t>(mq.limit));
+                  " JOIN variants v ON v.id = m.variant_id JOIN products p ON p.id = v.product_id" +
+                      where + " ORDER BY m.id DESC LIMIT ?4");
+  q.bind(3, mq.before.value_or(std::numeric_limits<std::int64_t>::max()));
+  q.bind(4, static_cast<std::int64_t>(mq.limit));
+  if (mq.store_id) q.bind(1, *mq.store_id);
+  if (mq.variant_id) q.bind(2, *mq.variant_id);
   std::vector<MovementRow> out;
   while (q.step())
     out.push_back({q.get_int("id"), q.get_text("created_at"), q.get_text("product"), q.get_text("variant"),

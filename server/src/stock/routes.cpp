@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::size_t kStreamPiece = 64 * 1024;
 
-using catalogue::id_text;
 using http::Access;
 using http::Method;
 using http::Mode;
@@ -125,24 +124,28 @@ Result<Reply> list_movements(Request& req) {
     if (!n || *n > 2000) return field_error("limit", "La limite va de 1 à 2000.");
     mq.limit = static_cast<int>(*n);
   }
-  nlohmann::json out = nlohmann::json::array();
+  // Written as text, with the keys in the order a JSON document would have sorted them.
+  std::string out = "[";
   for (const auto& m : movements(req.db(), mq)) {
-    nlohmann::json row = {{"id", id_text(m.id)},
-                          {"created_at", m.created_at},
-                          {"product", m.product},
-                          {"variant", m.variant},
-                          {"store_id", id_text(m.store_id)},
-                          {"variant_id", id_text(m.variant_id)},
-                          {"movement_type", m.kind},
-                          {"quantity", m.quantity.to_string()},
-                          {"quantity_after", m.quantity_after.to_string()},
-                          {"note", text_or_null(m.note)},
-                          {"reason", text_or_null(m.reason)},
-                          {"transfer_ref", text_or_null(m.transfer_ref)}};
-    if (m.sku) row["sku"] = *m.sku;
-    out.push_back(std::move(row));
+    if (out.size() > 1) out += ',';
+    http::JsonRecord row(out);
+    row.text("created_at", m.created_at)
+        .id("id", m.id)
+        .text("movement_type", m.kind)
+        .text_or_null("note", m.note)
+        .text("product", m.product)
+        .text("quantity", m.quantity.to_string())
+        .text("quantity_after", m.quantity_after.to_string())
+        .text_or_null("reason", m.reason);
+    if (m.sku) row.text("sku", *m.sku);
+    row.id("store_id", m.store_id)
+        .text_or_null("transfer_ref", m.transfer_ref)
+        .text("variant", m.variant)
+        .id("variant_id", m.variant_id);
+    row.end();
   }
-  return Reply::json(out);
+  out += ']';
+  return Reply::file(std::move(out), "application/json; charset=utf-8");
 }
 
 }  // namespace

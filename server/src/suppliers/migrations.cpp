@@ -128,6 +128,13 @@ std::vector<db::Migration> migrations() {
       {300, "levels with their amounts, for the forecast", R"sql(
       CREATE INDEX stock_levels_amounts ON stock_levels(store_id, variant_id, quantity, threshold);
     )sql"},
+      // The forecast reads only the levels holding less than their threshold plus the window's
+      // largest sale, by that room; the two indexes it read before go, one entry fewer a level's write.
+      {325, "levels by their room, for the forecast", R"sql(
+      CREATE INDEX stock_levels_room ON stock_levels(quantity - threshold, store_id, variant_id, quantity, threshold);
+      DROP INDEX stock_levels_amounts;
+      DROP INDEX stock_levels_with_threshold;
+    )sql"},
   };
 }
 

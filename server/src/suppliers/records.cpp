@@ -514,25 +514,23 @@ namespace zelko::suppliers {
 
 std::vector<ForecastInput> forecast_inputs(db::Connection& db, const std::string& since,
                                            std::optional<std::int64_t> store_id) {
-  // One grouped read of the window's sales drives the read: each sold key meets its level once, and
-  // only a level its sales and threshold put above what it holds goes on (what open orders bring only
-  // lowers the need); levels with a threshold and no sale come from their partial index. What is still
-  // to receive and the preferred supplier are then asked for those candidates only, most levels that
-  // sold still holding enough. The supplier: of the latest reception naming one, else of the latest
-  // restock naming one. The planner would take the unique key's index and read each level's row
-  // besides; the amounts' index answers the comparison alone.
+  // One grouped read of the window's sales, then the levels that could need more: a level needs more
+  // when its sales (never below 0) and threshold exceed what it holds (never below 0), so only one
+  // holding less than its threshold plus the window's largest sale can; the levels' room index
+  // (quantity - threshold) gives those alone, most levels holding far more. Each meets its own sales,
+  // if any; what open orders bring only lowers the need. What is still to receive and the preferred
+  // supplier are then asked for the levels kept: of the latest reception naming one, else of the
+  // latest restock naming one.
   db::Statement q(
       db,
       "WITH sold AS MATERIALIZED (SELECT store_id, variant_id, -SUM(quantity) AS sold"
       "  FROM stock_movements WHERE kind IN (?2, ?3) AND created_at >= ?1"
       "  AND (?7 IS NULL OR store_id = ?7) GROUP BY store_id, variant_id),"
-      " wanted AS (SELECT l.store_id, l.variant_id, l.quantity, l.threshold, s.sold"
-      "  FROM sold s CROSS JOIN stock_levels l INDEXED BY stock_levels_amounts"
-      "  ON l.store_id = s.store_id AND l.variant_id = s.variant_id"
-      "  WHERE MAX(s.sold, 0) + l.threshold > MAX(l.quantity, 0)"
-      "  UNION ALL SELECT l.store_id, l.variant_id, l.quantity, l.threshold, 0 FROM stock_levels l"
-      "  WHERE l.threshold > 0 AND l.threshold > MAX(l.quantity, 0) AND (?7 IS NULL OR l.store_id = ?7)"
-      "  AND NOT EXISTS (SELECT 1 FROM sold s WHERE s.store_id = l.store_id AND s.variant_id = l.variant_id))"
+      " wanted AS (SELECT l.store_id, l.variant_id, l.quantity, l.threshold, COALESCE(s.sold, 0) AS sold"
+      "  FROM stock_levels l INDEXED BY stock_levels_room"
+      "  LEFT JOIN sold s ON s.store_id = l.store_id AND s.variant_id = l.variant_id"
+      "  WHERE l.quantity - l.threshold < (SELECT MAX(0, COALESCE(MAX(sold), 0)) FROM sold)"
+      "  AND (?7 IS NULL OR l.store_id = ?7) AND MAX(COALESCE(s.sold, 0), 0) + l.threshold > MAX(l.quantity, 0))"
       " SELECT w.store_id, w.variant_id, w.quantity, w.threshold, w.sold,"
       " (SELECT COALESCE(SUM(i.quantity - i.received_qty), 0) FROM purchase_order_items i"
       "  JOIN purchase_orders o ON o.id = i.order_id WHERE i.variant_id = w.variant_id"
