@@ -115,8 +115,6 @@ export function preloadAhead(pathname: string, routes: readonly AreaRoute[] = AL
     const match = matchPath(route.path, pathname);
     if (!match) continue;
     route.preload?.(match.params);
-    // The frame too, with the full sheet, when no one who may open the path goes without it.
-    if (!route.open.some((role) => FRAMELESS_ROLES.includes(role))) void SignedInFrame.preload();
     return;
   }
 }
