@@ -403,7 +403,8 @@ TEST(CustomerCreditHttp, TheLedgersNewestPageIsTheHeadOfTheWholeLedger) {
   ASSERT_EQ(s.op("deposits", {{"amount", "700"}}).status, 201);
   const auto whole = s.entries();
   ASSERT_EQ(whole.size(), 5u);
-  for (const auto& [limit, rows] : std::vector<std::pair<std::string, std::size_t>>{{"1", 1}, {"3", 3}, {"5", 5}, {"40", 5}}) {
+  for (const auto& [limit, rows] :
+       std::vector<std::pair<std::string, std::size_t>>{{"1", 1}, {"3", 3}, {"5", 5}, {"40", 5}}) {
     const auto page = s.get(kCustomers + s.customer + "/entries?limit=" + limit);
     ASSERT_EQ(page.status, 200) << limit;
     EXPECT_EQ(page.body, json(std::vector<json>(whole.begin(), whole.begin() + static_cast<long>(rows)))) << limit;

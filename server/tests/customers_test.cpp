@@ -469,7 +469,8 @@ TEST(CustomersHttp, TheListsShortFormIsTheRecordsShownFieldsAndFollowsEveryChang
                    {"payment_terms_days", 30}});
     const auto made = s.create(body);
     if (i % 4 == 0) {
-      const auto opening = s.post(made["id"].get<std::string>() + "/opening-balance", {{"amount", std::to_string(1000 + i)}});
+      const auto opening =
+          s.post(made["id"].get<std::string>() + "/opening-balance", {{"amount", std::to_string(1000 + i)}});
       ASSERT_EQ(opening.status, 200);
     }
   }
@@ -509,7 +510,8 @@ TEST(CustomersHttp, TheListsShortFormIsTheRecordsShownFieldsAndFollowsEveryChang
   {
     auto client = s.p.server().client();
     client->set_decompress(false);
-    const auto packed = client->Get(kCustomers + "?fields=list", {{"Authorization", "Bearer " + s.admin}, {"Accept-Encoding", "br"}});
+    const auto packed =
+        client->Get(kCustomers + "?fields=list", {{"Authorization", "Bearer " + s.admin}, {"Accept-Encoding", "br"}});
     ASSERT_TRUE(packed);
     EXPECT_EQ(packed->get_header_value("Content-Encoding"), "br");
   }

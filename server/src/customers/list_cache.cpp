@@ -93,9 +93,8 @@ http::Reply customers_list_reply(db::Connection& db, ListOrder order, bool short
                                  const std::string& accept_encoding) {
   std::string list = order == ListOrder::Debtors ? "debtors" : "by name";
   if (short_form) list += ", short";
-  return kept_reply(db, list, accept_encoding, [&] {
-    return short_form ? customers_list_text(db, order) : customers_json_text(db, order);
-  });
+  return kept_reply(db, list, accept_encoding,
+                    [&] { return short_form ? customers_list_text(db, order) : customers_json_text(db, order); });
 }
 
 http::Reply entries_reply(db::Connection& db, std::int64_t customer_id, const std::string& accept_encoding) {
