@@ -391,3 +391,26 @@ TEST(CustomerCreditHttp, TheLedgerReadsAsItsEntriesWrittenOneByOne) {
   ASSERT_EQ(expected.size(), 4u);
   EXPECT_EQ(got.body, expected);
 }
+
+// The ledger's newest page is the head of the whole ledger, whatever its size; a limit that is not
+// a whole number above 0 is refused.
+TEST(CustomerCreditHttp, TheLedgersNewestPageIsTheHeadOfTheWholeLedger) {
+  Credit s;
+  s.credit_sale(1);
+  s.credit_sale(2);
+  ASSERT_EQ(s.op("adjustments", {{"delta", "-100"}, {"note", "Écart"}}).status, 201);
+  ASSERT_EQ(s.op("repayments", {{"amount", "500"}}).status, 201);
+  ASSERT_EQ(s.op("deposits", {{"amount", "700"}}).status, 201);
+  const auto whole = s.entries();
+  ASSERT_EQ(whole.size(), 5u);
+  for (const auto& [limit, rows] :
+       std::vector<std::pair<std::string, std::size_t>>{{"1", 1}, {"3", 3}, {"5", 5}, {"40", 5}}) {
+    const auto page = s.get(kCustomers + s.customer + "/entries?limit=" + limit);
+    ASSERT_EQ(page.status, 200) << limit;
+    EXPECT_EQ(page.body, json(std::vector<json>(whole.begin(), whole.begin() + static_cast<long>(rows)))) << limit;
+  }
+  for (const char* bad : {"0", "-2", "x", "2.5"}) {
+    EXPECT_EQ(s.get(kCustomers + s.customer + "/entries?limit=" + bad).status, 400) << bad;
+  }
+  EXPECT_EQ(s.get(kCustomers + std::string("999999/entries?limit=3")).status, 404);
+}

@@ -1,6 +1,7 @@
 // The customer master over HTTP: creation and its defaults, the edit form's refusals, the right to
 // move ceilings, codes and balances, sub-accounts, opening balances, and the one typed ledger the
 // register writes too.
+#include "support/brotli.hpp"
 #include "support/pos_shop.hpp"
 
 #include <gtest/gtest.h>
@@ -451,4 +452,80 @@ TEST(CustomersHttp, TheListsWriteEachRecordAsTheSingleReplyDoesWhateverItsTexts)
   EXPECT_EQ(debtors[0]["credit_balance"], "400000.50");
   for (const auto& row : debtors) EXPECT_EQ(row, s.one(row["id"])) << row.dump();
   EXPECT_EQ(all[0]["notes"], "ligne 1\nligne 2\t\x01");
+}
+
+// The list screen's short form: each row is the record's shown fields in the same order as the full
+// list, and packed or plain it follows every change, kept apart from the full list's kept reply.
+TEST(CustomersHttp, TheListsShortFormIsTheRecordsShownFieldsAndFollowsEveryChange) {
+  Shop s;
+  for (int i = 0; i < 60; ++i) {
+    json body = {{"full_name", "Client " + std::to_string(59 - i)}, {"phone", "+224 62" + std::to_string(i)}};
+    if (i % 3 == 0)
+      body.update({{"customer_type", "b2b"},
+                   {"contact_name", "Contact \"" + std::to_string(i) + "\""},
+                   {"email", "c" + std::to_string(i) + "@b.gn"},
+                   {"credit_limit", "250000.5"},
+                   {"discount_rate", "12.5"},
+                   {"payment_terms_days", 30}});
+    const auto made = s.create(body);
+    if (i % 4 == 0) {
+      const auto opening =
+          s.post(made["id"].get<std::string>() + "/opening-balance", {{"amount", std::to_string(1000 + i)}});
+      ASSERT_EQ(opening.status, 200);
+    }
+  }
+  const auto fetch = [&](const std::string& path, bool packed) {
+    auto client = s.p.server().client();
+    client->set_decompress(false);
+    httplib::Headers h = {{"Authorization", "Bearer " + s.admin}};
+    if (packed) h.emplace("Accept-Encoding", "gzip, deflate, br");
+    auto reply = client->Get(kCustomers + path, h);
+    EXPECT_TRUE(reply && reply->status == 200) << path;
+    if (!reply) return json();
+    // A short reply goes plain to everyone.
+    if (reply->get_header_value("Content-Encoding") != "br") return json::parse(reply->body);
+    EXPECT_TRUE(packed) << path;
+    return json::parse(zelko::test::unbrotli(reply->body).value_or("null"));
+  };
+  const auto check = [&](const std::string& full_path, const std::string& short_path) {
+    for (bool packed : {true, false}) {
+      // The full list first, so that its kept reply is there when the short one is asked.
+      const auto full = fetch(full_path, packed);
+      const auto short_form = fetch(short_path, packed);
+      ASSERT_TRUE(short_form.is_object()) << short_path;
+      const auto& fields = short_form["fields"];
+      EXPECT_EQ(fields, json({"id", "code", "full_name", "contact_name", "phone", "email", "customer_type",
+                              "discount_rate", "credit_limit", "credit_balance", "payment_terms_days", "is_active"}));
+      ASSERT_EQ(short_form["rows"].size(), full.size()) << short_path;
+      for (std::size_t r = 0; r < full.size(); ++r) {
+        const auto& row = short_form["rows"][r];
+        ASSERT_EQ(row.size(), fields.size());
+        for (std::size_t f = 0; f < fields.size(); ++f)
+          EXPECT_EQ(row[f], full[r][fields[f].get<std::string>()]) << short_path << " " << full[r].dump();
+      }
+    }
+  };
+  check("", "?fields=list");
+  check("debtors", "debtors?fields=list");
+  {
+    auto client = s.p.server().client();
+    client->set_decompress(false);
+    const auto packed =
+        client->Get(kCustomers + "?fields=list", {{"Authorization", "Bearer " + s.admin}, {"Accept-Encoding", "br"}});
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(packed->get_header_value("Content-Encoding"), "br");
+  }
+
+  // A change of a record and one of a balance both show in the next short list.
+  const auto first = s.get("")[0];
+  auto form = edit_form(first);
+  form["full_name"] = "Zz dernier";
+  form["email"] = nullptr;
+  ASSERT_EQ(s.patch(first["id"].get<std::string>(), form).status, 200);
+  ASSERT_EQ(s.post(first["id"].get<std::string>() + "/opening-balance", {{"amount", "999999"}}).status, 200);
+  check("", "?fields=list");
+  check("debtors", "debtors?fields=list");
+  const auto rows = fetch("?fields=list", true)["rows"];
+  EXPECT_EQ(rows[rows.size() - 1][2], "Zz dernier");
+  EXPECT_EQ(fetch("debtors?fields=list", true)["rows"][0][0], first["id"]);
 }

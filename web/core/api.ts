@@ -85,12 +85,18 @@ export function createApiClient(baseURL: string): ApiClient {
     }
   }
 
-  api.interceptors.request.use((config) => {
-    const token = getAccessToken();
-    if (token) config.headers.set('Authorization', 'Bearer ' + token);
-    else config.headers.delete('Authorization');
-    return config;
-  });
+  // Synchronous: the request leaves within the call, not after the caller's task has run on (a
+  // read asked at start would otherwise wait for the rest of the page's scripts).
+  api.interceptors.request.use(
+    (config) => {
+      const token = getAccessToken();
+      if (token) config.headers.set('Authorization', 'Bearer ' + token);
+      else config.headers.delete('Authorization');
+      return config;
+    },
+    undefined,
+    { synchronous: true },
+  );
 
   api.interceptors.response.use(undefined, async (error: unknown) => {
     if (!axios.isAxiosError(error)) throw error;

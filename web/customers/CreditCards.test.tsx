@@ -51,6 +51,28 @@ describe('long credit lists', () => {
     expect(amounts.at(-1)).toBe('+1 GNF');
   });
 
+  it("draws the newest page without the entry that only lends its balance, then the whole ledger", async () => {
+    const whole = ledger(FIRST_ROWS + 200);
+    const page = whole.slice(0, FIRST_ROWS + 1);
+    const amounts = () => [...document.querySelectorAll('[data-testid="credit-ledger"] tbody tr')].map((tr) => tr.children[3].textContent);
+    const { rerender } = render(<LedgerCard entries={page} partial documents={[]} onStatement={vi.fn()} />);
+    expect(notes()).toEqual(page.slice(0, FIRST_ROWS).map((e) => e.note));
+    expect(new Set(amounts())).toEqual(new Set(['+1 GNF']));
+    rerender(<LedgerCard entries={whole} documents={[]} onStatement={vi.fn()} />);
+    await waitFor(() => expect(notes()).toHaveLength(whole.length), { timeout: 20_000 });
+    expect(notes()).toEqual(whole.map((e) => e.note));
+    expect(new Set(amounts())).toEqual(new Set(['+1 GNF']));
+  });
+
+  it.each([
+    [true, 'Chargement…', 'Aucun mouvement de crédit.'],
+    [false, 'Aucun mouvement de crédit.', 'Chargement…'],
+  ])('an empty ledger, partial %s, says %s', (partial, shown, absent) => {
+    render(<LedgerCard entries={[]} partial={partial} documents={[]} onStatement={vi.fn()} />);
+    expect(screen.getByText(shown)).toBeTruthy();
+    expect(screen.queryByText(absent)).toBeNull();
+  });
+
   it('ticks every payable document, drawn or not yet, and draws them all in the end', async () => {
     const payable = documents(FIRST_ROWS + 50);
     const onTicks = vi.fn();

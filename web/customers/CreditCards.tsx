@@ -2,7 +2,7 @@
 // the deposit or withdrawal, the manual adjustment. The page owns their values (they outlive a
 // change of tab) and runs the calls.
 import { memo, useMemo, type FormEvent } from 'react';
-import { AmountInput, Card, Field, OutAmount, TextInput } from '../core/components';
+import { AmountInput, Card, Field, ListLoading, OutAmount, TextInput } from '../core/components';
 import { useRowsInSteps } from '../core/inSteps';
 import { formatDateTime, formatGnf } from '../core/format';
 import { formatMoneyGnf, moneyText } from '../core/money';
@@ -213,14 +213,17 @@ const LedgerRow = memo(function LedgerRow({ entries, index, documentOf }: Ledger
 
 export interface LedgerCardProps {
   entries: readonly CustomerLedgerEntry[];
+  // The newest page alone, the whole ledger still to come: its last entry is not drawn (it only
+  // gives the one before it its change), and an empty page is not yet an empty ledger.
+  partial?: boolean;
   documents: readonly SettlementDocument[];
   onStatement: () => void;
 }
 
 // Memoised: typing in the page's forms does not redraw the ledger, which is drawn in steps.
-export const LedgerCard = memo(function LedgerCard({ entries, documents, onStatement }: LedgerCardProps) {
+export const LedgerCard = memo(function LedgerCard({ entries, partial = false, documents, onStatement }: LedgerCardProps) {
   const documentOf = useMemo(() => documentMatcher(documents), [documents]);
-  const drawn = useRowsInSteps(entries.length);
+  const drawn = useRowsInSteps(partial ? Math.max(0, entries.length - 1) : entries.length);
   const pdf = (
     <button type="button" className="btn btn-sm btn-outline-secondary" onClick={onStatement}>
       <i className="ri-file-pdf-line me-1" />
@@ -229,7 +232,9 @@ export const LedgerCard = memo(function LedgerCard({ entries, documents, onState
   );
   return (
     <Card title="Grand livre de crédit" actions={pdf}>
-      {entries.length === 0 ? (
+      {entries.length === 0 && partial ? (
+        <ListLoading />
+      ) : entries.length === 0 ? (
         <p className="text-muted mb-0">Aucun mouvement de crédit.</p>
       ) : (
         <div className="table-responsive" style={{ ...OFF_SCREEN, containIntrinsicSize: `auto ${(drawn + 1) * LEDGER_ROW_PX}px` }}>

@@ -45,7 +45,7 @@ import {
 } from './credit';
 import { AdjustmentCard, DepositCard, LedgerCard, RepaymentCard } from './CreditCards';
 import { CustomerOrderInvoicesCard, DOCUMENT_UNAVAILABLE } from './CustomerOrderInvoicesCard';
-import { takeCustomerFile } from './early';
+import { NEWEST_ENTRIES, takeCustomerFile } from './early';
 import { LoyaltyCard } from './LoyaltyCard';
 import { ProfileCard } from './ProfileCard';
 import { ProjectsCard } from './ProjectsCard';
@@ -104,7 +104,9 @@ export function CustomerDetailPage() {
 
 function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
   const [customer, setCustomer] = useState<Customer | null>(null);
-  const [entries, setEntries] = useState<CustomerLedgerEntry[]>([]);
+  // The ledger, or its newest page until the whole of it is in (its last entry then only lends its
+  // balance to the one before it).
+  const [ledger, setLedger] = useState<{ entries: CustomerLedgerEntry[]; partial: boolean }>({ entries: [], partial: true });
   const [documents, setDocuments] = useState<SettlementDocument[]>([]);
   // The credit forms' values live as long as the page, across tabs.
   const [repayment, setRepayment] = useState<RepaymentFields>(EMPTY_REPAYMENT);
@@ -142,7 +144,10 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
   const reloadCredit = useCallback(async () => {
     await Promise.all([
       reloadCustomer(),
-      fetchCustomerEntries(id).then(setEntries, (e: unknown) => setError(errorMessage(e))),
+      fetchCustomerEntries(id).then(
+        (entries) => setLedger({ entries, partial: false }),
+        (e: unknown) => setError(errorMessage(e)),
+      ),
       fetchSettlementDocuments(id).then(setDocuments, () => setDocuments([])),
     ]);
   }, [id, reloadCustomer]);
@@ -174,16 +179,31 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
     let live = true;
     setError('');
     void takeCustomerFile(id).then((reads) => {
-      void Promise.allSettled([reads.customer, reads.entries, reads.loyalty, reads.documents]).then(
-        ([found, entries, account, documents]) => {
+      let whole = false;
+      // The page draws with the ledger's newest page; the whole ledger follows.
+      void Promise.allSettled([reads.customer, reads.newestEntries, reads.loyalty, reads.documents]).then(
+        ([found, newest, account, documents]) => {
           if (!live) return;
           if (found.status === 'fulfilled') setCustomer(found.value);
-          if (entries.status === 'fulfilled') setEntries(entries.value);
+          if (!whole && newest.status === 'fulfilled')
+            setLedger({ entries: newest.value, partial: newest.value.length >= NEWEST_ENTRIES });
           setLoyalty(account.status === 'fulfilled' ? account.value : null);
           setDocuments(documents.status === 'fulfilled' ? documents.value : []);
-          const failed = [found, entries].find((r) => r.status === 'rejected');
-          if (failed) setError(errorMessage(failed.reason));
+          if (found.status === 'rejected') setError(errorMessage(found.reason));
         },
+      );
+      void reads.entries.then(
+        (entries) => {
+          whole = true;
+          if (live) setLedger({ entries, partial: false });
+        },
+        // Told once the customer is read, and only when it was: its own failure is the one shown.
+        (e: unknown) =>
+          void reads.customer.then(() => {
+            if (!live) return;
+            setError(errorMessage(e));
+            setLedger((l) => (l.entries.length === 0 ? { entries: [], partial: false } : l));
+          }, () => undefined),
       );
       void reads.projects.then(
         (list) => live && setProjects(list),
@@ -393,7 +413,7 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
               )}
             </div>
             <CustomerOrderInvoicesCard customerId={customer.id} />
-            <LedgerCard entries={entries} documents={documents} onStatement={onStatement} />
+            <LedgerCard entries={ledger.entries} partial={ledger.partial} documents={documents} onStatement={onStatement} />
           </>
         )}
         {tab === 'credit' && (

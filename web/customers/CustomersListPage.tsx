@@ -6,10 +6,10 @@ import { errorMessage } from '../core/api';
 import { DataTable, Notices, PageTitle, Select, labelOptions, type DataTableColumn } from '../core/components';
 import { formatGnf } from '../core/format';
 import { parseMoney } from '../core/money';
-import { assignCustomerCodes, createCustomer, fetchDebtors } from './api';
+import { assignCustomerCodes, createCustomer, fetchCustomerList } from './api';
 import { takeCustomersList } from './early';
 import { CreateCustomerDialog } from './CreateCustomerDialog';
-import { SEGMENT_FILTER_LABELS, type Customer, type Segment } from './records';
+import { SEGMENT_FILTER_LABELS, type CustomerListRow, type Segment } from './records';
 import {
   EMPTY_NEW_CUSTOMER,
   balanceTone,
@@ -26,7 +26,7 @@ import { StatusBadge } from './StatusBadge';
 
 const SEGMENT_OPTIONS = labelOptions(SEGMENT_FILTER_LABELS);
 
-const COLUMNS: DataTableColumn<Customer>[] = [
+const COLUMNS: DataTableColumn<CustomerListRow>[] = [
   { key: 'code', header: 'Code', render: (c) => c.code ?? '—' },
   {
     key: 'name',
@@ -77,7 +77,7 @@ const COLUMNS: DataTableColumn<Customer>[] = [
 
 export function CustomersListPage() {
   const navigate = useNavigate();
-  const [rows, setRows] = useState<Customer[]>([]);
+  const [rows, setRows] = useState<CustomerListRow[]>([]);
   const [loaded, setLoaded] = useState(false);
   const [debtorsOnly, setDebtorsOnly] = useState(false);
   const [segment, setSegment] = useState<Segment>('all');
@@ -92,7 +92,7 @@ export function CustomersListPage() {
   const load = useCallback(async (debtors: boolean) => {
     const mine = ++lastLoad.current;
     try {
-      const list = await (debtors ? fetchDebtors() : takeCustomersList());
+      const list = await (debtors ? fetchCustomerList(true) : takeCustomersList());
       if (mine === lastLoad.current) setRows(list);
     } catch (e) {
       if (mine === lastLoad.current) setError(errorMessage(e));

@@ -7,6 +7,8 @@ import type { TenantProfile } from '../core/records';
 import type {
   Customer,
   CustomerAdjustment,
+  CustomerListReply,
+  CustomerListRow,
   CustomerDeposit,
   CustomerLedgerEntry,
   CustomerRepayment,
@@ -28,6 +30,7 @@ import type {
   SettlementDocument,
   TreasuryAccount,
 } from './records';
+import { listRowsOf } from './rules';
 
 const customerPath = (id: string) => `/customers/${encodeURIComponent(id)}`;
 
@@ -37,8 +40,10 @@ export async function fetchCustomers(search?: string): Promise<Customer[]> {
   return (await api.get<Customer[]>('/customers/', { params })).data;
 }
 
-export async function fetchDebtors(): Promise<Customer[]> {
-  return (await api.get<Customer[]>('/customers/debtors')).data;
+// What the list screen shows of every customer, or of those who owe, in the list's short form.
+export async function fetchCustomerList(debtors: boolean): Promise<CustomerListRow[]> {
+  const path = debtors ? '/customers/debtors' : '/customers/';
+  return listRowsOf((await api.get<CustomerListReply | CustomerListRow[]>(path, { params: { fields: 'list' } })).data);
 }
 
 export async function createCustomer(body: NewCustomer): Promise<Customer> {
@@ -59,6 +64,11 @@ export async function updateCustomer(id: string, body: CustomerUpdate): Promise<
 
 export async function fetchCustomerEntries(id: string): Promise<CustomerLedgerEntry[]> {
   return (await api.get<CustomerLedgerEntry[]>(customerPath(id) + '/entries')).data;
+}
+
+// The ledger's newest `count` entries alone.
+export async function fetchNewestEntries(id: string, count: number): Promise<CustomerLedgerEntry[]> {
+  return (await api.get<CustomerLedgerEntry[]>(customerPath(id) + '/entries', { params: { limit: count } })).data;
 }
 
 export async function fetchSettlementDocuments(id: string): Promise<SettlementDocument[]> {

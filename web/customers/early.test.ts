@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const calls = vi.hoisted(() => ({
-  fetchCustomers: vi.fn(),
+  fetchCustomerList: vi.fn(),
   fetchCustomer: vi.fn(),
   fetchCustomerEntries: vi.fn(),
+  fetchNewestEntries: vi.fn(),
   fetchLoyaltyAccount: vi.fn(),
   fetchSettlementDocuments: vi.fn(),
   fetchCustomerProjects: vi.fn(),
@@ -17,7 +18,7 @@ async function run(steps: Step[]): Promise<{ asked: number; taken: string[] }> {
   vi.resetModules();
   const { startCustomersList, takeCustomersList } = await import('./early');
   let n = 0;
-  calls.fetchCustomers.mockImplementation(async () => [{ id: 'call ' + ++n }]);
+  calls.fetchCustomerList.mockImplementation(async () => [{ id: 'call ' + ++n }]);
   const taken: string[] = [];
   for (const step of steps) {
     if (step === 'start') startCustomersList();
@@ -29,7 +30,7 @@ async function run(steps: Step[]): Promise<{ asked: number; taken: string[] }> {
 
 beforeEach(() => {
   vi.useFakeTimers();
-  calls.fetchCustomers.mockReset();
+  calls.fetchCustomerList.mockReset();
 });
 afterEach(() => vi.useRealTimers());
 
@@ -50,15 +51,15 @@ describe('the customer list asked for on the way in', () => {
   it('hands a failed start to its taker', async () => {
     vi.resetModules();
     const { startCustomersList, takeCustomersList } = await import('./early');
-    calls.fetchCustomers.mockRejectedValue(new Error('Serveur injoignable'));
+    calls.fetchCustomerList.mockRejectedValue(new Error('Serveur injoignable'));
     startCustomersList();
     await expect(takeCustomersList()).rejects.toThrow('Serveur injoignable');
-    expect(calls.fetchCustomers).toHaveBeenCalledTimes(1);
+    expect(calls.fetchCustomerList).toHaveBeenCalledTimes(1);
   });
 });
 
 describe("a customer's file asked for on the way in", () => {
-  const { fetchCustomers: _list, ...reads } = calls;
+  const { fetchCustomerList: _list, ...reads } = calls;
   beforeEach(() => {
     for (const [name, read] of Object.entries(reads)) read.mockReset().mockImplementation(async (id: string) => name + ' ' + id);
   });

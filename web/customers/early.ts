@@ -2,19 +2,22 @@
 // list, a customer's file (its record, ledger, loyalty account, open documents and sub-accounts) and
 // the dashboard's two replies.
 import { earlyStart } from '../core/early';
+import { FIRST_ROWS } from '../core/inSteps';
 import {
   fetchCustomer,
   fetchCustomerEntries,
   fetchCustomerProjects,
-  fetchCustomers,
+  fetchCustomerList,
   fetchDashboardSummary,
   fetchLoyaltyAccount,
+  fetchNewestEntries,
   fetchSalesTrends,
   fetchSettlementDocuments,
 } from './api';
 import type {
   Customer,
   CustomerLedgerEntry,
+  CustomerListRow,
   CustomerProject,
   DashboardSummary,
   LoyaltyAccount,
@@ -24,16 +27,19 @@ import type {
 } from './records';
 import { isoDateDaysAgo } from './reports';
 
-const list = earlyStart<Customer[]>();
-const fetchAll = () => fetchCustomers();
+const list = earlyStart<CustomerListRow[]>();
+const fetchAll = () => fetchCustomerList(false);
 
 export const startCustomersList = (): void => list.start(fetchAll);
-export const takeCustomersList = (): Promise<Customer[]> => list.take(fetchAll);
+export const takeCustomersList = (): Promise<CustomerListRow[]> => list.take(fetchAll);
 
 // Each read of the file as its own call: the page sets each one as it sees fit.
 export interface CustomerFileReads {
   customer: Promise<Customer>;
   entries: Promise<CustomerLedgerEntry[]>;
+  // The ledger's first rows, and one more for the last one's shown amount: a page of the ledger
+  // that comes long before the whole of it.
+  newestEntries: Promise<CustomerLedgerEntry[]>;
   loyalty: Promise<LoyaltyAccount>;
   documents: Promise<SettlementDocument[]>;
   projects: Promise<CustomerProject[]>;
@@ -45,10 +51,13 @@ function quietly<T extends object>(calls: T): Promise<T> {
   return Promise.resolve(calls);
 }
 
+export const NEWEST_ENTRIES = FIRST_ROWS + 1;
+
 const readFile = (id: string) =>
   quietly<CustomerFileReads>({
     customer: fetchCustomer(id),
     entries: fetchCustomerEntries(id),
+    newestEntries: fetchNewestEntries(id, NEWEST_ENTRIES),
     loyalty: fetchLoyaltyAccount(id),
     documents: fetchSettlementDocuments(id),
     projects: fetchCustomerProjects(id),

@@ -27,6 +27,29 @@ export interface Customer {
   loyalty_points: number;
 }
 
+// What the list screen shows of a customer.
+export type CustomerListRow = Pick<
+  Customer,
+  | 'id'
+  | 'code'
+  | 'full_name'
+  | 'contact_name'
+  | 'phone'
+  | 'email'
+  | 'customer_type'
+  | 'discount_rate'
+  | 'credit_limit'
+  | 'credit_balance'
+  | 'payment_terms_days'
+  | 'is_active'
+>;
+
+// The list in its short form: the fields' names once, then one array of values per customer.
+export interface CustomerListReply {
+  fields: string[];
+  rows: unknown[][];
+}
+
 // The creation dialog's body: empty optional texts are left out.
 export interface NewCustomer {
   full_name: string;

@@ -9,6 +9,7 @@ import {
   customerSearchText,
   customerUpdateBody,
   editFields,
+  listRowsOf,
   listTitle,
   newCustomerBody,
   newProjectBody,
@@ -91,6 +92,38 @@ describe('the list', () => {
     ['0.004', ''],
   ])('balance %s is toned %j', (balance, tone) => {
     expect(balanceTone(balance)).toBe(tone);
+  });
+});
+
+describe("the list's short form", () => {
+  const shown = {
+    id: '7',
+    code: 'CL-00007',
+    full_name: 'Boutique « Le Phare »',
+    contact_name: null,
+    phone: '+224 620',
+    email: 'a@b.gn',
+    customer_type: 'b2b',
+    discount_rate: '12.5',
+    credit_limit: '250000.50',
+    credit_balance: '-1000.00',
+    payment_terms_days: 30,
+    is_active: false,
+  };
+  const names = Object.keys(shown);
+  const values = Object.values(shown);
+
+  it.each<[string, string[], unknown[]]>([
+    ['in the order the client knows', names, values],
+    ['in another order, with a field the client does not know', ['extra', ...names].reverse(), ['?', ...values].reverse()],
+  ])('reads each field by its name: %s', (_what, fields, row) => {
+    expect(listRowsOf({ fields, rows: [row, row] })).toEqual([shown, shown]);
+  });
+
+  it('takes whole records as they are, and refuses a short form that lacks a field', () => {
+    const whole = [customer('1'), customer('2')];
+    expect(listRowsOf(whole)).toBe(whole);
+    expect(() => listRowsOf({ fields: names.filter((n) => n !== 'credit_balance'), rows: [] })).toThrow('credit_balance');
   });
 });
 

@@ -2,7 +2,17 @@
 import { formatQty } from '../core/format';
 import { compareMoney, parseMoney, ZERO } from '../core/money';
 import { parseQuantity } from '../core/quantity';
-import type { Customer, CustomerProject, CustomerType, CustomerUpdate, NewCustomer, NewCustomerProject, Segment } from './records';
+import type {
+  Customer,
+  CustomerListReply,
+  CustomerListRow,
+  CustomerProject,
+  CustomerType,
+  CustomerUpdate,
+  NewCustomer,
+  NewCustomerProject,
+  Segment,
+} from './records';
 
 const MINUS = '\u2212';
 
@@ -18,20 +28,49 @@ function moneySign(text: string | null | undefined): -1 | 0 | 1 {
 
 // ---- the list -------------------------------------------------------------------------------
 
+const LIST_FIELDS = [
+  'id',
+  'code',
+  'full_name',
+  'contact_name',
+  'phone',
+  'email',
+  'customer_type',
+  'discount_rate',
+  'credit_limit',
+  'credit_balance',
+  'payment_terms_days',
+  'is_active',
+] as const satisfies readonly (keyof CustomerListRow)[];
+
+// The list's rows from its short form, each field found by its name; a reply of whole records (a
+// server that does not know the short form) is taken as it is.
+export function listRowsOf(reply: CustomerListReply | CustomerListRow[]): CustomerListRow[] {
+  if (Array.isArray(reply)) return reply;
+  const at = LIST_FIELDS.map((name) => reply.fields.indexOf(name));
+  const missing = LIST_FIELDS.filter((_, i) => at[i] < 0);
+  if (missing.length > 0) throw new Error('Liste des clients illisible : ' + missing.join(', '));
+  return reply.rows.map((r) => {
+    const row: Record<string, unknown> = {};
+    for (let i = 0; i < LIST_FIELDS.length; i++) row[LIST_FIELDS[i]] = r[at[i]];
+    return row as unknown as CustomerListRow;
+  });
+}
+
 // The count is of the rows the segment keeps; the text search does not change it.
 export function listTitle(debtorsOnly: boolean, count: number): string {
   return (debtorsOnly ? 'Débiteurs' : 'Clients') + ' (' + count + ')';
 }
 
-export function bySegment(rows: readonly Customer[], segment: Segment): Customer[] {
+export function bySegment<T extends CustomerListRow>(rows: readonly T[], segment: Segment): T[] {
   return segment === 'all' ? [...rows] : rows.filter((c) => c.customer_type === segment);
 }
 
 // Made once per row received, already in lower case: the search box reads it, and lowers it, for
 // every row at each keystroke.
-const searchTexts = new WeakMap<Customer, string>();
+const searchTexts = new WeakMap<CustomerListRow, string>();
 
-export function customerSearchText(c: Customer): string {
+export function customerSearchText(c: CustomerListRow): string {
   let text = searchTexts.get(c);
   if (text === undefined) {
     text = [c.full_name, c.contact_name ?? '', c.phone, c.email ?? ''].join(' ').toLowerCase();

@@ -89,9 +89,12 @@ http::Reply kept_reply(db::Connection& db, const std::string& list, const std::s
 
 }  // namespace
 
-http::Reply customers_list_reply(db::Connection& db, ListOrder order, const std::string& accept_encoding) {
-  return kept_reply(db, order == ListOrder::Debtors ? "debtors" : "by name", accept_encoding,
-                    [&] { return customers_json_text(db, order); });
+http::Reply customers_list_reply(db::Connection& db, ListOrder order, bool short_form,
+                                 const std::string& accept_encoding) {
+  std::string list = order == ListOrder::Debtors ? "debtors" : "by name";
+  if (short_form) list += ", short";
+  return kept_reply(db, list, accept_encoding,
+                    [&] { return short_form ? customers_list_text(db, order) : customers_json_text(db, order); });
 }
 
 http::Reply entries_reply(db::Connection& db, std::int64_t customer_id, const std::string& accept_encoding) {

@@ -17,7 +17,9 @@ namespace zelko::customers {
 
 // The list's reply in that order: the kept one when it is of the current revision and the client
 // takes brotli, otherwise built (and kept for the next caller when it is compressed).
-http::Reply customers_list_reply(db::Connection& db, ListOrder order, const std::string& accept_encoding);
+// `short_form`: the list screen's short form (customers_list_text), kept apart from the records.
+http::Reply customers_list_reply(db::Connection& db, ListOrder order, bool short_form,
+                                 const std::string& accept_encoding);
 
 // The customer's ledger, newest first, likewise.
 http::Reply entries_reply(db::Connection& db, std::int64_t customer_id, const std::string& accept_encoding);

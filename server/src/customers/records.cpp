@@ -117,12 +117,56 @@ void append_customer(std::string& out, const CustomerRow& c) {
   out += '}';
 }
 
+const char* order_clause(ListOrder order) {
+  return order == ListOrder::Debtors ? "WHERE credit_balance > 0 ORDER BY credit_balance DESC, id"
+                                     : "ORDER BY full_name COLLATE NOCASE, id";
+}
+
+void append_list_row(std::string& out, const CustomerRow& c) {
+  out += R"([")";
+  out += std::to_string(c.id);
+  out += R"(",)";
+  http::append_json_text_or_null(out, c.code);
+  out += ',';
+  http::append_json_string(out, c.full_name);
+  out += ',';
+  http::append_json_text_or_null(out, c.contact_name);
+  out += ',';
+  http::append_json_string(out, c.phone);
+  out += ',';
+  http::append_json_text_or_null(out, c.email);
+  out += ',';
+  http::append_json_string(out, c.customer_type);
+  out += R"(,")";
+  out += rate_text(c.discount_rate);
+  out += R"(",")";
+  out += c.credit_limit.to_string();
+  out += R"(",")";
+  out += c.credit_balance.to_string();
+  out += R"(",)";
+  out += std::to_string(c.payment_terms_days);
+  out += c.is_active ? ",true]" : ",false]";
+}
+
 }  // namespace
 
+std::string customers_list_text(db::Connection& db, ListOrder order) {
+  db::Statement q(db, std::string(kColumns) + order_clause(order));
+  std::string out =
+      R"({"fields":["id","code","full_name","contact_name","phone","email","customer_type","discount_rate",)"
+      R"("credit_limit","credit_balance","payment_terms_days","is_active"],"rows":[)";
+  bool first = true;
+  while (q.step()) {
+    if (!first) out += ',';
+    first = false;
+    append_list_row(out, read_customer(q));
+  }
+  out += "]}";
+  return out;
+}
+
 std::string customers_json_text(db::Connection& db, ListOrder order) {
-  db::Statement q(db, std::string(kColumns) + (order == ListOrder::Debtors
-                                                   ? "WHERE credit_balance > 0 ORDER BY credit_balance DESC, id"
-                                                   : "ORDER BY full_name COLLATE NOCASE, id"));
+  db::Statement q(db, std::string(kColumns) + order_clause(order));
   std::string out = "[";
   bool first = true;
   while (q.step()) {
@@ -330,9 +374,10 @@ std::vector<EntryRow> list_entries(db::Connection& db, std::int64_t customer_id)
   return out;
 }
 
-std::string entries_json_text(db::Connection& db, std::int64_t customer_id) {
-  db::Statement q(db, std::string(kEntryColumns) + " WHERE customer_id = ? ORDER BY created_at DESC, id DESC");
+std::string entries_json_text(db::Connection& db, std::int64_t customer_id, std::optional<std::int64_t> limit) {
+  db::Statement q(db, std::string(kEntryColumns) + " WHERE customer_id = ? ORDER BY created_at DESC, id DESC LIMIT ?");
   q.bind(1, customer_id);
+  q.bind(2, limit.value_or(-1));
   std::string out = "[";
   bool first = true;
   while (q.step()) {

@@ -41,6 +41,10 @@ nlohmann::json customer_json(const CustomerRow& c);
 // for thousands of customers.
 enum class ListOrder { ByName, Debtors };
 std::string customers_json_text(db::Connection& db, ListOrder order);
+// The same customers in the list screen's short form: the names of the fields it shows once, then
+// one array of those values per customer, in the same order and written as `customer_json` writes
+// them. A third of the bytes of the full records at 10,000 customers.
+std::string customers_list_text(db::Connection& db, ListOrder order);
 // Name, contact or code containing the text, or phone containing its digits; names starting with
 // the text first; `limit` at most.
 std::vector<CustomerRow> search_customers(db::Connection& db, const std::string& text, int limit);
@@ -99,7 +103,9 @@ std::int64_t insert_entry(db::Connection& db, const EntryRow& e);
 std::vector<EntryRow> list_entries(db::Connection& db, std::int64_t customer_id);
 // The same as the JSON array of entry_json records, written as text straight from the rows (a
 // customer's ledger runs to thousands of entries).
-std::string entries_json_text(db::Connection& db, std::int64_t customer_id);
+// `limit`: only the newest entries, that many at most.
+std::string entries_json_text(db::Connection& db, std::int64_t customer_id,
+                              std::optional<std::int64_t> limit = std::nullopt);
 
 // A document that charged the customer's account, with what returns and refunds credited for it.
 struct ChargedDocument {

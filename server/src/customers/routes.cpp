@@ -43,8 +43,10 @@ Reply list_reply(const std::vector<CustomerRow>& rows) {
 
 // Thousands of customers: written as text straight from the rows and packed at brotli's fast
 // quality, and kept packed until a customer changes.
+// `fields=list`: the list screen's short form.
 Reply list_text(Request& req, ListOrder order) {
-  return customers_list_reply(req.db(), order, req.header("Accept-Encoding"));
+  const auto fields = req.query("fields");
+  return customers_list_reply(req.db(), order, fields && *fields == "list", req.header("Accept-Encoding"));
 }
 
 Result<Reply> list(Request& req) {
@@ -89,6 +91,12 @@ Result<Reply> codes(Request& req) {
 Result<Reply> entries(Request& req) {
   auto c = find_customer(req.db(), req.param("id"));
   if (!c) return c.error();
+  // The newest page alone, so that a page draws its first rows before the whole ledger is in.
+  if (auto l = req.query("limit"); l && !l->empty()) {
+    const auto n = http::parse_id(*l);
+    if (!n) return Error::bad_input("Paramètre « limit » invalide.");
+    return Reply::file(entries_json_text(req.db(), c->id, *n), "application/json; charset=utf-8");
+  }
   return entries_reply(req.db(), c->id, req.header("Accept-Encoding"));
 }
 

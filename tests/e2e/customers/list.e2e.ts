@@ -186,11 +186,13 @@ describe('customers list', () => {
     expect(await page.locator('.data-table tbody tr').first().locator('.text-danger').count()).toBe(1);
 
     // A failed reload says so and keeps the debtors it had.
-    await page.route('**/api/v1/customers/', (route) => route.abort());
+    // The list, whatever its query (the screen asks for its short form).
+    const list = /\/api\/v1\/customers\/(\?.*)?$/;
+    await page.route(list, (route) => route.abort());
     await page.getByLabel('Débiteurs seulement').uncheck();
     await expect.poll(() => alert(page, 'danger').textContent()).toContain('Serveur inaccessible');
     expect(await title(page)).toBe('Clients (2)');
-    await page.unroute('**/api/v1/customers/');
+    await page.unroute(list);
 
     await page.getByRole('button', { name: 'Codes' }).click();
     await expect.poll(async () => (await customers()).every((c) => /^CL-\d{5}$/.test(c.code ?? ''))).toBe(true);
