@@ -150,30 +150,34 @@ void append_list_row(std::string& out, const CustomerRow& c) {
 
 }  // namespace
 
-std::string customers_list_text(db::Connection& db, ListOrder order) {
+namespace {
+
+// Every customer in `order`, each written by `append`, comma-separated.
+template <class Append>
+void append_customers(std::string& out, db::Connection& db, ListOrder order, Append append) {
   db::Statement q(db, std::string(kColumns) + order_clause(order));
-  std::string out =
-      R"({"fields":["id","code","full_name","contact_name","phone","email","customer_type","discount_rate",)"
-      R"("credit_limit","credit_balance","payment_terms_days","is_active"],"rows":[)";
   bool first = true;
   while (q.step()) {
     if (!first) out += ',';
     first = false;
-    append_list_row(out, read_customer(q));
+    append(out, read_customer(q));
   }
+}
+
+}  // namespace
+
+std::string customers_list_text(db::Connection& db, ListOrder order) {
+  std::string out =
+      R"({"fields":["id","code","full_name","contact_name","phone","email","customer_type","discount_rate",)"
+      R"("credit_limit","credit_balance","payment_terms_days","is_active"],"rows":[)";
+  append_customers(out, db, order, append_list_row);
   out += "]}";
   return out;
 }
 
 std::string customers_json_text(db::Connection& db, ListOrder order) {
-  db::Statement q(db, std::string(kColumns) + order_clause(order));
   std::string out = "[";
-  bool first = true;
-  while (q.step()) {
-    if (!first) out += ',';
-    first = false;
-    append_customer(out, read_customer(q));
-  }
+  append_customers(out, db, order, append_customer);
   out += ']';
   return out;
 }
