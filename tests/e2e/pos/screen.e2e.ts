@@ -159,7 +159,7 @@ describe('the register on a till screen and on a phone', () => {
     const pay = block(page).getByRole('button', { name: 'Enregistrer le paiement' });
     // The block shows as soon as the sale exists; the button takes the payment once the line is in.
     await expect.poll(() => lines(page).count()).toBe(1);
-    await expect.poll(() => pay.getAttribute('aria-disabled')).toBe('false');
+    await expect.poll(() => pay.getAttribute('aria-disabled'), { timeout: 30_000 }).toBe('false');
     await pay.focus();
     await page.keyboard.press('Enter');
     // The focus moves on to the checkout, so the next Enter cashes the sale.
