@@ -124,8 +124,10 @@ describe('core components in Chromium', () => {
       const page = await open('viewer', shell);
       await page.evaluate(() => {
         document.body.style.overflow = 'auto';
-        window.scrollTo(0, 400);
+        // The theme scrolls smoothly: an instant jump, so the overlays open on a page at rest.
+        window.scrollTo({ top: 400, behavior: 'instant' });
       });
+      await expect.poll(() => page.evaluate(() => window.scrollY)).toBe(400);
       // Opened as a screen would, without scrolling to the buttons (the first overlay covers them).
       await page.evaluate(() => {
         for (const name of ['Document 1', 'Document 2'])

@@ -116,7 +116,7 @@ describe('the register on a till screen and on a phone', () => {
 
     // Scrolled down to the checkout, the button is not under the round one.
     const checkout = block(page).getByTitle('Raccourci : F2');
-    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+    await page.evaluate(() => window.scrollTo({ top: document.documentElement.scrollHeight, behavior: 'instant' }));
     await checkout.scrollIntoViewIfNeeded();
     const round = await fab(page);
     const hidden = (await boxes(block(page).locator('button:visible'))).filter((b) => overlaps(b, round));
