@@ -69,8 +69,8 @@ describe('foreign exchange', () => {
     const page = await open('/fx');
     await page.getByRole('heading', { level: 4, name: 'Bureau de change' }).waitFor();
     const form = page.locator('.card', { hasText: 'Nouvelle opération de change' });
-    // The vaults' currencies; USD's buy rate for a purchase.
-    expect(await form.getByLabel('Devise', { exact: true }).locator('option').allTextContents()).toEqual(['USD', 'EUR']);
+    // The vaults' currencies once the accounts are in (the usual ones until then); USD's buy rate for a purchase.
+    await expect.poll(() => form.getByLabel('Devise', { exact: true }).locator('option').allTextContents()).toEqual(['USD', 'EUR']);
     await expect.poll(() => form.getByLabel('Taux (GNF pour 1)', { exact: true }).inputValue()).toBe('8550');
     expect(nbsp(await form.getByTestId('day-rate').textContent())).toBe('Taux du jour — achat 8 550 / vente 8 650');
     expect(await form.getByLabel('Coffre devises', { exact: true }).inputValue()).toBe('Coffre dollars (USD)');
