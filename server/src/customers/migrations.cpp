@@ -188,6 +188,10 @@ std::vector<db::Migration> migrations() {
         UPDATE customers_revision SET revision = revision + 1;
       END;
     )sql"},
+      {340, "a customer's opening balances read without the rest of the ledger", R"sql(
+      CREATE INDEX customer_credit_entries_opening ON customer_credit_entries(customer_id, created_at, id)
+        WHERE is_opening = 1 AND amount > 0;
+    )sql"},
   };
 }
 

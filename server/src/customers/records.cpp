@@ -363,11 +363,6 @@ EntryRow read_entry(db::Statement& q) {
   return e;
 }
 
-// The document an entry or an allocation concerns: its order invoice, else its order, else its sale.
-constexpr const char* kDocumentKindSql =
-    "CASE WHEN sales_order_invoice_id IS NOT NULL THEN ?2 WHEN sales_order_id IS NOT NULL THEN ?3 ELSE ?4 END";
-constexpr const char* kDocumentIdSql = "COALESCE(sales_order_invoice_id, sales_order_id, sale_id)";
-
 }  // namespace
 
 std::vector<EntryRow> list_entries(db::Connection& db, std::int64_t customer_id) {
@@ -414,52 +409,6 @@ std::vector<EntryRow> opening_entries(db::Connection& db, std::int64_t customer_
   return out;
 }
 
-std::vector<ChargedDocument> charged_documents(db::Connection& db, std::int64_t customer_id) {
-  db::Statement q(db, std::string("WITH docs AS (SELECT ") + kDocumentKindSql + " AS kind, " + kDocumentIdSql +
-                          " AS doc_id,"
-                          " SUM(CASE WHEN entry_type = ?5 THEN amount ELSE 0 END) AS charged,"
-                          " -SUM(CASE WHEN entry_type = ?6 THEN amount ELSE 0 END) AS credited,"
-                          " MIN(created_at) AS first_at"
-                          " FROM customer_credit_entries WHERE customer_id = ?1 AND entry_type IN (?5, ?6) AND " +
-                          kDocumentIdSql +
-                          " IS NOT NULL GROUP BY kind, doc_id)"
-                          " SELECT d.kind, d.doc_id, d.charged, d.credited, oi.order_id,"
-                          " COALESCE(s.invoice_number, s.receipt_number, oi.number, so.reference) AS number,"
-                          " COALESCE(s.created_at, oi.issued_at, so.created_at, d.first_at) AS issued_at"
-                          " FROM docs d"
-                          " LEFT JOIN sales s ON d.kind = ?4 AND s.id = d.doc_id"
-                          " LEFT JOIN sales_order_invoices oi ON d.kind = ?2 AND oi.id = d.doc_id"
-                          " LEFT JOIN sales_orders so ON d.kind = ?3 AND so.id = d.doc_id"
-                          " WHERE d.charged > 0");
-  q.bind_all(customer_id, code(DocumentKind::OrderInvoice), code(DocumentKind::Order), code(DocumentKind::Sale),
-             code(EntryType::Charge), code(EntryType::Refund));
-  std::vector<ChargedDocument> out;
-  while (q.step()) {
-    ChargedDocument d;
-    d.kind = document_kind_of(q.get_text("kind")).value_or(DocumentKind::Sale);
-    d.id = q.get_int("doc_id");
-    d.charged = q.get_money("charged");
-    d.credited = q.get_money("credited");
-    d.order_id = q.get_optional_int("order_id");
-    d.number = q.get_optional_text("number");
-    d.issued_at = q.get_text("issued_at");
-    out.push_back(std::move(d));
-  }
-  return out;
-}
-
-std::vector<Allocation> allocated_totals(db::Connection& db, std::int64_t customer_id) {
-  db::Statement q(db, std::string("SELECT ") + kDocumentKindSql + " AS kind, " + kDocumentIdSql +
-                          " AS doc_id, SUM(amount) AS total FROM customer_repayment_allocations"
-                          " WHERE customer_id = ?1 GROUP BY kind, doc_id");
-  q.bind_all(customer_id, code(DocumentKind::OrderInvoice), code(DocumentKind::Order), code(DocumentKind::Sale));
-  std::vector<Allocation> out;
-  while (q.step())
-    out.push_back(
-        {document_kind_of(q.get_text("kind")).value_or(DocumentKind::Sale), q.get_int("doc_id"), q.get_money("total")});
-  return out;
-}
-
 void insert_allocation(db::Connection& db, std::int64_t entry_id, std::int64_t customer_id, const Allocation& a) {
   auto id_of = [&](DocumentKind k) { return a.kind == k ? std::optional<std::int64_t>(a.id) : std::nullopt; };
   db::Statement(db,
@@ -496,7 +445,7 @@ OpenDocument read_open_document(db::Statement& q) {
 }
 
 constexpr const char* kOpenDocumentColumns =
-    "SELECT d.kind, d.document_id, d.issued_at, d.outstanding,"
+    "SELECT d.kind, d.document_id, d.issued_at, d.outstanding, oi.order_id,"
     " COALESCE(s.invoice_number, s.receipt_number, oi.number, so.reference) AS number"
     " FROM customer_open_documents d"
     " LEFT JOIN sales s ON d.kind = 'sale' AND s.id = d.document_id"
@@ -529,6 +478,14 @@ std::optional<OpenDocument> kept_document(db::Connection& db, std::int64_t custo
   q.bind_all(customer_id, code(kind), document_id);
   if (!q.step()) return std::nullopt;
   return read_open_document(q);
+}
+
+std::vector<ChargedDocument> charged_documents(db::Connection& db, std::int64_t customer_id) {
+  db::Statement q(db, std::string(kOpenDocumentColumns) + "WHERE d.customer_id = ?1 AND d.charged > 0");
+  q.bind(1, customer_id);
+  std::vector<ChargedDocument> out;
+  while (q.step()) out.push_back({read_open_document(q), q.get_optional_int("order_id")});
+  return out;
 }
 
 std::vector<OpenDocument> oldest_open_documents(db::Connection& db, std::int64_t customer_id, Money amount) {

@@ -107,19 +107,12 @@ std::vector<EntryRow> list_entries(db::Connection& db, std::int64_t customer_id)
 std::string entries_json_text(db::Connection& db, std::int64_t customer_id,
                               std::optional<std::int64_t> limit = std::nullopt);
 
-// A document that charged the customer's account, with what returns and refunds credited for it.
+// A document that charged the customer's account, as kept beside the ledger (see below).
 struct ChargedDocument {
-  DocumentKind kind = DocumentKind::Sale;
-  std::int64_t id = 0;
-  Money charged;
-  Money credited;  // 0 or more
-  std::optional<std::string> number;
-  std::string issued_at;                 // as its family stores it
+  OpenDocument doc;                      // its issue time already as the settlement gives it
   std::optional<std::int64_t> order_id;  // an order invoice's order
 };
 std::vector<ChargedDocument> charged_documents(db::Connection& db, std::int64_t customer_id);
-// What repayments allocated so far, per document.
-std::vector<Allocation> allocated_totals(db::Connection& db, std::int64_t customer_id);
 // The allocation, and what its document still owes.
 void insert_allocation(db::Connection& db, std::int64_t entry_id, std::int64_t customer_id, const Allocation& a);
 

@@ -146,9 +146,7 @@ Result<Reply> opening_balance(Request& req) {
 Result<Reply> settlement_list(Request& req) {
   auto c = find_customer(req.db(), req.param("id"));
   if (!c) return c.error();
-  nlohmann::json out = nlohmann::json::array();
-  for (const auto& d : settlement(req.db(), c.value())) out.push_back(settlement_json(d));
-  return Reply::json(std::move(out));
+  return Reply::file(settlement_json_text(settlement(req.db(), c.value())), "application/json; charset=utf-8");
 }
 
 Result<Reply> repayment(Request& req) {

@@ -3,6 +3,7 @@
 #include "core/json.hpp"
 #include "core/pdf.hpp"
 #include "http/body.hpp"
+#include "http/json_text.hpp"
 #include "payroll/records.hpp"
 #include "pos/records.hpp"
 #include "pos/service.hpp"
@@ -402,8 +403,6 @@ Status post_opening_balance(db::Connection& db, std::int64_t customer_id, const 
 
 namespace {
 
-using DocKey = std::pair<DocumentKind, std::int64_t>;
-
 // A decimal text or a JSON number; a French 422 when absent, malformed or not above 0.
 std::optional<Money> positive_amount(const nlohmann::json& body, const char* name, const char* missing,
                                      Refusals& refusals) {
@@ -489,8 +488,6 @@ NewEntry move_entry(const CustomerRow& customer, EntryType type, Money change, c
 }  // namespace
 
 std::vector<SettlementDocument> settlement(db::Connection& db, const CustomerRow& customer) {
-  std::map<DocKey, Money> allocated;
-  for (const auto& a : allocated_totals(db, customer.id)) allocated[{a.kind, a.id}] = a.amount;
   std::vector<SettlementDocument> out;
   auto due = [&](const std::string& issued) -> std::optional<std::string> {
     if (customer.payment_terms_days <= 0) return std::nullopt;
@@ -498,16 +495,14 @@ std::vector<SettlementDocument> settlement(db::Connection& db, const CustomerRow
     if (date.empty()) return std::nullopt;
     return date;
   };
-  for (const auto& c : charged_documents(db, customer.id)) {
+  for (auto& c : charged_documents(db, customer.id)) {
     SettlementDocument d;
-    d.doc = {c.kind, c.id, c.number, issue_time(c.issued_at), Money()};
-    const auto it = allocated.find({c.kind, c.id});
-    d.doc.outstanding = outstanding_of(c.charged, it == allocated.end() ? Money() : it->second, c.credited);
+    d.doc = std::move(c.doc);
     d.due_date = due(d.doc.issued_at);
-    if (c.kind == DocumentKind::Sale) d.sale_id = c.id;
-    if (c.kind == DocumentKind::Order) d.sales_order_id = c.id;
-    if (c.kind == DocumentKind::OrderInvoice) {
-      d.sales_order_invoice_id = c.id;
+    if (d.doc.kind == DocumentKind::Sale) d.sale_id = d.doc.id;
+    if (d.doc.kind == DocumentKind::Order) d.sales_order_id = d.doc.id;
+    if (d.doc.kind == DocumentKind::OrderInvoice) {
+      d.sales_order_invoice_id = d.doc.id;
       d.sales_order_id = c.order_id;
     }
     out.push_back(std::move(d));
@@ -530,15 +525,24 @@ std::vector<SettlementDocument> settlement(db::Connection& db, const CustomerRow
   return out;
 }
 
-nlohmann::json settlement_json(const SettlementDocument& d) {
-  return {{"key", std::string(code(d.doc.kind)) + ":" + std::to_string(d.doc.id)},
-          {"number", text_or_null(d.doc.number)},
-          {"issued_at", d.doc.issued_at},
-          {"due_date", text_or_null(d.due_date)},
-          {"outstanding", money_json(d.doc.outstanding)},
-          {"sale_id", id_or_null(d.sale_id)},
-          {"sales_order_id", id_or_null(d.sales_order_id)},
-          {"sales_order_invoice_id", id_or_null(d.sales_order_invoice_id)}};
+std::string settlement_json_text(const std::vector<SettlementDocument>& documents) {
+  std::string out = "[";
+  for (const auto& d : documents) {
+    if (out.size() > 1) out += ',';
+    // The keys in the order a JSON document of the same record writes them.
+    http::JsonRecord(out)
+        .text_or_null("due_date", d.due_date)
+        .text("issued_at", d.doc.issued_at)
+        .text("key", std::string(code(d.doc.kind)) + ":" + std::to_string(d.doc.id))
+        .text_or_null("number", d.doc.number)
+        .money("outstanding", d.doc.outstanding)
+        .id_or_null("sale_id", d.sale_id)
+        .id_or_null("sales_order_id", d.sales_order_id)
+        .id_or_null("sales_order_invoice_id", d.sales_order_invoice_id)
+        .end();
+  }
+  out += ']';
+  return out;
 }
 
 Result<MoneyMove> read_money_move(const nlohmann::json& body, bool with_project) {

@@ -103,7 +103,8 @@ struct SettlementDocument {
 };
 // Every receivable document, settled ones included (outstanding 0), oldest first.
 std::vector<SettlementDocument> settlement(db::Connection& db, const CustomerRow& customer);
-nlohmann::json settlement_json(const SettlementDocument& d);
+// The JSON array of those documents, written as text (a customer may have thousands).
+std::string settlement_json_text(const std::vector<SettlementDocument>& documents);
 
 // Money that comes in or goes out of a customer's account: a repayment, a deposit, a withdrawal.
 struct MoneyMove {
