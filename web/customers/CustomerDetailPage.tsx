@@ -45,7 +45,7 @@ import {
 } from './credit';
 import { AdjustmentCard, DepositCard, LedgerCard, RepaymentCard } from './CreditCards';
 import { CustomerOrderInvoicesCard, DOCUMENT_UNAVAILABLE } from './CustomerOrderInvoicesCard';
-import { arrivedCustomerFile, NEWEST_ENTRIES, outcomeOf, takeCustomerFile } from './early';
+import { NEWEST_ENTRIES, takeCustomerFile } from './early';
 import { LoyaltyCard } from './LoyaltyCard';
 import { ProfileCard } from './ProfileCard';
 import { ProjectsCard } from './ProjectsCard';
@@ -102,47 +102,12 @@ export function CustomerDetailPage() {
   return <CustomerFile key={id} id={id} lists={lists} />;
 }
 
-// The ledger, or its newest page until the whole of it is in (its last entry then only lends its
-// balance to the one before it).
-interface Ledger {
-  entries: CustomerLedgerEntry[];
-  partial: boolean;
-}
-
-const newestPage = (entries: CustomerLedgerEntry[]): Ledger => ({ entries, partial: entries.length >= NEWEST_ENTRIES });
-
-// The file as the page first draws it when the reads asked for on the way in have already come
-// (the customer, the ledger's newest page, the loyalty account and the documents): the tab then
-// comes with that draw instead of a spinner and a render later.
-function firstDraw(id: string) {
-  const reads = arrivedCustomerFile(id);
-  if (!reads) return null;
-  const found = outcomeOf(reads.customer);
-  const newest = outcomeOf(reads.newestEntries);
-  const account = outcomeOf(reads.loyalty);
-  const documents = outcomeOf(reads.documents);
-  if (found?.status !== 'fulfilled' || !newest || !account || !documents) return null;
-  const whole = outcomeOf(reads.entries);
-  const projects = outcomeOf(reads.projects);
-  return {
-    customer: found.value,
-    ledger:
-      whole?.status === 'fulfilled'
-        ? { entries: whole.value, partial: false }
-        : newest.status === 'fulfilled'
-          ? newestPage(newest.value)
-          : { entries: [], partial: true },
-    loyalty: account.status === 'fulfilled' ? account.value : null,
-    documents: documents.status === 'fulfilled' ? documents.value : [],
-    projects: projects && (projects.status === 'fulfilled' ? projects.value : []),
-  };
-}
-
 function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
-  const [first] = useState(() => firstDraw(id));
-  const [customer, setCustomer] = useState<Customer | null>(first?.customer ?? null);
-  const [ledger, setLedger] = useState<Ledger>(first?.ledger ?? { entries: [], partial: true });
-  const [documents, setDocuments] = useState<SettlementDocument[]>(first?.documents ?? []);
+  const [customer, setCustomer] = useState<Customer | null>(null);
+  // The ledger, or its newest page until the whole of it is in (its last entry then only lends its
+  // balance to the one before it).
+  const [ledger, setLedger] = useState<{ entries: CustomerLedgerEntry[]; partial: boolean }>({ entries: [], partial: true });
+  const [documents, setDocuments] = useState<SettlementDocument[]>([]);
   // The credit forms' values live as long as the page, across tabs.
   const [repayment, setRepayment] = useState<RepaymentFields>(EMPTY_REPAYMENT);
   const [ticks, setTicks] = useState<Ticks>([]);
@@ -157,8 +122,8 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
   const [searchParams] = useSearchParams();
   const pay = searchParams.get('pay');
   const preTickSpent = useRef(false);
-  const [projects, setProjects] = useState<CustomerProject[] | null>(first?.projects ?? null);
-  const [loyalty, setLoyalty] = useState<LoyaltyAccount | null>(first?.loyalty ?? null);
+  const [projects, setProjects] = useState<CustomerProject[] | null>(null);
+  const [loyalty, setLoyalty] = useState<LoyaltyAccount | null>(null);
   const [tab, setTab] = useState<Tab>('profil');
   const [error, setError] = useState('');
   const [success, setSuccess] = useState('');
@@ -220,7 +185,8 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
         ([found, newest, account, documents]) => {
           if (!live) return;
           if (found.status === 'fulfilled') setCustomer(found.value);
-          if (!whole && newest.status === 'fulfilled') setLedger((l) => (l.entries === newest.value ? l : newestPage(newest.value)));
+          if (!whole && newest.status === 'fulfilled')
+            setLedger({ entries: newest.value, partial: newest.value.length >= NEWEST_ENTRIES });
           setLoyalty(account.status === 'fulfilled' ? account.value : null);
           setDocuments(documents.status === 'fulfilled' ? documents.value : []);
           if (found.status === 'rejected') setError(errorMessage(found.reason));
@@ -229,7 +195,7 @@ function CustomerFile({ id, lists }: { id: string; lists: PageLists }) {
       void reads.entries.then(
         (entries) => {
           whole = true;
-          if (live) setLedger((l) => (l.entries === entries ? l : { entries, partial: false }));
+          if (live) setLedger({ entries, partial: false });
         },
         // Told once the customer is read, and only when it was: its own failure is the one shown.
         (e: unknown) =>

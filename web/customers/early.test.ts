@@ -89,26 +89,4 @@ describe("a customer's file asked for on the way in", () => {
     await expect(file.entries).rejects.toThrow('Serveur injoignable');
     await expect(file.documents).resolves.toBe('fetchSettlementDocuments 7');
   });
-
-  it("tells the page's first render what has come, before it takes the reads", async () => {
-    vi.resetModules();
-    const { arrivedCustomerFile, outcomeOf, startCustomerFile, takeCustomerFile } = await import('./early');
-    reads.fetchCustomerEntries.mockRejectedValue(new Error('Serveur injoignable'));
-    let answer = (_: string) => undefined as void;
-    reads.fetchSettlementDocuments.mockImplementation(() => new Promise((done) => (answer = done)));
-    startCustomerFile('7');
-    await vi.runAllTimersAsync();
-    expect(arrivedCustomerFile('9')).toBeUndefined();
-    const file = arrivedCustomerFile('7')!;
-    expect(outcomeOf(file.customer)).toEqual({ status: 'fulfilled', value: 'fetchCustomer 7' });
-    expect(outcomeOf(file.entries)).toMatchObject({ status: 'rejected' });
-    expect(outcomeOf(file.documents)).toBeUndefined();
-    answer('documents');
-    await vi.runAllTimersAsync();
-    expect(outcomeOf(file.documents)).toEqual({ status: 'fulfilled', value: 'documents' });
-    // Taken by the page's load: the same reads, nothing asked again.
-    expect(await takeCustomerFile('7')).toBe(file);
-    expect(arrivedCustomerFile('7')).toBeUndefined();
-    expect(reads.fetchCustomer).toHaveBeenCalledTimes(1);
-  });
 });

@@ -54,37 +54,20 @@ function quietly<T extends object>(calls: T): Promise<T> {
 
 export const NEWEST_ENTRIES = FIRST_ROWS + 1;
 
-// What each read gave once it came: a page that draws before its own handlers have run reads it here.
-const outcomes = new WeakMap<Promise<unknown>, PromiseSettledResult<unknown>>();
-
-function noted<T>(read: Promise<T>): Promise<T> {
-  read.then(
-    (value) => outcomes.set(read, { status: 'fulfilled', value }),
-    (reason: unknown) => outcomes.set(read, { status: 'rejected', reason }),
-  );
-  return read;
-}
-
-// The outcome of one of the file's reads, when it has come.
-export const outcomeOf = <T>(read: Promise<T>): PromiseSettledResult<T> | undefined =>
-  outcomes.get(read) as PromiseSettledResult<T> | undefined;
-
 const readFile = (id: string) =>
   quietly<CustomerFileReads>({
-    customer: noted(fetchCustomer(id)),
-    entries: noted(fetchCustomerEntries(id)),
-    newestEntries: noted(fetchNewestEntries(id, NEWEST_ENTRIES)),
-    loyalty: noted(fetchLoyaltyAccount(id)),
-    documents: noted(fetchSettlementDocuments(id)),
-    projects: noted(fetchCustomerProjects(id)),
+    customer: fetchCustomer(id),
+    entries: fetchCustomerEntries(id),
+    newestEntries: fetchNewestEntries(id, NEWEST_ENTRIES),
+    loyalty: fetchLoyaltyAccount(id),
+    documents: fetchSettlementDocuments(id),
+    projects: fetchCustomerProjects(id),
   });
 
 const file = earlyStart<CustomerFileReads>();
 
 export const startCustomerFile = (id: string): void => file.start(() => readFile(id), id);
 export const takeCustomerFile = (id: string): Promise<CustomerFileReads> => file.take(() => readFile(id), id);
-// The reads asked for on the way in, not yet taken: the page's first render looks at what came.
-export const arrivedCustomerFile = (id: string): CustomerFileReads | undefined => file.arrived(id);
 
 const summary = earlyStart<DashboardSummary>();
 const trends = earlyStart<SalesTrends>();
