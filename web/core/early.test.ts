@@ -37,32 +37,3 @@ describe('a list asked for on the way in, by its filters', () => {
     expect(result.taken).toEqual(taken);
   });
 });
-
-describe('a reply already in when the screen first draws', () => {
-  const reply = (fails: boolean) => (fails ? Promise.reject(new Error('refusé')) : Promise.resolve('liste'));
-  it.each<[string, { fails?: boolean; settle?: boolean; key?: string; taken?: boolean; wait?: boolean }, string | undefined]>([
-    ['come in: handed with the first render', {}, 'liste'],
-    ['not come yet', { settle: false }, undefined],
-    ['refused: the screen asks as usual', { fails: true }, undefined],
-    ['asked with other filters', { key: 'b' }, undefined],
-    ['already taken', { taken: true }, undefined],
-    ['left too long', { wait: true }, undefined],
-  ])('%s', async (_what, { fails = false, settle = true, key = 'a', taken = false, wait = false }, expected) => {
-    const early = earlyStart<string>();
-    early.start(() => reply(fails), 'a');
-    if (settle) await vi.runAllTimersAsync();
-    if (taken) await early.take(() => reply(false), 'a');
-    if (wait) vi.advanceTimersByTime(11_000);
-    expect(early.arrived(key)).toBe(expected);
-  });
-
-  it('takes nothing: the screen that drew it still takes the same reply, asking nothing more', async () => {
-    const early = earlyStart<string[]>();
-    const asked = vi.fn(async () => ['liste']);
-    early.start(asked);
-    await vi.runAllTimersAsync();
-    const drawn = early.arrived();
-    expect(await early.take(asked)).toBe(drawn);
-    expect(asked).toHaveBeenCalledTimes(1);
-  });
-});

@@ -5,36 +5,18 @@
 export interface EarlyStart<T> {
   start(fetch: () => Promise<T>, key?: string): void;
   take(fetch: () => Promise<T>, key?: string): Promise<T>;
-  // The reply of a start that take would hand, when it has already come: a screen draws it in its
-  // first render instead of a render later. Takes nothing.
-  arrived(key?: string): T | undefined;
-}
-
-interface Started<T> {
-  at: number;
-  key: string;
-  value: Promise<T>;
-  taken: boolean;
-  reply?: { value: T };
 }
 
 export function earlyStart<T>(freshMs = 10_000): EarlyStart<T> {
-  let early: Started<T> | null = null;
+  let early: { at: number; key: string; value: Promise<T>; taken: boolean } | null = null;
   const usable = (key: string) => early !== null && early.key === key && Date.now() - early.at < freshMs;
   return {
     start(fetch, key = '') {
       if (usable(key)) return;
       const value = fetch();
-      const started: Started<T> = { at: Date.now(), key, value, taken: false };
       // Its taker sees the failure; nobody else must.
-      value.then(
-        (reply) => void (started.reply = { value: reply }),
-        () => undefined,
-      );
-      early = started;
-    },
-    arrived(key = '') {
-      return early !== null && usable(key) && !early.taken ? early.reply?.value : undefined;
+      value.catch(() => undefined);
+      early = { at: Date.now(), key, value, taken: false };
     },
     take(fetch, key = '') {
       if (early && usable(key) && !early.taken) {

@@ -7,7 +7,7 @@ import { DataTable, Notices, PageTitle, Select, labelOptions, type DataTableColu
 import { formatGnf } from '../core/format';
 import { parseMoney } from '../core/money';
 import { assignCustomerCodes, createCustomer, fetchCustomerList } from './api';
-import { arrivedCustomersList, takeCustomersList } from './early';
+import { takeCustomersList } from './early';
 import { CreateCustomerDialog } from './CreateCustomerDialog';
 import { SEGMENT_FILTER_LABELS, type CustomerListRow, type Segment } from './records';
 import {
@@ -77,9 +77,8 @@ const COLUMNS: DataTableColumn<CustomerListRow>[] = [
 
 export function CustomersListPage() {
   const navigate = useNavigate();
-  // A list already in when the page first draws (asked for on the way in) comes with that draw.
-  const [rows, setRows] = useState<CustomerListRow[]>(() => arrivedCustomersList() ?? []);
-  const [loaded, setLoaded] = useState(() => arrivedCustomersList() !== undefined);
+  const [rows, setRows] = useState<CustomerListRow[]>([]);
+  const [loaded, setLoaded] = useState(false);
   const [debtorsOnly, setDebtorsOnly] = useState(false);
   const [segment, setSegment] = useState<Segment>('all');
   const [dialogOpen, setDialogOpen] = useState(false);

@@ -32,7 +32,6 @@ const fetchAll = () => fetchCustomerList(false);
 
 export const startCustomersList = (): void => list.start(fetchAll);
 export const takeCustomersList = (): Promise<CustomerListRow[]> => list.take(fetchAll);
-export const arrivedCustomersList = (): CustomerListRow[] | undefined => list.arrived();
 
 // Each read of the file as its own call: the page sets each one as it sees fit.
 export interface CustomerFileReads {
