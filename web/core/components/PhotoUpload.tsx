@@ -21,8 +21,8 @@ export function PhotoUpload({ imageUrl, onUpload, size = 80, label, rounded = tr
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const inputRef = useRef<HTMLInputElement>(null);
-  // A file field costs the browser a whole widget to make: a sheet of a hundred variants made a
-  // hundred of them for every render. It is made once the pointer comes over the photo.
+  // A file field costs the browser a whole widget to make, and a sheet of a hundred variants drew a
+  // hundred of them with its rows: it is made once the pointer comes over the photo.
   const [armed, setArmed] = useState(false);
   const preview = useAuthedBlobUrl(imageUrl ? withCacheBreaker(imageUrl, version) : null);
 
