@@ -33,6 +33,8 @@ const TYPE_OPTIONS = [
   ...PRODUCT_TYPES.map((t) => ({ value: t as string, label: typeLabel(t) })),
 ];
 
+const productId = (p: Product) => p.id;
+
 function PriceCell({ product }: { product: Product }) {
   const cell = listPriceCell(product);
   return <>{typeof cell === 'string' ? cell : formatGnf(cell.amount)}</>;
@@ -75,6 +77,8 @@ export function ProductListPage() {
   }, [filters.status, filters.type, load]);
 
   const onQueryChange = useCallback((query: string) => change({ query }), [change]);
+  // Kept from one render to the next, so a keystroke redraws only the rows it brings in.
+  const onRowClick = useCallback((p: Product) => navigate('/products/' + encodeURIComponent(p.id)), [navigate]);
 
   const onDelete = useCallback(
     async (product: Product) => {
@@ -207,7 +211,7 @@ export function ProductListPage() {
         title={`Catalogue (${rows.length})`}
         columns={columns}
         rows={rows}
-        rowKey={(p) => p.id}
+        rowKey={productId}
         // The table lower-cases each row's text once per loaded list: a keystroke only compares.
         searchAccessor={productSearchText}
         searchPlaceholder="Rechercher un produit..."
@@ -217,7 +221,7 @@ export function ProductListPage() {
         loading={!loaded}
         filters={selects}
         headerActions={actions}
-        onRowClick={(p) => navigate('/products/' + encodeURIComponent(p.id))}
+        onRowClick={onRowClick}
       />
     </>
   );

@@ -4,6 +4,7 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, newContext } from '../support/browser';
 import { apiCall, signIn, startProvisionedServer, useSession, type ProvisionedServer, type Session } from '../support/fixtures';
+import { choosePhoto } from '../support/photos';
 
 interface Profile {
   name: string;
@@ -108,12 +109,12 @@ describe('company profile page', () => {
 
   it('uploads the logo and shows it, and refuses an SVG under the image', async () => {
     const page = await openProfile();
-    await page.locator('[data-image="logo"] input[type="file"]').setInputFiles({ name: 'logo.png', mimeType: 'image/png', buffer: PNG });
+    await choosePhoto(page, '[data-image="logo"]', { name: 'logo.png', mimeType: 'image/png', buffer: PNG });
     await expect.poll(() => page.locator('[data-image="logo"] img').getAttribute('src')).toMatch(/^blob:/);
     expect((await profile()).logo_url).toMatch(/^\/api\/v1\/files\//);
 
     const svg = Buffer.from('<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>');
-    await page.locator('[data-image="stamp"] input[type="file"]').setInputFiles({ name: 'cachet.svg', mimeType: 'image/svg+xml', buffer: svg });
+    await choosePhoto(page, '[data-image="stamp"]', { name: 'cachet.svg', mimeType: 'image/svg+xml', buffer: svg });
     await expect
       .poll(() => page.locator('[data-image="stamp"]').textContent())
       .toContain("Format d'image non pris en charge : PNG, JPEG ou WebP uniquement.");

@@ -5,6 +5,7 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { blockingViolations } from '../support/axe';
 import { launchBrowser, newContext } from '../support/browser';
+import { choosePhoto } from '../support/photos';
 import {
   apiCall,
   createUser,
@@ -148,15 +149,13 @@ describe('product sheet', () => {
   it('uploads the product and variant photos, a refused file said under its photo', async () => {
     const p = await make('Soda', ['Standard']);
     const page = await openSheet(p.id);
-    const productPhoto = sheet(page).locator('input[type=file]');
-    await productPhoto.setInputFiles({ name: 'soda.png', mimeType: 'image/png', buffer: PNG });
+    await choosePhoto(page, sheet(page), { name: 'soda.png', mimeType: 'image/png', buffer: PNG });
     await expect.poll(async () => (await record(p.id)).image_url).toMatch(/.+/);
     await expect.poll(() => sheet(page).locator('img').count()).toBe(1);
 
-    const variantPhoto = variantsCard(page).locator('input[type=file]').first();
-    await variantPhoto.setInputFiles({ name: 'faux.png', mimeType: 'image/png', buffer: Buffer.from('pas une image') });
+    await choosePhoto(page, variantsCard(page), { name: 'faux.png', mimeType: 'image/png', buffer: Buffer.from('pas une image') });
     await expect.poll(() => variantsCard(page).locator('.text-danger').count()).toBe(1);
-    await variantPhoto.setInputFiles({ name: 'vrai.png', mimeType: 'image/png', buffer: PNG });
+    await choosePhoto(page, variantsCard(page), { name: 'vrai.png', mimeType: 'image/png', buffer: PNG });
     await expect.poll(async () => (await record(p.id)).variants[0].image_url).toMatch(/.+/);
     await expect.poll(() => variantsCard(page).locator('img').count()).toBe(1);
   });

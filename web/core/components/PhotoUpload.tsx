@@ -1,4 +1,5 @@
 import { useRef, useState, type ChangeEvent } from 'react';
+import { flushSync } from 'react-dom';
 import { errorMessage, useAuthedBlobUrl } from '../api';
 
 export interface PhotoUploadProps {
@@ -20,6 +21,9 @@ export function PhotoUpload({ imageUrl, onUpload, size = 80, label, rounded = tr
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const inputRef = useRef<HTMLInputElement>(null);
+  // A file field costs the browser a whole widget to make, and a sheet of a hundred variants drew a
+  // hundred of them with its rows: it is made once the pointer comes over the photo.
+  const [armed, setArmed] = useState(false);
   const preview = useAuthedBlobUrl(imageUrl ? withCacheBreaker(imageUrl, version) : null);
 
   async function onChoose(event: ChangeEvent<HTMLInputElement>) {
@@ -51,7 +55,11 @@ export function PhotoUpload({ imageUrl, onUpload, size = 80, label, rounded = tr
         style={{ width: size, height, border: '1px dashed var(--bs-secondary)', cursor: 'pointer' }}
         title="Cliquer pour changer la photo"
         data-testid="photo-upload"
-        onClick={() => inputRef.current?.click()}
+        onPointerEnter={() => setArmed(true)}
+        onClick={() => {
+          if (!armed) flushSync(() => setArmed(true));
+          inputRef.current?.click();
+        }}
       >
         {preview ? (
           <img src={preview} alt={label || 'photo'} style={{ width: '100%', height: '100%', objectFit: fit }} />
@@ -68,7 +76,7 @@ export function PhotoUpload({ imageUrl, onUpload, size = 80, label, rounded = tr
         )}
       </div>
       {error && <div className="small text-danger mt-1">{error}</div>}
-      <input ref={inputRef} type="file" accept=".jpg,.jpeg,.png,.webp" hidden onChange={onChoose} />
+      {armed && <input ref={inputRef} type="file" accept=".jpg,.jpeg,.png,.webp" hidden onChange={onChoose} />}
     </div>
   );
 }

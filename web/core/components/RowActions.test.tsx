@@ -112,6 +112,9 @@ describe('PhotoUpload', () => {
     const box = screen.getByTestId('photo-upload');
     expect([box.style.width, box.style.height]).toEqual(['120px', '60px']);
     expect(box.title).toBe('Cliquer pour changer la photo');
+    // The file field is made once the pointer comes over the photo.
+    expect(document.querySelector('input[type=file]')).toBeNull();
+    fireEvent.pointerEnter(box);
     const input = document.querySelector('input[type=file]') as HTMLInputElement;
     expect(input.accept).toBe('.jpg,.jpeg,.png,.webp');
     const file = new File(['x'], 'p.png', { type: 'image/png' });
