@@ -73,6 +73,10 @@ TEST(WebShopPaymentsMigration, KeepsRowsIndexesReferencesAndCounters) {
   db.exec("INSERT INTO settings (key, value) VALUES ('probe', 'rien')");
   EXPECT_THROW(pay("web_shop", "k4"), db::DatabaseError);
 
+  // The rebuilt table keeps its indexes (later migrations drop some of them).
+  db::migrate(db, up_to(kWebShopPayments));
+  for (const char* index : {"sale_payments_sale", "sale_payments_session", "treasury_accounts_method"})
+    EXPECT_FALSE(schema_of(db, index).empty()) << index;
   db::migrate(db, schema_migrations());
 
   EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM sale_payments"), 2);
@@ -84,8 +88,6 @@ TEST(WebShopPaymentsMigration, KeepsRowsIndexesReferencesAndCounters) {
                   "SELECT COUNT(*) AS n FROM customer_credit_entries e JOIN sale_payments p ON p.id = e.payment_id"
                   " WHERE p.method = 'credit'"),
             1);
-  for (const char* index : {"sale_payments_sale", "sale_payments_session", "treasury_accounts_method"})
-    EXPECT_FALSE(schema_of(db, index).empty()) << index;
   for (const char* table : {"sale_payments", "treasury_accounts"})
     EXPECT_NE(schema_of(db, table).find("AUTOINCREMENT"), std::string::npos) << table;
 

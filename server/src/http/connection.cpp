@@ -43,6 +43,8 @@ constexpr std::size_t kMostBufferedBody = kMaxJsonBody;
 constexpr std::size_t kMostBufferedHead = 64u << 10;
 // Connections whose time ran out closed in one turn of the loop.
 constexpr std::size_t kMostClosedAtOnce = 32;
+// Reply bytes held to leave in one send.
+constexpr std::size_t kHeldReply = 16u << 10;
 
 milliseconds left_until(Clock::time_point until) {
   return std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(until - Clock::now()));
@@ -225,6 +227,8 @@ class RequestStream : public httplib::Stream {
 
   ssize_t read(char* ptr, std::size_t size) override {
     if (pos_ == bytes_.size()) {
+      // What is held goes first: the caller may wait for it (a "100 Continue") before sending more.
+      if (!flush()) return -1;
       if (!wait_ready(sock_, POLLIN, read_until_)) {
         ran_out_ = true;
         return -1;
@@ -242,21 +246,33 @@ class RequestStream : public httplib::Stream {
     return static_cast<ssize_t>(count);
   }
 
+  // httplib writes a reply's head and its body apart: small pieces are held and leave together,
+  // in one send and one segment, so the caller wakes once for the whole reply. The loop sends what
+  // is held once the request has run (`flush`).
   ssize_t write(const char* ptr, std::size_t size) override {
     // A run that will run again sends nothing: its reply is the next run's.
     if (reply_dropped()) return static_cast<ssize_t>(size);
     // The reply's budget starts with its first byte: the time its handler took is not counted.
     if (!write_until_) write_until_ = Clock::now() + kReplyWriteBudget;
-    for (;;) {
-      if (!wait_ready(sock_, POLLOUT, *write_until_)) return -1;
-      ssize_t n;
-      do n = ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-      while (n < 0 && errno == EINTR);
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-      return n;
+    if (held_.size() + size <= kHeldReply) {
+      held_.append(ptr, size);
+      return static_cast<ssize_t>(size);
     }
+    if (!flush()) return -1;
+    if (size <= kHeldReply) {
+      held_.append(ptr, size);
+      return static_cast<ssize_t>(size);
+    }
+    return send_all(ptr, size) ? static_cast<ssize_t>(size) : -1;
   }
 
+  // Sends what is held; false when the caller stopped taking it.
+  bool flush() {
+    if (held_.empty()) return true;
+    const bool sent = send_all(held_.data(), held_.size());
+    held_.clear();
+    return sent;
+  }
   void get_remote_ip_and_port(std::string& ip, int& port) const override { address_of(sock_, true, ip, port); }
   void get_local_ip_and_port(std::string& ip, int& port) const override { address_of(sock_, false, ip, port); }
   socket_t socket() const override { return sock_; }
@@ -265,9 +281,31 @@ class RequestStream : public httplib::Stream {
   socket_t sock_;
   Clock::time_point read_until_{};
   std::optional<Clock::time_point> write_until_;
+  // Tries the send first and waits only when the socket's buffer is full.
+  bool send_all(const char* ptr, std::size_t size) {
+    if (!write_until_) write_until_ = Clock::now() + kReplyWriteBudget;
+    while (size > 0) {
+      ssize_t n;
+      do n = ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      while (n < 0 && errno == EINTR);
+      if (n > 0) {
+        ptr += n;
+        size -= static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!wait_ready(sock_, POLLOUT, *write_until_)) return false;
+        continue;
+      }
+      return false;
+    }
+    return true;
+  }
+
   std::string bytes_;
   std::size_t pos_ = 0;
   bool ran_out_ = false;
+  std::string held_;
 };
 
 struct Connection {
@@ -419,8 +457,10 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
       }
 
       --conn->requests_left;
+      // The reply leaves before the connection is let go or closed.
+      const bool sent = stream.flush();
       // A caller that ran out of time gets no second request on this connection.
-      if (!ok || closed || t_close_after_reply || stream.ran_out() || conn->requests_left == 0) {
+      if (!ok || !sent || closed || t_close_after_reply || stream.ran_out() || conn->requests_left == 0) {
         close(conn);
         return;
       }

@@ -286,7 +286,7 @@ Status issue(db::Connection& db, SaleId id, DocumentRow& doc, const IssueInput& 
   if (in.delivered) {
     std::vector<NoteLine> lines;
     for (const auto& i : pos::load_items(db, id)) lines.push_back({i.id, i.quantity});
-    insert_delivery_note(db, year_prefix_number(db, "BL", now), id, done->store_id, user, now, lines);
+    insert_delivery_note(db, year_prefix_number(db, "BL", now), id, done->sale.store_id, user, now, lines);
   }
   doc.settlement = credit.is_zero() ? "cash" : paid.is_zero() ? "credit" : "mixed";
   // The register's checkout registered the invoice for the verification page.
@@ -298,9 +298,9 @@ Status issue(db::Connection& db, SaleId id, DocumentRow& doc, const IssueInput& 
     commissions::Accrual accrual;
     accrual.employee_id = doc.introducer_employee_id;
     accrual.third_party_id = doc.introducer_third_party_id;
-    accrual.customer_id = done->customer_id;
+    accrual.customer_id = done->sale.customer_id;
     accrual.reference = number;
-    accrual.base = done->total.less_floor_zero(doc.vat_amount);
+    accrual.base = done->sale.total.less_floor_zero(doc.vat_amount);
     if (doc.commission_rate_pct) accrual.rate = *doc.commission_rate_pct * 100;  // hundredths → ten-thousandths of %
     accrual.fixed = doc.commission_fixed;
     if (auto e = commissions::accrue(db, accrual); !e) return e.error();

@@ -36,6 +36,11 @@ Result<http::Reply> sale_reply(http::Request& /*req*/, const Result<SaleRow>& sa
   return http::Reply::built([id = sale->id](db::Connection& db) { return sale_json(db, id); }, status);
 }
 
+Result<http::Reply> sale_reply(http::Request& /*req*/, Result<SaleState> state, int status) {
+  if (!state) return state.error();
+  return http::Reply::built([s = std::move(state.value())](db::Connection& db) { return sale_json(db, s); }, status);
+}
+
 Result<std::optional<std::int64_t>> optional_id(const nlohmann::json& body, const char* name, const char* message) {
   if (!body.contains(name) || body[name].is_null() || body[name] == "") return std::optional<std::int64_t>{};
   auto id = http::id_field(body, name);

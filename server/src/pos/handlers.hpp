@@ -6,6 +6,7 @@
 #include "core/result.hpp"
 #include "http/router.hpp"
 #include "pos/records.hpp"
+#include "pos/sale_state.hpp"
 #include "pos/service.hpp"
 
 #include <nlohmann/json.hpp>
@@ -27,6 +28,8 @@ Result<SaleRow> path_sale(http::Request& req);
 Result<SaleRow> open_path_sale(http::Request& req);
 // The sale as the register reads it.
 Result<http::Reply> sale_reply(http::Request& req, const Result<SaleRow>& sale, int status = 200);
+// The same from the rows the call wrote.
+Result<http::Reply> sale_reply(http::Request& req, Result<SaleState> state, int status = 200);
 
 // An optional id field: absent, null or "" gives no id; anything else must be an id.
 Result<std::optional<std::int64_t>> optional_id(const nlohmann::json& body, const char* name, const char* message);

@@ -191,6 +191,12 @@ std::vector<db::Migration> migrations() {
         ALTER TABLE sales ADD COLUMN is_opening INTEGER NOT NULL DEFAULT 0;
         CREATE INDEX sales_opening ON sales(id) WHERE is_opening = 1;
       )sql"},
+      // A sale's lines and payments are found through the figures' indexes, which start with the sale:
+      // the indexes on the sale alone only cost a page written for each line and payment.
+      {345, "lines and payments found through the figures' indexes", R"sql(
+        DROP INDEX sale_items_sale;
+        DROP INDEX sale_payments_sale;
+      )sql"},
   };
 }
 

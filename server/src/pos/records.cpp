@@ -3,6 +3,7 @@
 #include "core/json.hpp"
 #include "http/body.hpp"
 #include "pos/rules.hpp"
+#include "pos/sale_state.hpp"
 
 #include <algorithm>
 
@@ -136,43 +137,61 @@ std::vector<PaymentRow> load_payments(db::Connection& db, SaleId sale_id) {
 }
 
 Status update_totals(db::Connection& db, SaleId sale_id) {
+  SaleRow sale;
+  sale.id = sale_id;
+  if (auto s = update_totals(db, std::move(sale)); !s) return s.error();
+  return ok_status();
+}
+
+Result<SaleState> update_totals(db::Connection& db, SaleRow sale) {
+  SaleState state;
+  state.items = load_items(db, sale.id);
+  state.payments = load_payments(db, sale.id);
   std::vector<Money> lines, payments;
-  {
-    db::Statement q(db, "SELECT line_total FROM sale_items WHERE sale_id = ?");
-    q.bind(1, sale_id);
-    while (q.step()) lines.push_back(q.get_money("line_total"));
-  }
-  {
-    db::Statement q(db, "SELECT amount FROM sale_payments WHERE sale_id = ?");
-    q.bind(1, sale_id);
-    while (q.step()) payments.push_back(q.get_money("amount"));
-  }
-  std::optional<Money> manual;
-  std::int64_t rate = 0;
+  lines.reserve(state.items.size());
+  payments.reserve(state.payments.size());
+  for (const auto& i : state.items) lines.push_back(i.line_total);
+  for (const auto& p : state.payments) payments.push_back(p.amount);
   Money vat;
   {
     db::Statement q(db, "SELECT manual_discount, customer_rate, vat_amount FROM sales WHERE id = ?");
-    q.bind(1, sale_id);
+    q.bind(1, sale.id);
     if (q.step()) {
-      manual = q.get_optional_money("manual_discount");
-      rate = q.get_int("customer_rate");
+      sale.manual_discount = q.get_optional_money("manual_discount");
+      sale.customer_rate = q.get_int("customer_rate");
       vat = q.get_money("vat_amount");
     }
   }
-  const auto t = compute_totals(lines, manual, rate, payments);
+  const auto t = compute_totals(lines, sale.manual_discount, sale.customer_rate, payments);
   if (!t) return t.error();
-  // An invoice's VAT, fixed when it was written, is owed on top of the net.
   auto total = t->total.plus(vat);
   if (!total) return total.error();
   db::Statement(db,
                 "UPDATE sales SET subtotal = ?, discount_amount = ?, total_amount = ?, paid_amount = ? WHERE id = ?")
-      .bind_all(t->subtotal, t->discount, total.value(), t->paid, sale_id)
+      .bind_all(t->subtotal, t->discount, total.value(), t->paid, sale.id)
       .run();
-  return ok_status();
+  sale.subtotal = t->subtotal;
+  sale.discount = t->discount;
+  sale.total = total.value();
+  sale.paid = t->paid;
+  state.sale = std::move(sale);
+  return state;
 }
 
-nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
-  SaleParts parts;
+Result<SaleState> load_sale_state(db::Connection& db, SaleId sale_id) {
+  auto sale = load_sale(db, sale_id);
+  if (!sale) return sale.error();
+  return SaleState{std::move(sale.value()), load_items(db, sale_id), load_payments(db, sale_id)};
+}
+
+namespace {
+
+bool has_returns(const std::vector<ItemRow>& items) {
+  return std::any_of(items.begin(), items.end(), [](const ItemRow& i) { return i.returned > Quantity(); });
+}
+
+// What the record shows besides the sale's lines and payments.
+void read_extras(db::Connection& db, const SaleRow& s, SaleParts& parts) {
   if (s.customer_id) {
     db::Statement q(db, "SELECT full_name, loyalty_points FROM customers WHERE id = ?");
     q.bind(1, *s.customer_id);
@@ -181,17 +200,30 @@ nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
       parts.customer_loyalty_points = q.get_int("loyalty_points");
     }
   }
-  parts.items = load_items(db, s.id);
-  parts.payments = load_payments(db, s.id);
   // What the returns have credited: once it reaches the total there is nothing left to refund. Summed
   // here on 128 bits: SQLite's SUM stops with an error on an overflow.
-  const bool has_returns =
-      std::any_of(parts.items.begin(), parts.items.end(), [](const ItemRow& i) { return i.returned > Quantity(); });
-  if (has_returns) {
+  if (has_returns(parts.items)) {
     db::Statement q(db, "SELECT total_amount FROM sale_returns WHERE sale_id = ?");
     q.bind(1, s.id);
     while (q.step()) parts.returned_amount.add(q.get_money("total_amount"));
   }
+}
+
+}  // namespace
+
+nlohmann::json sale_json(db::Connection& db, const SaleState& state) {
+  SaleParts parts;
+  parts.items = state.items;
+  parts.payments = state.payments;
+  read_extras(db, state.sale, parts);
+  return sale_json(state.sale, parts);
+}
+
+nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
+  SaleParts parts;
+  parts.items = load_items(db, s.id);
+  parts.payments = load_payments(db, s.id);
+  read_extras(db, s, parts);
   return sale_json(s, parts);
 }
 

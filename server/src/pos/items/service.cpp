@@ -35,7 +35,7 @@ catalogue::LineRequest line_request(const SaleRow& sale, std::int64_t variant_id
   return r;
 }
 
-Result<SaleRow> add_line(db::Connection& db, SaleId sale_id, const LineInput& line) {
+Result<SaleState> add_line(db::Connection& db, SaleId sale_id, const LineInput& line) {
   auto sale = editable_sale(db, sale_id);
   if (!sale) return sale.error();
   auto ask = line_request(sale.value(), line.variant_id, line.packaging_id, line.quantity);
@@ -65,8 +65,7 @@ Result<SaleRow> add_line(db::Connection& db, SaleId sale_id, const LineInput& li
                      line_label(db, line.variant_id, line.packaging_id), total_quantity, price.value(), negotiated,
                      line.reason, line.approved_by});
   }
-  if (auto s = update_totals(db, sale->id); !s) return s.error();
-  return load_sale(db, sale->id);
+  return update_totals(db, std::move(sale.value()));
 }
 
 Result<SaleRow> change_line_quantity(db::Connection& db, SaleId sale_id, std::int64_t item_id, Quantity quantity) {

@@ -8,6 +8,7 @@
 #include "core/result.hpp"
 #include "db/database.hpp"
 #include "pos/records.hpp"
+#include "pos/sale_state.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -32,7 +33,7 @@ struct LineInput {
 };
 
 // The same article in the same packaging adds to its line, priced again for the new quantity.
-Result<SaleRow> add_line(db::Connection& db, SaleId sale_id, const LineInput& line);
+Result<SaleState> add_line(db::Connection& db, SaleId sale_id, const LineInput& line);
 Result<SaleRow> change_line_quantity(db::Connection& db, SaleId sale_id, std::int64_t item_id, Quantity quantity);
 Result<SaleRow> remove_line(db::Connection& db, SaleId sale_id, std::int64_t item_id);
 

@@ -41,14 +41,14 @@ Result<Booking> register_booking(db::Connection& db, std::optional<std::int64_t>
   return Booking{user, session};
 }
 
-Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInput& payment,
-                            std::optional<std::int64_t> user) {
+Result<SaleState> add_payment(db::Connection& db, SaleId sale_id, const PaymentInput& payment,
+                              std::optional<std::int64_t> user) {
   auto booking = register_booking(db, user);
   if (!booking) return booking.error();
   return add_payment(db, sale_id, payment, booking.value());
 }
 
-Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInput& payment, const Booking& booking) {
+Result<SaleState> add_payment(db::Connection& db, SaleId sale_id, const PaymentInput& payment, const Booking& booking) {
   const auto user = booking.user;
   auto sale = load_sale(db, sale_id);
   if (!sale) return sale.error();
@@ -57,7 +57,8 @@ Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInp
 
   // A key names one payment: its replay answers the sale as it stands, anything else under it is a conflict.
   if (const auto known = payment_by_key(db, payment.idempotency_key)) {
-    if (known->sale_id == sale->id && known->method == method && known->amount == amount) return sale;
+    if (known->sale_id == sale->id && known->method == method && known->amount == amount)
+      return load_sale_state(db, sale->id);
     return Error::conflict("Cette clé de paiement a déjà servi pour un autre paiement.");
   }
   if (!is_open(sale->status)) return Error::conflict("Cette vente est clôturée : elle ne reçoit plus de paiement.");
@@ -105,9 +106,11 @@ Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInp
     if (auto s = customers::record_entry(db, entry); !s) return s.error();
   }
   if (note_id) draw_credit_note(db, *note_id, amount);
-  if (sale->status == SaleStatus::Draft) set_status(db, sale->id, SaleStatus::AwaitingPayment);
-  if (auto s = update_totals(db, sale->id); !s) return s.error();
-  return load_sale(db, sale->id);
+  if (sale->status == SaleStatus::Draft) {
+    set_status(db, sale->id, SaleStatus::AwaitingPayment);
+    sale->status = SaleStatus::AwaitingPayment;
+  }
+  return update_totals(db, std::move(sale.value()));
 }
 
 Result<Delivery> read_delivery(const nlohmann::json& body) {
@@ -150,13 +153,13 @@ Status stock_out(db::Connection& db, const SaleRow& sale, const std::vector<Line
   return move_sale_goods(db, movements);
 }
 
-Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, std::optional<std::int64_t> user) {
+Result<SaleState> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, std::optional<std::int64_t> user) {
   auto booking = register_booking(db, user);
   if (!booking) return booking.error();
   return check_out(db, sale_id, delivery, booking.value());
 }
 
-Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, const Booking& booking) {
+Result<SaleState> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, const Booking& booking) {
   const auto user = booking.user;
   auto sale = load_sale(db, sale_id);
   if (!sale) return sale.error();
@@ -170,8 +173,10 @@ Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery,
   const auto session = booking.session;
   const auto number = receipt_number(sale->store_id, next_receipt_sequence(db, sale->store_id));
   if (delivery == Delivery::Now) {
-    for (const auto& item : items)
-      if (auto s = stock_out(db, sale.value(), item, item.quantity, user, now); !s) return s.error();
+    std::vector<LineOut> out;
+    out.reserve(items.size());
+    for (const auto& item : items) out.push_back({&item, item.quantity});
+    if (auto s = stock_out(db, sale.value(), out, user, now); !s) return s.error();
     deliver_all(db, sale->id);
   } else {
     // Free lines hold no stock: they count as handed over at once.
@@ -194,10 +199,11 @@ Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery,
     if (auto s = treasury::post(db, out); !s) return s.error();
   }
   std::int64_t points = 0;
+  auto payments = load_payments(db, sale->id);
   if (sale->customer_id) {
     // What a credit note pays earned its points on the sale it came from.
     Money earning = sale->total;
-    for (const auto& p : load_payments(db, sale->id))
+    for (const auto& p : payments)
       if (p.method == PaymentMethod::CreditNote) earning = earning.less_floor_zero(p.amount);
     points = loyalty_points(earning, tenant::loyalty_rates(db).gnf_per_point);
     if (points > 0)
@@ -205,13 +211,23 @@ Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery,
           !s)
         return s.error();
   }
-  mark_paid(db, sale->id, number, delivery == Delivery::Now ? StockMode::AtCheckout : StockMode::OnDelivery, points,
-            session, now);
-  if (auto paid = load_sale(db, sale->id)) register_verification(db, paid.value());
+  const auto stock_mode = delivery == Delivery::Now ? StockMode::AtCheckout : StockMode::OnDelivery;
+  mark_paid(db, sale->id, number, stock_mode, points, session, now);
+  // The sale as mark_paid and deliver_all left it.
+  SaleState paid{std::move(sale.value()), items, std::move(payments)};
+  paid.sale.status = SaleStatus::Paid;
+  paid.sale.receipt_number = number;
+  paid.sale.stock_mode = stock_mode;
+  paid.sale.loyalty_points_earned = points;
+  paid.sale.cash_session_id = session;
+  paid.sale.paid_at = now;
+  for (auto& item : paid.items)
+    if (delivery == Delivery::Now || item.is_misc) item.delivered = item.quantity;
+  register_verification(db, paid.sale);
   // A sale booked into a session already closed is not in its frozen report: the report counts it apart.
   if (session)
-    if (const auto row = load_session(db, *session); row && row->closed) mark_booked_after_close(db, sale->id);
-  return load_sale(db, sale->id);
+    if (const auto row = load_session(db, *session); row && row->closed) mark_booked_after_close(db, paid.sale.id);
+  return paid;
 }
 
 }  // namespace zelko::pos

@@ -7,6 +7,7 @@
 #include "core/result.hpp"
 #include "db/database.hpp"
 #include "pos/records.hpp"
+#include "pos/sale_state.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -42,9 +43,9 @@ Result<Booking> register_booking(db::Connection& db, std::optional<std::int64_t>
 // note it draws on. A replay of the same key answers the sale unchanged. The first form is the
 // register's (the caller's open session required); the second books where it is told (the offline
 // upload: the session the device recorded).
-Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInput& payment,
-                            std::optional<std::int64_t> user);
-Result<SaleRow> add_payment(db::Connection& db, SaleId sale_id, const PaymentInput& payment, const Booking& booking);
+Result<SaleState> add_payment(db::Connection& db, SaleId sale_id, const PaymentInput& payment,
+                              std::optional<std::int64_t> user);
+Result<SaleState> add_payment(db::Connection& db, SaleId sale_id, const PaymentInput& payment, const Booking& booking);
 
 // The goods of a line leave the sale's store (`quantity` in line units, its packaging's factor
 // applied); free lines hold no stock. A till never stops a sale over a count.
@@ -65,7 +66,7 @@ Result<Delivery> read_delivery(const nlohmann::json& body);
 
 // Closes a fully paid sale: receipt number, stock (now or at hand-over), expenses of free lines,
 // loyalty points, the cash session (the caller's open one, or the booking's).
-Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, std::optional<std::int64_t> user);
-Result<SaleRow> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, const Booking& booking);
+Result<SaleState> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, std::optional<std::int64_t> user);
+Result<SaleState> check_out(db::Connection& db, SaleId sale_id, Delivery delivery, const Booking& booking);
 
 }  // namespace zelko::pos

@@ -15,12 +15,15 @@
 
 namespace zelko::pos {
 
-Result<SaleRow> open_sale(db::Connection& db, std::int64_t store_id, const std::string& channel,
-                          std::optional<std::int64_t> user) {
+Result<SaleState> open_sale(db::Connection& db, std::int64_t store_id, const std::string& channel,
+                            std::optional<std::int64_t> user) {
   const auto known = sale_channel_of(channel);
   if (!known) return field_error("channel", "Canal de vente inconnu.");
   if (!stores::is_active_store(db, store_id)) return Error::not_found("Magasin introuvable.");
-  return load_sale(db, insert_sale(db, store_id, *known, user, now_text()));
+  // A new sale has no line nor payment yet.
+  auto sale = load_sale(db, insert_sale(db, store_id, *known, user, now_text()));
+  if (!sale) return sale.error();
+  return SaleState{std::move(sale.value()), {}, {}};
 }
 
 Result<SaleRow> set_discount(db::Connection& db, SaleId sale_id, Money amount) {

@@ -6,6 +6,7 @@
 #include "core/result.hpp"
 #include "db/database.hpp"
 #include "pos/records.hpp"
+#include "pos/sale_state.hpp"
 
 #include <cstdint>
 #include <map>
@@ -15,8 +16,8 @@
 
 namespace zelko::pos {
 
-Result<SaleRow> open_sale(db::Connection& db, std::int64_t store_id, const std::string& channel,
-                          std::optional<std::int64_t> user);
+Result<SaleState> open_sale(db::Connection& db, std::int64_t store_id, const std::string& channel,
+                            std::optional<std::int64_t> user);
 // The cashier's discount in place of the customer's rate; at most the lines' amount.
 Result<SaleRow> set_discount(db::Connection& db, SaleId sale_id, Money amount);
 // The customer (or none) and their prices: lines not negotiated are priced again.
