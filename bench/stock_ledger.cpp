@@ -9,7 +9,8 @@
 //   - a restock's POST beside a store's creation (a one-row write) on the same server, WRITES (20)
 //     pairs a round, so that their p99 is not one round's slowest call, the store first in every
 //     other round.
-// Prints p50, p99 and the p99 ratios.
+// Prints p50, p99 and the p99 ratios, then the server's resident memory 2 s and 15 s after a last
+// read (the reader kept warm for a client's next request, then none).
 // Run: build/bench/zelko_stock_ledger        (YEAR_SALES=30000 RUNS=10 for a shorter run)
 #include "app.hpp"
 #include "core/clock.hpp"
@@ -29,6 +30,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -249,6 +251,16 @@ int main() {
     for (const auto& p : pairs) {
       const auto a = figures(p.call_ms), f = figures(p.floor_ms);
       std::printf("%-40s %10.2f %10.2f %12.2f %12.2f %10.2f\n", p.name, a.p50, a.p99, f.p50, f.p99, a.p99 / f.p99);
+    }
+
+    // What the page cache kept for a client's next request costs at rest: the server's resident
+    // memory after a read of the journal, once quiet (the kept reader's cache), then once at rest.
+    get("/api/v1/stock/");
+    get("/api/v1/stock/movements");
+    for (const int seconds : {2, 15}) {
+      std::this_thread::sleep_for(std::chrono::seconds(seconds == 2 ? 2 : 13));
+      std::printf("server resident %2d s after its last request: %.1f MB\n", seconds,
+                  zelko::bench::process_mb(server.pid()));
     }
     return 0;
   } catch (const std::exception& e) {

@@ -2,7 +2,6 @@
 
 #include "auth/session.hpp"
 #include "core/crypto.hpp"
-#include "db/cache.hpp"
 #include "db/key_file.hpp"
 #include "db/migrations.hpp"
 #include "http/connection.hpp"
@@ -13,6 +12,7 @@
 
 #include <pthread.h>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -25,11 +25,13 @@ namespace {
 // Readers serve the read routes side by side, one per core (2 to 8): more would only wait for a core.
 int reader_count() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)); }
 // Page cache per connection, in KiB. Pages are decrypted each time they are read from the file: a
-// reader keeps the catalogue's and the stock's hot pages while requests run, and hands them back
-// once the server is quiet (`db::release_page_caches`), so that eight of them cost nothing at rest
-// (bench/README.md).
+// reader keeps the catalogue's and the stock's hot pages while requests run. Once the server is
+// quiet the readers hand them back, but the one that takes the next request keeps its own until the
+// server has been at rest for longer (kReaderRest): a person's next click, seconds later, finds the
+// pages of the last one, and eight readers cost nothing at rest (bench/README.md).
 constexpr int kWriterCacheKib = 4096;
 constexpr int kReaderCacheKib = 16384;
+constexpr auto kReaderRest = std::chrono::seconds(10);
 // The checkpointer copies WAL frames as they are, without reading a page through its cache.
 constexpr int kCheckpointerCacheKib = 256;
 
@@ -76,29 +78,14 @@ std::unique_ptr<db::Connection> open_connection(const Settings& settings) {
   return connection;
 }
 
-namespace {
-
-struct Opened {
-  std::unique_ptr<db::Database> database;
-  std::vector<db::Connection*> readers;  // owned by the database
-};
-
-Opened open_all(const Settings& settings) {
+std::unique_ptr<db::Database> open_database(const Settings& settings) {
   auto writer = open_connection(settings);
   std::vector<std::unique_ptr<db::Connection>> readers;
-  Opened opened;
-  for (int i = 0, n = reader_count(); i < n; ++i) {
-    readers.push_back(open_file(settings, reader_cache_kib()));
-    opened.readers.push_back(readers.back().get());
-  }
-  opened.database = std::make_unique<db::Database>(std::move(writer), std::move(readers));
-  opened.database->checkpoint_in_background(open_file(settings, kCheckpointerCacheKib));
-  return opened;
+  for (int i = 0, n = reader_count(); i < n; ++i) readers.push_back(open_file(settings, reader_cache_kib()));
+  auto database = std::make_unique<db::Database>(std::move(writer), std::move(readers));
+  database->checkpoint_in_background(open_file(settings, kCheckpointerCacheKib));
+  return database;
 }
-
-}  // namespace
-
-std::unique_ptr<db::Database> open_database(const Settings& settings) { return open_all(settings).database; }
 
 int serve(const Settings& settings) {
   if (auto writable = ensure_writable_dir(settings.data_dir); !writable) {
@@ -119,11 +106,8 @@ int serve(const Settings& settings) {
   std::signal(SIGPIPE, SIG_IGN);
 
   std::unique_ptr<db::Database> database;
-  std::vector<db::Connection*> readers;
   try {
-    auto opened = open_all(settings);
-    database = std::move(opened.database);
-    readers = std::move(opened.readers);
+    database = open_database(settings);
   } catch (const std::exception& e) {
     std::cerr << "zelko-server : base de données locale inutilisable : " << e.what() << '\n';
     return 3;
@@ -144,7 +128,10 @@ int serve(const Settings& settings) {
   http::ServerOptions options;
   options.port = settings.port;
   options.web_root = settings.web_root;
-  options.when_quiet = [readers] { db::release_page_caches(readers); };
+  auto* pool = database.get();
+  options.when_quiet = [pool] { pool->release_reader_caches(1); };
+  options.rest_when_quiet = kReaderRest;
+  options.when_rested = [pool] { pool->release_reader_caches(0); };
   http::configure(server, router, options);
 
   if (!server.bind("127.0.0.1", settings.port)) {

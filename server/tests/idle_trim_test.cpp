@@ -9,8 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,29 @@ TEST(IdleTrim, NeverTrimsWhileARequestRuns) {
   EXPECT_TRUE(eventually([&] { return trims == 1; }));
 }
 
+TEST(IdleTrim, RestsOnceQuietLongerThenWaitsForNewRequests) {
+  std::atomic<int> trims{0}, rests{0};
+  std::atomic<bool> rest_before_trim{false};
+  IdleTrim trim(
+      20ms, [&] { ++trims; }, 200ms,
+      [&] {
+        if (trims <= rests) rest_before_trim = true;
+        ++rests;
+      });
+
+  { IdleTrim::Busy request(trim); }
+  ASSERT_TRUE(eventually([&] { return rests == 1; }));
+  EXPECT_EQ(trims, 1);
+  let_it_look(trim, 5);
+  EXPECT_EQ(rests, 1) << "no new request: nothing more to give back";
+
+  // A new request: the trim comes again first, then the rest.
+  { IdleTrim::Busy request(trim); }
+  ASSERT_TRUE(eventually([&] { return rests == 2; }));
+  EXPECT_EQ(trims, 2);
+  EXPECT_FALSE(rest_before_trim);
+}
+
 // Bytes of page cache a connection holds.
 int cache_used(zelko::db::Connection& c) {
   int used = 0, highest = 0;
@@ -107,6 +132,51 @@ TEST(ReaderCaches, AQuietServerTakesBackCachedPagesWithoutDisturbingAReadUnderWa
   EXPECT_LT(cache_used(idle), 100'000);
   EXPECT_EQ(scan(idle), 5000 * 200);  // and it fills again on use
   EXPECT_GT(cache_used(idle), 1'000'000);
+}
+
+TEST(ReaderCaches, AQuietServerKeepsOnlyTheNextReadersCacheUntilRest) {
+  using zelko::db::Connection;
+  zelko::test::TempDir dir;
+  const auto file = dir.path() / "caches.db";
+  auto writer = std::make_unique<Connection>(file, "", 4096);
+  writer->exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
+  writer->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+      " INSERT INTO t (v) SELECT hex(zeroblob(100)) FROM n");
+  std::vector<std::unique_ptr<Connection>> readers;
+  for (int i = 0; i < 3; ++i) readers.push_back(std::make_unique<Connection>(file, "", 4096));
+  std::vector<Connection*> r;
+  for (auto& c : readers) r.push_back(c.get());
+  zelko::db::Database db(std::move(writer), std::move(readers));
+  const auto scan = [](Connection& c) {
+    zelko::db::Statement q(c, "SELECT SUM(length(v)) AS n FROM t");
+    return q.step() ? q.get_int("n") : 0;
+  };
+
+  // Two readers busy at once, the second given back last: it is the next one handed out.
+  Connection* first = nullptr;
+  Connection* last = nullptr;
+  {
+    auto a = db.read();
+    auto b = db.read();
+    EXPECT_EQ(scan(*a), 5000 * 200);
+    EXPECT_EQ(scan(*b), 5000 * 200);
+    first = &*b;
+    last = &*a;  // leases end in reverse order: `a` goes back last
+  }
+  ASSERT_GT(cache_used(*first), 1'000'000);
+  ASSERT_GT(cache_used(*last), 1'000'000);
+
+  db.release_reader_caches(1);
+  EXPECT_GT(cache_used(*last), 1'000'000) << "the next reader keeps its pages";
+  EXPECT_LT(cache_used(*first), 100'000);
+  {
+    auto next = db.read();
+    EXPECT_EQ(&*next, last);
+  }
+
+  db.release_reader_caches(0);
+  for (auto* c : r) EXPECT_LT(cache_used(*c), 100'000);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "db/database.hpp"
 
+#include "db/cache.hpp"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -500,6 +502,19 @@ Database::Lease Database::brief_read() {
     return Lease(this, writer_.get(), std::move(lock));
   if (lock.owns_lock()) lock.unlock();
   return read();
+}
+
+void Database::release_reader_caches(std::size_t keep) {
+  std::vector<Connection*> kept;
+  {
+    std::lock_guard lock(pool_mutex_);
+    const auto n = std::min(keep, free_readers_.size());
+    kept.assign(free_readers_.end() - static_cast<std::ptrdiff_t>(n), free_readers_.end());
+  }
+  std::vector<Connection*> released;
+  for (auto& r : readers_)
+    if (std::find(kept.begin(), kept.end(), r.get()) == kept.end()) released.push_back(r.get());
+  release_page_caches(released);
 }
 
 void Database::give_back(Connection* reader) {

@@ -225,6 +225,11 @@ class Database {
   // writer's cache stays warm across its own commits. Never for a long read: writes wait for it.
   Lease brief_read();
 
+  // Hands back the readers' page caches but those of the `keep` readers handed out next: reads come
+  // from the most recently returned reader first, so a client's next request, seconds later, still
+  // finds the pages of its last one there.
+  void release_reader_caches(std::size_t keep);
+
   // A write call's turn on the writer (group commit). Calls that come while the writer is busy
   // share one transaction, each after the first in a savepoint of its own: the batch is committed,
   // one flush, when no call waits any more (or it is full). A refused call rolls back only its own.

@@ -2,10 +2,16 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+
 namespace zelko::http {
 
-IdleTrim::IdleTrim(std::chrono::milliseconds quiet, std::function<void()> trim)
-    : quiet_(quiet), trim_(trim ? std::move(trim) : [] { malloc_trim(0); }) {
+IdleTrim::IdleTrim(std::chrono::milliseconds quiet, std::function<void()> trim, std::chrono::milliseconds rest_after,
+                   std::function<void()> rest)
+    : quiet_(quiet),
+      trim_(trim ? std::move(trim) : [] { malloc_trim(0); }),
+      rest_after_(std::max(rest_after, quiet)),
+      rest_(std::move(rest)) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -25,16 +31,24 @@ void IdleTrim::ended() {
 }
 
 void IdleTrim::run() {
-  std::uint64_t seen = 0;  // requests ended when memory was last handed back
+  // Requests ended when memory was last handed back, and when `rest` last ran.
+  std::uint64_t seen = 0, rested = 0;
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, quiet_ / 2, [this] { return stopping_; })) {
     const auto ended = ended_count_.load(std::memory_order_acquire);
     const auto since = Clock::now() - Clock::time_point(Clock::duration(last_end_.load(std::memory_order_relaxed)));
-    if (ended != seen && in_flight_.load(std::memory_order_acquire) == 0 && since >= quiet_) {
+    const bool idle = in_flight_.load(std::memory_order_acquire) == 0;
+    if (ended != seen && idle && since >= quiet_) {
       seen = ended;
       lock.unlock();
       trim_();
       trims_.fetch_add(1);
+      lock.lock();
+    } else if (rest_ && ended == seen && ended != rested && idle && since >= rest_after_) {
+      rested = ended;
+      lock.unlock();
+      rest_();
+      rests_.fetch_add(1);
       lock.lock();
     }
     checks_.fetch_add(1);

@@ -16,8 +16,10 @@ namespace zelko::http {
 // memory is handed back once no request has run for `quiet`.
 class IdleTrim {
  public:
-  // `trim` (malloc_trim by default) runs on the trimmer's own thread.
-  explicit IdleTrim(std::chrono::milliseconds quiet, std::function<void()> trim = {});
+  // `trim` (malloc_trim by default) runs on the trimmer's own thread; `rest`, when given, also runs
+  // there once no request has run for `rest_after` (longer than `quiet`).
+  explicit IdleTrim(std::chrono::milliseconds quiet, std::function<void()> trim = {},
+                    std::chrono::milliseconds rest_after = {}, std::function<void()> rest = {});
   ~IdleTrim();
   IdleTrim(const IdleTrim&) = delete;
   IdleTrim& operator=(const IdleTrim&) = delete;
@@ -35,6 +37,7 @@ class IdleTrim {
   };
 
   std::uint64_t trims() const { return trims_.load(); }
+  std::uint64_t rests() const { return rests_.load(); }
   // Times the trimmer has looked (trimmed or not): lets a caller wait for it to have looked.
   std::uint64_t checks() const { return checks_.load(); }
 
@@ -45,10 +48,13 @@ class IdleTrim {
   using Clock = std::chrono::steady_clock;
   const std::chrono::milliseconds quiet_;
   const std::function<void()> trim_;
+  const std::chrono::milliseconds rest_after_;
+  const std::function<void()> rest_;
   std::atomic<int> in_flight_{0};
   std::atomic<std::uint64_t> ended_count_{0};
   std::atomic<Clock::rep> last_end_{0};
   std::atomic<std::uint64_t> trims_{0};
+  std::atomic<std::uint64_t> rests_{0};
   std::atomic<std::uint64_t> checks_{0};
   std::mutex mutex_;
   std::condition_variable wake_;

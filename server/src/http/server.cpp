@@ -338,11 +338,21 @@ void configure(httplib::Server& server, Router& router, const ServerOptions& opt
   });
 
   std::shared_ptr<IdleTrim> trim;
-  if (options.trim_when_quiet.count() > 0)
-    trim = std::make_shared<IdleTrim>(options.trim_when_quiet, [quiet = options.when_quiet] {
-      if (quiet) quiet();
-      malloc_trim(0);
-    });
+  if (options.trim_when_quiet.count() > 0) {
+    std::function<void()> rest;
+    if (options.when_rested && options.rest_when_quiet.count() > 0)
+      rest = [rested = options.when_rested] {
+        rested();
+        malloc_trim(0);
+      };
+    trim = std::make_shared<IdleTrim>(
+        options.trim_when_quiet,
+        [quiet = options.when_quiet] {
+          if (quiet) quiet();
+          malloc_trim(0);
+        },
+        options.rest_when_quiet, std::move(rest));
+  }
   auto api = [&router, port, trim](const httplib::Request& req, httplib::Response& res,
                                    const httplib::ContentReader& content) {
     std::optional<IdleTrim::Busy> busy;

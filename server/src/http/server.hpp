@@ -21,6 +21,10 @@ struct ServerOptions {
   std::chrono::milliseconds trim_when_quiet{500};
   // Run at that moment too, before the memory goes back (the readers hand back their page caches).
   std::function<void()> when_quiet;
+  // Run once no request has run for this long either, and the memory goes back again (the page
+  // cache kept for a client's next request goes too); 0 never.
+  std::chrono::milliseconds rest_when_quiet{10000};
+  std::function<void()> when_rested;
 };
 
 // Origins allowed to call the API from a page: the shell's and the server's own.
