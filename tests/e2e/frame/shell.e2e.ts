@@ -117,7 +117,8 @@ describe('the frame inside the desktop shell', () => {
       },
     );
     expect(provision.status, provision.stdout + provision.stderr).toBe(0);
-  }, 300_000);
+    // The port's turn may take up to its own limit when other suites run their shells.
+  }, 700_000);
   afterAll(() => {
     releasePort?.();
     if (home) rmSync(home, { recursive: true, force: true });

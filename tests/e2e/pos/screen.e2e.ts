@@ -159,7 +159,13 @@ describe('the register on a till screen and on a phone', () => {
     const pay = block(page).getByRole('button', { name: 'Enregistrer le paiement' });
     // The block shows as soon as the sale exists; the button takes the payment once the line is in.
     await expect.poll(() => lines(page).count()).toBe(1);
-    await expect.poll(() => pay.getAttribute('aria-disabled'), { timeout: 30_000 }).toBe('false');
+    // Read with what holds the button, so a failure says whether the amount or a call in flight did.
+    const ready = async () => ({
+      payDisabled: await pay.getAttribute('aria-disabled'),
+      amount: (await amount.inputValue()).replace(/\s/g, ' '),
+      busy: await block(page).getByRole('button', { name: 'Montant exact' }).isDisabled(),
+    });
+    await expect.poll(ready, { timeout: 30_000 }).toEqual({ payDisabled: 'false', amount: '5 000', busy: false });
     await pay.focus();
     await page.keyboard.press('Enter');
     // The focus moves on to the checkout, so the next Enter cashes the sale.
