@@ -104,17 +104,40 @@ export interface BulkBench {
   server: TestServer;
   session: Session;
   browser: Browser;
+  // Starts the server again on the same data with another build of the client (its web/dist) beside
+  // the same test pages, or this tree's when absent: a before and after in one run, in turns.
+  serveClient: (webDist?: string) => Promise<void>;
 }
 
 export function benchOnBulkCatalogue(name: string, products: number): BulkBench {
   const bench = {} as BulkBench;
   let outDir: string | undefined;
   let releasePort: (() => void) | undefined;
+  // One web root per client build: the build's files, then the test pages beside them (their own
+  // build holds this tree's client too, which must not replace another build's).
+  const roots = new Map<string, string>();
+  const rootOf = (webDist: string) => {
+    let root = roots.get(webDist);
+    if (!root) {
+      root = mkdtempSync(join(tmpdir(), `zelko-bench-${name}-`));
+      cpSync(webDist, root, { recursive: true });
+      cpSync(join(outDir!, 'pages'), root, { recursive: true, force: false });
+      roots.set(webDist, root);
+    }
+    return root;
+  };
+  let serving = WEB_DIST;
+  bench.serveClient = async (webDist = WEB_DIST) => {
+    if (webDist === serving) return;
+    await bench.server.halt();
+    const server = await startServer({ home: bench.server.home, port: 8765, args: ['--test-controls', '--web-root', rootOf(webDist)] });
+    Object.assign(bench.server, server);
+    serving = webDist;
+  };
   beforeAll(async () => {
     outDir = mkdtempSync(join(tmpdir(), `zelko-bench-${name}-`));
-    await buildTestPages(outDir);
-    cpSync(WEB_DIST, outDir, { recursive: true, force: false });
-    const start = await prepareBulkCatalogue(['--web-root', outDir], products);
+    await buildTestPages(join(outDir, 'pages'));
+    const start = await prepareBulkCatalogue(['--web-root', rootOf(WEB_DIST)], products);
     releasePort = await acquireShellPort();
     ({ server: bench.server, session: bench.session } = await start(8765));
     bench.browser = await launchBrowser();
@@ -123,6 +146,7 @@ export function benchOnBulkCatalogue(name: string, products: number): BulkBench 
     await bench.browser?.close();
     await bench.server?.stop();
     releasePort?.();
+    for (const root of roots.values()) rmSync(root, { recursive: true, force: true });
     if (outDir) rmSync(outDir, { recursive: true, force: true });
   });
   return bench;

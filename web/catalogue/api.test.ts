@@ -1,12 +1,17 @@
 import { AxiosError, type AxiosAdapter, type InternalAxiosRequestConfig } from 'axios';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { api, errorMessage } from '../core/api';
+import { readOffThread } from '../core/offThread';
 import { fetchAllProducts, fetchProducts } from './api';
+
+// No worker unless a test gives one: the lists then come through the HTTP client.
+vi.mock('../core/offThread', () => ({ readOffThread: vi.fn(async () => null) }));
 
 const bytes = (value: unknown) => new TextEncoder().encode(JSON.stringify(value)).buffer;
 const was = api.defaults.adapter;
 afterEach(() => {
   api.defaults.adapter = was;
+  vi.mocked(readOffThread).mockClear();
 });
 
 // Answers every call with `status` and `body` as bytes, and notes what was asked.
@@ -40,5 +45,16 @@ describe('the product lists', () => {
     serve(status, body);
     const failure = await fetchProducts(true).catch((e: unknown) => e);
     expect(errorMessage(failure)).toMatch(text);
+  });
+
+  it('take the text the worker read, with no call of the HTTP client, and go through it when the worker answers nothing', async () => {
+    const asked = serve(200, bytes([{ id: '2', name: 'Huile', variants: [] }]));
+    vi.mocked(readOffThread).mockResolvedValueOnce('[{"id":"1","name":"Épicerie fine","variants":[]}]');
+    expect(await fetchProducts(true, 'finished_good')).toEqual([{ id: '1', name: 'Épicerie fine', variants: [] }]);
+    expect(asked).toHaveLength(0);
+    expect(vi.mocked(readOffThread).mock.calls).toEqual([['/catalogue/products', { is_active: 'true', product_type: 'finished_good' }]]);
+
+    expect(await fetchProducts(true)).toEqual([{ id: '2', name: 'Huile', variants: [] }]);
+    expect(asked).toHaveLength(1);
   });
 });

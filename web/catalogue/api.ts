@@ -3,6 +3,7 @@
 // promotions and promo codes, and exchange rates.
 import axios from 'axios';
 import { api } from '../core/api';
+import { readOffThread } from '../core/offThread';
 import type {
   AvailableCurrencies,
   BundleItem,
@@ -47,10 +48,13 @@ const variantPath = (id: string) => `/catalogue/variants/${encodeURIComponent(id
 
 export type RefListName = 'categories' | 'families' | 'brands' | 'collections' | 'units';
 
-// A product list comes as bytes, decoded once at the end: read as text, each piece of a reply of
-// some 20 MB is decoded on the main thread, which is drawing the page meanwhile, and the transfer
-// waits for it. A refusal's body is read back as JSON, so that its text is the one shown.
+// A product list of some 20 MB is read and decoded by a worker: on the main thread, which is
+// drawing the page meanwhile, the transfer waits for each of its tasks. Without the worker's reply
+// it comes through the HTTP client as bytes, decoded once at the end, and a refusal's body is read
+// back as JSON, so that its text is the one shown.
 async function productList(params: Record<string, string>): Promise<Product[]> {
+  const read = await readOffThread('/catalogue/products', params);
+  if (read !== null) return JSON.parse(read) as Product[];
   try {
     const bytes = (await api.get<ArrayBuffer>('/catalogue/products', { params, responseType: 'arraybuffer' })).data;
     return JSON.parse(new TextDecoder().decode(bytes)) as Product[];

@@ -15,12 +15,16 @@ export function otherChangesText(n: number): string {
   return `${n} autre${s} modification${s} (clients, catalogue…)`;
 }
 
-const lastSyncFormat = new Intl.DateTimeFormat('fr-FR', { day: '2-digit', month: '2-digit', hour: '2-digit', minute: '2-digit' });
+// Made on first use: only the desktop shows the last exchange, and a date format is costly to make
+// while the frame's code is read.
+let lastSyncFormat: Intl.DateTimeFormat | undefined;
 
 function lastSyncText(iso: string | null): string {
   if (!iso) return 'jamais';
   const date = new Date(iso);
-  return Number.isNaN(date.getTime()) ? 'jamais' : lastSyncFormat.format(date).replace(',', '');
+  if (Number.isNaN(date.getTime())) return 'jamais';
+  lastSyncFormat ??= new Intl.DateTimeFormat('fr-FR', { day: '2-digit', month: '2-digit', hour: '2-digit', minute: '2-digit' });
+  return lastSyncFormat.format(date).replace(',', '');
 }
 
 interface IndicatorProps {

@@ -105,6 +105,39 @@ describe('product list and creation', () => {
     return calls;
   };
 
+  // The list is read by a worker; a worker that cannot start, or a read it is refused, leaves the
+  // list to the page's own HTTP client, with one more call and the same rows.
+  it.each([
+    ['read by the worker', 'none', 1, true],
+    ['without the worker', 'worker', 1, false],
+    ['after the worker was refused', 'first read', 2, true],
+  ] as const)('shows the whole list %s', async (_case, block, calls, byWorker) => {
+    const context = await newContext(browser, srv);
+    await useSession(context, admin);
+    if (block === 'worker') await context.route(/\/assets\/replyReader[^/]*\.js$/, (route) => route.abort());
+    let refused = false;
+    if (block === 'first read')
+      await context.route(/\/api\/v1\/catalogue\/products\?is_active=true$/, (route) => {
+        if (refused) return route.fallback();
+        refused = true;
+        return route.fulfill({ status: 503, contentType: 'application/json', body: '{"message":"Indisponible."}' });
+      });
+    const page = await context.newPage();
+    pages.push(page);
+    const workers: string[] = [];
+    page.on('worker', (w) => workers.push(w.url()));
+    const asked = listCalls(page);
+    await page.goto(srv.origin + '/products');
+    const active = await products(true);
+    await expect.poll(() => title(page)).toBe(`Catalogue (${active.length})`);
+    const shown = await rowNames(page);
+    expect(shown.length).toBeGreaterThan(0);
+    expect(shown).toEqual(active.slice(0, shown.length).map((p) => p.name));
+    expect(asked).toEqual(Array(calls).fill('?is_active=true'));
+    expect(workers.some((url) => url.includes('/assets/replyReader'))).toBe(byWorker);
+    expect(await page.locator('.alert-danger').count()).toBe(0);
+  });
+
   it('keeps the filters for the tab, searches without a request, and resets to the defaults', async () => {
     const page = await openList(manager);
     expect(await strip(page).count()).toBe(0);
