@@ -1,5 +1,6 @@
 // The rules of the variant grid, the move of a variant to another product and the merge of a
 // duplicate record, without the page: lists, counts, bodies, checks and texts.
+import type { SearchSelectOption } from '../core/components';
 import type { AttributeLabels } from '../core/records';
 import { parseQuantity, quantityText } from '../core/quantity';
 import type { MergeResult, Product, Variant, VariantGridBody } from './records';
@@ -131,8 +132,28 @@ export interface MergeTarget {
   product: Product;
 }
 
-export function mergeTargetLabel(t: MergeTarget): string {
-  return (t.variant.sku ? t.variant.sku + ' · ' : '') + `${t.product.name} — ${t.variant.name}`;
+export function mergeTargetLabel(product: Pick<Product, 'name'>, variant: Pick<Variant, 'sku' | 'name'>): string {
+  return (variant.sku ? variant.sku + ' · ' : '') + `${product.name} — ${variant.name}`;
+}
+
+// The chooser's options, every variant of the other products in their order, made in one pass: on
+// a catalogue of 50,000 variants the panel opens with nothing more than these beside the fetch.
+export function mergeTargetOptions(candidates: readonly Product[]): SearchSelectOption[] {
+  const options: SearchSelectOption[] = [];
+  for (const product of candidates) {
+    for (const variant of product.variants) options.push({ value: variant.id, label: mergeTargetLabel(product, variant) });
+  }
+  return options;
+}
+
+// Looked up once a target is chosen, rather than indexing every variant when the panel opens.
+export function findMergeTarget(candidates: readonly Product[], variantId: string): MergeTarget | undefined {
+  if (variantId === '') return undefined;
+  for (const product of candidates) {
+    const variant = product.variants.find((v) => v.id === variantId);
+    if (variant) return { variant, product };
+  }
+  return undefined;
 }
 
 export function factorLabel(product: Pick<Product, 'base_unit'>, target: Product | undefined): string {
