@@ -136,24 +136,29 @@ export function mergeTargetLabel(product: Pick<Product, 'name'>, variant: Pick<V
   return (variant.sku ? variant.sku + ' · ' : '') + `${product.name} — ${variant.name}`;
 }
 
-// The chooser's options, every variant of the other products in their order, made in one pass: on
-// a catalogue of 50,000 variants the panel opens with nothing more than these beside the fetch.
-export function mergeTargetOptions(candidates: readonly Product[]): SearchSelectOption[] {
-  const options: SearchSelectOption[] = [];
-  for (const product of candidates) {
-    for (const variant of product.variants) options.push({ value: variant.id, label: mergeTargetLabel(product, variant) });
+// One target of the chooser. Its label is made when it is read (drawn, or folded at the first
+// search): the panel opens on 50,000 of these, and 50,000 labels made up front are that many
+// strings more for the collector, beside the fetch.
+export class MergeTargetOption implements MergeTarget, SearchSelectOption {
+  readonly value: string;
+
+  constructor(
+    readonly product: Product,
+    readonly variant: Variant,
+  ) {
+    this.value = variant.id;
   }
-  return options;
+
+  get label(): string {
+    return mergeTargetLabel(this.product, this.variant);
+  }
 }
 
-// Looked up once a target is chosen, rather than indexing every variant when the panel opens.
-export function findMergeTarget(candidates: readonly Product[], variantId: string): MergeTarget | undefined {
-  if (variantId === '') return undefined;
-  for (const product of candidates) {
-    const variant = product.variants.find((v) => v.id === variantId);
-    if (variant) return { variant, product };
-  }
-  return undefined;
+// Every variant of the other products, in their order.
+export function mergeTargetOptions(candidates: readonly Product[]): MergeTargetOption[] {
+  const options: MergeTargetOption[] = [];
+  for (const product of candidates) for (const variant of product.variants) options.push(new MergeTargetOption(product, variant));
+  return options;
 }
 
 export function factorLabel(product: Pick<Product, 'base_unit'>, target: Product | undefined): string {
