@@ -43,7 +43,8 @@ function ProductSheet({ id }: { id: string }) {
   const [edit, setEdit] = useState<ProductEditValues | null>(null);
   const [editError, setEditError] = useState('');
   // The cards under the variants table follow a change of the product one render later: after a
-  // grid of 100, the table and its count are drawn first, then the 200 collapsed pack and vehicle cards.
+  // grid of 100, the table and its count are drawn first, then the packagings' two lists of 100
+  // variants, the tiers' chooser and the 200 collapsed pack and vehicle cards.
   const later = useDeferredValue(product);
 
   const reload = useCallback(async () => {
@@ -177,8 +178,8 @@ function ProductSheet({ id }: { id: string }) {
             onGrid={() => setGridOpen(true)}
           />
           <InactiveVariantsList product={product} activeCount={activeCount} onReactivated={reload} />
-          <PackagingsCard variants={active} stockUnit={product.base_unit} />
-          <WholesaleTiersCard variants={active} />
+          <PackagingsCard variants={laterActive} stockUnit={laterProduct.base_unit} />
+          <WholesaleTiersCard variants={laterActive} />
           {laterActive.map((v) => (
             <BundleCard key={v.id} variantId={v.id} label={laterProduct.name + ' — ' + v.name} isBundle={!!v.is_bundle} />
           ))}
