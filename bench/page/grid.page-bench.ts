@@ -1,6 +1,7 @@
 // The variant grid on the product page, warm: from the click on "Créer 100 variante(s)" to the
 // heading "Variantes (101)", beside its floor measured in turns in the same run (the test page of
-// tests/e2e/pages making the same grid POST and product GET through the same client). Each run
+// tests/e2e/pages making the same grid POST and product GET through the same client), and to the
+// table's 101 rows in the document, which the page may draw a screen first. Each run
 // takes a product of its own, made through the API. The product page at 101 active variants must
 // load nothing for its pack and vehicle cards, which stay collapsed: their calls are counted.
 //
@@ -35,7 +36,7 @@ async function freshProduct(): Promise<string> {
   return reply.body.id;
 }
 
-async function pageGrid(context: BrowserContext): Promise<{ ms: number; cardCalls: number }> {
+async function pageGrid(context: BrowserContext): Promise<{ ms: number; rowsMs: number; cardCalls: number }> {
   const id = await freshProduct();
   const page = await context.newPage();
   let cardCalls = 0;
@@ -52,13 +53,15 @@ async function pageGrid(context: BrowserContext): Promise<{ ms: number; cardCall
   await dialog.getByLabel('Prix plancher (GNF) *').fill('4000');
   const submit = dialog.getByRole('button', { name: 'Créer 100 variante(s)' });
   await submit.waitFor();
-  // Timed on the page's clock: the click, then the heading in the document.
-  const ms = await page.evaluate(async () => {
+  // Timed on the page's clock: the click, then the heading in the document, then its 101 rows.
+  const { ms, rowsMs } = await page.evaluate(async () => {
     const button = [...document.querySelectorAll('button')].find((b) => b.textContent === 'Créer 100 variante(s)')!;
     const t0 = performance.now();
+    let ms = 0;
     const done = new Promise<number>((resolve) => {
       const watch = new MutationObserver(() => {
-        if ([...document.querySelectorAll('h5')].some((h) => h.textContent === 'Variantes (101)')) {
+        if (ms === 0 && [...document.querySelectorAll('h5')].some((h) => h.textContent === 'Variantes (101)')) ms = performance.now() - t0;
+        if (ms !== 0 && document.querySelectorAll('[data-testid="variant-row"]').length === 101) {
           watch.disconnect();
           resolve(performance.now() - t0);
         }
@@ -66,10 +69,11 @@ async function pageGrid(context: BrowserContext): Promise<{ ms: number; cardCall
       watch.observe(document, { childList: true, subtree: true, characterData: true });
     });
     button.click();
-    return done;
+    const rowsMs = await done;
+    return { ms, rowsMs };
   });
   await page.close();
-  return { ms, cardCalls };
+  return { ms, rowsMs, cardCalls };
 }
 
 async function floorGrid(context: BrowserContext): Promise<number> {
@@ -101,12 +105,14 @@ it('a grid of 100 from the click to "Variantes (101)", beside the same calls alo
   await pageGrid(context);
   await floorGrid(context);
   const page: number[] = [];
+  const rows: number[] = [];
   const floor: number[] = [];
   let cardCalls = 0;
   for (let i = 0; i < RUNS; i++) {
     floor.push(await floorGrid(context));
     const run = await pageGrid(context);
     page.push(run.ms);
+    rows.push(run.rowsMs);
     cardCalls += run.cardCalls;
   }
   await context.close();
@@ -116,6 +122,7 @@ it('a grid of 100 from the click to "Variantes (101)", beside the same calls alo
       '|---|---|---|---|---|',
       row('floor: the test page posts the grid and gets the product', floor),
       row('product page: click to "Variantes (101)"', page),
+      row('  click to its 101 rows in the document', rows),
       '',
       `page / floor at p50: ${(percentile(page, 50) / percentile(floor, 50)).toFixed(2)}`,
       `calls of the pack and vehicle cards: ${cardCalls}`,

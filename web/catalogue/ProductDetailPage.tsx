@@ -2,7 +2,7 @@
 // its variants (add, inline edit, photos, delete-or-deactivate, reactivation, the grid), the move
 // and merge panels, and the cards of packagings, tiers, packs and vehicle compatibility. One busy flag serves every
 // product and variant action; the cards and panels have their own.
-import { useCallback, useDeferredValue, useEffect, useState } from 'react';
+import { startTransition, useCallback, useDeferredValue, useEffect, useState } from 'react';
 import { useNavigate, useParams } from 'react-router-dom';
 import { errorMessage } from '../core/api';
 import { useAuth } from '../core/auth';
@@ -24,6 +24,15 @@ import { WholesaleTiersCard } from './WholesaleTiersCard';
 
 const NO_LISTS: RefLists = { categories: [], families: [], brands: [], collections: [], units: [] };
 
+// `value` as it was at the last commit: a change reaches the caller in a render of its own, once
+// every render of the change before it is on the page (a deferred value would join the table's
+// deferred rows in their render).
+function useCommitLater<T>(value: T): T {
+  const [held, setHeld] = useState(value);
+  useEffect(() => startTransition(() => setHeld(value)), [value]);
+  return held;
+}
+
 export function ProductDetailPage() {
   const { id = '' } = useParams();
   return <ProductSheet key={id} id={id} />;
@@ -42,9 +51,11 @@ function ProductSheet({ id }: { id: string }) {
   const [lists, setLists] = useState<RefLists>(NO_LISTS);
   const [edit, setEdit] = useState<ProductEditValues | null>(null);
   const [editError, setEditError] = useState('');
-  // The cards under the variants table follow a change of the product one render later: after a
-  // grid of 100, the table and its count are drawn first, then the 200 collapsed pack and vehicle cards.
-  const later = useDeferredValue(product);
+  // The cards under the variants table follow a change of the product once the table has it all:
+  // after a grid of 100, the count and a screen of rows are drawn first, then the table's other
+  // rows, then the packagings' two lists of 100 variants, the tiers' chooser and the 200 collapsed
+  // pack and vehicle cards.
+  const later = useCommitLater(useDeferredValue(product));
 
   const reload = useCallback(async () => {
     setProduct(await fetchProduct(id));
@@ -177,8 +188,8 @@ function ProductSheet({ id }: { id: string }) {
             onGrid={() => setGridOpen(true)}
           />
           <InactiveVariantsList product={product} activeCount={activeCount} onReactivated={reload} />
-          <PackagingsCard variants={active} stockUnit={product.base_unit} />
-          <WholesaleTiersCard variants={active} />
+          <PackagingsCard variants={laterActive} stockUnit={laterProduct.base_unit} />
+          <WholesaleTiersCard variants={laterActive} />
           {laterActive.map((v) => (
             <BundleCard key={v.id} variantId={v.id} label={laterProduct.name + ' — ' + v.name} isBundle={!!v.is_bundle} />
           ))}

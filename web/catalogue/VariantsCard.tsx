@@ -1,6 +1,6 @@
 // The "Variantes ({n})" card: the add form, the table of active variants with their photos, one
 // inline edit at a time, and the delete-or-deactivate.
-import { useState, type ReactNode } from 'react';
+import { useDeferredValue, useState, type ReactNode } from 'react';
 import { errorMessage } from '../core/api';
 import { Alert, AmountInput, Card, CheckField, Field, PhotoUpload, TextInput } from '../core/components';
 import { formatGnf } from '../core/format';
@@ -73,6 +73,9 @@ function VariantFields({
   );
 }
 
+// More than a screen of rows: a row is at least 57 px high (its 48 px photo).
+const FIRST_ROWS = 20;
+
 export function VariantsCard({
   product,
   busy,
@@ -98,6 +101,10 @@ export function VariantsCard({
   const stockOnly = isStockOnlyType(product.product_type);
   const active = product.variants.filter((v) => v.is_active !== false);
   const columnCount = 11;
+  // Many rows arriving at once (a grid of 100) are drawn a screen first, with the count, and the
+  // rest in the render after: each row is some 25 elements to make.
+  const drawnBefore = useDeferredValue(active.length);
+  const drawn = active.length > drawnBefore + FIRST_ROWS ? active.slice(0, drawnBefore + FIRST_ROWS) : active;
 
   async function onAdd() {
     if (!adding) return;
@@ -223,7 +230,7 @@ export function VariantsCard({
                 </td>
               </tr>
             )}
-            {active.map((v) => (
+            {drawn.map((v) => (
               <VariantRows
                 key={v.id}
                 variant={v}

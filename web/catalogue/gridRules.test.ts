@@ -7,6 +7,7 @@ import {
   gridExamples,
   gridLabels,
   gridSubmitDisabled,
+  mergeTargetOptions,
   mergedTotal,
   moveConfirmLabel,
   moveNewName,
@@ -116,5 +117,24 @@ describe('the merge total', () => {
     [[], '0'],
   ])('%j adds to %s', (moved, total) => {
     expect(mergedTotal({ moved: moved.map((target_qty) => ({ target_qty })) })).toBe(total);
+  });
+});
+
+describe('the merge targets', () => {
+  it('lists every variant of the other products in order, labelled with the SKU when there is one', () => {
+    const rice = { ...product('sac', ['5 kg', '25 kg']), id: 'p1', name: 'Riz parfumé' };
+    rice.variants[0] = { ...rice.variants[0], id: 'v1', sku: 'RIZ-5' };
+    rice.variants[1] = { ...rice.variants[1], id: 'v2', sku: null };
+    const oil = { ...product('bidon', ['1 L']), id: 'p2', name: 'Huile' };
+    oil.variants[0] = { ...oil.variants[0], id: 'v3', sku: '' };
+    const options = mergeTargetOptions([rice, oil]);
+    expect(options.map((o) => [o.value, o.label])).toEqual([
+      ['v1', 'RIZ-5 · Riz parfumé — 5 kg'],
+      ['v2', 'Riz parfumé — 25 kg'],
+      ['v3', 'Huile — 1 L'],
+    ]);
+    // The chosen option carries what the panel reads: the target's product and its packagings.
+    expect(options[2].product.base_unit).toBe('bidon');
+    expect(options[2].variant).toBe(oil.variants[0]);
   });
 });

@@ -1,5 +1,6 @@
 // The rules of the variant grid, the move of a variant to another product and the merge of a
 // duplicate record, without the page: lists, counts, bodies, checks and texts.
+import type { SearchSelectOption } from '../core/components';
 import type { AttributeLabels } from '../core/records';
 import { parseQuantity, quantityText } from '../core/quantity';
 import type { MergeResult, Product, Variant, VariantGridBody } from './records';
@@ -131,8 +132,33 @@ export interface MergeTarget {
   product: Product;
 }
 
-export function mergeTargetLabel(t: MergeTarget): string {
-  return (t.variant.sku ? t.variant.sku + ' · ' : '') + `${t.product.name} — ${t.variant.name}`;
+export function mergeTargetLabel(product: Pick<Product, 'name'>, variant: Pick<Variant, 'sku' | 'name'>): string {
+  return (variant.sku ? variant.sku + ' · ' : '') + `${product.name} — ${variant.name}`;
+}
+
+// One target of the chooser. Its label is made when it is read (drawn, or folded at the first
+// search): the panel opens on 50,000 of these, and 50,000 labels made up front are that many
+// strings more for the collector, beside the fetch.
+export class MergeTargetOption implements MergeTarget, SearchSelectOption {
+  readonly value: string;
+
+  constructor(
+    readonly product: Product,
+    readonly variant: Variant,
+  ) {
+    this.value = variant.id;
+  }
+
+  get label(): string {
+    return mergeTargetLabel(this.product, this.variant);
+  }
+}
+
+// Every variant of the other products, in their order.
+export function mergeTargetOptions(candidates: readonly Product[]): MergeTargetOption[] {
+  const options: MergeTargetOption[] = [];
+  for (const product of candidates) for (const variant of product.variants) options.push(new MergeTargetOption(product, variant));
+  return options;
 }
 
 export function factorLabel(product: Pick<Product, 'base_unit'>, target: Product | undefined): string {

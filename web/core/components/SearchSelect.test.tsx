@@ -24,6 +24,10 @@ describe('SearchSelect filter', () => {
   it.each([
     ['SKU-12 · Riz PARFUMÉ — 25 kg', 'sku-12 · riz parfume — 25 kg'],
     ['SKU-12 · Riz 25 KG', 'sku-12 · riz 25 kg'],
+    ['SKU-4-2 · Produit 4 RIZ — V2', 'sku-4-2 · produit 4 riz — v2'],
+    ['Prix\u00a0: 5\u202f000 « net »', 'prix\u00a0: 5\u202f000 « net »'],
+    // A quad decomposes to its space: not a plain character.
+    ['A\u2001B', 'a\u2003b'],
     ['Cafe\u0301 déjà décomposé', 'cafe deja decompose'],
     ['ÇA Œuvre', 'ca œuvre'],
     ['', ''],

@@ -20,10 +20,14 @@ export interface SearchSelectProps {
   autoFocus?: boolean;
 }
 
-const PLAIN = /^[\x20-\x7e]*$/;
+// Characters that the decomposition leaves as they are and that have no case beyond ASCII's:
+// ASCII, Latin-1's signs and spaces (U+00A0-U+00BF) and the punctuation block past its two quads
+// (U+2000 and U+2001 decompose to U+2002 and U+2003), where "·" and "—" of the labels live.
+const PLAIN = /^[\x20-\x7e\u00a0-\u00bf\u2002-\u206f]*$/;
 
-// "eleve" finds "Élevé": base letters, no combining accents, lower case. Plain ASCII, most labels,
-// skips the decomposition: a list of 50,000 options folds several times faster.
+// "eleve" finds "Élevé": base letters, no combining accents, lower case. A label of only plain
+// characters, most labels, skips the decomposition: a list of 50,000 options folds several times
+// faster.
 export function fold(text: string): string {
   if (PLAIN.test(text)) return text.toLowerCase();
   return text.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase();
