@@ -364,10 +364,12 @@ void Database::run_checkpoints() {
     }
     // The WAL starts again from its beginning only when a write begins with every frame copied,
     // which calls coming one after the other never leave time for: the last few frames are copied
-    // with the writer held between two calls. A batch still open has begun already: not this time.
+    // with the writer held between two calls. Not when a call waits for the writer (tills selling
+    // at once), nor with a batch open (begun already): the WAL then starts again once the line is
+    // far past, the committing call copying the few frames left.
     if (rc == SQLITE_OK && copied < log && log - copied <= kCopiedWithTheWriterHeld) {
       std::lock_guard writer(writer_mutex_);
-      if (!batch_open_) {
+      if (!batch_open_ && waiting_writers_.load() == 0) {
         rc = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
         checkpoints_.fetch_add(1);
       }
