@@ -1,4 +1,5 @@
 // New connections that arrive while the server is busy: tills open one every few requests.
+#include "support/callers.hpp"
 #include "support/server_process.hpp"
 
 #include <gtest/gtest.h>
@@ -108,4 +109,35 @@ TEST(Connections, ABurstOfNewConnectionsWaitsForTheServerInsteadOfBeingDropped) 
     EXPECT_EQ(status_line(fd, port), "HTTP/1.1 200 OK");
     ::close(fd);
   }
+}
+
+// A till sends every call of its sales on one kept-alive connection: the server used to close it
+// after its fifth request, so one call in five paid for a new connection.
+TEST(Connections, AKeptAliveConnectionCarriesATillsCallsWithoutBeingClosed) {
+  ServerProcess server;
+  const int port = server.port();
+  const int fd = connect_from(port);
+  ASSERT_GE(fd, 0);
+  constexpr int kCalls = 40;
+  std::string in;
+  for (int i = 0; i < kCalls; ++i) {
+    ASSERT_TRUE(send_all(fd, http_request(port, "GET", "/api/v1/local/sync/state"))) << "appel " << i;
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    std::string head;
+    int status = 0;
+    while (status == 0 && Clock::now() < until) {
+      pollfd r{fd, POLLIN, 0};
+      if (::poll(&r, 1, 100) <= 0) continue;
+      char buf[4096];
+      const auto n = ::recv(fd, buf, sizeof buf, 0);
+      ASSERT_GT(n, 0) << "connexion fermée par le serveur après " << i << " appels";
+      in.append(buf, static_cast<std::size_t>(n));
+      head = in.substr(0, in.find("\r\n\r\n"));
+      status = take_reply(in);
+    }
+    ASSERT_EQ(status, 200) << "appel " << i;
+    for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(head.find("connection: close"), std::string::npos) << "appel " << i << " : " << head;
+  }
+  ::close(fd);
 }

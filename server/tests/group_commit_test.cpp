@@ -138,6 +138,43 @@ TEST(GroupCommit, TheWalIsCopiedBackOnTheCheckpointersThread) {
   EXPECT_EQ(q.get_int("n"), kRounds * kCallsPerRound);
 }
 
+// Calls that come one after the other keep the WAL past the line. It used to be copied after each
+// of them (a few frames, and two flushes of the disk, per call) and never started again; it is
+// copied once each time it has grown by the line, and starts again from its beginning.
+TEST(GroupCommit, CallsWithoutPauseHaveTheWalCopiedOncePerLineNotOncePerCall) {
+  zelko::test::TempDir dir;
+  const auto file = dir.path() / "batch.db";
+  {
+    Connection setup(file);
+    setup.exec("CREATE TABLE t (v INTEGER PRIMARY KEY, pad BLOB)");
+  }
+  constexpr int kLine = 100, kCalls = 1000;
+  std::uintmax_t largest_wal = 0;
+  std::uint64_t passes = 0;
+  {
+    Database database(std::make_unique<Connection>(file));
+    database.checkpoint_in_background(std::make_unique<Connection>(file), kLine);
+    for (int i = 0; i < kCalls; ++i) {
+      Database::Turn turn(database);
+      // Two pages a call: the table's last leaf and the row's overflow.
+      Statement(turn.connection(), "INSERT INTO t (v, pad) VALUES (?, zeroblob(3000))").bind(1, i).run();
+      turn.finish(true);
+      if (i % 50 == 0) largest_wal = std::max(largest_wal, std::filesystem::file_size(file.string() + "-wal"));
+    }
+    passes = database.background_checkpoints();
+  }
+  // About two pages a call, copied once per line: some 20 copies (a few passes each); once per call
+  // past the line would be hundreds.
+  EXPECT_GE(passes, 1u);
+  EXPECT_LT(passes, static_cast<std::uint64_t>(kCalls / 10));
+  // Started again, the WAL stays within a few lines; never started again, it would hold every call.
+  EXPECT_LT(largest_wal, std::uintmax_t{kCalls} * 2 * 4096 / 2);
+  Connection check(file);
+  Statement q(check, "SELECT count(*) AS n FROM t");
+  ASSERT_TRUE(q.step());
+  EXPECT_EQ(q.get_int("n"), kCalls);
+}
+
 // A short read around a write call goes to the writer only when nothing is being written: while a
 // call holds the writer with rows not yet committed, the read neither waits for it nor sees them,
 // and once the writer is free it reads there.

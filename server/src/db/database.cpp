@@ -327,6 +327,11 @@ int Database::on_wal_commit(void* self, sqlite3* handle, const char* name, int f
     sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
   }
+  // A WAL that has not started again since the last copy is past the line on every commit: copied
+  // each time, a few frames and two flushes of the disk for every call. It is copied again only once
+  // it has grown by the line again (fewer than that since the copy: the WAL has started again).
+  const int copied = database.copied_frames_.load();
+  if (frames > copied && frames < copied + database.checkpoint_from_) return SQLITE_OK;
   {
     std::lock_guard lock(database.checkpoint_mutex_);
     database.checkpoint_wanted_ = true;
@@ -334,6 +339,11 @@ int Database::on_wal_commit(void* self, sqlite3* handle, const char* name, int f
   database.checkpoint_wake_.notify_one();
   return SQLITE_OK;
 }
+
+// Frames left uncopied after the passes made beside the writer: few enough to copy holding it.
+constexpr int kCopiedWithTheWriterHeld = 64;
+// Passes beside the writer, each copying what was committed during the one before.
+constexpr int kPassesBesideTheWriter = 3;
 
 void Database::run_checkpoints() {
   std::unique_lock lock(checkpoint_mutex_);
@@ -344,8 +354,27 @@ void Database::run_checkpoints() {
     lock.unlock();
     // Passive: never waits for the writer or the readers; what a reader still needs is copied
     // next time. A failure leaves the WAL as it was, for the next commit to ask again.
-    sqlite3_wal_checkpoint_v2(checkpointer_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    checkpoints_.fetch_add(1);
+    auto* handle = checkpointer_->handle();
+    int log = 0, copied = 0;
+    int rc = SQLITE_OK;
+    for (int pass = 0; pass < kPassesBesideTheWriter && rc == SQLITE_OK; ++pass) {
+      rc = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+      checkpoints_.fetch_add(1);
+      if (log - copied <= kCopiedWithTheWriterHeld) break;
+    }
+    // The WAL starts again from its beginning only when a write begins with every frame copied,
+    // which calls coming one after the other never leave time for: the last few frames are copied
+    // with the writer held between two calls. Not when a call waits for the writer (tills selling
+    // at once), nor with a batch open (begun already): the WAL then starts again once the line is
+    // far past, the committing call copying the few frames left.
+    if (rc == SQLITE_OK && copied < log && log - copied <= kCopiedWithTheWriterHeld) {
+      std::lock_guard writer(writer_mutex_);
+      if (!batch_open_ && waiting_writers_.load() == 0) {
+        rc = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+        checkpoints_.fetch_add(1);
+      }
+    }
+    if (rc == SQLITE_OK) copied_frames_.store(log);
     lock.lock();
   }
 }

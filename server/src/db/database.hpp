@@ -196,7 +196,7 @@ class Database {
   // line: that copy and its flush of the whole file would otherwise land in one write call's reply.
   // Far past the line (a checkpoint kept from finishing) the committing call copies it, as before.
   void checkpoint_in_background(std::unique_ptr<Connection> checkpointer, int from_frames = 1000);
-  // The checkpoints that thread has run.
+  // The checkpoints that thread has run (each pass over the WAL).
   std::uint64_t background_checkpoints() const { return checkpoints_.load(); }
 
   // Holds one connection for as long as it lives.
@@ -280,6 +280,8 @@ class Database {
   std::unique_ptr<Connection> checkpointer_;
   int checkpoint_from_ = 0;
   std::atomic<std::uint64_t> checkpoints_{0};
+  // The WAL's length when the checkpointer last copied it.
+  std::atomic<int> copied_frames_{0};
   std::mutex checkpoint_mutex_;
   std::condition_variable checkpoint_wake_;
   bool checkpoint_wanted_ = false;

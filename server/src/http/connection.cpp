@@ -45,6 +45,8 @@ constexpr std::size_t kMostBufferedHead = 64u << 10;
 constexpr std::size_t kMostClosedAtOnce = 32;
 // Reply bytes held to leave in one send.
 constexpr std::size_t kHeldReply = 16u << 10;
+// How long a worker waits on a connection for its next request before handing it back to the loop.
+constexpr auto kNextRequestWait = std::chrono::microseconds(1500);
 
 milliseconds left_until(Clock::time_point until) {
   return std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(until - Clock::now()));
@@ -469,6 +471,12 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
       conn->idle = stream.bytes().empty();
       conn->read_until = Clock::now() + kRequestReadBudget;
       if (!conn->idle && request_arrived(stream.bytes())) continue;  // pipelined
+      const auto next = next_request_soon(*conn);
+      if (next == Next::Arrived) continue;
+      if (next == Next::Closed) {
+        close(conn);
+        return;
+      }
       watch(conn);
       return;
     }
@@ -551,6 +559,37 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
     std::lock_guard lock(mutex_);
     close_socket(*conn);
     connections_.erase(conn.get());
+  }
+
+  enum class Next { Arrived, Closed, NotYet };
+
+  // A till's next call follows its reply within a fraction of a millisecond: the worker waits that
+  // long for it on the socket itself. Handed back to the loop, the request would wake the loop's
+  // thread and then a worker again, one more thread to wake per call. What came meanwhile without
+  // making a whole request stays gathered for the loop.
+  Next next_request_soon(Connection& conn) {
+    auto& bytes = conn.stream.bytes();
+    const auto until = Clock::now() + kNextRequestWait;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now());
+      if (left.count() <= 0) return Next::NotYet;
+      pollfd p{conn.sock, POLLIN, 0};
+      const timespec wait{0, static_cast<long>(left.count())};
+      const int rc = ::ppoll(&p, 1, &wait, nullptr);
+      if (rc < 0 && errno == EINTR) continue;
+      if (rc <= 0) return Next::NotYet;
+      char buffer[16384];
+      const auto n = ::recv(conn.sock, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      // The caller closed: what it sent is answered as far as it goes, as the loop does.
+      if (n <= 0) return bytes.empty() ? Next::Closed : Next::Arrived;
+      if (conn.idle) {
+        conn.idle = false;
+        conn.read_until = Clock::now() + kRequestReadBudget;
+      }
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      if (bytes.size() > kMostBufferedHead + kMostBufferedBody || request_arrived(bytes)) return Next::Arrived;
+    }
   }
 
   void hand_to_worker(const std::shared_ptr<Connection>& conn) {

@@ -54,6 +54,9 @@ void write_log_line(std::ostream& out, const std::string& line) {
   out.flush();
 }
 
+// Requests one kept-alive connection may carry before the server closes it.
+constexpr std::size_t kRequestsPerConnection = 100000;
+
 // What the server takes at all (set_payload_max_length below).
 constexpr std::size_t kMaxDrained = 64u * 1024 * 1024;
 
@@ -312,6 +315,10 @@ std::optional<std::filesystem::path> resolve_static(const std::filesystem::path&
 void configure(httplib::Server& server, Router& router, const ServerOptions& options) {
   const int port = options.port;
   server.set_tcp_nodelay(true);
+  // httplib closes a connection after its fifth request by default: a till's every fifth call then
+  // paid for a new connection (its handshake, the accept, a new stream) on top of its own work. A
+  // connection now lasts until it has been idle too long.
+  server.set_keep_alive_max_count(kRequestsPerConnection);
   // httplib's default sets SO_REUSEPORT, which would let a second server share a taken port.
   server.set_socket_options([](socket_t sock) {
     int yes = 1;

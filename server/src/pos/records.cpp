@@ -120,19 +120,24 @@ void insert_opening_line(db::Connection& db, SaleId sale_id, std::int64_t varian
       .run();
 }
 
+// A sale's lines and payments come through the index on the sale, in that index's order: put in the
+// order they were made here. An ORDER BY had SQLite build a temporary b-tree for a few rows on every
+// call of the sale.
 std::vector<ItemRow> load_items(db::Connection& db, SaleId sale_id) {
-  db::Statement q(db, std::string("SELECT ") + kItemColumns + " FROM sale_items WHERE sale_id = ? ORDER BY id");
+  db::Statement q(db, std::string("SELECT ") + kItemColumns + " FROM sale_items WHERE sale_id = ?");
   q.bind(1, sale_id);
   std::vector<ItemRow> out;
   while (q.step()) out.push_back(read_item(q));
+  std::sort(out.begin(), out.end(), [](const ItemRow& a, const ItemRow& b) { return a.id < b.id; });
   return out;
 }
 
 std::vector<PaymentRow> load_payments(db::Connection& db, SaleId sale_id) {
-  db::Statement q(db, std::string("SELECT ") + kPaymentColumns + " FROM sale_payments WHERE sale_id = ? ORDER BY id");
+  db::Statement q(db, std::string("SELECT ") + kPaymentColumns + " FROM sale_payments WHERE sale_id = ?");
   q.bind(1, sale_id);
   std::vector<PaymentRow> out;
   while (q.step()) out.push_back(read_payment(q));
+  std::sort(out.begin(), out.end(), [](const PaymentRow& a, const PaymentRow& b) { return a.id < b.id; });
   return out;
 }
 

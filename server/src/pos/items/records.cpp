@@ -7,12 +7,17 @@ namespace zelko::pos {
 
 std::optional<MergeableLine> find_mergeable_line(db::Connection& db, SaleId sale_id, std::int64_t variant_id,
                                                  std::optional<std::int64_t> packaging_id) {
+  // The first such line: the sale's few are compared here, where ORDER BY id LIMIT 1 had SQLite sort
+  // them in a temporary b-tree on every added line.
   db::Statement q(db,
                   "SELECT id, quantity FROM sale_items WHERE sale_id = ? AND variant_id = ? AND is_misc = 0"
-                  " AND negotiated = 0 AND packaging_id IS ? ORDER BY id LIMIT 1");
+                  " AND negotiated = 0 AND packaging_id IS ?");
   q.bind_all(sale_id, variant_id, packaging_id);
-  if (!q.step()) return std::nullopt;
-  return MergeableLine{q.get_int("id"), q.get_quantity("quantity")};
+  std::optional<MergeableLine> first;
+  while (q.step())
+    if (const auto id = q.get_int("id"); !first || id < first->id)
+      first = MergeableLine{id, q.get_quantity("quantity")};
+  return first;
 }
 
 void insert_line(db::Connection& db, const NewLine& l) {
