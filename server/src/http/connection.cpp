@@ -573,6 +573,8 @@ class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
     for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now());
       if (left.count() <= 0) return Next::NotYet;
+      // Other callers are waiting for a worker: this one goes back to serve them.
+      if (workers_.has_backlog()) return Next::NotYet;
       pollfd p{conn.sock, POLLIN, 0};
       const timespec wait{0, static_cast<long>(left.count())};
       const int rc = ::ppoll(&p, 1, &wait, nullptr);

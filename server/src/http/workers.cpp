@@ -27,6 +27,11 @@ void WorkerPool::enqueue(std::function<void()> fn) {
   wake_.notify_one();
 }
 
+bool WorkerPool::has_backlog() {
+  std::lock_guard lock(mutex_);
+  return !jobs_.empty();
+}
+
 void WorkerPool::shutdown() {
   std::list<std::thread> threads;
   {

@@ -21,6 +21,8 @@ class WorkerPool : public httplib::TaskQueue {
 
   void enqueue(std::function<void()> fn) override;
   void shutdown() override;
+  // Some job waits for a thread: a worker should not hold on to its connection then.
+  bool has_backlog();
 
  private:
   void work();
