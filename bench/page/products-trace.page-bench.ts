@@ -5,10 +5,11 @@
 //   BULK_HOME=<folder> TRACES=3 npx vitest run --config bench/page/vitest.config.ts products-trace
 // TRACE_OUT=<prefix> keeps each trace, to open in DevTools.
 import { writeFileSync } from 'node:fs';
-import type { BrowserContext, CDPSession } from 'playwright-core';
+import type { BrowserContext } from 'playwright-core';
 import { it } from 'vitest';
 import { useSession } from '../../tests/e2e/support/fixtures';
 import { benchOnBulkCatalogue } from './bulkCatalogue';
+import { traced, type TraceEvent } from './trace';
 
 const TRACES = Number(process.env.TRACES ?? 3);
 const PRODUCTS = Number(process.env.PRODUCTS ?? 10_000);
@@ -18,17 +19,6 @@ const PROFILE_OUT = process.env.PROFILE_OUT;
 
 const bench = benchOnBulkCatalogue('products-trace', PRODUCTS);
 
-interface TraceEvent {
-  name: string;
-  cat: string;
-  ph: string;
-  ts: number;
-  dur?: number;
-  pid: number;
-  tid: number;
-  args?: { data?: Record<string, unknown>; [k: string]: unknown };
-}
-
 const CATEGORIES = [
   'devtools.timeline',
   'disabled-by-default-devtools.timeline',
@@ -37,20 +27,7 @@ const CATEGORIES = [
   'loading',
   'navigation',
   'blink.resource',
-].join(',');
-
-async function traced(session: CDPSession, work: () => Promise<void>): Promise<TraceEvent[]> {
-  const events: TraceEvent[] = [];
-  session.on('Tracing.dataCollected', (m) => {
-    events.push(...(m.value as unknown as TraceEvent[]));
-  });
-  const done = new Promise<void>((resolve) => session.once('Tracing.tracingComplete', () => resolve()));
-  await session.send('Tracing.start', { categories: CATEGORIES, transferMode: 'ReportEvents' });
-  await work();
-  await session.send('Tracing.end');
-  await done;
-  return events;
-}
+];
 
 const ROW = '.data-table tbody td .fw-semibold';
 
@@ -63,7 +40,7 @@ const FLOOR = async () => {
 async function load(context: BrowserContext, kind: 'page' | 'floor'): Promise<TraceEvent[]> {
   const page = await context.newPage();
   const session = await context.newCDPSession(page);
-  const events = await traced(session, async () => {
+  const events = await traced(session, CATEGORIES, async () => {
     if (kind === 'page') {
       await page.goto(bench.server.origin + '/products');
       await page.locator(ROW).first().waitFor({ timeout: 120_000 });

@@ -5,11 +5,12 @@
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Browser, BrowserContext, CDPSession } from 'playwright-core';
+import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, beforeAll, it } from 'vitest';
 import { launchBrowser, launchProfile } from '../../tests/e2e/support/browser';
 import { startServer, type TestServer } from '../../tests/e2e/support/server';
 import { startProvisionedServer, type ProvisionedServer } from '../../tests/e2e/support/fixtures';
+import { traced, type TraceEvent } from './trace';
 
 const TRACES = Number(process.env.TRACES ?? 5);
 const WEB_ROOT = process.env.WEB_ROOT;
@@ -40,17 +41,6 @@ afterAll(async () => {
   if (blankRoot) rmSync(blankRoot, { recursive: true, force: true });
 });
 
-interface TraceEvent {
-  name: string;
-  cat: string;
-  ph: string;
-  ts: number;
-  dur?: number;
-  pid: number;
-  tid: number;
-  args?: { data?: Record<string, unknown>; frame?: string; [k: string]: unknown };
-}
-
 const CATEGORIES = [
   'devtools.timeline',
   'disabled-by-default-devtools.timeline',
@@ -63,20 +53,7 @@ const CATEGORIES = [
   'navigation',
   'netlog',
   'blink.resource',
-].join(',');
-
-async function traced(session: CDPSession, work: () => Promise<void>): Promise<TraceEvent[]> {
-  const events: TraceEvent[] = [];
-  session.on('Tracing.dataCollected', (m) => {
-    events.push(...(m.value as unknown as TraceEvent[]));
-  });
-  const done = new Promise<void>((resolve) => session.once('Tracing.tracingComplete', () => resolve()));
-  await session.send('Tracing.start', { categories: CATEGORIES, transferMode: 'ReportEvents' });
-  await work();
-  await session.send('Tracing.end');
-  await done;
-  return events;
-}
+];
 
 const PAINTED = `new Promise((done) => {
   new PerformanceObserver((l) => { if (l.getEntries().some((e) => e.name === 'first-contentful-paint')) done(); })
@@ -87,7 +64,7 @@ const PAINTED = `new Promise((done) => {
 async function loadTraced(context: BrowserContext, url: string) {
   const page = await context.newPage();
   const session = await context.newCDPSession(page);
-  const events = await traced(session, async () => {
+  const events = await traced(session, CATEGORIES, async () => {
     await page.goto(url);
     await page.getByRole('button', { name: 'Se connecter' }).waitFor();
     await page.evaluate(PAINTED);
