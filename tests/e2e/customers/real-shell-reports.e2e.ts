@@ -17,7 +17,7 @@ import {
   type ShellFolders,
 } from '../support/realShell';
 import { startServer } from '../support/server';
-import { takeShellPort } from '../support/shellPort';
+import { SHELL_SETUP_TIMEOUT, takeShellPort } from '../support/shellPort';
 
 describe.skipIf(skipReason('customers/real-shell-reports.e2e.ts', shellUnavailable))('the reports in the real shell', () => {
   let releasePort: (() => void) | undefined;
@@ -52,7 +52,7 @@ describe.skipIf(skipReason('customers/real-shell-reports.e2e.ts', shellUnavailab
     } finally {
       await server.stop();
     }
-  }, 700_000);
+  }, SHELL_SETUP_TIMEOUT);
 
   afterAll(() => {
     if (f) rmSync(f.root, { recursive: true, force: true });

@@ -6,7 +6,7 @@ import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { newHome, REPO, SERVER_EXE } from '../support/server';
-import { takeShellPort } from '../support/shellPort';
+import { SHELL_SETUP_TIMEOUT, takeShellPort } from '../support/shellPort';
 
 const SHELL = process.env.ZELKO_TESTABLE_SHELL ?? join(REPO, 'build/src/zelko-caisse-testable');
 const PHONE = '+224620000001';
@@ -117,8 +117,7 @@ describe('the frame inside the desktop shell', () => {
       },
     );
     expect(provision.status, provision.stdout + provision.stderr).toBe(0);
-    // The port's turn may take up to its own limit when other suites run their shells.
-  }, 700_000);
+  }, SHELL_SETUP_TIMEOUT);
   afterAll(() => {
     releasePort?.();
     if (home) rmSync(home, { recursive: true, force: true });

@@ -18,7 +18,7 @@ import {
   SHELL,
   shellFolders,
 } from '../support/realShell';
-import { takeShellPort } from '../support/shellPort';
+import { SHELL_SETUP_TIMEOUT, takeShellPort } from '../support/shellPort';
 
 const COMMIT = 'c0ffee1';
 const INSTALLER = `ZELKO-Caisse-update-${COMMIT}.exe`;
@@ -87,7 +87,7 @@ describe.skipIf(skipReason('offline/real-shell-update.e2e.ts', shellUnavailable)
   let releasePort: (() => void) | undefined;
   beforeAll(async () => {
     releasePort = await takeShellPort();
-  }, 700_000);
+  }, SHELL_SETUP_TIMEOUT);
   afterAll(() => releasePort?.());
 
   async function runUpdate(digest?: string) {

@@ -30,7 +30,7 @@ import {
   type ShellFolders,
 } from '../support/realShell';
 import { startServer } from '../support/server';
-import { takeShellPort } from '../support/shellPort';
+import { SHELL_SETUP_TIMEOUT, takeShellPort } from '../support/shellPort';
 
 // "12500.00" → "12 500 GNF", as the local server writes amounts on its documents.
 function gnfText(amount: string): string {
@@ -122,7 +122,7 @@ describe.skipIf(skipReason('pos/real-shell-documents.e2e.ts', shellUnavailable, 
     } finally {
       await server.stop();
     }
-  }, 700_000);
+  }, SHELL_SETUP_TIMEOUT);
 
   afterAll(async () => {
     await cups?.stop();

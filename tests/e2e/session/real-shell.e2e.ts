@@ -16,13 +16,13 @@ import {
   SHELL,
   shellFolders as folders,
 } from '../support/realShell';
-import { takeShellPort } from '../support/shellPort';
+import { SHELL_SETUP_TIMEOUT, takeShellPort } from '../support/shellPort';
 
 describe.skipIf(skipReason('session/real-shell.e2e.ts', shellUnavailable))('in the real shell under Xvfb', () => {
   let releasePort: (() => void) | undefined;
   beforeAll(async () => {
     releasePort = await takeShellPort();
-  }, 700_000);
+  }, SHELL_SETUP_TIMEOUT);
   afterAll(() => releasePort?.());
 
   it('without a local server: waits for 90 probes, then the restart button shows the shell\'s answer', async () => {
