@@ -32,8 +32,16 @@ describe('the product lists', () => {
     const asked = serve(200, bytes([{ id: '1', name: 'Épicerie fine', variants: [] }]));
     expect(await fetchProducts(false, 'raw_material')).toEqual([{ id: '1', name: 'Épicerie fine', variants: [] }]);
     expect(await fetchAllProducts()).toHaveLength(1);
+    // Lists asked on a page at rest (the panels' choosers) never go through the worker.
+    vi.mocked(readOffThread).mockResolvedValue('[]');
+    expect(await fetchProducts(true)).toHaveLength(1);
+    expect(await fetchAllProducts()).toHaveLength(1);
+    expect(readOffThread).not.toHaveBeenCalled();
+    vi.mocked(readOffThread).mockResolvedValue(null);
     expect(asked.map((c) => [c.responseType, c.params])).toEqual([
       ['arraybuffer', { is_active: 'false', product_type: 'raw_material' }],
+      ['arraybuffer', {}],
+      ['arraybuffer', { is_active: 'true' }],
       ['arraybuffer', {}],
     ]);
   });
@@ -47,14 +55,14 @@ describe('the product lists', () => {
     expect(errorMessage(failure)).toMatch(text);
   });
 
-  it('take the text the worker read, with no call of the HTTP client, and go through it when the worker answers nothing', async () => {
+  it('asked off the main thread, take the text the worker read, with no call of the HTTP client, and go through it when the worker answers nothing', async () => {
     const asked = serve(200, bytes([{ id: '2', name: 'Huile', variants: [] }]));
     vi.mocked(readOffThread).mockResolvedValueOnce('[{"id":"1","name":"Épicerie fine","variants":[]}]');
-    expect(await fetchProducts(true, 'finished_good')).toEqual([{ id: '1', name: 'Épicerie fine', variants: [] }]);
+    expect(await fetchProducts(true, 'finished_good', true)).toEqual([{ id: '1', name: 'Épicerie fine', variants: [] }]);
     expect(asked).toHaveLength(0);
     expect(vi.mocked(readOffThread).mock.calls).toEqual([['/catalogue/products', { is_active: 'true', product_type: 'finished_good' }]]);
 
-    expect(await fetchProducts(true)).toEqual([{ id: '2', name: 'Huile', variants: [] }]);
+    expect(await fetchProducts(true, undefined, true)).toEqual([{ id: '2', name: 'Huile', variants: [] }]);
     expect(asked).toHaveLength(1);
   });
 });

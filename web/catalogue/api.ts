@@ -48,12 +48,13 @@ const variantPath = (id: string) => `/catalogue/variants/${encodeURIComponent(id
 
 export type RefListName = 'categories' | 'families' | 'brands' | 'collections' | 'units';
 
-// A product list of some 20 MB is read and decoded by a worker: on the main thread, which is
-// drawing the page meanwhile, the transfer waits for each of its tasks. Without the worker's reply
-// it comes through the HTTP client as bytes, decoded once at the end, and a refusal's body is read
-// back as JSON, so that its text is the one shown.
-async function productList(params: Record<string, string>): Promise<Product[]> {
-  const read = await readOffThread('/catalogue/products', params);
+// A product list of some 20 MB comes through the HTTP client as bytes, decoded once at the end, and
+// a refusal's body is read back as JSON, so that its text is the one shown. `offThread`: asked while
+// the page is being drawn (the list page's first load), it is read and decoded by a worker, since on
+// the main thread the transfer would wait for each of the drawing's tasks; a panel opened on a page
+// at rest reads it faster itself, without the worker's start and the text's hand-over.
+async function productList(params: Record<string, string>, offThread = false): Promise<Product[]> {
+  const read = offThread ? await readOffThread('/catalogue/products', params) : null;
   if (read !== null) return JSON.parse(read) as Product[];
   try {
     const bytes = (await api.get<ArrayBuffer>('/catalogue/products', { params, responseType: 'arraybuffer' })).data;
@@ -70,10 +71,10 @@ async function productList(params: Record<string, string>): Promise<Product[]> {
   }
 }
 
-export async function fetchProducts(active: boolean, productType?: string): Promise<Product[]> {
+export async function fetchProducts(active: boolean, productType?: string, offThread = false): Promise<Product[]> {
   const params: Record<string, string> = { is_active: active ? 'true' : 'false' };
   if (productType) params.product_type = productType;
-  return productList(params);
+  return productList(params, offThread);
 }
 
 export async function fetchProduct(id: string): Promise<Product> {

@@ -8,7 +8,8 @@ import { loadProductListFilters } from './rules';
 const list = earlyStart<Product[]>();
 
 const keyOf = (active: boolean, type: string) => (active ? 'true' : 'false') + ':' + type;
-const fetchFor = (active: boolean, type: string) => () => fetchProducts(active, type || undefined);
+// The list page's loads are drawn beside: read off the main thread.
+const fetchFor = (active: boolean, type: string) => () => fetchProducts(active, type || undefined, true);
 
 export function startProductList(): void {
   const f = loadProductListFilters();
