@@ -187,6 +187,11 @@ TEST(MessagingHttp, SimulationSendsNothingAndConsentHoldsOnTheServer) {
   EXPECT_EQ(s.post("/api/v1/messaging/whatsapp/sale-invoice/" + s.invoice(ibra), json::object()).message(),
             "Ce client n'a pas accepté de recevoir des messages WhatsApp.");
   EXPECT_EQ(s.post("/api/v1/messaging/whatsapp/sale-invoice/99999", json::object()).status, 404);
+  // A payment voucher is not simulated: the supplier would be told it was sent.
+  const auto voucher =
+      s.post("/api/v1/messaging/whatsapp/supplier-payment/" + s.supplier_payment("664 00 00 00"), json::object());
+  EXPECT_EQ(voucher.status, 422) << voucher.body;
+  EXPECT_EQ(voucher.message(), "WhatsApp n'est pas configuré : réglez-le dans l'administration.");
 
   const auto log = s.log();
   ASSERT_EQ(log.size(), 2u) << log;

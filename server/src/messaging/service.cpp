@@ -179,6 +179,11 @@ Result<Delivery> send(const Connections& via, const Draft& draft, std::optional<
   row.body = out.body;
   row.user_id = user;
   Delivery delivery;
+  // A supplier is paid on the strength of the voucher it gets: one only simulated must not read as
+  // sent, so without real sending it is refused.
+  if (!config.enabled && out.doc_type == DocType::SupplierPayment) {
+    return Error::invalid("WhatsApp n'est pas configuré : réglez-le dans l'administration.");
+  }
   if (!config.enabled) {
     row.status = delivery.status = MessageStatus::Simulated;
   } else if (!config.phone_number_id || !config.access_token) {
