@@ -1,7 +1,7 @@
 // The turns on port 8765 between suites run side by side, in a folder of the test's own (the real
 // lock in the temporary folder belongs to the suites running now).
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -36,25 +36,39 @@ describe('the turns on port 8765', () => {
     const first = await takeTurn(dir, 60_000, POLL);
     const order: string[] = [];
     const held: (() => void)[] = [];
+    // How many hold the port at once: never more than one, checked at each turn's start.
+    let holding = 1;
     // The later ones look more often: only the queue keeps them from going first.
     const wait = (name: string, pollMs: number) =>
       takeTurn(dir, 60_000, pollMs).then((release) => {
+        expect(holding, name).toBe(0);
+        holding++;
         order.push(name);
-        held.push(release);
+        held.push(() => {
+          holding--;
+          release();
+        });
       });
+    // A waiter's place is the time its file was written, which the file system keeps to its own
+    // tick: the next one comes once that clock has moved past the last arrival.
+    const probe = join(dir, 'probe');
+    const fileTime = (file: string) => statSync(file).mtimeMs;
     const turns: Promise<void>[] = [];
+    let last = 0;
     for (const [i, name] of ['a', 'b', 'c', 'd'].entries()) {
+      await until(() => {
+        writeFileSync(probe, '');
+        return fileTime(probe) > last;
+      });
       turns.push(wait(name, 40 - 10 * i));
       await until(() => waiters(dir) === i + 1);
-      // Arrivals a few milliseconds apart, as files of other suites come.
-      await new Promise((r) => setTimeout(r, 5));
+      last = Math.max(...readdirSync(dir).filter((n) => n.startsWith(LOCK + '.')).map((n) => fileTime(join(dir, n))));
     }
+    rmSync(probe);
+    holding--;
     first();
     for (let n = 1; n <= 4; n++) {
       await until(() => order.length === n);
-      // Nobody else has the port while one holds it.
-      await new Promise((r) => setTimeout(r, 100));
-      expect(order).toHaveLength(n);
       held[n - 1]();
     }
     await Promise.all(turns);
