@@ -18,6 +18,10 @@ import { percentile, row, TYPE_SCRIPT, typeIn } from './figures';
 
 const RUNS = Number(process.env.RUNS ?? 8);
 const PRODUCTS = Number(process.env.PRODUCTS ?? 10_000);
+// WEB_ROOT_BEFORE=<another build's web/dist>: its choosers are timed too, on the same data, in turns
+// with this tree's (ROUNDS of each, 1 when unset).
+const BEFORE = process.env.WEB_ROOT_BEFORE;
+const ROUNDS = Number(process.env.ROUNDS ?? 1);
 const SIZES = Array.from({ length: 10 }, (_, i) => `T${36 + i}`);
 const COLORS = Array.from({ length: 10 }, (_, i) => `Teinte ${i}`);
 
@@ -230,50 +234,80 @@ async function packSearch(context: BrowserContext, productId: string, into: Type
   return fetches - before;
 }
 
+interface ChooserFigures {
+  floor: number[];
+  move: number[];
+  merge: number[];
+  moveKeys: Typed;
+  mergeKeys: Typed;
+}
+
+const chooserFigures = (): ChooserFigures => ({ floor: [], move: [], merge: [], moveKeys: typed(), mergeKeys: typed() });
+
+// RUNS of the floor and both panels, in turns, on the client being served.
+async function timeChoosers(context: BrowserContext, productId: string, into: ChooserFigures) {
+  // Each fills the browser cache and the server's kept list first.
+  await floorCatalogue(context);
+  await openPanel(context, productId, 'move', typed());
+  await openPanel(context, productId, 'merge', typed());
+  for (let i = 0; i < RUNS; i++) {
+    into.floor.push(await floorCatalogue(context));
+    into.move.push(await openPanel(context, productId, 'move', into.moveKeys));
+    into.merge.push(await openPanel(context, productId, 'merge', into.mergeKeys));
+  }
+}
+
+function chooserTable(label: string, f: ChooserFigures): string[] {
+  const f50 = percentile(f.floor, 50);
+  return [
+    `${label}: ${PRODUCTS} products of 5 variants`,
+    '| choosers | runs | p50 | p90 | max |',
+    '|---|---|---|---|---|',
+    row('floor: the test page fetches and parses GET /catalogue/products', f.floor),
+    row('move panel: click to the first option drawn', f.move),
+    row('merge panel: click to the first option drawn', f.merge),
+    row('move chooser, one keystroke: handled', f.moveKeys.handled),
+    row('  handled, styled and laid out', f.moveKeys.placed),
+    row('  to the frame after', f.moveKeys.shown),
+    row('merge chooser, one keystroke: handled', f.mergeKeys.handled),
+    row('  handled, styled and laid out', f.mergeKeys.placed),
+    row('  to the frame after', f.mergeKeys.shown),
+    '',
+    `move / floor at p50: ${(percentile(f.move, 50) / f50).toFixed(2)}; merge / floor: ${(percentile(f.merge, 50) / f50).toFixed(2)}`,
+    '',
+  ];
+}
+
 it('the move and merge choosers and the pack search on the bulk catalogue', async () => {
   const context = await bench.browser.newContext({ locale: 'fr-FR', timezoneId: 'Africa/Conakry' });
   await useSession(context, bench.session);
   await context.addInitScript(UNTIL);
   await context.addInitScript(TYPE_SCRIPT);
   const productId = await freshProduct();
-  // Each fills the browser cache and the server's kept list first.
-  await floorCatalogue(context);
-  await openPanel(context, productId, 'move', typed());
-  await openPanel(context, productId, 'merge', typed());
-  const floor: number[] = [];
-  const move: number[] = [];
-  const merge: number[] = [];
-  const moveKeys = typed();
-  const mergeKeys = typed();
-  for (let i = 0; i < RUNS; i++) {
-    floor.push(await floorCatalogue(context));
-    move.push(await openPanel(context, productId, 'move', moveKeys));
-    merge.push(await openPanel(context, productId, 'merge', mergeKeys));
+  const before = chooserFigures();
+  const after = chooserFigures();
+  for (let round = 0; round < ROUNDS; round++) {
+    if (BEFORE) {
+      await bench.serveClient(BEFORE);
+      await timeChoosers(context, productId, before);
+    }
+    await bench.serveClient();
+    await timeChoosers(context, productId, after);
   }
   const packKeys = typed();
   const fetches: number[] = [];
   for (let i = 0; i < Math.max(1, Math.ceil(RUNS / 4)); i++) fetches.push(await packSearch(context, productId, packKeys));
   await context.close();
-  const f50 = percentile(floor, 50);
   console.log(
     [
-      `${PRODUCTS} products of 5 variants`,
-      '| choosers | runs | p50 | p90 | max |',
+      ...(BEFORE ? chooserTable('before (' + BEFORE + ')', before) : []),
+      ...chooserTable('this tree', after),
+      '| pack search | runs | p50 | p90 | max |',
       '|---|---|---|---|---|',
-      row('floor: the test page fetches and parses GET /catalogue/products', floor),
-      row('move panel: click to the first option drawn', move),
-      row('merge panel: click to the first option drawn', merge),
-      row('move chooser, one keystroke: handled', moveKeys.handled),
-      row('  handled, styled and laid out', moveKeys.placed),
-      row('  to the frame after', moveKeys.shown),
-      row('merge chooser, one keystroke: handled', mergeKeys.handled),
-      row('  handled, styled and laid out', mergeKeys.placed),
-      row('  to the frame after', mergeKeys.shown),
       row('pack search, one keystroke: handled', packKeys.handled),
       row('  handled, styled and laid out', packKeys.placed),
       row('  to the frame after', packKeys.shown),
       '',
-      `move / floor at p50: ${(percentile(move, 50) / f50).toFixed(2)}; merge / floor: ${(percentile(merge, 50) / f50).toFixed(2)}`,
       `pack search: catalogue fetches over two expansions, each page: ${fetches.join(', ')}`,
     ].join('\n'),
   );

@@ -5,7 +5,7 @@ import { useNavigate } from 'react-router-dom';
 import { errorMessage } from '../core/api';
 import { Alert, Card, CheckField, Field, SearchSelect, Select, TextInput } from '../core/components';
 import { mergeVariant } from './api';
-import { activeVariants, factorLabel, factorUsable, mergeTargetOptions, mergedText, plainFactor } from './gridRules';
+import { activeVariants, factorLabel, factorUsable, MergeTargets, mergedText, plainFactor } from './gridRules';
 import { useCandidateProducts } from './MoveVariantPanel';
 import type { Product } from './records';
 
@@ -20,9 +20,9 @@ export function MergeVariantPanel({ product, onClose }: { product: Product; onCl
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
   const candidates = useCandidateProducts(product, setError);
-  const options = useMemo(() => mergeTargetOptions(candidates), [candidates]);
+  const options = useMemo(() => new MergeTargets(candidates), [candidates]);
   const source = variants.find((v) => v.id === sourceId) ?? variants[0];
-  const target = useMemo(() => (targetId === '' ? undefined : options.find((o) => o.value === targetId)), [options, targetId]);
+  const target = useMemo(() => (targetId === '' ? undefined : options.find(targetId)), [options, targetId]);
   const packagings = target?.variant.packagings ?? [];
   const disabled = busy || !target || !confirmed || !factorUsable(factor);
 

@@ -7,7 +7,7 @@ import {
   gridExamples,
   gridLabels,
   gridSubmitDisabled,
-  mergeTargetOptions,
+  MergeTargets,
   mergedTotal,
   moveConfirmLabel,
   moveNewName,
@@ -127,14 +127,21 @@ describe('the merge targets', () => {
     rice.variants[1] = { ...rice.variants[1], id: 'v2', sku: null };
     const oil = { ...product('bidon', ['1 L']), id: 'p2', name: 'Huile' };
     oil.variants[0] = { ...oil.variants[0], id: 'v3', sku: '' };
-    const options = mergeTargetOptions([rice, oil]);
-    expect(options.map((o) => [o.value, o.label])).toEqual([
+    const targets = new MergeTargets([rice, oil]);
+    const listed = [0, 1, 2].map((i) => targets.at(i));
+    expect(targets.length).toBe(3);
+    expect(listed.map((o) => [o.value, o.label])).toEqual([
       ['v1', 'RIZ-5 · Riz parfumé — 5 kg'],
       ['v2', 'Riz parfumé — 25 kg'],
       ['v3', 'Huile — 1 L'],
     ]);
+    // What a search reads is the label drawn.
+    expect([0, 1, 2].map((i) => targets.label(i))).toEqual(listed.map((o) => o.label));
     // The chosen option carries what the panel reads: the target's product and its packagings.
-    expect(options[2].product.base_unit).toBe('bidon');
-    expect(options[2].variant).toBe(oil.variants[0]);
+    const chosen = targets.find('v3');
+    expect(chosen?.product.base_unit).toBe('bidon');
+    expect(chosen?.variant).toBe(oil.variants[0]);
+    expect(targets.find('v9')).toBeUndefined();
+    expect(new MergeTargets([]).length).toBe(0);
   });
 });

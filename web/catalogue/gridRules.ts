@@ -1,6 +1,6 @@
 // The rules of the variant grid, the move of a variant to another product and the merge of a
 // duplicate record, without the page: lists, counts, bodies, checks and texts.
-import type { SearchSelectOption } from '../core/components';
+import type { SearchSelectOption, SearchSelectSource } from '../core/components';
 import type { AttributeLabels } from '../core/records';
 import { parseQuantity, quantityText } from '../core/quantity';
 import type { MergeResult, Product, Variant, VariantGridBody } from './records';
@@ -136,9 +136,7 @@ export function mergeTargetLabel(product: Pick<Product, 'name'>, variant: Pick<V
   return (variant.sku ? variant.sku + ' · ' : '') + `${product.name} — ${variant.name}`;
 }
 
-// One target of the chooser. Its label is made when it is read (drawn, or folded at the first
-// search): the panel opens on 50,000 of these, and 50,000 labels made up front are that many
-// strings more for the collector, beside the fetch.
+// One target of the chooser, made when it is drawn or chosen, its label when it is read.
 export class MergeTargetOption implements MergeTarget, SearchSelectOption {
   readonly value: string;
 
@@ -154,11 +152,46 @@ export class MergeTargetOption implements MergeTarget, SearchSelectOption {
   }
 }
 
-// Every variant of the other products, in their order.
-export function mergeTargetOptions(candidates: readonly Product[]): MergeTargetOption[] {
-  const options: MergeTargetOption[] = [];
-  for (const product of candidates) for (const variant of product.variants) options.push(new MergeTargetOption(product, variant));
-  return options;
+// Every variant of the other products, in their order. The panel opens on 50,000 of them and draws
+// fifty: each is found by its product's and its variant's places, and made only when read.
+export class MergeTargets implements SearchSelectSource {
+  readonly length: number;
+  private readonly productAt: Int32Array;
+  private readonly variantAt: Int32Array;
+
+  constructor(private readonly candidates: readonly Product[]) {
+    let length = 0;
+    for (const product of candidates) length += product.variants.length;
+    this.length = length;
+    this.productAt = new Int32Array(length);
+    this.variantAt = new Int32Array(length);
+    let i = 0;
+    candidates.forEach((product, p) => {
+      for (let v = 0; v < product.variants.length; v++, i++) {
+        this.productAt[i] = p;
+        this.variantAt[i] = v;
+      }
+    });
+  }
+
+  at(index: number): MergeTargetOption {
+    const product = this.candidates[this.productAt[index]];
+    return new MergeTargetOption(product, product.variants[this.variantAt[index]]);
+  }
+
+  label(index: number): string {
+    const product = this.candidates[this.productAt[index]];
+    return mergeTargetLabel(product, product.variants[this.variantAt[index]]);
+  }
+
+  hint(): undefined {
+    return undefined;
+  }
+
+  find(value: string): MergeTargetOption | undefined {
+    for (const product of this.candidates) for (const variant of product.variants) if (variant.id === value) return new MergeTargetOption(product, variant);
+    return undefined;
+  }
 }
 
 export function factorLabel(product: Pick<Product, 'base_unit'>, target: Product | undefined): string {

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { SEARCH_SELECT_DRAWN, filterOptions, fold, moreMatchesText, optionMatcher } from './SearchSelect';
-import { SearchSelect, type SearchSelectOption } from './index';
+import { SearchSelect, type SearchSelectOption, type SearchSelectSource } from './index';
 
 afterEach(cleanup);
 
@@ -115,6 +115,54 @@ describe('SearchSelect on a long list', () => {
     expect(match('article 249')).toEqual({ drawn: [many[249]], more: 0 });
     expect(match('zzz')).toEqual({ drawn: [], more: 0 });
     expect(moreMatchesText(1)).toBe('1 autre résultat : précisez la recherche.');
+  });
+
+  // The same list as a source that makes its options on demand, counting what it made.
+  function countingSource() {
+    const made: number[] = [];
+    const source: SearchSelectSource = {
+      length: many.length,
+      at: (i) => {
+        made.push(i);
+        return { ...many[i] };
+      },
+      label: (i) => many[i].label,
+      hint: (i) => many[i].hint,
+      find: (value) => many.find((o) => o.value === value),
+    };
+    return { source, made };
+  }
+
+  it('takes a source the same way, making only the options it draws', () => {
+    const { source, made } = countingSource();
+    const match = optionMatcher(source);
+    expect(match('')).toEqual(optionMatcher(many)(''));
+    expect(made).toHaveLength(SEARCH_SELECT_DRAWN);
+    made.length = 0;
+    expect(match('IMPAIR').more).toBe(125 - SEARCH_SELECT_DRAWN);
+    expect(match('article 249')).toEqual({ drawn: [many[249]], more: 0 });
+    expect(made).toHaveLength(SEARCH_SELECT_DRAWN + 1);
+  });
+
+  it('shows the chosen option of a source when closed, and chooses from it', () => {
+    const { source } = countingSource();
+    function SourceOwner() {
+      const [value, setValue] = useState('7');
+      return (
+        <>
+          <SearchSelect id="s" value={value} onChange={setValue} options={source} />
+          <output data-testid="value">{value}</output>
+        </>
+      );
+    }
+    render(<SourceOwner />);
+    const input = screen.getByRole('combobox') as HTMLInputElement;
+    expect(input.value).toBe('Article 7');
+    act(() => input.focus());
+    fireEvent.change(input, { target: { value: 'article 42' } });
+    fireEvent.click(screen.getByRole('option', { name: /Article 42/ }));
+    expect(screen.getByTestId('value').textContent).toBe('42');
+    expect(input.value).toBe('Article 42');
   });
 
   it('shows the line under the drawn options, which cannot be chosen', () => {

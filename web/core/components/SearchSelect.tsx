@@ -7,10 +7,36 @@ export interface SearchSelectOption {
   hint?: string;
 }
 
+// Options made only when read: a chooser over tens of thousands of records draws fifty of them, and
+// making an object for each record up front is that many more for the collector as the list opens.
+export interface SearchSelectSource {
+  readonly length: number;
+  // The option at `index`, made afresh at each call.
+  at(index: number): SearchSelectOption;
+  // What a search looks in, without making the option.
+  label(index: number): string;
+  hint(index: number): string | undefined;
+  find(value: string): SearchSelectOption | undefined;
+}
+
+export type SearchSelectOptions = readonly SearchSelectOption[] | SearchSelectSource;
+
+function sourceOf(options: SearchSelectOptions): SearchSelectSource {
+  if (!Array.isArray(options)) return options as SearchSelectSource;
+  const list = options as readonly SearchSelectOption[];
+  return {
+    length: list.length,
+    at: (index) => list[index],
+    label: (index) => list[index].label,
+    hint: (index) => list[index].hint,
+    find: (value) => list.find((o) => o.value === value),
+  };
+}
+
 export interface SearchSelectProps {
   value: string;
   onChange: (value: string) => void;
-  options: SearchSelectOption[];
+  options: SearchSelectOptions;
   placeholder?: string;
   disabled?: boolean;
   clearable?: boolean;
@@ -52,16 +78,27 @@ export interface Matches {
 
 // Each option's label and hint folded once per list of options, not at each keystroke, and only
 // once something is typed: a list opened and chosen from without a search never pays it.
-export function optionMatcher(options: SearchSelectOption[], cap = SEARCH_SELECT_DRAWN): (query: string) => Matches {
+export function optionMatcher(options: SearchSelectOptions, cap = SEARCH_SELECT_DRAWN): (query: string) => Matches {
+  const source = sourceOf(options);
   let kept: string[] | null = null;
   return (query) => {
     const q = fold(query);
-    const folded = q === '' ? [] : (kept ??= options.map((o) => fold(o.label) + (o.hint !== undefined ? '\u0000' + fold(o.hint) : '')));
     const drawn: SearchSelectOption[] = [];
+    if (q === '') {
+      for (let i = 0; i < source.length && i < cap; i++) drawn.push(source.at(i));
+      return { drawn, more: source.length - drawn.length };
+    }
+    if (kept === null) {
+      kept = new Array<string>(source.length);
+      for (let i = 0; i < source.length; i++) {
+        const hint = source.hint(i);
+        kept[i] = fold(source.label(i)) + (hint !== undefined ? '\u0000' + fold(hint) : '');
+      }
+    }
     let count = 0;
-    for (let i = 0; i < options.length; i++) {
-      if (q !== '' && !folded[i].includes(q)) continue;
-      if (count < cap) drawn.push(options[i]);
+    for (let i = 0; i < kept.length; i++) {
+      if (!kept[i].includes(q)) continue;
+      if (count < cap) drawn.push(source.at(i));
       count++;
     }
     return { drawn, more: count - drawn.length };
@@ -94,7 +131,7 @@ export function SearchSelect({
   const inputRef = useRef<HTMLInputElement>(null);
   const listRef = useRef<HTMLUListElement>(null);
 
-  const chosen = options.find((o) => o.value === value);
+  const chosen = useMemo(() => (value === '' ? undefined : sourceOf(options).find(value)), [options, value]);
   const matcher = useMemo(() => optionMatcher(options), [options]);
   const { drawn: shown, more } = useMemo(() => matcher(query), [matcher, query]);
 
