@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { errorMessage } from '../core/api';
-import { Alert, Card, CheckField, Field, SearchSelect, Select, TextInput } from '../core/components';
+import { Alert, Card, CheckField, Field, SearchSelect, Select, TextInput, optionsOf } from '../core/components';
 import { fetchAllProducts, moveVariant } from './api';
 import { activeVariants, moveConfirmLabel, moveNewName, nameClash, unitMismatch } from './gridRules';
 import type { Product } from './records';
@@ -36,7 +36,13 @@ export function MoveVariantPanel({ product, onClose }: { product: Product; onClo
   const [error, setError] = useState('');
   const candidates = useCandidateProducts(product, setError);
   const options = useMemo(
-    () => candidates.map((p) => ({ value: p.id, label: p.name, hint: 'unité : ' + p.base_unit })),
+    () =>
+      optionsOf(
+        candidates,
+        (p) => p.id,
+        (p) => p.name,
+        (p) => 'unité : ' + p.base_unit,
+      ),
     [candidates],
   );
   const source = variants.find((v) => v.id === sourceId) ?? variants[0];

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { SEARCH_SELECT_DRAWN, filterOptions, fold, moreMatchesText, optionMatcher } from './SearchSelect';
+import { SEARCH_SELECT_DRAWN, filterOptions, fold, moreMatchesText, optionMatcher, optionsOf } from './SearchSelect';
 import { SearchSelect, type SearchSelectOption, type SearchSelectSource } from './index';
 
 afterEach(cleanup);
@@ -142,6 +142,19 @@ describe('SearchSelect on a long list', () => {
     expect(match('IMPAIR').more).toBe(125 - SEARCH_SELECT_DRAWN);
     expect(match('article 249')).toEqual({ drawn: [many[249]], more: 0 });
     expect(made).toHaveLength(SEARCH_SELECT_DRAWN + 1);
+  });
+
+  it('over records, finds what the same options as a list find', () => {
+    const records = many.map((o) => ({ id: o.value, name: o.label, parity: o.hint! }));
+    const source = optionsOf(
+      records,
+      (r) => r.id,
+      (r) => r.name,
+      (r) => r.parity,
+    );
+    for (const query of ['', 'impair', 'article 24', 'zzz']) expect(optionMatcher(source)(query)).toEqual(optionMatcher(many)(query));
+    expect(source.find('12')).toEqual(many[12]);
+    expect(source.find('x')).toBeUndefined();
   });
 
   it('shows the chosen option of a source when closed, and chooses from it', () => {

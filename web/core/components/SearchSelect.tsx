@@ -21,6 +21,29 @@ export interface SearchSelectSource {
 
 export type SearchSelectOptions = readonly SearchSelectOption[] | SearchSelectSource;
 
+// A source over records, one option each, made when read.
+export function optionsOf<T>(
+  items: readonly T[],
+  value: (item: T) => string,
+  label: (item: T) => string,
+  hint?: (item: T) => string,
+): SearchSelectSource {
+  const at = (index: number): SearchSelectOption => {
+    const item = items[index];
+    return hint ? { value: value(item), label: label(item), hint: hint(item) } : { value: value(item), label: label(item) };
+  };
+  return {
+    length: items.length,
+    at,
+    label: (index) => label(items[index]),
+    hint: (index) => (hint ? hint(items[index]) : undefined),
+    find: (wanted) => {
+      const index = items.findIndex((item) => value(item) === wanted);
+      return index < 0 ? undefined : at(index);
+    },
+  };
+}
+
 function sourceOf(options: SearchSelectOptions): SearchSelectSource {
   if (!Array.isArray(options)) return options as SearchSelectSource;
   const list = options as readonly SearchSelectOption[];
