@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { searchedText } from '../core/components';
 import {
   EMPTY_GRID,
   combinationCount,
@@ -135,8 +136,8 @@ describe('the merge targets', () => {
       ['v2', 'Riz parfumé — 25 kg'],
       ['v3', 'Huile — 1 L'],
     ]);
-    // What a search reads is the label drawn.
-    expect([0, 1, 2].map((i) => targets.label(i))).toEqual(listed.map((o) => o.label));
+    // What a search reads is the label drawn, folded.
+    expect([0, 1, 2].map((i) => targets.searched(i))).toEqual(listed.map((o) => searchedText(o.label)));
     // The chosen option carries what the panel reads: the target's product and its packagings.
     const chosen = targets.find('v3');
     expect(chosen?.product.base_unit).toBe('bidon');

@@ -1,6 +1,6 @@
 // The rules of the variant grid, the move of a variant to another product and the merge of a
 // duplicate record, without the page: lists, counts, bodies, checks and texts.
-import type { SearchSelectOption, SearchSelectSource } from '../core/components';
+import { fold, type SearchSelectOption, type SearchSelectSource } from '../core/components';
 import type { AttributeLabels } from '../core/records';
 import { parseQuantity, quantityText } from '../core/quantity';
 import type { MergeResult, Product, Variant, VariantGridBody } from './records';
@@ -158,6 +158,7 @@ export class MergeTargets implements SearchSelectSource {
   readonly length: number;
   private readonly productAt: Int32Array;
   private readonly variantAt: Int32Array;
+  private readonly foldedNames: (string | undefined)[] = [];
 
   constructor(private readonly candidates: readonly Product[]) {
     let length = 0;
@@ -179,13 +180,12 @@ export class MergeTargets implements SearchSelectSource {
     return new MergeTargetOption(product, product.variants[this.variantAt[index]]);
   }
 
-  label(index: number): string {
-    const product = this.candidates[this.productAt[index]];
-    return mergeTargetLabel(product, product.variants[this.variantAt[index]]);
-  }
-
-  hint(): undefined {
-    return undefined;
+  // The label folded: each product's name once for all its variants.
+  searched(index: number): string {
+    const p = this.productAt[index];
+    const variant = this.candidates[p].variants[this.variantAt[index]];
+    const name = (this.foldedNames[p] ??= fold(this.candidates[p].name));
+    return mergeTargetLabel({ name }, { sku: variant.sku && fold(variant.sku), name: fold(variant.name) });
   }
 
   find(value: string): MergeTargetOption | undefined {

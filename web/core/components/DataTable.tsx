@@ -1,5 +1,6 @@
 import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useLocation } from 'react-router-dom';
+import { eachWhenIdle } from '../idle';
 import { PAGE_SIZE_KEY_PREFIX, readDevice, writeDevice } from '../storage';
 
 export type SortValue = number | string;
@@ -99,23 +100,6 @@ function textOf<T>(lowered: WeakMap<object, string>, searchAccessor: (row: T) =>
   return text;
 }
 
-// Calls `each` on every row in idle slices, a few milliseconds at a time; returns the cancel.
-function whenIdle<T>(rows: readonly T[], each: (row: T) => void): () => void {
-  let next = 0;
-  let handle = 0;
-  const idle = typeof window.requestIdleCallback === 'function';
-  const slice = (deadline?: IdleDeadline) => {
-    const until = performance.now() + 4;
-    while (next < rows.length && (deadline ? deadline.timeRemaining() > 1 : performance.now() < until)) each(rows[next++]);
-    if (next < rows.length) schedule();
-  };
-  const schedule = () => {
-    handle = idle ? window.requestIdleCallback(slice) : window.setTimeout(slice, 0);
-  };
-  schedule();
-  return () => (idle ? window.cancelIdleCallback(handle) : window.clearTimeout(handle));
-}
-
 export function DataTable<T>({
   columns,
   rows,
@@ -147,7 +131,7 @@ export function DataTable<T>({
   const lowered = useMemo(() => (searchAccessor ? new WeakMap<object, string>() : null), [searchAccessor]);
   useEffect(() => {
     if (!searchAccessor || !lowered || rows.length < WARM_FROM) return;
-    return whenIdle(rows, (row) => textOf(lowered, searchAccessor, row));
+    return eachWhenIdle(rows.length, (i) => textOf(lowered, searchAccessor, rows[i]));
   }, [rows, searchAccessor, lowered]);
   // The last search's result: a query that only adds characters to it looks through that result,
   // not through every row again.

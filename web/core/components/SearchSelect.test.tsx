@@ -1,7 +1,7 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { SEARCH_SELECT_DRAWN, filterOptions, fold, moreMatchesText, optionMatcher, optionsOf } from './SearchSelect';
+import { SEARCH_SELECT_DRAWN, filterOptions, fold, moreMatchesText, optionMatcher, optionsOf, searchedText } from './SearchSelect';
 import { SearchSelect, type SearchSelectOption, type SearchSelectSource } from './index';
 
 afterEach(cleanup);
@@ -126,8 +126,7 @@ describe('SearchSelect on a long list', () => {
         made.push(i);
         return { ...many[i] };
       },
-      label: (i) => many[i].label,
-      hint: (i) => many[i].hint,
+      searched: (i) => searchedText(many[i].label, many[i].hint),
       find: (value) => many.find((o) => o.value === value),
     };
     return { source, made };
@@ -176,6 +175,25 @@ describe('SearchSelect on a long list', () => {
     fireEvent.click(screen.getByRole('option', { name: /Article 42/ }));
     expect(screen.getByTestId('value').textContent).toBe('42');
     expect(input.value).toBe('Article 42');
+  });
+
+  it('folds a long list while the browser is idle, so that the first keystroke folds nothing', async () => {
+    const long = Array.from({ length: 2_500 }, (_, i) => ({ id: String(i), name: `Réf ${i}` }));
+    const listed = optionsOf(
+      long,
+      (r) => r.id,
+      (r) => r.name,
+    );
+    // Counts the texts read for a search, not the options drawn.
+    let read = 0;
+    const source = { ...listed, searched: (i: number) => (read++, listed.searched(i)) };
+    render(<SearchSelect id="f" value="" onChange={() => {}} options={source} />);
+    await waitFor(() => expect(read).toBe(long.length));
+    const input = screen.getByRole('combobox') as HTMLInputElement;
+    act(() => input.focus());
+    fireEvent.change(input, { target: { value: 'ref 2499' } });
+    expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual(['Réf 2499']);
+    expect(read).toBe(long.length);
   });
 
   it('shows the line under the drawn options, which cannot be chosen', () => {

@@ -1,4 +1,5 @@
 import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { eachWhenIdle } from '../idle';
 import { usePressOutside } from './usePressOutside';
 
 export interface SearchSelectOption {
@@ -13,9 +14,8 @@ export interface SearchSelectSource {
   readonly length: number;
   // The option at `index`, made afresh at each call.
   at(index: number): SearchSelectOption;
-  // What a search looks in, without making the option.
-  label(index: number): string;
-  hint(index: number): string | undefined;
+  // What a search looks in, without making the option: `searchedText` of its label and hint.
+  searched(index: number): string;
   find(value: string): SearchSelectOption | undefined;
 }
 
@@ -35,8 +35,7 @@ export function optionsOf<T>(
   return {
     length: items.length,
     at,
-    label: (index) => label(items[index]),
-    hint: (index) => (hint ? hint(items[index]) : undefined),
+    searched: (index) => searchedText(label(items[index]), hint?.(items[index])),
     find: (wanted) => {
       const index = items.findIndex((item) => value(item) === wanted);
       return index < 0 ? undefined : at(index);
@@ -50,8 +49,7 @@ function sourceOf(options: SearchSelectOptions): SearchSelectSource {
   return {
     length: list.length,
     at: (index) => list[index],
-    label: (index) => list[index].label,
-    hint: (index) => list[index].hint,
+    searched: (index) => searchedText(list[index].label, list[index].hint),
     find: (value) => list.find((o) => o.value === value),
   };
 }
@@ -82,6 +80,12 @@ export function fold(text: string): string {
   return text.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase();
 }
 
+// An option's label and hint as a search reads them, folded. Folding goes piece by piece: a source
+// may fold a label's shared parts once and join them.
+export function searchedText(label: string, hint?: string): string {
+  return fold(label) + (hint !== undefined ? '\u0000' + fold(hint) : '');
+}
+
 export function filterOptions(options: SearchSelectOption[], query: string): SearchSelectOption[] {
   if (query === '') return options;
   const q = fold(query);
@@ -93,31 +97,37 @@ export function filterOptions(options: SearchSelectOption[], query: string): Sea
 // keystroke its render, style and layout.
 export const SEARCH_SELECT_DRAWN = 50;
 
+const FOLD_AHEAD_FROM = 2_000;
+
 export interface Matches {
   drawn: SearchSelectOption[];
   // How many more match than are drawn.
   more: number;
 }
 
+export interface Matcher {
+  (query: string): Matches;
+  readonly size: number;
+  // Folds the options' texts up to `count` ahead of a search.
+  foldThrough(count: number): void;
+}
+
 // Each option's label and hint folded once per list of options, not at each keystroke, and only
-// once something is typed: a list opened and chosen from without a search never pays it.
-export function optionMatcher(options: SearchSelectOptions, cap = SEARCH_SELECT_DRAWN): (query: string) => Matches {
+// once something is typed or the browser is idle: a list opened and chosen from at once never pays it.
+export function optionMatcher(options: SearchSelectOptions, cap = SEARCH_SELECT_DRAWN): Matcher {
   const source = sourceOf(options);
-  let kept: string[] | null = null;
-  return (query) => {
+  const kept: string[] = [];
+  const foldThrough = (count: number) => {
+    for (let i = kept.length; i < Math.min(count, source.length); i++) kept.push(source.searched(i));
+  };
+  const match = (query: string): Matches => {
     const q = fold(query);
     const drawn: SearchSelectOption[] = [];
     if (q === '') {
       for (let i = 0; i < source.length && i < cap; i++) drawn.push(source.at(i));
       return { drawn, more: source.length - drawn.length };
     }
-    if (kept === null) {
-      kept = new Array<string>(source.length);
-      for (let i = 0; i < source.length; i++) {
-        const hint = source.hint(i);
-        kept[i] = fold(source.label(i)) + (hint !== undefined ? '\u0000' + fold(hint) : '');
-      }
-    }
+    foldThrough(source.length);
     let count = 0;
     for (let i = 0; i < kept.length; i++) {
       if (!kept[i].includes(q)) continue;
@@ -126,6 +136,7 @@ export function optionMatcher(options: SearchSelectOptions, cap = SEARCH_SELECT_
     }
     return { drawn, more: count - drawn.length };
   };
+  return Object.assign(match, { size: source.length, foldThrough });
 }
 
 export function moreMatchesText(more: number): string {
@@ -157,6 +168,11 @@ export function SearchSelect({
   const chosen = useMemo(() => (value === '' ? undefined : sourceOf(options).find(value)), [options, value]);
   const matcher = useMemo(() => optionMatcher(options), [options]);
   const { drawn: shown, more } = useMemo(() => matcher(query), [matcher, query]);
+  // A long list's texts folded while the browser is idle, so that the first keystroke finds them.
+  useEffect(() => {
+    if (matcher.size < FOLD_AHEAD_FROM) return;
+    return eachWhenIdle(matcher.size, (i) => matcher.foldThrough(i + 1));
+  }, [matcher]);
 
   function openList() {
     if (open || disabled) return;

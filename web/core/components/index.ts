@@ -25,6 +25,6 @@ export { RowActions, RowActionItem, type RowActionsProps, type RowActionItemProp
 export { PhotoUpload, type PhotoUploadProps } from './PhotoUpload';
 export { OutAmount, type OutAmountProps } from './OutAmount';
 export { DataTable, ListLoading, type DataTableColumn, type DataTableProps } from './DataTable';
-export { SearchSelect, optionsOf, type SearchSelectOption, type SearchSelectOptions, type SearchSelectProps, type SearchSelectSource } from './SearchSelect';
+export { SearchSelect, fold, optionsOf, searchedText, type SearchSelectOption, type SearchSelectOptions, type SearchSelectProps, type SearchSelectSource } from './SearchSelect';
 export { AmountInput, type AmountInputProps } from './AmountInput';
 export { Tabs, type TabsProps } from './Tabs';

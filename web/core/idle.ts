@@ -1,0 +1,19 @@
+// Work over a long list done in the browser's idle time, a few milliseconds at a time, so that the
+// first search or sort after a list arrives finds it done.
+
+// Calls `each` for 0 … count - 1 in idle slices; returns the cancel.
+export function eachWhenIdle(count: number, each: (index: number) => void): () => void {
+  let next = 0;
+  let handle = 0;
+  const idle = typeof window.requestIdleCallback === 'function';
+  const slice = (deadline?: IdleDeadline) => {
+    const until = performance.now() + 4;
+    while (next < count && (deadline ? deadline.timeRemaining() > 1 : performance.now() < until)) each(next++);
+    if (next < count) schedule();
+  };
+  const schedule = () => {
+    handle = idle ? window.requestIdleCallback(slice) : window.setTimeout(slice, 0);
+  };
+  schedule();
+  return () => (idle ? window.cancelIdleCallback(handle) : window.clearTimeout(handle));
+}
