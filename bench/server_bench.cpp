@@ -14,13 +14,18 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -39,6 +44,27 @@ struct World {
 
 std::unique_ptr<World> g_world;
 
+// ZELKO_BENCH_SERVER_CPUS ("13-14", "2,3") puts every thread of the server on those cores, so that
+// the bench's own clients, started on other cores, do not take the server's turns on a core.
+void pin_server(pid_t pid) {
+  const char* list = std::getenv("ZELKO_BENCH_SERVER_CPUS");
+  if (!list || !*list) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (std::string rest = list; !rest.empty();) {
+    const auto comma = rest.find(',');
+    const std::string part = rest.substr(0, comma);
+    rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    const auto dash = part.find('-');
+    const int first = std::stoi(part.substr(0, dash));
+    const int last = dash == std::string::npos ? first : std::stoi(part.substr(dash + 1));
+    for (int cpu = first; cpu <= last; ++cpu) CPU_SET(cpu, &set);
+  }
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+    if (sched_setaffinity(std::stoi(task.path().filename().string()), sizeof set, &set) != 0)
+      throw std::runtime_error("ZELKO_BENCH_SERVER_CPUS : cœurs refusés");
+}
+
 World& world() {
   static World* w = [] {
     g_world = std::make_unique<World>();
@@ -54,6 +80,7 @@ World& world() {
     options.home = w->home.path();
     options.env = {{"ZELKO_TEST_CONTROLS", "1"}};
     w->server = std::make_unique<ServerProcess>(options);
+    pin_server(w->server->pid());
     auto c = w->server->client();
     auto login = c->Post("/api/v1/auth/login", nlohmann::json{{"phone", kPhone}, {"password", kPassword}}.dump(),
                          "application/json");
@@ -466,18 +493,60 @@ struct CashSession {
   }
 };
 
+void raw_commit(zelko::db::Connection& db) {
+  zelko::db::Transaction tx(db);
+  zelko::db::Statement(db, "INSERT INTO t (v) VALUES ('x')").run();
+  tx.commit();
+}
+
 // One SQLite commit of one small row, synchronous=FULL, on a file of its own: the floor under any write.
 void BM_RawCommit(benchmark::State& state) {
   zelko::test::TempDir dir;
   zelko::db::Connection db(dir.path() / "raw.db");
   db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
   std::vector<double> micros;
+  for (auto _ : state) micros.push_back(time_us([&] { raw_commit(db); }));
+  report(state, micros);
+}
+
+// The same commit with the server's page encryption, keyed as the server keys its file: the floor with
+// every setting of the server's database.
+void BM_RawCommitKeyed(benchmark::State& state) {
+  zelko::crypto::init();
+  zelko::test::TempDir dir;
+  zelko::db::Connection db(dir.path() / "raw.db", zelko::crypto::random_hex(32));
+  db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
+  std::vector<double> micros;
+  for (auto _ : state) micros.push_back(time_us([&] { raw_commit(db); }));
+  report(state, micros);
+}
+
+// N writers that each need a commit of their own at the same moment, 4 000 commits in all: the floor
+// beside N tills. They take one connection in turn, as the server's calls take its writer, and each
+// commit's time counts its wait for the others.
+void BM_RawCommitTills(benchmark::State& state) {
+  const int tills = static_cast<int>(state.range(0));
+  constexpr int kCommits = 4000;
+  zelko::test::TempDir dir;
+  zelko::db::Connection db(dir.path() / "raw.db");
+  db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
+  std::mutex writer, m;
+  std::atomic<int> next{0};
+  std::vector<double> micros;
   for (auto _ : state) {
-    micros.push_back(time_us([&] {
-      zelko::db::Transaction tx(db);
-      zelko::db::Statement(db, "INSERT INTO t (v) VALUES ('x')").run();
-      tx.commit();
-    }));
+    std::vector<std::thread> threads;
+    for (int k = 0; k < tills; ++k)
+      threads.emplace_back([&] {
+        std::vector<double> mine;
+        while (next.fetch_add(1) < kCommits)
+          mine.push_back(time_us([&] {
+            std::lock_guard turn(writer);
+            raw_commit(db);
+          }));
+        std::lock_guard lock(m);
+        micros.insert(micros.end(), mine.begin(), mine.end());
+      });
+    for (auto& th : threads) th.join();
   }
   report(state, micros);
 }
@@ -627,6 +696,8 @@ BENCHMARK(BM_ProductListPage)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::k
 BENCHMARK(BM_PriceLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VariantGrid)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawCommit)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawCommitKeyed)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawCommitTills)->Arg(8)->Iterations(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ImportFitments)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLineTills)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -93,6 +93,12 @@ JsonRecord& JsonRecord::null(std::string_view name) {
   return *this;
 }
 
+JsonRecord& JsonRecord::raw(std::string_view name, std::string_view json) {
+  key(name);
+  out_ += json;
+  return *this;
+}
+
 JsonRecord JsonRecord::object(std::string_view name) {
   key(name);
   return JsonRecord(out_);

@@ -33,6 +33,8 @@ class JsonRecord {
   JsonRecord& number(std::string_view key, Quantity value);
   JsonRecord& boolean(std::string_view key, bool value);
   JsonRecord& null(std::string_view key);
+  // A value already written as JSON text (an array made beside the record).
+  JsonRecord& raw(std::string_view key, std::string_view json);
   // A nested object under `key`, written to the same text: close it before the next field.
   JsonRecord object(std::string_view key);
   void end() { out_ += '}'; }

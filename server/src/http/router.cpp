@@ -242,8 +242,8 @@ void write_reply(httplib::Response& res, Reply& reply, const std::string& accept
   } else if (reply.status != 204) {
     const auto& body = reply.body.is_null() ? nlohmann::json::object() : reply.body;
     // Stored text that is not valid UTF-8 comes out with U+FFFD: a reply never fails on it.
-    set_body(res, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-             "application/json; charset=utf-8", accept_encoding);
+    set_body(res, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJsonContentType,
+             accept_encoding);
   }
 }
 
@@ -360,6 +360,11 @@ void Router::dispatch(const httplib::Request& raw, httplib::Response& res, const
     request.release();
     auto lease = database_.brief_read();
     result.value().body = result.value().build(*lease);
+  } else if (result && result.value().build_text) {
+    request.release();
+    auto lease = database_.brief_read();
+    result.value().bytes = result.value().build_text(*lease);
+    result.value().content_type = kJsonContentType;
   }
   if (result)
     write_reply(res, result.value(), raw.get_header_value("Accept-Encoding"));

@@ -143,6 +143,8 @@ class Request {
   std::optional<db::Database::Turn> turn_;
 };
 
+inline constexpr const char* kJsonContentType = "application/json; charset=utf-8";
+
 struct Reply {
   int status = 200;
   nlohmann::json body;
@@ -160,6 +162,8 @@ struct Reply {
   // A JSON body read once the call's writes are committed, on a reader: the writer is held for the
   // writes alone, not for building the reply.
   std::function<nlohmann::json(db::Connection&)> build;
+  // The same, written straight as JSON text, with no document in between.
+  std::function<std::string(db::Connection&)> build_text;
 
   static Reply json(nlohmann::json body, int status = 200) {
     Reply r;
@@ -182,6 +186,19 @@ struct Reply {
     Reply r;
     r.status = status;
     r.build = std::move(read);
+    return r;
+  }
+  static Reply built_text(std::function<std::string(db::Connection&)> read, int status = 200) {
+    Reply r;
+    r.status = status;
+    r.build_text = std::move(read);
+    return r;
+  }
+  static Reply json_text(std::string text, int status = 200) {
+    Reply r;
+    r.status = status;
+    r.bytes = std::move(text);
+    r.content_type = kJsonContentType;
     return r;
   }
   static Reply streamed(std::function<void(const Write&)> produce, std::string content_type) {

@@ -33,12 +33,13 @@ Result<SaleRow> open_path_sale(http::Request& req) {
 
 Result<http::Reply> sale_reply(http::Request& /*req*/, const Result<SaleRow>& sale, int status) {
   if (!sale) return sale.error();
-  return http::Reply::built([id = sale->id](db::Connection& db) { return sale_json(db, id); }, status);
+  return http::Reply::built_text([id = sale->id](db::Connection& db) { return sale_json_text(db, id); }, status);
 }
 
 Result<http::Reply> sale_reply(http::Request& /*req*/, Result<SaleState> state, int status) {
   if (!state) return state.error();
-  return http::Reply::built([s = std::move(state.value())](db::Connection& db) { return sale_json(db, s); }, status);
+  return http::Reply::built_text([s = std::move(state.value())](db::Connection& db) { return sale_json_text(db, s); },
+                                 status);
 }
 
 Result<std::optional<std::int64_t>> optional_id(const nlohmann::json& body, const char* name, const char* message) {

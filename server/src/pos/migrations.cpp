@@ -197,6 +197,13 @@ std::vector<db::Migration> migrations() {
         DROP INDEX sale_items_sale;
         DROP INDEX sale_payments_sale;
       )sql"},
+      // A sale gets its cash session only at checkout: the sales not yet checked out were all indexed
+      // under NULL, a page written when the sale is made and another when the checkout moves it. Every
+      // read by session names one (cash_session_id = ?), which the partial index still serves.
+      {346, "sales indexed by session only once they have one", R"sql(
+        DROP INDEX sales_session;
+        CREATE INDEX sales_session ON sales(cash_session_id) WHERE cash_session_id IS NOT NULL;
+      )sql"},
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/json.hpp"
 #include "http/body.hpp"
+#include "http/json_text.hpp"
 #include "pos/rules.hpp"
 #include "pos/sale_state.hpp"
 
@@ -216,24 +217,40 @@ void read_extras(db::Connection& db, const SaleRow& s, SaleParts& parts) {
 
 }  // namespace
 
-nlohmann::json sale_json(db::Connection& db, const SaleState& state) {
+namespace {
+
+SaleParts parts_of(db::Connection& db, const SaleState& state) {
   SaleParts parts;
   parts.items = state.items;
   parts.payments = state.payments;
   read_extras(db, state.sale, parts);
-  return sale_json(state.sale, parts);
+  return parts;
 }
 
-nlohmann::json sale_json(db::Connection& db, const SaleRow& s) {
+SaleParts parts_of(db::Connection& db, const SaleRow& s) {
   SaleParts parts;
   parts.items = load_items(db, s.id);
   parts.payments = load_payments(db, s.id);
   read_extras(db, s, parts);
-  return sale_json(s, parts);
+  return parts;
 }
 
-nlohmann::json sale_json(const SaleRow& s, const SaleParts& parts) {
-  nlohmann::json items = nlohmann::json::array();
+}  // namespace
+
+nlohmann::json sale_json(db::Connection& db, const SaleState& state) {
+  return sale_json(state.sale, parts_of(db, state));
+}
+
+nlohmann::json sale_json(db::Connection& db, const SaleRow& s) { return sale_json(s, parts_of(db, s)); }
+
+std::string sale_json_text(db::Connection& db, const SaleState& state) {
+  return sale_json_text(state.sale, parts_of(db, state));
+}
+
+// Fields in the order nlohmann-json writes an object's keys (sorted), so that the text and the
+// document give the same bytes.
+std::string sale_json_text(const SaleRow& s, const SaleParts& parts) {
+  std::string items = "[";
   QuantityTotal ordered, delivered;
   bool fully = true, has_returns = false;
   for (const auto& i : parts.items) {
@@ -242,62 +259,85 @@ nlohmann::json sale_json(const SaleRow& s, const SaleParts& parts) {
     delivered.add(i.delivered);
     if (!remaining.is_zero()) fully = false;
     if (i.returned > Quantity()) has_returns = true;
-    items.push_back({{"id", std::to_string(i.id)},
-                     {"variant_id", id_or_null(i.variant_id)},
-                     {"label", i.label},
-                     {"quantity", quantity_json(i.quantity)},
-                     {"packaging_id", id_or_null(i.packaging_id)},
-                     {"unit_price", i.unit_price.to_string()},
-                     {"unit_display_price", i.unit_display_price.to_string()},
-                     {"line_total", i.line_total.to_string()},
-                     {"is_misc", i.is_misc},
-                     {"delivered_qty", quantity_json(i.delivered)},
-                     {"remaining_qty", quantity_json(remaining)},
-                     {"returned_qty", quantity_json(i.returned)}});
+    if (items.size() > 1) items += ',';
+    http::JsonRecord(items)
+        .number("delivered_qty", i.delivered)
+        .id("id", i.id)
+        .boolean("is_misc", i.is_misc)
+        .text("label", i.label)
+        .money("line_total", i.line_total)
+        .id_or_null("packaging_id", i.packaging_id)
+        .number("quantity", i.quantity)
+        .number("remaining_qty", remaining)
+        .number("returned_qty", i.returned)
+        .money("unit_display_price", i.unit_display_price)
+        .money("unit_price", i.unit_price)
+        .id_or_null("variant_id", i.variant_id)
+        .end();
   }
-  nlohmann::json payments = nlohmann::json::array();
-  for (const auto& p : parts.payments)
-    payments.push_back({{"id", std::to_string(p.id)},
-                        {"method", code(p.method)},
-                        {"amount", p.amount.to_string()},
-                        {"status", p.status},
-                        {"external_reference", text_or_null(p.external_reference)}});
+  items += ']';
+  std::string payments = "[";
+  for (const auto& p : parts.payments) {
+    if (payments.size() > 1) payments += ',';
+    http::JsonRecord(payments)
+        .money("amount", p.amount)
+        .text_or_null("external_reference", p.external_reference)
+        .id("id", p.id)
+        .text("method", code(p.method))
+        .text("status", p.status)
+        .end();
+  }
+  payments += ']';
   // Share handed over, in whole per cent, rounded down so 100 means everything.
   const auto pct = static_cast<std::int64_t>(ordered.milli() > 0 ? delivered.milli() * 100 / ordered.milli() : 0);
   if (parts.items.empty()) fully = false;
-  return {
-      {"id", std::to_string(s.id)},
-      {"store_id", std::to_string(s.store_id)},
-      {"status", code(s.status)},
-      {"channel", code(s.channel)},
-      {"receipt_number", text_or_null(s.receipt_number)},
-      {"invoice_number", text_or_null(s.invoice_number)},
-      {"created_at", s.created_at},
-      {"paid_at", text_or_null(s.paid_at)},
-      {"customer_id", id_or_null(s.customer_id)},
-      {"customer_name", text_or_null(parts.customer_name)},
-      {"customer_loyalty_points",
-       parts.customer_loyalty_points ? nlohmann::json(*parts.customer_loyalty_points) : nlohmann::json(nullptr)},
-      {"pricing_mode", s.pricing_mode},
-      {"subtotal", s.subtotal.to_string()},
-      {"discount_amount", s.discount.to_string()},
-      {"total_amount", s.total.to_string()},
-      {"paid_amount", s.paid.to_string()},
-      {"balance_due", s.balance_due().to_string()},
-      {"stock_mode", code(s.stock_mode)},
-      {"fully_delivered", fully},
-      {"delivery_pct", pct},
-      {"has_returns", has_returns},
-      {"returned_amount", parts.returned_amount.to_string()},
-      {"loyalty_points_earned", s.loyalty_points_earned},
-      {"items", items},
-      {"payments", payments},
-  };
+  std::string out;
+  out.reserve(items.size() + payments.size() + 640);
+  http::JsonRecord sale(out);
+  sale.money("balance_due", s.balance_due())
+      .text("channel", code(s.channel))
+      .text("created_at", s.created_at)
+      .id_or_null("customer_id", s.customer_id);
+  if (parts.customer_loyalty_points)
+    sale.number("customer_loyalty_points", *parts.customer_loyalty_points);
+  else
+    sale.null("customer_loyalty_points");
+  sale.text_or_null("customer_name", parts.customer_name)
+      .number("delivery_pct", pct)
+      .money("discount_amount", s.discount)
+      .boolean("fully_delivered", fully)
+      .boolean("has_returns", has_returns)
+      .id("id", s.id)
+      .text_or_null("invoice_number", s.invoice_number)
+      .raw("items", items)
+      .number("loyalty_points_earned", s.loyalty_points_earned)
+      .money("paid_amount", s.paid)
+      .text_or_null("paid_at", s.paid_at)
+      .raw("payments", payments)
+      .text("pricing_mode", s.pricing_mode)
+      .text_or_null("receipt_number", s.receipt_number)
+      .text("returned_amount", parts.returned_amount.to_string())
+      .text("status", code(s.status))
+      .text("stock_mode", code(s.stock_mode))
+      .id("store_id", s.store_id)
+      .money("subtotal", s.subtotal)
+      .money("total_amount", s.total)
+      .end();
+  return out;
+}
+
+nlohmann::json sale_json(const SaleRow& s, const SaleParts& parts) {
+  return nlohmann::json::parse(sale_json_text(s, parts));
 }
 
 nlohmann::json sale_json(db::Connection& db, SaleId sale_id) {
   auto s = load_sale(db, sale_id);
   return s ? sale_json(db, s.value()) : nlohmann::json(nullptr);
+}
+
+std::string sale_json_text(db::Connection& db, SaleId sale_id) {
+  auto s = load_sale(db, sale_id);
+  return s ? sale_json_text(s.value(), parts_of(db, s.value())) : std::string("{}");
 }
 
 std::vector<SaleId> find_sales(db::Connection& db, const SaleQuery& query) {

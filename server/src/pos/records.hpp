@@ -98,6 +98,9 @@ struct SaleParts {
 nlohmann::json sale_json(const SaleRow& sale, const SaleParts& parts);
 nlohmann::json sale_json(db::Connection& db, const SaleRow& sale);
 nlohmann::json sale_json(db::Connection& db, SaleId sale_id);
+// The same record written straight as JSON text, for a reply ("{}" for a sale that is not there).
+std::string sale_json_text(const SaleRow& sale, const SaleParts& parts);
+std::string sale_json_text(db::Connection& db, SaleId sale_id);
 
 // The register's sales (every channel but the web shop's), or the web shop's orders, newest first.
 struct SaleQuery {

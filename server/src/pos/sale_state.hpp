@@ -26,5 +26,6 @@ Result<SaleState> load_sale_state(db::Connection& db, SaleId sale_id);
 // The record from a call's own rows: reads only the customer's name and what returns credited, when
 // the sale has them.
 nlohmann::json sale_json(db::Connection& db, const SaleState& state);
+std::string sale_json_text(db::Connection& db, const SaleState& state);
 
 }  // namespace zelko::pos

@@ -26,9 +26,13 @@ Result<Reply> list_orders(Request& req) {
   query.online = true;
   query.limit = 500;
   if (const auto status = req.query("status"); status && !status->empty()) query.status = *status;
-  json out = json::array();
-  for (auto id : pos::find_sales(req.db(), query)) out.push_back(pos::sale_json(req.db(), id));
-  return Reply::json(out);
+  std::string out = "[";
+  for (auto id : pos::find_sales(req.db(), query)) {
+    if (out.size() > 1) out += ',';
+    out += pos::sale_json_text(req.db(), id);
+  }
+  out += ']';
+  return Reply::json_text(std::move(out));
 }
 
 Result<Reply> get_order(Request& req) {

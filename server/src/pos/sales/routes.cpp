@@ -57,9 +57,13 @@ Result<Reply> list_sales(Request& req) {
     if (!is_iso_date(*d)) return Error::bad_input("Date de fin invalide (AAAA-MM-JJ).");
     query.date_to = *d;
   }
-  json out = json::array();
-  for (auto id : find_sales(req.db(), query)) out.push_back(sale_json(req.db(), id));
-  return Reply::json(out);
+  std::string out = "[";
+  for (auto id : find_sales(req.db(), query)) {
+    if (out.size() > 1) out += ',';
+    out += sale_json_text(req.db(), id);
+  }
+  out += ']';
+  return Reply::json_text(std::move(out));
 }
 
 Result<Reply> set_discount(Request& req) {
