@@ -2,7 +2,8 @@
 // probe on the trivial endpoint, all against the real zelko-server on loopback; a plain program,
 // run by hand. Prints each phase's probe p50/p99 and its ratio to the idle probe of the same run,
 // then the correct sign-in's time beside wrong ones, as a ratio to the sign-in alone.
-// Run: build/bench/zelko_waiting_callers       (IDLE=1000 TRICKLING=300 LOOPERS=16 CROWD=300)
+// Run: build/bench/zelko_waiting_callers       (IDLE=1000 TRICKLING=300 LOOPERS=16 CROWD=300;
+//      SIGN_INS_ONLY=1 for the correct sign-ins alone and at once, with each burst's answers)
 #include "support/api.hpp"
 #include "support/callers.hpp"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -200,22 +202,28 @@ int main() {
   const int idle = setting("IDLE", 1000), trickling = setting("TRICKLING", 300);
   const int loopers = setting("LOOPERS", 16), crowd = setting("CROWD", 300), calls = setting("CALLS", 400);
 
+  const bool sign_ins_only = setting("SIGN_INS_ONLY", 0) != 0;
+
   Provisioned p;
   const int port = p.server().port();
-  std::printf("| phase | calls | p50 | p99 | p50 / idle | p99 / idle |\n|---|---|---|---|---|---|\n");
-  const auto idle_ms = probe(p.server(), calls);
-  const double idle_p50 = quantile(idle_ms, 0.5), idle_p99 = quantile(idle_ms, 0.99);
-  row("trivial, nothing else", idle_ms, idle_p50, idle_p99);
-  {
-    Crowd c(port, idle, trickling);
-    std::this_thread::sleep_for(std::chrono::seconds(5));  // every idle one has sent and is waiting again
-    const auto ms = probe(p.server(), calls);
-    char what[128];
-    std::snprintf(what, sizeof what, "trivial beside %d idle kept-alive and %d trickling", idle, trickling);
-    row(what, ms, idle_p50, idle_p99);
-    std::printf("  (idle connections' answers %d, tricklers cut off %d)\n", c.idle_answers.load(), c.cut_off.load());
+  double idle_p50 = 0, idle_p99 = 0;
+  if (!sign_ins_only) {
+    std::printf("| phase | calls | p50 | p99 | p50 / idle | p99 / idle |\n|---|---|---|---|---|---|\n");
+    const auto idle_ms = probe(p.server(), calls);
+    idle_p50 = quantile(idle_ms, 0.5);
+    idle_p99 = quantile(idle_ms, 0.99);
+    row("trivial, nothing else", idle_ms, idle_p50, idle_p99);
+    {
+      Crowd c(port, idle, trickling);
+      std::this_thread::sleep_for(std::chrono::seconds(5));  // every idle one has sent and is waiting again
+      const auto ms = probe(p.server(), calls);
+      char what[128];
+      std::snprintf(what, sizeof what, "trivial beside %d idle kept-alive and %d trickling", idle, trickling);
+      row(what, ms, idle_p50, idle_p99);
+      std::printf("  (idle connections' answers %d, tricklers cut off %d)\n", c.idle_answers.load(), c.cut_off.load());
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(6));  // the crowd's connections are gone
   }
-  std::this_thread::sleep_for(std::chrono::seconds(6));  // the crowd's connections are gone
 
   const auto alone = correct_sign_ins(p, 10);
   const double hash = quantile(alone, 0.5);
@@ -225,10 +233,14 @@ int main() {
   {
     // A burst: 8 correct sign-ins sent at once, 5 times; each waits its turn for a hashing slot.
     std::vector<double> ms;
+    std::vector<std::string> bursts;
     int refused = 0;
     for (int round = 0; round < 5; ++round) {
       std::vector<std::thread> threads;
       std::mutex m;
+      // When each answer came, from the burst's start: the two slots' turns show as pairs.
+      std::vector<double> answered;
+      const auto burst = Clock::now();
       const auto body = json{{"phone", p.admin().phone}, {"password", p.admin().password}}.dump();
       for (int i = 0; i < 8; ++i)
         threads.emplace_back([&] {
@@ -239,15 +251,22 @@ int main() {
           const double took = ms_since(start);
           std::lock_guard lock(m);
           ms.push_back(took);
+          answered.push_back(ms_since(burst));
           if (!r || r->status != 200) ++refused;
         });
       for (auto& t : threads) t.join();
+      std::sort(answered.begin(), answered.end());
+      std::string line;
+      for (const double at : answered) line += (line.empty() ? "" : " ") + std::to_string(std::lround(at));
+      bursts.push_back(line);
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     std::printf(
         "| 8 at once, 5 times | %zu | %.0f ms | %.0f ms (p99 %.0f ms) | %.2f | %.2f (p99 / alone %.2f; refused %d) |\n",
         ms.size(), quantile(ms, 0.5), *std::max_element(ms.begin(), ms.end()), quantile(ms, 0.99),
         quantile(ms, 0.5) / hash, *std::max_element(ms.begin(), ms.end()) / hash, quantile(ms, 0.99) / hash, refused);
+    for (std::size_t i = 0; i < bursts.size(); ++i)
+      std::printf("  (burst %zu answered at, ms: %s)\n", i + 1, bursts[i].c_str());
     std::fflush(stdout);
   }
   const auto beside = [&](int n, const char* from, const char* what) {
@@ -269,6 +288,7 @@ int main() {
                 wrong.answered.load(), wrong.busy_429.load());
     std::fflush(stdout);
   };
+  if (sign_ins_only) return 0;
   beside(loopers, "127.0.0.2", "(another address)");
   beside(crowd, "127.0.0.2", "(another address)");
   return 0;
