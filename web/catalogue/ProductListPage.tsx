@@ -79,8 +79,8 @@ export function ProductListPage() {
     }
   }, []);
 
-  // Before the frame's own effects (its menu's scroll bar measures the page), so that a list already
-  // in is drawn in the same task as the page.
+  // A layout effect, not a passive one: a list already in is then drawn in the task that commits
+  // the page, not after the frame's passive effects and a paint.
   useLayoutEffect(() => {
     void load(filters.status, filters.type);
   }, [filters.status, filters.type, load]);
