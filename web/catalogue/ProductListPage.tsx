@@ -1,13 +1,13 @@
 // The product list: its filters kept for the browser tab, the search over the loaded rows, the
 // deletion and the way to a duplication.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { Link, useNavigate } from 'react-router-dom';
 import { errorMessage } from '../core/api';
 import { DataTable, Notices, PageTitle, RowActionItem, RowActions, Select, type DataTableColumn } from '../core/components';
 import { formatGnf } from '../core/format';
 import { deleteProduct } from './api';
 import { ActiveBadge, TypeBadge } from './badges';
-import { takeProductList } from './early';
+import { takeProductList, takeProductListIfIn } from './early';
 import { PRODUCT_TYPES, type Product } from './records';
 import {
   DEFAULT_PRODUCT_FILTERS,
@@ -62,6 +62,13 @@ export function ProductListPage() {
 
   const load = useCallback(async (status: ProductListFilters['status'], type: string) => {
     const mine = ++lastLoad.current;
+    // A list already in is drawn at once, in the commit that asks for it.
+    const inHand = takeProductListIfIn(status === 'active', type);
+    if (inHand) {
+      setRows(inHand);
+      setLoaded(true);
+      return;
+    }
     try {
       const list = await takeProductList(status === 'active', type);
       if (mine === lastLoad.current) setRows(list);
@@ -72,7 +79,9 @@ export function ProductListPage() {
     }
   }, []);
 
-  useEffect(() => {
+  // A layout effect, not a passive one: a list already in is then drawn in the task that commits
+  // the page, not after the frame's passive effects and a paint.
+  useLayoutEffect(() => {
     void load(filters.status, filters.type);
   }, [filters.status, filters.type, load]);
 

@@ -19,3 +19,6 @@ export function startProductList(): void {
 
 export const takeProductList = (active: boolean, type: string): Promise<Product[]> =>
   list.take(fetchFor(active, type), keyOf(active, type));
+
+export const takeProductListIfIn = (active: boolean, type: string): Product[] | undefined =>
+  list.takeIfIn(keyOf(active, type));

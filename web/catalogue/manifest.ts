@@ -31,6 +31,7 @@ export const catalogueManifest: AreaManifest = {
       open: BACK_OFFICE,
       screen: ProductListPage,
       // The list is the page's longest wait: it comes beside the page's code and the frame.
+      preloadAhead: true,
       preload: () => {
         startProductList();
         void ProductListPage.preload();

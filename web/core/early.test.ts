@@ -37,3 +37,35 @@ describe('a list asked for on the way in, by its filters', () => {
     expect(result.taken).toEqual(taken);
   });
 });
+
+describe('a start taken at once when it has already come in', () => {
+  type Case = [string, { key: string; settle: 'come' | 'fail' | 'pending'; wait?: boolean }, string | undefined, string[]];
+  // What takeIfIn hands, then what a take after it gets (and so whether the start was used up).
+  it.each<Case>([
+    ['come in, with the same filters: handed, and a later take asks again', { key: 'a', settle: 'come' }, 'a #1', ['a', 'a']],
+    ['not yet in: nothing, and the take still gets the start', { key: 'a', settle: 'pending' }, undefined, ['a']],
+    ['come in for other filters: nothing, and the start is kept', { key: 'b', settle: 'come' }, undefined, ['a']],
+    ['failed: nothing, and the take sees the failure', { key: 'a', settle: 'fail' }, undefined, ['a']],
+    ['come in too long ago: nothing', { key: 'a', settle: 'come', wait: true }, undefined, ['a', 'a']],
+  ])('%s', async (_what, { key, settle, wait }, handed, asked) => {
+    const early = earlyStart<string>();
+    const calls: string[] = [];
+    let finish: (() => void) | undefined;
+    const fetchFor = (k: string) => () => {
+      calls.push(k);
+      const n = calls.length;
+      if (settle === 'pending' && n === 1) return new Promise<string>((resolve) => (finish = () => resolve(k + ' #' + n)));
+      if (settle === 'fail' && n === 1) return Promise.reject(new Error('refusé'));
+      return Promise.resolve(k + ' #' + n);
+    };
+    early.start(fetchFor('a'), 'a');
+    await Promise.resolve();
+    if (wait) vi.advanceTimersByTime(11_000);
+    expect(early.takeIfIn(key)).toBe(handed);
+    const taken = early.take(fetchFor('a'), 'a');
+    finish?.();
+    if (settle === 'fail') await expect(taken).rejects.toThrow('refusé');
+    else await taken;
+    expect(calls).toEqual(asked);
+  });
+});

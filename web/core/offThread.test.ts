@@ -1,20 +1,28 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { API_BASE, clearTokens, setTokens } from './api';
 
-// A worker that notes what it is asked and answers when the test says.
+type Asked = { id: number; url: string; headers: Record<string, string> };
+
+// A worker that notes what it is asked (the first read in its name, the others by message) and
+// answers when the test says.
 class FakeWorker {
   static made: FakeWorker[] = [];
   static refuse = false;
   onmessage: ((event: { data: unknown }) => void) | null = null;
   onerror: ((event: unknown) => void) | null = null;
-  asked: { id: number; url: string; headers: Record<string, string> }[] = [];
+  named: Asked;
+  messages: Asked[] = [];
   terminated = false;
-  constructor(readonly url: URL) {
+  constructor(_url: string, options: { name: string }) {
     if (FakeWorker.refuse) throw new Error('no worker here');
+    this.named = JSON.parse(options.name) as Asked;
     FakeWorker.made.push(this);
   }
-  postMessage(message: { id: number; url: string; headers: Record<string, string> }) {
-    this.asked.push(message);
+  get asked(): Asked[] {
+    return [this.named, ...this.messages];
+  }
+  postMessage(message: Asked) {
+    this.messages.push(message);
   }
   terminate() {
     this.terminated = true;
@@ -40,10 +48,11 @@ afterEach(() => {
 });
 
 describe('a reply read off the main thread', () => {
-  it("asks the server's address with the query and the stored token, once the worker is made", async () => {
+  it("asks the server's address with the query and the stored token, the first read in the worker's name", async () => {
     const read = await load();
     const reply = read('/catalogue/products', { is_active: 'true', product_type: 'raw_material' });
     const [worker] = FakeWorker.made;
+    expect(worker.messages).toEqual([]);
     expect(worker.asked).toEqual([
       {
         id: expect.any(Number),
@@ -55,7 +64,7 @@ describe('a reply read off the main thread', () => {
     expect(await reply).toBe('[{"id":"1","name":"Épicerie"}]');
     void read('/catalogue/products', {});
     expect(FakeWorker.made).toHaveLength(1);
-    expect(worker.asked[1].url).toBe(API_BASE + '/catalogue/products');
+    expect(worker.messages.map((m) => m.url)).toEqual([API_BASE + '/catalogue/products']);
   });
 
   it.each([

@@ -3,6 +3,13 @@
 // refusal, an expired token, a worker that cannot start, none in this browser) answers null: the
 // caller then makes the call through the one HTTP client, whose renewal and error texts apply.
 import { API_BASE, getAccessToken } from './api';
+import readerUrl from './replyReader.worker.ts?worker&url';
+
+interface ReadRequest {
+  id: number;
+  url: string;
+  headers: Record<string, string>;
+}
 
 interface ReadReply {
   id: number;
@@ -19,12 +26,17 @@ function answerAll(): void {
   waiting.clear();
 }
 
-function reader(): Worker | null {
-  if (worker !== undefined) return worker;
+// The first read rides in the worker's name: the worker starts it as soon as its script runs,
+// where a message would wait for the page's main thread to hand it over.
+function reader(first: ReadRequest): Worker | null {
+  if (worker !== undefined) {
+    worker?.postMessage(first);
+    return worker;
+  }
   worker = null;
   if (typeof Worker === 'undefined') return null;
   try {
-    worker = new Worker(new URL('./replyReader.worker.ts', import.meta.url));
+    worker = new Worker(readerUrl, { name: JSON.stringify(first) });
   } catch {
     return null;
   }
@@ -46,12 +58,14 @@ function reader(): Worker | null {
 // The text of GET `path` with `params`, read with the stored session's token, or null.
 export function readOffThread(path: string, params: Record<string, string>): Promise<string | null> {
   const token = getAccessToken();
-  const read = token ? reader() : null;
-  if (!read) return Promise.resolve(null);
-  const id = ++lastId;
+  if (!token) return Promise.resolve(null);
   const query = new URLSearchParams(params).toString();
+  const request = { id: ++lastId, url: API_BASE + path + (query ? '?' + query : ''), headers: { Authorization: 'Bearer ' + token } };
   return new Promise((resolve) => {
-    waiting.set(id, resolve);
-    read.postMessage({ id, url: API_BASE + path + (query ? '?' + query : ''), headers: { Authorization: 'Bearer ' + token } });
+    waiting.set(request.id, resolve);
+    if (!reader(request)) {
+      waiting.delete(request.id);
+      resolve(null);
+    }
   });
 }

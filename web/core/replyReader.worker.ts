@@ -7,37 +7,28 @@ interface ReadRequest {
 }
 
 interface WorkerScope {
+  name: string;
   onmessage: ((event: MessageEvent<ReadRequest>) => void) | null;
   postMessage(message: unknown): void;
 }
 
 const scope = self as unknown as WorkerScope;
 
-// Decoded piece by piece as it comes in, while the transfer goes on: read whole, the text of some
-// 20 MB took some 60 ms to decode once the last byte was in.
-async function textOf(reply: Response): Promise<string> {
-  if (!reply.body) return '';
-  const pieces = reply.body.getReader();
-  const decoder = new TextDecoder();
-  const parts: string[] = [];
-  for (;;) {
-    const { done, value } = await pieces.read();
-    if (done) break;
-    parts.push(decoder.decode(value, { stream: true }));
-  }
-  parts.push(decoder.decode());
-  return parts.join('');
+// Read as text by the request itself: the browser decodes each piece as it comes in, with no
+// script run per piece (a fetch body read piece by piece and decoded here took some 30 ms more
+// for 20 MB).
+function read({ id, url, headers }: ReadRequest): void {
+  const request = new XMLHttpRequest();
+  request.open('GET', url);
+  for (const [name, value] of Object.entries(headers)) request.setRequestHeader(name, value);
+  request.onload = () => {
+    const ok = request.status >= 200 && request.status < 300;
+    scope.postMessage(ok ? { id, status: request.status, body: request.responseText } : { id, status: request.status });
+  };
+  request.onerror = request.onabort = request.ontimeout = () => scope.postMessage({ id, status: 0 });
+  request.send();
 }
 
-scope.onmessage = async ({ data: { id, url, headers } }) => {
-  try {
-    const reply = await fetch(url, { headers });
-    if (!reply.ok) {
-      scope.postMessage({ id, status: reply.status });
-      return;
-    }
-    scope.postMessage({ id, status: reply.status, body: await textOf(reply) });
-  } catch {
-    scope.postMessage({ id, status: 0 });
-  }
-};
+scope.onmessage = ({ data }) => read(data);
+// The first read comes in the worker's name (see offThread.ts).
+if (scope.name) read(JSON.parse(scope.name) as ReadRequest);

@@ -195,6 +195,24 @@ describe('the signed-in frame', () => {
       expect(await overlay()).toBe(false);
     });
 
+    // The scroll bar starts once the frame and the page are drawn: the menu it then holds is the
+    // one drawn before it, with the current path's group open, and it scrolls a menu taller than
+    // the window.
+    it('puts the menu in its scroll bar once drawn, as it was, and scrolls it', async () => {
+      const { page } = await open('manager', '/products');
+      await poll(() => page.locator('#scrollbar[data-simplebar] .simplebar-content [data-testid="side-menu"]').count()).toBe(1);
+      const menu = page.getByTestId('side-menu');
+      expect(await menu.getByRole('link', { name: /Liste des produits/ }).isVisible()).toBe(true);
+      expect(await menu.getByRole('link', { name: /Liste des produits/ }).getAttribute('class')).toContain('active');
+      await page.setViewportSize({ width: 1280, height: 320 });
+      const scrolled = await page.evaluate(() => {
+        const wrapper = document.querySelector<HTMLElement>('#scrollbar .simplebar-content-wrapper')!;
+        wrapper.scrollTop = 200;
+        return wrapper.scrollTop;
+      });
+      expect(scrolled).toBeGreaterThan(0);
+    });
+
     it('switches the menu size at 768 px and keeps it across reloads', async () => {
       const { page } = await open('manager', '/', { width: 768 });
       await page.getByRole('button', { name: 'Menu' }).click();

@@ -1,5 +1,5 @@
 // The side menu: the user's filtered menu in a scroll area, groups opening on the current path.
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { NavLink, useLocation } from 'react-router-dom';
 import SimpleBar from 'simplebar-react';
 import { filterMenu, isPathInGroup, type MenuGroup, type MenuItem } from '../menus';
@@ -8,6 +8,24 @@ import { SIDEBAR_OVERLAY_CLASS } from './LayoutConfig';
 
 function groupsHolding(menu: MenuItem[], path: string): string[] {
   return menu.filter((item): item is MenuGroup => item.kind === 'group' && isPathInGroup(item, path)).map((g) => g.key);
+}
+
+// The scroll bar measures the whole page when it starts (a forced layout of the frame): it starts
+// once the frame and the page's first content are drawn, not in the commit that draws them. Until
+// then the menu scrolls as a plain block of the same place and size.
+function useDrawnOnce(): boolean {
+  const [drawn, setDrawn] = useState(false);
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => setDrawn(true));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
+  return drawn;
 }
 
 export function closeSidebarOverlay(): void {
@@ -25,6 +43,8 @@ export function SideMenu({ user, menu: fullMenu }: { user: User; menu: MenuItem[
     if (holding.length === 0) return;
     setOpenGroups((current) => (holding.every((k) => current.has(k)) ? current : new Set([...current, ...holding])));
   }, [menu, pathname]);
+
+  const drawn = useDrawnOnce();
 
   const toggleGroup = (key: string) =>
     setOpenGroups((current) => {
@@ -44,7 +64,7 @@ export function SideMenu({ user, menu: fullMenu }: { user: User; menu: MenuItem[
           <img src="/brand/logo/zelko-logo-blanc.svg" alt="ZELKO" height={28} />
         </NavLink>
       </div>
-      <SimpleBar id="scrollbar" style={{ height: 'calc(100vh - 70px)' }}>
+      <MenuScroll drawn={drawn}>
         <div className="container-fluid">
           <ul className="navbar-nav" id="navbar-nav" data-testid="side-menu">
             {menu.map((item, i) => {
@@ -107,7 +127,24 @@ export function SideMenu({ user, menu: fullMenu }: { user: User; menu: MenuItem[
             })}
           </ul>
         </div>
-      </SimpleBar>
+      </MenuScroll>
     </div>
+  );
+}
+
+const MENU_HEIGHT = { height: 'calc(100vh - 70px)' };
+
+function MenuScroll({ drawn, children }: { drawn: boolean; children: ReactNode }) {
+  if (!drawn) {
+    return (
+      <div id="scrollbar" style={{ ...MENU_HEIGHT, overflowY: 'auto' }}>
+        {children}
+      </div>
+    );
+  }
+  return (
+    <SimpleBar id="scrollbar" style={MENU_HEIGHT}>
+      {children}
+    </SimpleBar>
   );
 }
