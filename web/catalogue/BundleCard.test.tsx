@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Product } from './records';
+import { testProduct, testVariant } from './testProducts';
 
 const calls = vi.hoisted(() => ({ products: vi.fn(), items: vi.fn(), add: vi.fn(), remove: vi.fn() }));
 vi.mock('./api', () => ({
@@ -18,18 +19,7 @@ beforeEach(() => {
   calls.items.mockResolvedValue([]);
 });
 
-const product = (id: string, name: string): Product => ({
-  id,
-  name,
-  category: null,
-  family: null,
-  base_unit: 'piece',
-  quantity_precision: 0,
-  product_type: 'finished_good',
-  sold_by_weight: false,
-  image_url: null,
-  variants: [{ id: id + '.1', name: 'Standard', sku: null, barcode: null, display_price: '1500', floor_price: '1000', negotiable: true }],
-});
+const product = (id: string, name: string): Product => testProduct(id, name, [testVariant(id + '.1', 'Standard', '1500', '1000')]);
 
 function deferred<T>() {
   let resolve!: (value: T) => void;

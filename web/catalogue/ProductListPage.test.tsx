@@ -3,21 +3,11 @@ import { MemoryRouter } from 'react-router-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fetchProducts } from './api';
 import type { Product } from './records';
+import { testProduct, testVariant } from './testProducts';
 
 vi.mock('./api', () => ({ fetchProducts: vi.fn(), deleteProduct: vi.fn() }));
 
-const product = (id: string, name: string): Product => ({
-  id,
-  name,
-  category: null,
-  family: null,
-  base_unit: 'piece',
-  quantity_precision: 0,
-  product_type: 'finished_good',
-  sold_by_weight: false,
-  image_url: null,
-  variants: [{ id: id + '-v', name: 'Standard', sku: null, barcode: null, display_price: '5000', floor_price: '4000', negotiable: true }],
-});
+const product = (id: string, name: string): Product => testProduct(id, name, [testVariant(id + '-v', 'Standard', '5000', '4000')]);
 
 const LIST = [product('1', 'Riz parfumé 25 kg'), product('2', 'Huile de palme 5 L')];
 

@@ -2,29 +2,16 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Product } from './records';
 import { VariantsCard } from './VariantsCard';
+import { testProduct, testVariant } from './testProducts';
 
 afterEach(cleanup);
 
-const product = (count: number): Product => ({
-  id: 'p1',
-  name: 'Chemise',
-  category: null,
-  family: null,
-  base_unit: 'piece',
-  quantity_precision: 0,
-  product_type: 'finished_good',
-  sold_by_weight: false,
-  image_url: null,
-  variants: Array.from({ length: count }, (_, i) => ({
-    id: 'v' + i,
-    name: 'T' + i,
-    sku: null,
-    barcode: null,
-    display_price: '5000',
-    floor_price: '4000',
-    negotiable: true,
-  })),
-});
+const product = (count: number): Product =>
+  testProduct(
+    'p1',
+    'Chemise',
+    Array.from({ length: count }, (_, i) => testVariant('v' + i, 'T' + i, '5000', '4000')),
+  );
 
 function Sheet({ count }: { count: number }) {
   const noop = () => {};

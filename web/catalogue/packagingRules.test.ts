@@ -13,6 +13,7 @@ import {
   type PackagingRow,
 } from './packagingRules';
 import type { BundleItem, Packaging, Product } from './records';
+import { testProduct, testVariant } from './testProducts';
 
 describe('the derived price of a packaging', () => {
   it.each([
@@ -135,26 +136,12 @@ describe('a pack', () => {
 });
 
 describe('the component search', () => {
-  const product = (id: string, name: string, variants: number): Product => ({
-    id,
-    name,
-    category: null,
-    family: null,
-    base_unit: 'piece',
-    quantity_precision: 0,
-    product_type: 'finished_good',
-    sold_by_weight: false,
-    image_url: null,
-    variants: Array.from({ length: variants }, (_, i) => ({
-      id: `${id}.${i}`,
-      name: `V${i}`,
-      sku: i === 0 ? `SKU-${id}` : null,
-      barcode: null,
-      display_price: '1000',
-      floor_price: '900',
-      negotiable: true,
-    })),
-  });
+  const product = (id: string, name: string, variants: number): Product =>
+    testProduct(
+      id,
+      name,
+      Array.from({ length: variants }, (_, i) => testVariant(`${id}.${i}`, `V${i}`, '1000', '900', i === 0 ? `SKU-${id}` : null)),
+    );
   const catalogue = packCatalogue([
     product('1', 'Yaourt nature', 2),
     product('2', 'Lait', 1),
