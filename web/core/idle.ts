@@ -1,6 +1,20 @@
-// Work over a long list done in the browser's idle time, a few milliseconds at a time, so that the
-// first search or sort after a list arrives finds it done.
+// Work put off until the page is drawn: after the next paint, or in the browser's idle time.
 
+// Runs `work` in the task after the next frame, once it is painted (a timer set in the frame's
+// callback). Called from an effect, that frame is the one that draws the render. Returns the cancel.
+export function afterNextPaint(work: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = requestAnimationFrame(() => {
+    timer = setTimeout(work, 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
+
+// Work over a long list done in idle slices, a few milliseconds at a time, so that the first search
+// or sort after a list arrives finds it done.
 // Calls `each` for 0 … count - 1 in idle slices; returns the cancel.
 export function eachWhenIdle(count: number, each: (index: number) => void): () => void {
   let next = 0;

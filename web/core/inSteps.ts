@@ -2,6 +2,7 @@
 // paint, so that the screen shows, and takes input, before thousands of rows are in. Each step is
 // a transition: React yields to input while it renders one.
 import { startTransition, useEffect, useState } from 'react';
+import { afterNextPaint } from './idle';
 
 export const FIRST_ROWS = 100;
 export const MORE_ROWS = 500;
@@ -12,15 +13,7 @@ export function useRowsInSteps(total: number, first = FIRST_ROWS, more = MORE_RO
   const short = count < total;
   useEffect(() => {
     if (!short) return;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    // A timer set in the frame's callback runs once that frame is painted.
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => startTransition(() => setCount((c) => c + more)), 0);
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
+    return afterNextPaint(() => startTransition(() => setCount((c) => c + more)));
   }, [short, count, more]);
   return Math.min(count, total);
 }

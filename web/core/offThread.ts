@@ -5,13 +5,13 @@
 import { API_BASE, getAccessToken } from './api';
 import readerUrl from './replyReader.worker.ts?worker&url';
 
-interface ReadRequest {
+export interface ReadRequest {
   id: number;
   url: string;
   headers: Record<string, string>;
 }
 
-interface ReadReply {
+export interface ReadReply {
   id: number;
   status: number;
   body?: string;

@@ -1,15 +1,11 @@
 // Reads one large reply off the page's main thread (see offThread.ts): its text is decoded here and
 // handed over whole; a refusal or a failure is handed back with its status only (0: no reply).
-interface ReadRequest {
-  id: number;
-  url: string;
-  headers: Record<string, string>;
-}
+import type { ReadReply, ReadRequest } from './offThread';
 
 interface WorkerScope {
   name: string;
   onmessage: ((event: MessageEvent<ReadRequest>) => void) | null;
-  postMessage(message: unknown): void;
+  postMessage(message: ReadReply): void;
 }
 
 const scope = self as unknown as WorkerScope;

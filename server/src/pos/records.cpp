@@ -340,6 +340,16 @@ std::string sale_json_text(db::Connection& db, SaleId sale_id) {
   return s ? sale_json_text(s.value(), parts_of(db, s.value())) : std::string("{}");
 }
 
+std::string sales_json_text(db::Connection& db, const std::vector<SaleId>& ids) {
+  std::string out = "[";
+  for (auto id : ids) {
+    if (out.size() > 1) out += ',';
+    out += sale_json_text(db, id);
+  }
+  out += ']';
+  return out;
+}
+
 std::vector<SaleId> find_sales(db::Connection& db, const SaleQuery& query) {
   std::vector<std::string> texts{std::string(code(SaleChannel::Online))};
   std::string sql = query.online ? "SELECT id FROM sales WHERE channel = ?" : "SELECT id FROM sales WHERE channel <> ?";

@@ -101,6 +101,8 @@ nlohmann::json sale_json(db::Connection& db, SaleId sale_id);
 // The same record written straight as JSON text, for a reply ("{}" for a sale that is not there).
 std::string sale_json_text(const SaleRow& sale, const SaleParts& parts);
 std::string sale_json_text(db::Connection& db, SaleId sale_id);
+// Those records as one JSON array.
+std::string sales_json_text(db::Connection& db, const std::vector<SaleId>& ids);
 
 // The register's sales (every channel but the web shop's), or the web shop's orders, newest first.
 struct SaleQuery {

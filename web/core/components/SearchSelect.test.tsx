@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { SEARCH_SELECT_DRAWN, filterOptions, fold, moreMatchesText, optionMatcher, optionsOf, searchedText } from './SearchSelect';
+import { SEARCH_SELECT_DRAWN, fold, moreMatchesText, optionMatcher, optionsOf, searchedText } from './SearchSelect';
 import { SearchSelect, type SearchSelectOption, type SearchSelectSource } from './index';
 
 afterEach(cleanup);
@@ -15,10 +15,11 @@ const OPTIONS: SearchSelectOption[] = [
 describe('SearchSelect filter', () => {
   it('ignores case and accents on label and hint', () => {
     expect(fold('Élevé')).toBe('eleve');
-    expect(filterOptions(OPTIONS, 'eleve').map((o) => o.value)).toEqual(['1']);
-    expect(filterOptions(OPTIONS, 'CONAKRY').map((o) => o.value)).toEqual(['2']);
-    expect(filterOptions(OPTIONS, 'kg').map((o) => o.value)).toEqual(['3']);
-    expect(filterOptions(OPTIONS, '')).toHaveLength(3);
+    const found = (query: string) => optionMatcher(OPTIONS)(query).drawn;
+    expect(found('eleve').map((o) => o.value)).toEqual(['1']);
+    expect(found('CONAKRY').map((o) => o.value)).toEqual(['2']);
+    expect(found('kg').map((o) => o.value)).toEqual(['3']);
+    expect(found('')).toHaveLength(3);
   });
 
   it.each([

@@ -86,12 +86,6 @@ export function searchedText(label: string, hint?: string): string {
   return fold(label) + (hint !== undefined ? '\u0000' + fold(hint) : '');
 }
 
-export function filterOptions(options: SearchSelectOption[], query: string): SearchSelectOption[] {
-  if (query === '') return options;
-  const q = fold(query);
-  return options.filter((o) => fold(o.label).includes(q) || (o.hint !== undefined && fold(o.hint).includes(q)));
-}
-
 // The most entries a list draws: tens of thousands of options stay searchable, and a keystroke
 // draws no more than these. The list shows six or seven at a time; each drawn entry costs the
 // keystroke its render, style and layout.

@@ -2,6 +2,7 @@
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { NavLink, useLocation } from 'react-router-dom';
 import SimpleBar from 'simplebar-react';
+import { afterNextPaint } from '../idle';
 import { filterMenu, isPathInGroup, type MenuGroup, type MenuItem } from '../menus';
 import type { User } from '../records';
 import { SIDEBAR_OVERLAY_CLASS } from './LayoutConfig';
@@ -15,16 +16,7 @@ function groupsHolding(menu: MenuItem[], path: string): string[] {
 // then the menu scrolls as a plain block of the same place and size.
 function useDrawnOnce(): boolean {
   const [drawn, setDrawn] = useState(false);
-  useEffect(() => {
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => setDrawn(true));
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
-  }, []);
+  useEffect(() => afterNextPaint(() => setDrawn(true)), []);
   return drawn;
 }
 

@@ -2,6 +2,7 @@
 // web/theme/firstSheet.ts); the full sheet, named by the page's head, is fetched and applied after
 // that frame. Every screen but the sign-in page waits for it, so none shows half styled.
 import { useEffect, type ReactNode } from 'react';
+import { afterNextPaint } from '../idle';
 
 let applied: Promise<void> | undefined;
 let done = false;
@@ -37,16 +38,7 @@ export function applyFullSheet(): Promise<void> {
 // Once the first render is drawn: from its effect, the task after the next frame. (Asked for
 // before the render, the next frame could come first, and the sheet apply before the first paint.)
 export function useFullSheetAfterFirstFrame(): void {
-  useEffect(() => {
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => void applyFullSheet());
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
-  }, []);
+  useEffect(() => afterNextPaint(() => void applyFullSheet()), []);
 }
 
 // Shows its children once the full sheet applies; suspends until then (inside a Suspense).

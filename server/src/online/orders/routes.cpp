@@ -26,13 +26,7 @@ Result<Reply> list_orders(Request& req) {
   query.online = true;
   query.limit = 500;
   if (const auto status = req.query("status"); status && !status->empty()) query.status = *status;
-  std::string out = "[";
-  for (auto id : pos::find_sales(req.db(), query)) {
-    if (out.size() > 1) out += ',';
-    out += pos::sale_json_text(req.db(), id);
-  }
-  out += ']';
-  return Reply::json_text(std::move(out));
+  return Reply::json_text(pos::sales_json_text(req.db(), pos::find_sales(req.db(), query)));
 }
 
 Result<Reply> get_order(Request& req) {

@@ -57,13 +57,7 @@ Result<Reply> list_sales(Request& req) {
     if (!is_iso_date(*d)) return Error::bad_input("Date de fin invalide (AAAA-MM-JJ).");
     query.date_to = *d;
   }
-  std::string out = "[";
-  for (auto id : find_sales(req.db(), query)) {
-    if (out.size() > 1) out += ',';
-    out += sale_json_text(req.db(), id);
-  }
-  out += ']';
-  return Reply::json_text(std::move(out));
+  return Reply::json_text(sales_json_text(req.db(), find_sales(req.db(), query)));
 }
 
 Result<Reply> set_discount(Request& req) {
