@@ -180,14 +180,12 @@ Result<Delivery> send(const Connections& via, const Draft& draft, std::optional<
   row.user_id = user;
   Delivery delivery;
   // A supplier is paid on the strength of the voucher it gets: one only simulated must not read as
-  // sent, so without real sending it is refused.
-  if (!config.enabled && out.doc_type == DocType::SupplierPayment) {
+  // sent, so without real sending it is refused as a sending half set up is.
+  const bool simulated = !config.enabled && out.doc_type != DocType::SupplierPayment;
+  if (!simulated && (!config.enabled || !config.phone_number_id || !config.access_token))
     return Error::invalid("WhatsApp n'est pas configuré : réglez-le dans l'administration.");
-  }
-  if (!config.enabled) {
+  if (simulated) {
     row.status = delivery.status = MessageStatus::Simulated;
-  } else if (!config.phone_number_id || !config.access_token) {
-    return Error::invalid("WhatsApp n'est pas configuré : réglez-le dans l'administration.");
   } else {
     // Nothing of the database is held from here until the row is written.
     const auto base = api_base();
