@@ -8,6 +8,7 @@
 #include "support/server_process.hpp"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -521,6 +522,37 @@ void BM_RawCommitKeyed(benchmark::State& state) {
   report(state, micros);
 }
 
+// One commit that changes a row in each of N tables, keyed: the floor for a call whose commit writes
+// N pages. The WAL is copied back every 1 000 frames outside the timing, so that it is written over
+// from its start as the server's is once its checkpointer has caught up (a WAL that grows costs
+// more per commit).
+void BM_RawCommitPages(benchmark::State& state) {
+  zelko::crypto::init();
+  const int pages = static_cast<int>(state.range(0));
+  zelko::test::TempDir dir;
+  zelko::db::Connection db(dir.path() / "raw.db", zelko::crypto::random_hex(32));
+  db.exec("PRAGMA wal_autocheckpoint = 0");
+  std::vector<std::string> inserts;
+  for (int i = 0; i < pages; ++i) {
+    db.exec("CREATE TABLE t" + std::to_string(i) + " (id INTEGER PRIMARY KEY, v TEXT)");
+    inserts.push_back("INSERT INTO t" + std::to_string(i) + " (v) VALUES ('x')");
+  }
+  std::vector<double> micros;
+  int frames = 0;
+  for (auto _ : state) {
+    micros.push_back(time_us([&] {
+      zelko::db::Transaction tx(db);
+      for (const auto& insert : inserts) zelko::db::Statement(db, insert).run();
+      tx.commit();
+    }));
+    if ((frames += pages) >= 1000) {
+      sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      frames = 0;
+    }
+  }
+  report(state, micros);
+}
+
 // N writers that each need a commit of their own at the same moment, 4 000 commits in all: the floor
 // beside N tills. They take one connection in turn, as the server's calls take its writer, and each
 // commit's time counts its wait for the others.
@@ -696,6 +728,7 @@ BENCHMARK(BM_ProductListPage)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::k
 BENCHMARK(BM_PriceLine)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VariantGrid)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawCommit)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawCommitPages)->Arg(2)->Arg(5)->Arg(15)->Arg(45)->Iterations(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawCommitKeyed)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawCommitTills)->Arg(8)->Iterations(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ImportFitments)->Iterations(3)->Unit(benchmark::kMillisecond);
