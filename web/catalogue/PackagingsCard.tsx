@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { errorMessage } from '../core/api';
 import { AmountInput, Card, CheckField, Notices, Select, TextInput } from '../core/components';
 import { fetchPackagings, replacePackagings } from './api';
-import { RemoveButton, useVariantRows } from './cardParts';
+import { RemoveButton, RowsPending, useVariantRows } from './cardParts';
 import type { Variant } from './records';
 import {
   EMPTY_PACKAGING_ROW,
@@ -32,7 +32,7 @@ export function PackagingsCard({ variants, stockUnit }: { variants: Variant[]; s
   // A variant that left the list (deleted, moved) gives way to the first one.
   const current = variants.find((v) => v.id === chosenId) ?? variants[0];
   const variantId = current?.id ?? '';
-  const { rows, setRows, setRow, removeRow, error, setError, success, setSuccess } = useVariantRows(
+  const { loaded, rows, setRows, setRow, removeRow, error, setError, success, setSuccess } = useVariantRows(
     variantId,
     fetchPackagings,
     packagingRow,
@@ -109,13 +109,15 @@ export function PackagingsCard({ variants, stockUnit }: { variants: Variant[]; s
               onChange={setSourceId}
             />
             <CheckField id="packagings-copy-prices" small label="Copier aussi les prix personnalisés" checked={withPrices} onChange={setWithPrices} />
-            <button type="button" className="btn btn-sm btn-soft-primary" disabled={sourceId === ''} onClick={() => void onCopy()}>
+            <button type="button" className="btn btn-sm btn-soft-primary" disabled={sourceId === '' || !loaded} onClick={() => void onCopy()}>
               Copier ici
             </button>
           </div>
         </div>
       )}
-      {rows.length === 0 ? (
+      {!loaded ? (
+        <RowsPending error={error} />
+      ) : rows.length === 0 ? (
         <p className="text-muted">Aucun conditionnement. La variante se vend uniquement en {stockUnit}.</p>
       ) : (
         <div className="table-responsive">
@@ -194,11 +196,11 @@ export function PackagingsCard({ variants, stockUnit }: { variants: Variant[]; s
         </div>
       )}
       <div className="d-flex gap-2">
-        <button type="button" className="btn btn-sm btn-light" onClick={() => setRows((all) => [...all, EMPTY_PACKAGING_ROW])}>
+        <button type="button" className="btn btn-sm btn-light" disabled={!loaded} onClick={() => setRows((all) => [...all, EMPTY_PACKAGING_ROW])}>
           <i className="ri-add-line me-1" />
           Ajouter un conditionnement
         </button>
-        <button type="button" className="btn btn-sm btn-primary" disabled={saving} onClick={() => void onSave()}>
+        <button type="button" className="btn btn-sm btn-primary" disabled={saving || !loaded} onClick={() => void onSave()}>
           Enregistrer
         </button>
       </div>

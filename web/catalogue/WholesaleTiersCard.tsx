@@ -5,7 +5,7 @@ import { errorMessage } from '../core/api';
 import { AmountInput, Card, Notices, SearchSelect } from '../core/components';
 import { formatGnf } from '../core/format';
 import { fetchTiers, replaceTiers } from './api';
-import { RemoveButton, useVariantRows } from './cardParts';
+import { RemoveButton, RowsPending, useVariantRows } from './cardParts';
 import type { Variant } from './records';
 import { CLEAR_TIERS_QUESTION, tierRow, tiersBody, tiersSavedText, type TierRow } from './packagingRules';
 
@@ -19,7 +19,7 @@ export function WholesaleTiersCard({ variants }: { variants: Variant[] }) {
     [variants],
   );
 
-  const { rows, setRows, setRow, removeRow, error, setError, success, setSuccess } = useVariantRows(variantId, fetchTiers, tierRow);
+  const { loaded, rows, setRows, setRow, removeRow, error, setError, success, setSuccess } = useVariantRows(variantId, fetchTiers, tierRow);
 
   if (!current) return null;
 
@@ -55,7 +55,9 @@ export function WholesaleTiersCard({ variants }: { variants: Variant[] }) {
           onChange={(id) => id && setChosenId(id)}
         />
       </div>
-      {rows.length === 0 ? (
+      {!loaded ? (
+        <RowsPending error={error} />
+      ) : rows.length === 0 ? (
         <p className="text-muted">Aucun palier.</p>
       ) : (
         <table className="table table-sm align-middle">
@@ -99,11 +101,16 @@ export function WholesaleTiersCard({ variants }: { variants: Variant[] }) {
         </table>
       )}
       <div className="d-flex gap-2">
-        <button type="button" className="btn btn-sm btn-light" onClick={() => setRows((all) => [...all, { min_quantity: '', unit_price: '' } as TierRow])}>
+        <button
+          type="button"
+          className="btn btn-sm btn-light"
+          disabled={!loaded}
+          onClick={() => setRows((all) => [...all, { min_quantity: '', unit_price: '' } as TierRow])}
+        >
           <i className="ri-add-line me-1" />
           Ajouter un palier
         </button>
-        <button type="button" className="btn btn-sm btn-primary" disabled={saving} onClick={() => void onSave()}>
+        <button type="button" className="btn btn-sm btn-primary" disabled={saving || !loaded} onClick={() => void onSave()}>
           Enregistrer
         </button>
       </div>
