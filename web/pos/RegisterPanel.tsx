@@ -257,10 +257,10 @@ export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanel
             next.delete(tag);
             return next;
           });
-        focusSearch();
+        catalogue.current?.focusSearchUnlessTyping();
       }
     },
-    [applyFor, ensureSale, focusSearch, setError],
+    [applyFor, ensureSale, setError],
   );
 
   // A call on the sale shown, queued behind the others with the till busy meanwhile. It reads the

@@ -6,7 +6,7 @@ import type { Locator, Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { apiCall, createUser, signIn } from '../support/fixtures';
 import { blockingViolations } from '../support/axe';
-import { ensureCashSession, openTillPage, tile, tillShop } from './till';
+import { ensureCashSession, openTillPage, tile, tillShop, toTestServer } from './till';
 
 interface Box {
   x: number;
@@ -203,6 +203,34 @@ describe('the register on a till screen and on a phone', () => {
     await tile(page, 'Huile végétale 5 L').click();
     await expect.poll(() => lines(page).count()).toBe(1);
     await expect.poll(() => change.count()).toBe(0);
+    await page.context().close();
+  });
+
+  it('leaves the amount received typed while the line was on its way where it is, focus included', async () => {
+    const page = await openAt(TILL);
+    let release = () => {};
+    const typed = new Promise<void>((done) => (release = done));
+    await page.route('**/api/v1/pos/sales/*/items', async (route) => {
+      await typed;
+      await route.fulfill({ response: await route.fetch({ url: toTestServer(shop.srv, route.request().url()) }) });
+    });
+    await tile(page, 'Savon de ménage 200 g').click();
+    await block(page).waitFor();
+    const amount = block(page).getByLabel('Montant reçu');
+    await amount.fill('5000');
+    release();
+    await expect.poll(() => lines(page).count()).toBe(1);
+    // Once the till is no longer busy with the line, the focus has been left or taken back.
+    await expect.poll(() => block(page).getByRole('button', { name: 'Montant exact' }).isDisabled()).toBe(false);
+    expect({
+      amount: (await amount.inputValue()).replace(/\s/g, ' '),
+      focused: await amount.evaluate((el) => el === document.activeElement),
+      search: await search(page).inputValue(),
+    }).toEqual({ amount: '5 000', focused: true, search: '' });
+
+    page.once('dialog', (d) => void d.accept());
+    await page.getByRole('button', { name: 'Annuler la vente' }).click();
+    await expect.poll(() => lines(page).count()).toBe(0);
     await page.context().close();
   });
 

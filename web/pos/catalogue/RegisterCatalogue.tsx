@@ -33,6 +33,7 @@ import {
   reduceCatalogue,
   serverNow,
   stockSummary,
+  typingElsewhere,
   warmSearchKeys,
   writeViewSettings,
   type CatalogView,
@@ -56,6 +57,8 @@ export interface VariantInfo {
 
 export interface RegisterCatalogueHandle {
   focusSearch(): void;
+  // The same, unless the cashier is typing in another field by now.
+  focusSearchUnlessTyping(): void;
   handleEscape(): boolean;
 }
 
@@ -394,6 +397,9 @@ export const RegisterCatalogue = forwardRef<RegisterCatalogueHandle, RegisterCat
     ref,
     () => ({
       focusSearch,
+      focusSearchUnlessTyping() {
+        if (!typingElsewhere(document.activeElement, searchRef.current)) focusSearch();
+      },
       handleEscape() {
         if (dialog) {
           setDialog(null);

@@ -19,6 +19,7 @@ import {
   stepUp,
   stockSummary,
   typedQuantity,
+  typingElsewhere,
   warmSearchKeys,
   writeViewSettings,
 } from './rules';
@@ -308,5 +309,28 @@ describe('name hue', () => {
     expect(nameHue(name)).toBe(hue);
     expect(hue).toBeGreaterThanOrEqual(0);
     expect(hue).toBeLessThan(360);
+  });
+});
+
+describe('whether the cashier is typing in another field than the search', () => {
+  const make = (html: string) => {
+    const box = document.createElement('div');
+    box.innerHTML = html;
+    return box.firstElementChild as HTMLElement;
+  };
+  const search = make('<input type="text" placeholder="Rechercher">');
+  it.each([
+    ['nothing focused', null, false],
+    ['the search itself', search, false],
+    ['the page', document.body, false],
+    ['the tile just clicked', make('<button type="button">Savon</button>'), false],
+    ['a checkbox', make('<input type="checkbox">'), false],
+    ['the amount received', make('<input type="text" inputmode="decimal">'), true],
+    ['a number field', make('<input type="number">'), true],
+    ['a read-only field', make('<input type="text" readonly>'), false],
+    ['a choice list', make('<select><option>Espèces</option></select>'), true],
+    ['a note', make('<textarea></textarea>'), true],
+  ])('%s', (_, active, typing) => {
+    expect(typingElsewhere(active, search)).toBe(typing);
   });
 });
