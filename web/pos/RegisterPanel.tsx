@@ -45,6 +45,7 @@ import { DiscountControl, SaleCustomer } from './SaleCustomer';
 import { useCartExtras } from './useCartExtras';
 import { usePaymentForm } from './usePaymentForm';
 import { RegisterCatalogue, type RegisterCatalogueHandle, type VariantInfoLookup } from './catalogue/RegisterCatalogue';
+import { fromField } from './catalogue/rules';
 import { isOpenSale, type DeliveryChoice, type Sale } from './records';
 import { draftKey, receiptLabel, resumeSale, TaskChain } from './rules';
 
@@ -87,11 +88,6 @@ function useFillHeight(ref: React.RefObject<HTMLDivElement | null>): void {
       observer?.disconnect();
     };
   }, [ref]);
-}
-
-function fromField(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
 }
 
 export function RegisterPanel({ storeId, offline, onOpenSession }: RegisterPanelProps) {

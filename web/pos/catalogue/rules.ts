@@ -334,11 +334,18 @@ export function writeViewSettings(view: CatalogView, variants: VariantDisplay, p
   writeDevice(VIEW_KEYS.pageSize, String(pageSize));
 }
 
-// Fields a cashier types into: the search takes the focus back after a line only when the focus is
-// not in one of them (the amount received typed while the line was on its way stays where it is).
+// A key pressed in a form field belongs to the field, not to the register's shortcuts.
+export function fromField(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
+}
+
+// Of those fields, the ones a cashier types into: the search takes the focus back after a line only
+// when the focus is not in one of them (the amount received typed while the line was on its way
+// stays where it is).
 const NOT_TYPED_INPUTS = new Set(['button', 'checkbox', 'radio', 'submit', 'reset', 'image', 'range', 'color', 'file']);
 export function typingElsewhere(active: Element | null, search: Element | null): boolean {
-  if (!active || active === search) return false;
+  if (active === search || !fromField(active)) return false;
   if (active instanceof HTMLInputElement) return !NOT_TYPED_INPUTS.has(active.type) && !active.readOnly && !active.disabled;
-  return (active instanceof HTMLTextAreaElement || active instanceof HTMLSelectElement) && !active.disabled;
+  return !(active instanceof HTMLTextAreaElement || active instanceof HTMLSelectElement) || !active.disabled;
 }
